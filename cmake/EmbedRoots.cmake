@@ -1,0 +1,16 @@
+# Writes a C++ source holding Mozilla's root-certificate list as Debian ships it
+# (package ca-certificates), so the HTTP client has roots even when the system store is unusable.
+file(GLOB certs /usr/share/ca-certificates/mozilla/*.crt)
+list(SORT certs)
+list(LENGTH certs count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "No Mozilla root certificates under /usr/share/ca-certificates/mozilla (install ca-certificates)")
+endif()
+set(pem "")
+foreach(cert IN LISTS certs)
+  file(READ ${cert} text)
+  string(APPEND pem "${text}\n")
+endforeach()
+file(WRITE ${OUT}.new "// Generated at build time from Debian's ca-certificates; do not edit.\n#include <string_view>\nnamespace tessaline {\nextern const std::string_view embedded_root_certificates;\nconst std::string_view embedded_root_certificates = R\"PEM(${pem})PEM\";\n}\n")
+file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.new)
