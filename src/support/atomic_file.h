@@ -1,0 +1,32 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace tessaline {
+
+struct AtomicWriteOptions {
+    // Flush the file to the device before the rename and the folder after it, so that the new
+    // content also survives a power loss, not only a crash of the program.
+    bool sync = false;
+};
+
+// The sibling file a store is first written to: the target with its extension replaced by
+// "tmp-" and the decimal process id ("quota-snapshots-v1.json" of process 4711 becomes
+// "quota-snapshots-v1.tmp-4711"; a name without an extension gets ".tmp-4711" appended). The
+// process id keeps two instances that share a cache folder from sharing a temporary file.
+std::filesystem::path atomic_write_temp_path(const std::filesystem::path& target);
+
+// Replaces `target` with `bytes` in one step: a reader sees the old content or the new one, never
+// a part. Creates the parent folder and its missing parents, writes the sibling temporary file
+// (owner-only permissions, close-on-exec), then renames it over the target. When the write or the
+// rename fails the temporary file is removed and the target keeps its old content; an error
+// always means the target was not replaced. With `sync`, the folder is flushed after the rename
+// on a best-effort basis (the new content is in place by then).
+std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target,
+                                                           std::string_view bytes,
+                                                           const AtomicWriteOptions& options = {});
+
+} // namespace tessaline
