@@ -1,0 +1,405 @@
+#include "support/http_client.h"
+
+#include "fixtures/loopback_server.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdlib>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+namespace tessaline {
+namespace {
+
+using testing::LoopbackServer;
+using namespace std::chrono_literals;
+
+// The exact texts are pinned by the unit tests; here it matters which of them a failure gets.
+std::string text_for(CURLcode code) {
+    return describe_transport_error({TransportError::Kind::transfer, code, ""});
+}
+const std::string secure_text = text_for(CURLE_PEER_FAILED_VERIFICATION);
+const std::string time_out_text = text_for(CURLE_OPERATION_TIMEDOUT);
+const std::string connection_text = text_for(CURLE_COULDNT_CONNECT);
+const std::string generic_text = text_for(CURLE_GOT_NOTHING);
+
+// The client honours proxy variables; these tests talk to 127.0.0.1 directly whatever the
+// developer's environment says. Runs before any test starts a thread.
+class NoProxyEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                                 "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+            ::unsetenv(name);
+        }
+    }
+};
+const auto* const no_proxy_environment =
+    ::testing::AddGlobalTestEnvironment(new NoProxyEnvironment);
+
+HttpClient make_client(std::chrono::milliseconds time_limit = provider_http_time_limit,
+                       std::optional<std::filesystem::path> extra_roots = std::nullopt) {
+    auto builder = provider_http_client_builder();
+    builder.time_limit = time_limit;
+    builder.extra_roots_file = std::move(extra_roots);
+    auto client = builder.build();
+    if (!client) {
+        throw std::runtime_error(client.error());
+    }
+    return *client;
+}
+
+HttpRequest get(std::string url) {
+    return HttpRequest{.method = "GET", .url = std::move(url)};
+}
+
+bool always(const ResponseHead&) {
+    return true;
+}
+
+TEST(HttpClientExchange, HandsBackARedirectWithoutFollowingIt) {
+    LoopbackServer server;
+    server.handle("GET", "/start", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(server.url("/target"), 302);
+    });
+    server.handle("GET", "/target", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("followed", "text/plain");
+    });
+
+    auto response = make_client().fetch_limited(get(server.url("/start")), 1024, always);
+
+    ASSERT_TRUE(response) << response.error().detail;
+    EXPECT_EQ(response->head.status, 302);
+    EXPECT_EQ(response->head.header("location"), server.url("/target"));
+    EXPECT_EQ(server.request_count(), 1u);
+}
+
+TEST(HttpClientExchange, SendsTheDefaultHeadersOverHttp11) {
+    LoopbackServer server;
+    server.handle("GET", "/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_header("X-Reply", "  padded  ");
+        response.set_content("ok", "text/plain");
+    });
+    const auto client = make_client();
+
+    auto plain = client.fetch_limited(get(server.url("/?q=1")), 16, always);
+    auto with_accept = get(server.url());
+    add_request_header(with_accept, "Accept", "application/json");
+    auto own = client.fetch_limited(with_accept, 16, always);
+
+    ASSERT_TRUE(plain && own);
+    EXPECT_EQ(plain->body, "ok");
+    EXPECT_EQ(plain->head.header("x-reply"), "padded");
+    EXPECT_EQ(plain->head.header("content-type"), "text/plain");
+    EXPECT_EQ(plain->head.content_length, 2u);
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].target, "/?q=1");
+    EXPECT_EQ(seen[0].version, "HTTP/1.1");
+    EXPECT_EQ(seen[0].header("User-Agent"), "Tessaline/0.1.5");
+    EXPECT_EQ(seen[0].header("Accept"), "*/*");
+    EXPECT_EQ(seen[1].header_count("Accept"), 1u);
+    EXPECT_EQ(seen[1].header("Accept"), "application/json");
+}
+
+TEST(HttpClientExchange, SendsJsonBodiesWithTheRightContentType) {
+    LoopbackServer server;
+    server.handle("POST", "/", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 204;
+    });
+    const auto client = make_client();
+
+    HttpRequest plain{.method = "POST", .url = server.url()};
+    set_json_body(plain, {{"k", "v"}});
+    HttpRequest with_charset{.method = "POST", .url = server.url()};
+    add_request_header(with_charset, "Content-Type", "application/json; charset=utf-8");
+    set_json_body(with_charset, {1, 2});
+    HttpRequest raw{.method = "POST", .url = server.url(), .body = "raw"};
+
+    for (const auto* request : {&plain, &with_charset, &raw}) {
+        auto response = client.fetch_limited(*request, 16, always);
+        ASSERT_TRUE(response) << response.error().detail;
+        EXPECT_EQ(response->head.status, 204);
+        EXPECT_EQ(response->body_state, LimitedBodyState::complete);
+    }
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].body, R"({"k":"v"})");
+    EXPECT_EQ(seen[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(seen[1].body, "[1,2]");
+    EXPECT_EQ(seen[1].header_count("Content-Type"), 1u);
+    EXPECT_EQ(seen[1].header("Content-Type"), "application/json; charset=utf-8");
+    // A raw body is not labelled by the transport.
+    EXPECT_EQ(seen[2].body, "raw");
+    EXPECT_EQ(seen[2].header_count("Content-Type"), 0u);
+}
+
+TEST(HttpClientExchange, NeverSendsARequestWithAnInvalidHeader) {
+    LoopbackServer server;
+    auto request = get(server.url());
+    add_request_header(request, "X-Injected", "value\nX-Other: smuggled");
+    // A header pushed past add_request_header is caught at sending as well.
+    auto pushed = get(server.url());
+    pushed.headers.push_back({"X-Pushed", "a\r\nb"});
+
+    const auto client = make_client();
+    for (const auto& bad : {request, pushed}) {
+        auto response = client.fetch_limited(bad, 16, always);
+        ASSERT_FALSE(response);
+        EXPECT_EQ(response.error().kind, TransportError::Kind::request_building);
+        EXPECT_EQ(describe_transport_error(response.error()), generic_text);
+    }
+    EXPECT_EQ(server.request_count(), 0u);
+}
+
+TEST(HttpClientBody, AcceptsExactlyTheLimitAndStopsBeyondIt) {
+    LoopbackServer server;
+    server.handle("GET", "/", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(std::string(std::stoul(request.get_param_value("n")), 'x'),
+                             "text/plain");
+    });
+    const auto client = make_client();
+    struct Case {
+        std::size_t size;
+        LimitedBodyState state;
+    };
+    for (const auto [size, state] :
+         {Case{0, LimitedBodyState::complete}, Case{1000, LimitedBodyState::complete},
+          Case{1001, LimitedBodyState::too_large}, Case{200'000, LimitedBodyState::too_large}}) {
+        auto response =
+            client.fetch_limited(get(server.url("/?n=" + std::to_string(size))), 1000, always);
+        ASSERT_TRUE(response) << size;
+        EXPECT_EQ(response->body_state, state) << size;
+        EXPECT_EQ(response->body.size(), state == LimitedBodyState::complete ? size : 0u);
+    }
+}
+
+TEST(HttpClientBody, StopsReadingAnEndlessBodyAndClosesTheConnection) {
+    LoopbackServer server;
+    std::promise<void> client_went_away;
+    auto went_away = client_went_away.get_future();
+    server.handle("GET", "/", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider(
+            "application/octet-stream",
+            [&, sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+                const std::string chunk(16 * 1024, 'x');
+                if (!sink.write(chunk.data(), chunk.size())) {
+                    client_went_away.set_value();
+                    return false;
+                }
+                sent += chunk.size();
+                if (sent >= 256 * 1024 * 1024) {
+                    sink.done(); // bounded, so a client that kept reading still ends the test
+                }
+                return true;
+            });
+    });
+
+    std::size_t received = 0;
+    auto exchange = make_client().send(get(server.url()), always, [&](std::string_view chunk) {
+        received += chunk.size();
+        return received < 100'000;
+    });
+
+    ASSERT_TRUE(exchange);
+    EXPECT_EQ(exchange->body_end, BodyEnd::stopped_by_caller);
+    EXPECT_LT(received, 1'000'000u);
+    EXPECT_EQ(went_away.wait_for(30s), std::future_status::ready);
+}
+
+TEST(HttpClientBody, LeavesTheBodyUnreadWhenTheCallerSaysSo) {
+    LoopbackServer server;
+    server.handle("GET", "/", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 429;
+        response.set_header("Retry-After", "120");
+        response.set_content(std::string(50'000, 'x'), "text/plain");
+    });
+    std::size_t chunks = 0;
+    auto exchange = make_client().send(
+        get(server.url()), [](const ResponseHead& head) { return head.status == 200; },
+        [&](std::string_view) { return ++chunks > 0; });
+
+    ASSERT_TRUE(exchange);
+    EXPECT_EQ(exchange->head.status, 429);
+    EXPECT_EQ(exchange->head.header("retry-after"), "120");
+    EXPECT_EQ(exchange->head.content_length, 50'000u);
+    EXPECT_EQ(exchange->body_end, BodyEnd::stopped_by_caller);
+    EXPECT_EQ(chunks, 0u);
+}
+
+TEST(HttpClientBody, RethrowsWhatAHandlerThrows) {
+    LoopbackServer server;
+    server.handle("GET", "/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("body", "text/plain");
+    });
+    const auto client = make_client();
+    EXPECT_THROW((void)client.send(
+                     get(server.url()),
+                     [](const ResponseHead&) -> bool { throw std::logic_error("head"); },
+                     [](std::string_view) { return true; }),
+                 std::logic_error);
+    EXPECT_THROW(
+        (void)client.send(get(server.url()), always,
+                          [](std::string_view) -> bool { throw std::logic_error("body"); }),
+        std::logic_error);
+    // The handle went back to the pool in a usable state.
+    EXPECT_TRUE(client.fetch_limited(get(server.url()), 16, always));
+}
+
+TEST(HttpClientTimeLimit, EndsAnExchangeThatNeverGetsAnAnswer) {
+    testing::SilentListener silent;
+    auto response = make_client(300ms).fetch_limited(get(silent.url()), 16, always);
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().code, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_EQ(describe_transport_error(response.error()), time_out_text);
+}
+
+TEST(HttpClientTimeLimit, CountsTheBodyAndReportsAStalledBodyAsAReadFailure) {
+    LoopbackServer server;
+    server.handle("GET", "/", server.stall_after("partial"));
+    const auto client = make_client(500ms);
+
+    std::string received;
+    auto exchange = client.send(get(server.url()), always, [&](std::string_view chunk) {
+        received += chunk;
+        return true;
+    });
+    ASSERT_TRUE(exchange) << exchange.error().detail;
+    EXPECT_EQ(exchange->head.status, 200);
+    EXPECT_EQ(received, "partial");
+    EXPECT_EQ(exchange->body_end, BodyEnd::read_failed);
+    ASSERT_TRUE(exchange->body_error);
+    EXPECT_EQ(describe_transport_error(*exchange->body_error), time_out_text);
+
+    auto limited = client.fetch_limited(get(server.url()), 1024, always);
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(limited->body_state, LimitedBodyState::read_failed);
+    EXPECT_TRUE(limited->body.empty());
+}
+
+TEST(HttpClientConnection, RefusedPortsAndUnknownHostsGiveTheConnectionText) {
+    testing::RefusedPort refused;
+    const auto client = make_client(5s);
+    for (const auto& url : {refused.url(), std::string("http://tessaline-test.invalid/")}) {
+        auto response = client.fetch_limited(get(url), 16, always);
+        ASSERT_FALSE(response) << url;
+        EXPECT_EQ(describe_transport_error(response.error()), connection_text)
+            << url << ": " << response.error().detail;
+    }
+}
+
+TEST(HttpClientTls, TrustsOnlyCertificatesThatChainToItsRoots) {
+    LoopbackServer server(LoopbackServer::Scheme::https);
+    server.handle("GET", "/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("secret data", "text/plain");
+    });
+
+    auto untrusted = make_client().fetch_limited(get(server.url()), 64, always);
+    ASSERT_FALSE(untrusted);
+    EXPECT_EQ(describe_transport_error(untrusted.error()), secure_text);
+
+    auto trusted = make_client(provider_http_time_limit, server.ca_certificate_file())
+                       .fetch_limited(get(server.url()), 64, always);
+    ASSERT_TRUE(trusted) << trusted.error().detail;
+    EXPECT_EQ(trusted->body, "secret data");
+}
+
+TEST(HttpClientTls, TheFallbackWithoutSystemRootsNoLongerTrustsTheSystemStore) {
+    // The server's CA plays a root that only the system store holds (an intercepting proxy's).
+    LoopbackServer server(LoopbackServer::Scheme::https);
+    server.handle("GET", "/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("ok", "text/plain");
+    });
+    auto builder = provider_http_client_builder();
+    builder.system_roots_file = server.ca_certificate_file();
+    auto with_system = builder.build();
+    builder.system_roots_file.reset();
+    auto without_system = builder.build();
+    ASSERT_TRUE(with_system && without_system);
+
+    auto first = with_system->fetch_limited(get(server.url()), 16, always);
+    ASSERT_TRUE(first) << first.error().detail;
+    EXPECT_EQ(first->body, "ok");
+    auto second = without_system->fetch_limited(get(server.url()), 16, always);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(describe_transport_error(second.error()), secure_text);
+}
+
+TEST(HttpClientSecrets, NoFailureQuotesTheTokenOrTheQuery) {
+    LoopbackServer tls(LoopbackServer::Scheme::https);
+    LoopbackServer plain;
+    plain.handle("GET", "/stall", plain.stall_after("x"));
+    testing::SilentListener silent;
+    testing::RefusedPort refused;
+    const auto client = make_client(500ms);
+
+    const std::string query = "?key=secret-token";
+    struct Case {
+        std::string url;
+        std::string bad_header;
+    };
+    const Case cases[] = {
+        {refused.url() + query, ""},       {"http://tessaline-test.invalid/" + query, ""},
+        {silent.url() + query, ""},        {tls.url() + query, ""},
+        {plain.url("/stall") + query, ""}, {plain.url() + query, "secret-token\n"},
+    };
+    for (const auto& c : cases) {
+        auto request = get(c.url);
+        add_request_header(request, "Authorization", "Bearer secret-token");
+        if (!c.bad_header.empty()) {
+            add_request_header(request, "X-Bad", c.bad_header);
+        }
+        auto exchange = client.send(request, always, [](std::string_view) { return true; });
+        std::optional<TransportError> error;
+        if (!exchange) {
+            error = exchange.error();
+        } else {
+            error = exchange->body_error;
+        }
+        ASSERT_TRUE(error) << c.url;
+        EXPECT_EQ(error->detail.find("secret-token"), std::string::npos) << error->detail;
+        EXPECT_EQ(describe_transport_error(*error).find("secret-token"), std::string::npos);
+    }
+}
+
+TEST(HttpClientConcurrency, ThreadsShareOneClientAndItsConnections) {
+    LoopbackServer server;
+    server.handle("GET", "/echo", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(request.get_param_value("n"), "text/plain");
+    });
+    const auto client = make_client();
+
+    // Two requests in a row from one thread go over the same kept-alive connection.
+    ASSERT_TRUE(client.fetch_limited(get(server.url("/echo?n=a")), 16, always));
+    ASSERT_TRUE(client.fetch_limited(get(server.url("/echo?n=b")), 16, always));
+    const auto sequential = server.requests();
+    ASSERT_EQ(sequential.size(), 2u);
+    EXPECT_EQ(sequential[0].remote_port, sequential[1].remote_port);
+
+    constexpr int threads = 6;
+    constexpr int per_thread = 10;
+    std::atomic<int> matched{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < per_thread; ++i) {
+                const auto n = std::to_string(t * 100 + i);
+                auto response = client.fetch_limited(get(server.url("/echo?n=" + n)), 16, always);
+                if (response && response->head.status == 200 && response->body == n) {
+                    ++matched;
+                }
+            }
+        });
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    EXPECT_EQ(matched.load(), threads * per_thread);
+    EXPECT_EQ(server.request_count(), 2u + threads * per_thread);
+}
+
+} // namespace
+} // namespace tessaline
