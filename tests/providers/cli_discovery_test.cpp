@@ -310,6 +310,11 @@ TEST_F(CliDiscovery, OneByteCodexIsNoExecutable) {
     EXPECT_EQ(find_codex_cli(context()), std::nullopt);
 }
 
+TEST_F(CliDiscovery, ACodexLauncherScriptFirstOnPathIsPassedOver) {
+    lay_out(tmp.path(), {{"p1/codex", "script"}, {"p2/codex", "native"}});
+    EXPECT_EQ(find_codex_cli(context({"PATH={tmp}/p1:{tmp}/p2"}, false)), tmp / "p2/codex");
+}
+
 TEST_F(CliDiscovery, PackageWhoseParentIsMissingHasNoBuild) {
     EXPECT_EQ(find_codex_in_package(tmp / "missing/@openai/codex"), std::nullopt);
     EXPECT_EQ(find_codex_in_package("/"), std::nullopt);
