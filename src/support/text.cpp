@@ -99,4 +99,20 @@ std::string_view trim_unicode_white_space(std::string_view text) {
     return text;
 }
 
+bool contains_white_space_or_control(std::string_view text) {
+    while (!text.empty()) {
+        const auto decoded = decode_first(text);
+        if (!decoded) {
+            text.remove_prefix(1);
+            continue;
+        }
+        const char32_t c = decoded->code_point;
+        if (is_white_space(c) || c <= 0x1F || (c >= 0x7F && c <= 0x9F)) {
+            return true;
+        }
+        text.remove_prefix(decoded->length);
+    }
+    return false;
+}
+
 } // namespace tessaline
