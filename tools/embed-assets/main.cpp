@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
             continue;
         }
         Asset asset;
-        asset.path = "/" + it->path().lexically_relative(input).generic_string();
+        asset.path = "/";
+        asset.path.append(it->path().lexically_relative(input).generic_string());
         if (!plain_path(asset.path)) {
             std::fprintf(stderr, "embed-assets: unusable file name %s\n", asset.path.c_str());
             return 1;
@@ -152,7 +153,8 @@ int main(int argc, char** argv) {
     if (read_whole(output, previous) && previous == text.str()) {
         return 0;
     }
-    const fs::path temporary = output.string() + ".tmp";
+    fs::path temporary = output;
+    temporary += ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << text.str();
