@@ -160,6 +160,17 @@ TEST(DesktopTest, StartsWithTheLoadedPageInTheHiddenPanelAndQuitsFromThePage) {
     EXPECT_EQ(ended.err, "");
 }
 
+TEST(DesktopTest, KeepsThePagesLocalStorageAcrossRestarts) {
+    Session session;
+    const std::string script = report_then_quit("report(localStorage.getItem('e2e.kept'));"
+                                                "localStorage.setItem('e2e.kept', 'yes');");
+    for (const auto& before : {nlohmann::json(nullptr), nlohmann::json("yes")}) {
+        Launch app(session.environment(script));
+        EXPECT_EQ(app.next_report(), before);
+        EXPECT_EQ(app.finish().status, 0);
+    }
+}
+
 TEST(DesktopTest, AnswersThePagesCallsWithTheEnvelopeAndExactRejections) {
     struct Call {
         std::string message;
