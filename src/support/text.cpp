@@ -99,4 +99,30 @@ std::string_view trim_unicode_white_space(std::string_view text) {
     return text;
 }
 
+std::size_t count_characters(std::string_view text) {
+    std::size_t count = 0;
+    while (!text.empty()) {
+        auto decoded = decode_first(text);
+        text.remove_prefix(decoded ? decoded->length : 1);
+        ++count;
+    }
+    return count;
+}
+
+bool has_control_character(std::string_view text) {
+    while (!text.empty()) {
+        auto decoded = decode_first(text);
+        if (!decoded) {
+            text.remove_prefix(1);
+            continue;
+        }
+        const char32_t c = decoded->code_point;
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            return true;
+        }
+        text.remove_prefix(decoded->length);
+    }
+    return false;
+}
+
 } // namespace tessaline

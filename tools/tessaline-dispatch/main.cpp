@@ -238,15 +238,26 @@ int main() {
     LineWriter out;
     OutstandingReplies outstanding;
     std::atomic<bool> panel_pinned{false};
+    std::atomic<int> open_dialogs{0};
     LoopMainThread main_thread;
     TaskPool tasks;
     auto page = std::make_shared<DriverPage>(out);
+    // No window and no status item: resize_quick only stores the height, set_tray_summary
+    // checks everything and then finds no tray, and wake events become lines.
+    QuickPanel panel(nullptr, system_clock(), PanelHolds{panel_pinned, open_dialogs}, {});
+    ThreadWakeTimer wake_timer;
+    UsageWake usage_wake(wake_timer, system_clock());
 
     CommandBodies bodies;
     register_shell_commands(bodies,
                             ShellCommandServices{.pending_changes = pending_connection_changes(),
                                                  .panel_pinned = panel_pinned,
                                                  .tray_menu = {}});
+    register_panel_commands(bodies, PanelCommandServices{.panel = panel,
+                                                         .usage_wake = usage_wake,
+                                                         .clock = system_clock(),
+                                                         .status_item = {},
+                                                         .catalog = {}});
     register_provider_commands(bodies);
     register_additional_provider_commands(bodies);
     register_history_commands(bodies);
