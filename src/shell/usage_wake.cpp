@@ -43,8 +43,10 @@ void ThreadWakeTimer::run() {
             continue;
         }
         auto first = due_.begin();
-        if (std::chrono::steady_clock::now() < first->first.first) {
-            changed_.wait_until(lock, first->first.first);
+        // A copy: a cancel may erase the entry while this thread waits without the lock.
+        const auto due = first->first.first;
+        if (std::chrono::steady_clock::now() < due) {
+            changed_.wait_until(lock, due);
             continue;
         }
         auto fire = std::move(first->second);

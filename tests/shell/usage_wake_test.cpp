@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -228,6 +229,18 @@ TEST(ThreadWakeTimer, FiresInDueOrderAndNotWhenCancelled) {
     done.get_future().wait();
     std::lock_guard lock(mutex);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+// Cancelling the timer the thread is waiting for must not leave it waiting on the cancelled
+// entry (the sanitizer build catches a wait on freed memory).
+TEST(ThreadWakeTimer, CancellingTheTimerItWaitsForLeavesTheOthersRunning) {
+    ThreadWakeTimer timer;
+    std::promise<void> done;
+    const auto far = timer.start(std::chrono::hours(1), [] {});
+    std::this_thread::sleep_for(20ms); // the thread is now waiting for the far timer
+    timer.cancel(far);
+    timer.start(10ms, [&] { done.set_value(); });
+    done.get_future().wait();
 }
 
 } // namespace
