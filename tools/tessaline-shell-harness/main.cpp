@@ -12,6 +12,7 @@
 #include "platform/linux/glib_main_thread.h"
 #include "platform/linux/gtk_panel_window.h"
 #include "platform/linux/logind_sleep_watch.h"
+#include "platform/linux/quick_window.h"
 #include "platform/linux/sni_status_item.h"
 #include "providers/pending_changes.h"
 #include "shell/command_registration.h"
@@ -109,11 +110,8 @@ int main(int argc, char** argv) {
     Dispatcher dispatcher(std::move(bodies), main_thread, tasks);
     harness.dispatcher = &dispatcher;
 
-    // The panel: a plain window of the panel's look.
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    GtkPanelWindow::apply_panel_style(GTK_WINDOW(window));
-    gtk_container_add(GTK_CONTAINER(window), gtk_label_new("Tessaline panel stand-in"));
-    gtk_widget_show_all(gtk_bin_get_child(GTK_BIN(window)));
+    // The panel: the application's own window, around a label instead of the page.
+    GtkWidget* window = build_quick_window(nullptr, gtk_label_new("Tessaline panel stand-in"));
     GtkPanelWindow panel_window(GTK_WINDOW(window),
                                 {.close_requested = [&panel] { panel.on_close_requested(); },
                                  .focus_lost = [&panel] { panel.on_focus_lost(); }});

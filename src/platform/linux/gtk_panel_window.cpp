@@ -11,22 +11,6 @@ Rect rect_of(const GdkRectangle& area) {
 
 } // namespace
 
-void GtkPanelWindow::apply_panel_style(GtkWindow* window) {
-    gtk_window_set_title(window, "Tessaline");
-    gtk_window_set_decorated(window, FALSE);
-    gtk_window_set_resizable(window, FALSE);
-    gtk_window_set_keep_above(window, TRUE);
-    gtk_window_stick(window);
-    gtk_window_set_skip_taskbar_hint(window, TRUE);
-    gtk_window_set_skip_pager_hint(window, TRUE);
-    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
-    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
-    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
-        gtk_widget_set_visual(GTK_WIDGET(window), visual);
-        gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
-    }
-}
-
 GtkPanelWindow::GtkPanelWindow(GtkWindow* window, Events events)
     : window_(window), events_(std::move(events)) {
     g_object_ref(window_);

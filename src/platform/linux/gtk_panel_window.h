@@ -18,11 +18,6 @@ public:
         std::function<void()> focus_lost;
     };
 
-    // Gives `window` the panel's look: no title bar, not resizable by the user, above other
-    // windows, on every workspace, kept out of task bars and pagers, and a transparent
-    // background (when the screen has an alpha visual) for the page's rounded corners.
-    static void apply_panel_style(GtkWindow* window);
-
     GtkPanelWindow(GtkWindow* window, Events events);
     ~GtkPanelWindow() override;
     GtkPanelWindow(const GtkPanelWindow&) = delete;
