@@ -3,6 +3,7 @@
 #include "app/setup.h"
 #include "providers/pending_changes.h"
 #include "shell/command_registration.h"
+#include "support/clock.h"
 #include "support/paths.h"
 #include "support/process_setup.h"
 #include "support/unique_fd.h"
@@ -152,12 +153,23 @@ InstanceLock take_instance_lock(UniqueFd& lock) {
 shell::CommandBodies command_bodies(Application& app) {
     shell::CommandBodies bodies;
     shell::register_shell_commands(
-        bodies, shell::ShellCommandServices{
-                    .pending_changes = pending_connection_changes(),
-                    .panel_pinned = app.panel_pinned,
-                    // The status item's menu, once the status item exists.
-                    .tray_menu = []() -> shell::TrayMenuLabels* { return nullptr; },
-                });
+        bodies,
+        shell::ShellCommandServices{
+            .pending_changes = pending_connection_changes(),
+            .panel_pinned = app.panel_pinned,
+            // The status item's menu, once the status item exists.
+            .tray_menu = [&app]() -> shell::TrayMenuLabels* { return app.status_item.get(); },
+        });
+    shell::register_panel_commands(
+        bodies,
+        shell::PanelCommandServices{
+            .panel = *app.quick_panel,
+            .usage_wake = *app.usage_wake,
+            .clock = system_clock(),
+            .status_item = [&app]() -> platform::StatusItem* { return app.status_item.get(); },
+            // Catalog providers join the menu bar once the catalog is in the build.
+            .catalog = {},
+        });
     bodies.quit_app = [&app](const shell::CallContext&, shell::NoArguments, shell::ReplyPtr reply) {
         reply->resolve_null();
         app.request_exit(0);
@@ -192,6 +204,12 @@ void on_exit(GApplication*, gpointer data) {
     auto& app = *static_cast<Application*>(data);
     // The process groups of the Claude sign-in renewal are killed here once their registry
     // exists.
+    app.sleep_watch.reset();
+    app.status_item.reset();
+    if (app.quick_panel) {
+        app.quick_panel->attach_window(nullptr);
+    }
+    app.panel_window.reset();
     app.page_view.reset();
     if (app.quick_window != nullptr) {
         gtk_widget_destroy(app.quick_window);
@@ -217,12 +235,9 @@ void Application::request_exit(int status) {
     g_application_quit(reinterpret_cast<GApplication*>(gtk));
 }
 
-void show_quick_panel(Application& app, int /*mode*/) {
-    // Placement beside the status item (or at the pointer) comes with the status item; until
-    // then the panel shows where the window manager puts it.
-    if (app.quick_window != nullptr) {
-        gtk_window_present(reinterpret_cast<GtkWindow*>(app.quick_window));
-    }
+void show_quick_panel(Application& app, int mode) {
+    app.quick_panel->show_quick_panel(mode == 1 ? shell::ShowMode::Pointer
+                                                : shell::ShowMode::StatusItem);
 }
 
 void run() {
@@ -248,6 +263,12 @@ void run() {
     connect(gapp, "activate", reinterpret_cast<GCallback>(on_activate), &app);
     connect(gapp, "shutdown", reinterpret_cast<GCallback>(on_exit), &app);
 
+    app.usage_wake = std::make_unique<shell::UsageWake>(app.wake_timer, system_clock());
+    app.quick_panel = std::make_unique<shell::QuickPanel>(
+        nullptr, system_clock(), shell::PanelHolds{app.panel_pinned, app.open_dialogs},
+        []() -> std::optional<platform::Point> {
+            return app.status_item ? app.status_item->anchor() : std::nullopt;
+        });
     app.tasks = new shell::TaskPool();
     app.dispatcher =
         std::make_unique<shell::Dispatcher>(command_bodies(app), app.main_thread, *app.tasks);

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "platform/linux/glib_main_thread.h"
+#include "platform/linux/gtk_panel_window.h"
+#include "platform/linux/logind_sleep_watch.h"
+#include "platform/linux/sni_status_item.h"
 #include "platform/linux/web_view_bridge.h"
 #include "shell/app_context.h"
 #include "shell/dispatcher.h"
 #include "shell/managed_state.h"
+#include "shell/quick_panel.h"
 #include "shell/task_pool.h"
+#include "shell/usage_wake.h"
 
 #include <atomic>
 #include <memory>
@@ -30,11 +35,21 @@ struct Application {
     shell::TaskPool* tasks = nullptr;
     // Any thread.
     std::atomic<bool> panel_pinned{false};
+    // Any thread: our file dialogs and prompts on screen, which keep the panel open.
+    std::atomic<int> open_dialogs{0};
+    // Any thread. The page's wake: its deadline, the wake after reads and after sleep.
+    shell::ThreadWakeTimer wake_timer;
+    std::unique_ptr<shell::UsageWake> usage_wake;
+    // The panel's behaviour; its window arrives with the set-up.
+    std::unique_ptr<shell::QuickPanel> quick_panel;
     // Any thread.
     shell::ManagedStates states;
     std::unique_ptr<shell::Dispatcher> dispatcher;
     std::unique_ptr<platform::linux_desktop::WebViewBridge> page_view;
     GtkWidget* quick_window = nullptr;
+    std::unique_ptr<platform::linux_desktop::GtkPanelWindow> panel_window;
+    std::unique_ptr<platform::linux_desktop::SniStatusItem> status_item;
+    std::unique_ptr<platform::linux_desktop::LogindSleepWatch> sleep_watch;
     // Test builds: the page script of TESSALINE_TEST_PAGE_SCRIPT.
     std::optional<std::string> test_page_script;
     bool set_up = false;

@@ -1,6 +1,9 @@
 #include "app/setup.h"
 
 #include "platform/linux/quick_window.h"
+#include "shell/native_strings.h"
+#include "shell/tray_menu.h"
+#include "shell/tray_summary.h"
 #include "support/paths.h"
 
 #include <memory>
@@ -11,7 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::linux_desktop::build_quick_window;
+using platform::linux_desktop::GtkPanelWindow;
+using platform::linux_desktop::LogindSleepWatch;
 using platform::linux_desktop::PageViewOptions;
+using platform::linux_desktop::RgbaImage;
+using platform::linux_desktop::SniStatusItem;
 using platform::linux_desktop::WebViewBridge;
 
 // Files an earlier version kept directly under the cache root.
@@ -55,6 +62,34 @@ std::optional<fs::path> web_view_folder(const std::optional<fs::path>& base) {
     return *base / "webkit";
 }
 
+// build_status_item: the status item "tessaline" with its menu in the current language. A
+// left click toggles the panel; the menu shows it, checks for updates or quits.
+std::expected<void, std::string> build_status_item(Application& app, bool updater_enabled) {
+    if (!app.context.default_window_icon) {
+        return std::unexpected(std::string(shell::kApplicationIconMissingText));
+    }
+    const auto& pixels = *app.context.default_window_icon;
+    RgbaImage icon{shell::kDefaultIconSize, shell::kDefaultIconSize,
+                   std::vector<std::uint8_t>(pixels.begin(), pixels.end())};
+    auto item = SniStatusItem::create(
+        shell::tray_menu_items(shell::native_strings(), updater_enabled), std::move(icon),
+        {.activated = [&app] { app.quick_panel->on_tray_icon_click(); },
+         .menu_event =
+             [&app](std::string_view id) {
+                 shell::on_menu_event(id, shell::TrayMenuActions{
+                                              .show_panel = [&app] { show_quick_panel(app, 0); },
+                                              // No self-updater in this build.
+                                              .check_for_updates = {},
+                                              .quit = [&app] { app.request_exit(0); },
+                                          });
+             }});
+    if (!item) {
+        return std::unexpected(item.error());
+    }
+    app.status_item = std::move(*item);
+    return {};
+}
+
 } // namespace
 
 std::expected<void, std::string> setup_app(Application& app, bool updater_enabled) {
@@ -87,10 +122,9 @@ std::expected<void, std::string> setup_app(Application& app, bool updater_enable
     // Start at login (the autostart entry's repair and first-launch default) is initialised
     // here once it exists.
 
-    // The status-item menu, built from the current language's texts, and the status item
-    // come here. Its image is the context's icon.
-    if (!app.context.default_window_icon) {
-        return std::unexpected(std::string(kApplicationIconMissingText));
+    // The status-item menu, built from the current language's texts, and the status item.
+    if (auto built = build_status_item(app, updater_enabled); !built) {
+        return built;
     }
 
     // The panel window, hidden, with its page loading.
@@ -102,11 +136,17 @@ std::expected<void, std::string> setup_app(Application& app, bool updater_enable
     page.test_page_script = app.test_page_script;
     app.page_view = std::make_unique<WebViewBridge>(*app.dispatcher, app.main_thread, page);
     app.quick_window = build_quick_window(app.gtk, app.page_view->widget());
+    app.panel_window = std::make_unique<GtkPanelWindow>(
+        GTK_WINDOW(app.quick_window),
+        GtkPanelWindow::Events{.close_requested = [&app] { app.quick_panel->on_close_requested(); },
+                               .focus_lost = [&app] { app.quick_panel->on_focus_lost(); }});
+    app.quick_panel->attach_window(app.panel_window.get());
     app.page_view->load_page();
 
-    // The system-wake observer of the usage wake comes here. This build has no self-updater,
-    // so no update thread starts.
-    (void)updater_enabled;
+    // observe_system_wake: after sleep the page re-checks its readers and reminders at once.
+    app.sleep_watch = std::make_unique<LogindSleepWatch>(
+        [&app] { app.usage_wake->on_system_wake(app.page_view->page()); });
+    // This build has no self-updater, so no update thread starts.
     return {};
 }
 

@@ -18,7 +18,6 @@ inline constexpr std::string_view kProviderNetworkingFailedText =
     "Provider networking could not be initialized: ";
 inline constexpr std::string_view kAdditionalNetworkingFailedText =
     "Additional provider networking could not be initialized: ";
-inline constexpr std::string_view kApplicationIconMissingText = "Application icon is missing";
 
 // What the set-up builds for the built-in providers: their HTTP client and their two persisted
 // stores, each behind its own mutex. Registered as managed state until the ProviderService

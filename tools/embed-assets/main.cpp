@@ -100,8 +100,9 @@ int main(int argc, char** argv) {
             continue;
         }
         Asset asset;
+        // Appended rather than `"/" + ...`, which GCC 12 at -O3 flags with a false -Wrestrict.
         asset.path = "/";
-        asset.path.append(it->path().lexically_relative(input).generic_string());
+        asset.path += it->path().lexically_relative(input).generic_string();
         if (!plain_path(asset.path)) {
             std::fprintf(stderr, "embed-assets: unusable file name %s\n", asset.path.c_str());
             return 1;

@@ -21,13 +21,6 @@ GtkWidget* build_quick_window(GtkApplication* application, GtkWidget* page) {
         gtk_widget_set_visual(widget, visual);
         gtk_widget_set_app_paintable(widget, TRUE);
     }
-    g_signal_connect_data(
-        widget, "delete-event",
-        reinterpret_cast<GCallback>(+[](GtkWidget* closing, GdkEvent*, gpointer) -> gboolean {
-            gtk_widget_hide(closing);
-            return TRUE;
-        }),
-        nullptr, nullptr, G_CONNECT_DEFAULT);
     gtk_container_add(reinterpret_cast<GtkContainer*>(widget), page);
     gtk_widget_show(page);
     return widget;
