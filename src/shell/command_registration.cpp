@@ -1,6 +1,13 @@
 #include "shell/command_registration.h"
 
+#include "providers/profiles.h"
 #include "shell/native_strings.h"
+#include "shell/provider_services.h"
+#include "shell/refresh_command.h"
+#include "shell/token_commands.h"
+#include "support/json.h"
+
+#include <vector>
 
 namespace tessaline::shell {
 namespace {
@@ -27,6 +34,28 @@ void set_language(const std::function<TrayMenuLabels*()>& tray_menu,
         return;
     }
     reply.resolve_null();
+}
+
+// The list of provider ids of discover_local_providers. Every element is read, also those past
+// the ones the discovery looks at, so that a malformed call is refused whole.
+std::expected<std::vector<CoreProvider>, std::string>
+read_provider_ids(const nlohmann::json& value) {
+    constexpr std::string_view command = "discover_local_providers";
+    constexpr std::string_view key = "providerIds";
+    if (!value.is_array()) {
+        return std::unexpected(
+            argument_error_text(command, key, type_mismatch_detail(value, "a sequence")));
+    }
+    std::vector<CoreProvider> providers;
+    providers.reserve(value.size());
+    for (const auto& element : value) {
+        auto provider = read_provider_id_arg(element);
+        if (!provider) {
+            return std::unexpected(argument_error_text(command, key, provider.error()));
+        }
+        providers.push_back(*provider);
+    }
+    return providers;
 }
 
 } // namespace
@@ -90,7 +119,38 @@ void register_panel_commands(CommandBodies& bodies, const PanelCommandServices& 
     };
 }
 
-void register_provider_commands(CommandBodies& /*bodies*/) {}
+void register_provider_commands(CommandBodies& bodies, const ManagedStates& states) {
+    const auto core = states.get<ProviderService>();
+    const auto tokens = states.get<TokenCommandServices>();
+    const auto additional = states.get<AdditionalProviderServiceParts>();
+    if (!core || !tokens || !additional) {
+        return;
+    }
+    register_refresh_provider_command(bodies, *core);
+    register_account_token_commands(bodies, AccountTokenCommandState{
+                                                .core = *core,
+                                                .tokens = *tokens,
+                                                .additional_key_locks = additional->key_locks,
+                                            });
+    bodies.validate_profile = [](const CallContext&, ValidateProfileArguments arguments,
+                                 ReplyPtr reply) {
+        const auto accepted = validate_profile(arguments.provider_id, arguments.directory);
+        if (!accepted) {
+            reply->reject_text(accepted.error());
+            return;
+        }
+        reply->resolve_text(*accepted);
+    };
+    bodies.discover_local_providers =
+        [](const CallContext&, DiscoverLocalProvidersArguments arguments, ReplyPtr reply) {
+            const auto providers = read_provider_ids(arguments.provider_ids);
+            if (!providers) {
+                reply->reject_text(providers.error());
+                return;
+            }
+            reply->resolve_json(write_json_compact(discover_local_providers(*providers)));
+        };
+}
 
 void register_additional_provider_commands(CommandBodies& /*bodies*/) {}
 

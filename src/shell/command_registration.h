@@ -3,6 +3,7 @@
 #include "platform/status_item.h"
 #include "providers/pending_changes.h"
 #include "shell/dispatcher.h"
+#include "shell/managed_state.h"
 #include "shell/quick_panel.h"
 #include "shell/tray_menu.h"
 #include "shell/tray_summary.h"
@@ -51,8 +52,10 @@ void register_panel_commands(CommandBodies& bodies, const PanelCommandServices& 
 
 // The built-in providers' commands: refresh_provider, validate_profile,
 // discover_local_providers, connect_account_token, forget_account_token,
-// unlock_saved_connection and saved_connection_matches. None is registered yet.
-void register_provider_commands(CommandBodies& bodies);
+// unlock_saved_connection and saved_connection_matches, over the services that
+// manage_provider_services registered in `states`, which must outlive the dispatcher. Without
+// those services nothing is registered.
+void register_provider_commands(CommandBodies& bodies, const ManagedStates& states);
 
 // refresh_additional_provider, connect_additional_provider and forget_additional_provider.
 // None is registered yet.

@@ -286,6 +286,13 @@ public:
         return value == nullptr ? nlohmann::json() : std::move(*value);
     }
 
+    // The same for a key that must be present; a JSON null is handed over for the body to
+    // refuse as a value of the wrong kind.
+    nlohmann::json required_raw(std::string_view key) {
+        auto* value = required(key);
+        return value == nullptr ? nlohmann::json() : std::move(*value);
+    }
+
 private:
     // The value of a key that must be present (null counts as present, and is then a
     // mismatch of its kind); null when the read ended the call.
@@ -437,7 +444,7 @@ ValidateProfileArguments decode(ArgumentReader& in, std::type_identity<ValidateP
 
 DiscoverLocalProvidersArguments decode(ArgumentReader& in,
                                        std::type_identity<DiscoverLocalProvidersArguments>) {
-    return {in.raw("providerIds")};
+    return {in.required_raw("providerIds")};
 }
 
 SaveUsageExportArguments decode(ArgumentReader& in, std::type_identity<SaveUsageExportArguments>) {

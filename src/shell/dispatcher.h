@@ -191,7 +191,7 @@ struct ValidateProfileArguments {
 };
 
 struct DiscoverLocalProvidersArguments {
-    nlohmann::json provider_ids;
+    nlohmann::json provider_ids; // required; the body reads the list and its ids
 };
 
 struct SaveUsageExportArguments {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace tessaline::shell {
@@ -92,5 +93,11 @@ public:
 private:
     std::shared_ptr<State> state_;
 };
+
+// The wake that the provider services call at the end of a read, with only the calling
+// window's label: a read of the panel ("quick") wakes the panel's page, which `quick_page`
+// answers (null while there is none), through `wake`'s short wake. Any thread.
+std::function<void(std::string_view window_label)>
+quick_panel_waker(UsageWake& wake, std::function<std::shared_ptr<PageConnection>()> quick_page);
 
 } // namespace tessaline::shell

@@ -15,10 +15,12 @@
 
 #include "common/driver_lines.h"
 #include "platform/main_thread.h"
+#include "platform/secret_store.h"
 #include "providers/pending_changes.h"
 #include "shell/command_registration.h"
 #include "shell/dispatcher.h"
 #include "shell/page_connection.h"
+#include "shell/provider_services.h"
 #include "shell/reply.h"
 #include "shell/task_pool.h"
 #include "support/json.h"
@@ -119,18 +121,37 @@ private:
 int main() {
     prepare_process();
 
+    // Declared so that the task workers stop before anything their bodies reach goes away.
     LineWriter out;
     OutstandingReplies outstanding;
     std::atomic<bool> panel_pinned{false};
     std::atomic<int> open_dialogs{0};
-    LoopMainThread main_thread;
-    TaskPool tasks;
     auto page = std::make_shared<DriverPage>(out);
     // No window and no status item: resize_quick only stores the height, set_tray_summary
     // checks everything and then finds no tray, and wake events become lines.
     QuickPanel panel(nullptr, system_clock(), PanelHolds{panel_pinned, open_dialogs}, {});
     ThreadWakeTimer wake_timer;
     UsageWake usage_wake(wake_timer, system_clock());
+
+    // The provider services as the application builds them, in the folders of the environment
+    // (a test gives the driver a home of its own). Secrets go to the store TESSALINE_SECRET_STORE
+    // names, else to one in memory: the driver never touches the user's own keyring.
+    auto secrets = platform::secret_store_from_test_hook();
+    if (!secrets) {
+        secrets = std::make_shared<platform::MemorySecretStore>();
+    }
+    ManagedStates states;
+    if (auto built = manage_provider_services(
+            states,
+            ProviderServiceOptions{
+                .cache_dir = prepare_cache_folder(),
+                .secrets = std::move(secrets),
+                .wake = quick_panel_waker(usage_wake, [page] { return page; }),
+            });
+        !built) {
+        std::cerr << "tessaline-dispatch: " << built.error() << '\n';
+        return 1;
+    }
 
     CommandBodies bodies;
     register_shell_commands(bodies,
@@ -142,9 +163,12 @@ int main() {
                                                          .clock = system_clock(),
                                                          .status_item = {},
                                                          .catalog = {}});
-    register_provider_commands(bodies);
+    register_provider_commands(bodies, states);
     register_additional_provider_commands(bodies);
     register_history_commands(bodies);
+
+    LoopMainThread main_thread;
+    TaskPool tasks;
     Dispatcher dispatcher(std::move(bodies), main_thread, tasks);
 
     std::ios::sync_with_stdio(false);
