@@ -1,6 +1,8 @@
 #include "app/application.h"
 
 #include "app/setup.h"
+#include "providers/claude/renewal.h"
+#include "providers/codex/quota.h"
 #include "providers/pending_changes.h"
 #include "shell/command_registration.h"
 #include "support/clock.h"
@@ -174,7 +176,7 @@ shell::CommandBodies command_bodies(Application& app) {
         reply->resolve_null();
         app.request_exit(0);
     };
-    shell::register_provider_commands(bodies);
+    shell::register_provider_commands(bodies, app.states);
     shell::register_additional_provider_commands(bodies);
     shell::register_history_commands(bodies);
     return bodies;
@@ -202,8 +204,10 @@ void on_activate(GApplication*, gpointer data) {
 // The event loop is ending. No state is saved here: every store is written when it changes.
 void on_exit(GApplication*, gpointer data) {
     auto& app = *static_cast<Application*>(data);
-    // The process groups of the Claude sign-in renewal are killed here once their registry
-    // exists.
+    // No command-line child outlives us: the Claude Code renewals' process groups, and the Codex
+    // app-server sessions, which also refuse to start from now on.
+    kill_child_process_groups();
+    kill_codex_session_children();
     app.sleep_watch.reset();
     app.status_item.reset();
     if (app.quick_panel) {
@@ -233,6 +237,16 @@ void connect(gpointer instance, const char* signal, GCallback handler, gpointer 
 void Application::request_exit(int status) {
     exit_status = status;
     g_application_quit(reinterpret_cast<GApplication*>(gtk));
+}
+
+std::shared_ptr<shell::PageConnection> Application::panel_page() {
+    std::lock_guard lock(quick_page_mutex);
+    return quick_page;
+}
+
+void build_dispatcher(Application& app) {
+    app.dispatcher =
+        std::make_unique<shell::Dispatcher>(command_bodies(app), app.main_thread, *app.tasks);
 }
 
 void show_quick_panel(Application& app, int mode) {
@@ -270,8 +284,6 @@ void run() {
             return app.status_item ? app.status_item->anchor() : std::nullopt;
         });
     app.tasks = new shell::TaskPool();
-    app.dispatcher =
-        std::make_unique<shell::Dispatcher>(command_bodies(app), app.main_thread, *app.tasks);
 
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = std::getenv("DISPLAY");

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,10 @@ struct Application {
     shell::ManagedStates states;
     std::unique_ptr<shell::Dispatcher> dispatcher;
     std::unique_ptr<platform::linux_desktop::WebViewBridge> page_view;
+    // Any thread, under `quick_page_mutex`: the panel's page as the wake after a read reaches
+    // it; set with the page view and kept after it has gone (it then reaches nothing).
+    std::mutex quick_page_mutex;
+    std::shared_ptr<shell::PageConnection> quick_page;
     GtkWidget* quick_window = nullptr;
     std::unique_ptr<platform::linux_desktop::GtkPanelWindow> panel_window;
     std::unique_ptr<platform::linux_desktop::SniStatusItem> status_item;
@@ -57,7 +62,13 @@ struct Application {
 
     // Ends the event loop; the process then exits with `status`.
     void request_exit(int status);
+    // Any thread: the panel's page, or null before the set-up made it.
+    std::shared_ptr<shell::PageConnection> panel_page();
 };
+
+// Builds the command dispatcher with every command body. The set-up calls it once the provider
+// services are registered and before the page can call.
+void build_dispatcher(Application& app);
 
 // Shows the panel: beside the status item (mode 0) or at the pointer (mode 1).
 void show_quick_panel(Application& app, int mode);

@@ -1,13 +1,19 @@
 #include "app/setup.h"
 
+#include "platform/linux/libsecret_store.h"
 #include "platform/linux/quick_window.h"
+#include "providers/codex/token_session.h"
+#include "providers/tokens/token_store.h"
 #include "shell/native_strings.h"
+#include "shell/provider_services.h"
 #include "shell/tray_menu.h"
 #include "shell/tray_summary.h"
 #include "support/paths.h"
 
+#include <filesystem>
 #include <memory>
-#include <system_error>
+#include <mutex>
+#include <optional>
 
 namespace tessaline::app {
 namespace {
@@ -16,44 +22,11 @@ namespace fs = std::filesystem;
 using platform::linux_desktop::build_quick_window;
 using platform::linux_desktop::GtkPanelWindow;
 using platform::linux_desktop::LogindSleepWatch;
+using platform::linux_desktop::make_secret_store;
 using platform::linux_desktop::PageViewOptions;
 using platform::linux_desktop::RgbaImage;
 using platform::linux_desktop::SniStatusItem;
 using platform::linux_desktop::WebViewBridge;
-
-// Files an earlier version kept directly under the cache root.
-constexpr std::string_view kLegacyFiles[] = {"Tessaline/quota-snapshots-v1.json",
-                                             "Tessaline/usage-cooldowns-v1.json"};
-constexpr std::string_view kProviderListCacheFileName = "provider-list-v1.json";
-
-std::optional<fs::path> in_cache(const std::optional<fs::path>& cache_dir, std::string_view name) {
-    if (!cache_dir) {
-        return std::nullopt;
-    }
-    return *cache_dir / name;
-}
-
-// Legacy files go, and the cache folder is named; nothing is created here; the stores' writers
-// create the folder when they first save.
-std::optional<fs::path> cache_folder() {
-    const auto root = xdg_cache_home();
-    if (!root) {
-        return std::nullopt;
-    }
-    for (const auto legacy : kLegacyFiles) {
-        std::error_code ignored;
-        fs::remove(*root / legacy, ignored);
-    }
-    return app_cache_dir();
-}
-
-std::expected<HttpClient, std::string> provider_client(std::string_view failure_text) {
-    auto client = build_provider_http_client();
-    if (!client) {
-        return std::unexpected(std::string(failure_text) + client.error());
-    }
-    return std::move(*client);
-}
 
 std::optional<fs::path> web_view_folder(const std::optional<fs::path>& base) {
     if (!base) {
@@ -93,29 +66,25 @@ std::expected<void, std::string> build_status_item(Application& app, bool update
 } // namespace
 
 std::expected<void, std::string> setup_app(Application& app, bool updater_enabled) {
-    // Built-in providers: client, cooldowns, the last good readings.
-    const auto cache_dir = cache_folder();
-    auto provider_http = provider_client(kProviderNetworkingFailedText);
-    if (!provider_http) {
-        return std::unexpected(provider_http.error());
-    }
-    auto cooldowns = load_cooldowns(in_cache(cache_dir, kCoreCooldownsFileName));
-    auto snapshots = load_snapshots(in_cache(cache_dir, kSnapshotCacheFileName));
-    app.states.manage(std::make_shared<ProviderServiceParts>(
-        std::move(*provider_http), std::move(cooldowns), std::move(snapshots)));
+    const auto cache_dir = shell::prepare_cache_folder();
+    // Token sessions that an earlier run left behind when it ended during one may still hold a
+    // token. We are the only instance, and no session of ours has started yet.
+    sweep_stale_token_session_folders(private_temp_dir());
 
-    // Additional providers. Choosing the active signed list (the embedded default, or the
-    // cached list when it verifies and is not older) waits for the provider list and its
-    // verifier; until then the list refresh starts from the default.
-    const auto list_path = in_cache(app_cache_dir(), kProviderListCacheFileName);
-    auto additional_http = provider_client(kAdditionalNetworkingFailedText);
-    if (!additional_http) {
-        return std::unexpected(additional_http.error());
+    // The built-in and the additional providers' services, registered once for the whole run.
+    // A refresh from the panel wakes its page shortly after.
+    if (auto built = shell::manage_provider_services(
+            app.states,
+            shell::ProviderServiceOptions{
+                .cache_dir = cache_dir,
+                .secrets = make_secret_store(kAccountTokenService),
+                .wake =
+                    shell::quick_panel_waker(*app.usage_wake, [&app] { return app.panel_page(); }),
+            });
+        !built) {
+        return built;
     }
-    auto additional_cooldowns =
-        load_cooldowns(in_cache(app_cache_dir(), kAdditionalCooldownsFileName));
-    app.states.manage(std::make_shared<AdditionalProviderServiceParts>(
-        list_path, std::move(*additional_http), std::move(additional_cooldowns)));
+    build_dispatcher(app);
 
     // An accessory application on Linux is a window kept out of the task bar and pager, which
     // the panel window does itself; desktop notifications go over D-Bus and need no delegate.
@@ -135,6 +104,10 @@ std::expected<void, std::string> setup_app(Application& app, bool updater_enable
     page.cache_dir = web_view_folder(cache_dir);
     page.test_page_script = app.test_page_script;
     app.page_view = std::make_unique<WebViewBridge>(*app.dispatcher, app.main_thread, page);
+    {
+        std::lock_guard lock(app.quick_page_mutex);
+        app.quick_page = app.page_view->page();
+    }
     app.quick_window = build_quick_window(app.gtk, app.page_view->widget());
     app.panel_window = std::make_unique<GtkPanelWindow>(
         GTK_WINDOW(app.quick_window),
