@@ -6,6 +6,7 @@
 
 #include "fixtures/child_output.h"
 #include "fixtures/loopback_server.h"
+#include "fixtures/minisign_keys.h"
 #include "fixtures/temp_dir.h"
 #include "shell/app_context.h"
 #include "support/json.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fmt/format.h>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,11 +54,14 @@ public:
 
     // The environment of a launch: ours, with the fresh folders, the page script when given,
     // and without a display when asked.
+    // The runtime folder, which is also the private temporary folder (TMPDIR is not passed on).
+    std::filesystem::path runtime() const { return home() / "run"; }
+
     std::vector<std::string> environment(const std::optional<std::string>& page_script,
                                          bool with_display = true) const {
         static const std::vector<std::string> dropped = {
-            "HOME=",          "XDG_RUNTIME_DIR=", "XDG_CACHE_HOME=",
-            "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "TESSALINE_TEST_PAGE_SCRIPT="};
+            "HOME=",   "XDG_RUNTIME_DIR=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=",
+            "TMPDIR=", "TESSALINE_"};
         std::vector<std::string> env;
         for (const auto& entry : environment_snapshot()) {
             const bool drop = std::any_of(dropped.begin(), dropped.end(),
@@ -68,7 +73,7 @@ public:
             }
         }
         env.push_back("HOME=" + home().string());
-        env.push_back("XDG_RUNTIME_DIR=" + (home() / "run").string());
+        env.push_back("XDG_RUNTIME_DIR=" + runtime().string());
         if (page_script) {
             env.push_back("TESSALINE_TEST_PAGE_SCRIPT=" + *page_script);
         }
@@ -316,6 +321,67 @@ report({{image: await loads(image), script: await loads(remote),
               nlohmann::json::parse(R"({"image":"blocked","script":"blocked","ran":false})"));
     EXPECT_EQ(app.finish().status, 0);
     EXPECT_TRUE(outside.requests().empty()) << "the page reached an outside address";
+}
+
+TEST(DesktopTest, ARefreshFromThePanelAnswersWithTheErrorRecordAndWakesThePage) {
+    Session session;
+    Launch app(session.environment(report_then_quit(
+        "const woken = new Promise((done) => "
+        "  window.addEventListener('tessaline-usage-wake', () => done('woken'), {once: true}));"
+        "report(await window.webkit.messageHandlers.tessaline.postMessage("
+        "  {cmd: 'refresh_provider', args: {providerId: 'claude'}}));"
+        "report(await woken);")));
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":false,"error":{"code":"unavailable",
+        "message":"Enable live Claude usage in Connections to read live limits. Local history remains available.",
+        "retryAt":null,"lastSnapshot":null}})"));
+    EXPECT_EQ(app.next_report(), "woken");
+    EXPECT_EQ(app.finish().status, 0);
+}
+
+TEST(DesktopTest, StartsSilentlyOnTheDefaultListWhenTheCachedListDoesNotVerify) {
+    const testing::MinisignKeyPair key;
+    const std::string list = R"({"schema":1,"version":3,"providers":[]})";
+    const std::string cached =
+        nlohmann::json{{"list", list}, {"signature", key.list_signature(list + " ")}}.dump();
+    Session session;
+    const auto path = session.write_cache_file("provider-list-v1.json", cached);
+    auto env = session.environment(report_then_quit("report('ready');"));
+    env.push_back("TESSALINE_LIST_PUBLIC_KEY=" + key.public_key());
+    Launch app(std::move(env));
+    EXPECT_EQ(app.next_report(), "ready");
+    const auto ended = app.finish();
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(ended.err, "") << "a list that does not verify is set aside without a word";
+    EXPECT_EQ(testing::read_file(path), cached) << "the set-up only reads the cached list";
+}
+
+TEST(DesktopTest, RemovesStaleTokenSessionFoldersOfOursAtStart) {
+    Session session;
+    namespace fs = std::filesystem;
+    // Left by a run that ended during a Codex token session: its private home with the token.
+    const fs::path stale = session.runtime() / "tessaline-token-4242-1700000000000000000-0";
+    fs::create_directories(stale);
+    testing::TempDir outside;
+    {
+        std::ofstream(stale / "auth.json") << R"({"tokens":{"access_token":"secret"}})";
+        std::ofstream(outside.path() / "kept.txt") << "not ours to remove";
+    }
+    // Not session folders: a file under the prefix, a link under the prefix to a folder
+    // elsewhere, and another folder.
+    std::ofstream(session.runtime() / "tessaline-token-notes") << "a file";
+    fs::create_directory_symlink(outside.path(), session.runtime() / "tessaline-token-link");
+    fs::create_directories(session.runtime() / "other-folder");
+
+    Launch app(session.environment(report_then_quit("report('ready');")));
+    EXPECT_EQ(app.next_report(), "ready");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(stale)));
+    EXPECT_TRUE(fs::is_regular_file(session.runtime() / "tessaline-token-notes"));
+    EXPECT_TRUE(fs::is_symlink(session.runtime() / "tessaline-token-link"));
+    EXPECT_TRUE(fs::exists(outside.path() / "kept.txt"));
+    EXPECT_TRUE(fs::is_directory(session.runtime() / "other-folder"));
+    const auto ended = app.finish();
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(ended.err, "");
 }
 
 } // namespace

@@ -1,7 +1,4 @@
-#include "fixtures/child_output.h"
-#include "support/json.h"
-#include "support/process.h"
-#include "support/process_setup.h"
+#include "fixtures/dispatch_driver.h"
 
 #include <chrono>
 #include <map>
@@ -15,91 +12,10 @@
 namespace tessaline {
 namespace {
 
-using namespace std::chrono_literals;
-
-// Room for a loaded machine; a fault shows as a wrong or missing line, never as a slow one.
-SteadyInstant generous_deadline() {
-    return std::chrono::steady_clock::now() + 60s;
-}
-
-// tessaline-dispatch running as a child, spoken to through its standard input and output.
-class Driver {
-public:
-    Driver() {
-        prepare_process();
-        SpawnOptions options;
-        options.program = TESSALINE_DISPATCH_BIN;
-        options.env = environment_snapshot();
-        options.pipe_stdin = true;
-        options.pipe_stdout = true;
-        auto child = spawn_process(options);
-        if (!child) {
-            throw std::runtime_error(child.error());
-        }
-        child_.emplace(std::move(*child));
-        lines_.emplace(child_->stdout_fd());
-    }
-
-    void send(std::string_view line) {
-        ASSERT_TRUE(child_->write_stdin(std::string(line) + "\n", generous_deadline()));
-    }
-
-    // The next output line, without its line feed.
-    std::string read_line() {
-        auto line = lines_->next(generous_deadline());
-        if (!line) {
-            ADD_FAILURE() << "no line from the driver: " << line.error();
-            return {};
-        }
-        return *line;
-    }
-
-    // Closes standard input and returns every line written after that, up to the end of the
-    // output, with the exit status.
-    std::pair<std::vector<std::string>, int> finish() {
-        child_->close_stdin();
-        auto rest = read_pipe_to_end(child_->stdout_fd(), 16 << 20);
-        EXPECT_TRUE(rest.has_value());
-        std::string text = lines_->buffered() + (rest ? rest->bytes : "");
-        std::vector<std::string> lines;
-        for (std::size_t start = 0; start < text.size();) {
-            auto end = text.find('\n', start);
-            EXPECT_NE(end, std::string::npos) << "every line ends with a line feed";
-            if (end == std::string::npos) {
-                end = text.size();
-            }
-            lines.push_back(text.substr(start, end - start));
-            start = end + 1;
-        }
-        auto status = child_->wait_until(generous_deadline());
-        EXPECT_TRUE(status && *status) << "the driver did not exit after its input closed";
-        return {lines, status && *status ? **status : -1};
-    }
-
-private:
-    std::optional<ChildProcess> child_;
-    std::optional<testing::OutputLines> lines_;
-};
-
-std::string request(int id, std::string_view cmd, std::string_view args,
-                    std::string_view window = {}) {
-    std::string line = R"({"id":)" + std::to_string(id) + R"(,"cmd":")" + std::string(cmd) +
-                       R"(","args":)" + std::string(args);
-    if (!window.empty()) {
-        line += R"(,"window":")" + std::string(window) + '"';
-    }
-    return line + "}";
-}
-
-std::string rejection(int id, std::string_view text) {
-    return R"({"id":)" + std::to_string(id) + R"(,"ok":false,"error":)" +
-           write_json_compact(std::string(text)) + "}";
-}
-
-std::string resolution(int id, std::string_view value_json) {
-    return R"({"id":)" + std::to_string(id) + R"(,"ok":true,"value":)" + std::string(value_json) +
-           "}";
-}
+using testing::rejection;
+using testing::request;
+using testing::resolution;
+using Driver = testing::DispatchDriver;
 
 TEST(DispatchDriverTest, AnswersEveryRequestOnItsOwnLineThenExitsOnceInputEnds) {
     struct Exchange {
@@ -127,8 +43,8 @@ TEST(DispatchDriverTest, AnswersEveryRequestOnItsOwnLineThenExitsOnceInputEnds) 
          rejection(9, "connection_settings_unavailable")},
         {request(10, "set_usage_wake", R"({"deadline":null})", "settings"),
          rejection(10, "Invalid usage wake request.")},
-        {request(11, "refresh_provider", R"({"providerId":"claude"})"),
-         rejection(11, "Command refresh_provider is not available in this build")},
+        {request(11, "open_preferences_import", "{}"),
+         rejection(11, "Command open_preferences_import is not available in this build")},
         // Main-thread commands run in the order they arrive.
         {request(12, "set_panel_pinned", R"({"pinned":true})"), resolution(12, "true")},
         {request(13, "panel_pinned", "null"), resolution(13, "true")},
@@ -139,8 +55,8 @@ TEST(DispatchDriverTest, AnswersEveryRequestOnItsOwnLineThenExitsOnceInputEnds) 
     // A burst of tasks that all answer at once, in whatever order their workers finish.
     for (int id = 100; id < 160; ++id) {
         exchanges.push_back(
-            {request(id, "validate_profile", R"({"providerId":"codex","directory":"/p"})"),
-             rejection(id, "Command validate_profile is not available in this build")});
+            {request(id, "validate_profile", R"({"providerId":"codex","directory":"p"})"),
+             rejection(id, "Choose an absolute local profile directory under your home folder.")});
     }
 
     Driver driver;
@@ -231,7 +147,7 @@ std::int64_t wall_clock_ms() {
 }
 
 TEST(DispatchDriverTest, UsageWakeFiresOnceAtItsDeadlineAndNotWhenCancelled) {
-    const std::string wake_event = R"({"event":"tessaline-usage-wake"})";
+    const std::string wake_event(testing::kUsageWakeLine);
     Driver driver;
     const std::int64_t deadline = wall_clock_ms() + 2000;
     const std::string arm = R"({"deadline":)" + std::to_string(deadline) + "}";
