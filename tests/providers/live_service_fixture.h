@@ -170,14 +170,7 @@ protected:
         const bool claude = provider == CoreProvider::Claude;
         server_.handle(claude ? "GET" : "POST",
                        std::string(claude ? kClaudeUsagePath : kCursorUsagePath),
-                       [status, body = std::move(body), headers = std::move(headers)](
-                           const httplib::Request&, httplib::Response& response) {
-                           response.status = status;
-                           for (const auto& [name, value] : headers) {
-                               response.set_header(name, value);
-                           }
-                           response.set_content(body, "application/json");
-                       });
+                       LoopbackServer::answer_json(status, std::move(body), std::move(headers)));
     }
     void answer(CoreProvider provider, const nlohmann::json& body) {
         answer(provider, 200, body.dump());

@@ -74,14 +74,7 @@ protected:
     void answer_usage(int status, std::string body,
                       std::vector<std::pair<std::string, std::string>> headers = {}) {
         server_.handle("GET", "/api/oauth/usage",
-                       [status, body = std::move(body), headers = std::move(headers)](
-                           const httplib::Request&, httplib::Response& response) {
-                           response.status = status;
-                           for (const auto& [name, value] : headers) {
-                               response.set_header(name, value);
-                           }
-                           response.set_content(body, "application/json");
-                       });
+                       LoopbackServer::answer_json(status, std::move(body), std::move(headers)));
     }
 
     static nlohmann::json reply_of(const std::string& line, int id) {
