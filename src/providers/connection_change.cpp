@@ -9,7 +9,7 @@ namespace tessaline {
 namespace {
 
 std::unexpected<std::string> unavailable() {
-    return std::unexpected(std::string(shell::kConnectionSettingsUnavailable));
+    return std::unexpected(std::string(kConnectionSettingsUnavailable));
 }
 
 } // namespace
@@ -28,13 +28,12 @@ bool send_connection_change_message(shell::CallbackChannel& channel,
 
 std::expected<void, std::string>
 confirm_connection_change(std::optional<shell::CallbackChannel>& ready,
-                          shell::PendingConnectionChanges& registry,
-                          std::chrono::milliseconds wait) {
+                          PendingConnectionChanges& registry, std::chrono::milliseconds wait) {
     if (!ready) {
         return {};
     }
     const std::uint32_t id = registry.next_change_id();
-    auto answer = shell::make_change_answer_channel();
+    auto answer = make_change_answer_channel();
     {
         auto registered = registry.register_connection_change(id, std::move(answer.sender));
         if (!registered) {

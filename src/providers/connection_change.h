@@ -7,8 +7,8 @@
 // answer "saved" within the wait lets the change go ahead. Anything else leaves the secret store
 // as it was and fails with kConnectionSettingsUnavailable.
 
+#include "providers/pending_changes.h"
 #include "shell/page_connection.h"
-#include "shell/pending_changes.h"
 
 #include <chrono>
 #include <cstdint>
@@ -39,7 +39,7 @@ bool send_connection_change_message(shell::CallbackChannel& channel, const nlohm
 // kConnectionSettingsUnavailable. Blocks the calling worker for the wait.
 std::expected<void, std::string>
 confirm_connection_change(std::optional<shell::CallbackChannel>& ready,
-                          shell::PendingConnectionChanges& registry,
+                          PendingConnectionChanges& registry,
                           std::chrono::milliseconds wait = kConnectionChangeWait);
 
 } // namespace tessaline

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "providers/pending_changes.h"
 #include "shell/dispatcher.h"
-#include "shell/pending_changes.h"
 #include "shell/tray_menu.h"
 
 #include <atomic>

@@ -1,4 +1,5 @@
 #include "support/process.h"
+#include "support/process_detail.h"
 
 #include <algorithm>
 #include <array>
@@ -21,25 +22,9 @@ extern char** environ;
 
 namespace tessaline {
 
+using namespace process_detail;
+
 namespace {
-
-std::string errno_text(int error) {
-    return std::error_code(error, std::generic_category()).message();
-}
-
-// Milliseconds for poll() until `deadline`, rounded up so that a wake-up never comes early
-// and spins; -1 (no limit) for the far future.
-int poll_timeout(SteadyInstant deadline) {
-    if (deadline == SteadyInstant::max()) {
-        return -1;
-    }
-    auto now = std::chrono::steady_clock::now();
-    if (deadline <= now) {
-        return 0;
-    }
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-    return left > INT_MAX ? INT_MAX : static_cast<int>(left);
-}
 
 // A close-on-exec pipe whose ends are above 2, so that dup2 onto 0..2 in the child never
 // overwrites another pipe end even when this process was started with a standard stream closed.
@@ -50,13 +35,11 @@ std::expected<std::array<UniqueFd, 2>, int> make_pipe() {
     }
     std::array<UniqueFd, 2> ends{UniqueFd(raw[0]), UniqueFd(raw[1])};
     for (auto& end : ends) {
-        if (end.get() <= 2) {
-            int moved = ::fcntl(end.get(), F_DUPFD_CLOEXEC, 3);
-            if (moved < 0) {
-                return std::unexpected(errno);
-            }
-            end.reset(moved);
+        auto moved = fd_above_stdio(std::move(end));
+        if (!moved) {
+            return std::unexpected(moved.error());
         }
+        end = std::move(*moved);
     }
     return ends;
 }
@@ -78,21 +61,6 @@ using SpawnFileActions = SpawnObject<posix_spawn_file_actions_t, posix_spawn_fil
                                      posix_spawn_file_actions_destroy>;
 using SpawnAttributes =
     SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
-
-// argv/envp for posix_spawn: pointers into `strings`, which must outlive the result.
-std::vector<char*> c_string_list(std::vector<std::string>& strings) {
-    std::vector<char*> list;
-    list.reserve(strings.size() + 1);
-    for (auto& text : strings) {
-        list.push_back(text.data());
-    }
-    list.push_back(nullptr);
-    return list;
-}
-
-int open_pidfd(pid_t pid) {
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-}
 
 // The default ceiling of /proc/sys/fs/pipe-max-size.
 constexpr std::size_t kLargestPipe = 1024 * 1024;

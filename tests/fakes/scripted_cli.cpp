@@ -19,6 +19,8 @@
 // Without --exit the tool exits with 0. Writes go straight to the descriptors (no buffering),
 // so a kill loses nothing already "printed".
 
+#include "fake_io.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -37,18 +39,7 @@ extern char** environ;
 
 namespace {
 
-void write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            std::_Exit(70);
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
+using fake_io::write_all;
 
 void print_line(const std::string& text) {
     write_all(1, text + "\n");

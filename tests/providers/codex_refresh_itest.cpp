@@ -210,20 +210,24 @@ TEST_F(CodexRefresh, CliFailuresBecomeProviderErrorsAndLeaveNothingBehind) {
         const char* name;
         Json steps;
         std::string_view message;
+        // Only the silent case waits for the deadline; the others get a roomy one so that a
+        // slow (sanitizer) build never turns their answer into a time-out.
+        std::chrono::milliseconds time_limit = 20s;
     };
     const Case cases[] = {
         {"garbage", Json::array({{{"raw", "garbage\n"}}}), kCodexUnsupportedResponseMessage},
         {"more than the output cap",
          Json::array({{{"raw", std::string(kAppServerOutputBudget + 1, 'a')}}}),
          kCodexOversizeMessage},
-        {"nothing until the deadline", Json::array({{{"hang", true}}}), kCodexTimedOutMessage},
+        {"nothing until the deadline", Json::array({{{"hang", true}}}), kCodexTimedOutMessage,
+         300ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeCodex failing;
         failing.script(c.steps);
         CodexRefreshSlots own_slots;
-        const auto result = refresh_codex_profile(context_for(own_slots, failing, 300ms),
+        const auto result = refresh_codex_profile(context_for(own_slots, failing, c.time_limit),
                                                   profile.path(), std::nullopt);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().message, c.message);

@@ -19,7 +19,7 @@ using Answer = ScriptedPage::Answer;
 constexpr std::string_view kUnavailable = "connection_settings_unavailable";
 
 TEST(ConfirmConnectionChange, WithoutAChannelGoesAheadWithoutAsking) {
-    shell::PendingConnectionChanges registry(7);
+    PendingConnectionChanges registry(7);
     std::optional<shell::CallbackChannel> ready;
     EXPECT_TRUE(confirm_connection_change(ready, registry));
     // No id was taken.
@@ -27,7 +27,7 @@ TEST(ConfirmConnectionChange, WithoutAChannelGoesAheadWithoutAsking) {
 }
 
 TEST(ConfirmConnectionChange, SendsTheIdWithANullSnapshotAndGoesAheadOnSaved) {
-    shell::PendingConnectionChanges registry(41);
+    PendingConnectionChanges registry(41);
     auto page = std::make_shared<ScriptedPage>(registry, Answer::saved);
     auto ready = page->channel();
     EXPECT_TRUE(confirm_connection_change(ready, registry));
@@ -45,7 +45,7 @@ TEST(ConfirmConnectionChange, EveryOtherEndingIsUnavailable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        shell::PendingConnectionChanges registry(5);
+        PendingConnectionChanges registry(5);
         auto page = std::make_shared<ScriptedPage>(registry, c.answer);
         auto ready = page->channel();
         // Saved false must end the wait at once; a test run that takes the full 30 s here
@@ -60,7 +60,7 @@ TEST(ConfirmConnectionChange, EveryOtherEndingIsUnavailable) {
 }
 
 TEST(ConfirmConnectionChange, ConcurrentChangesGetTheirOwnIdsAndAnswers) {
-    shell::PendingConnectionChanges registry;
+    PendingConnectionChanges registry;
     auto saving = std::make_shared<ScriptedPage>(registry, Answer::saved);
     auto refusing = std::make_shared<ScriptedPage>(registry, Answer::not_saved);
     // Both wait at the same time: each page answers only once both messages are out.

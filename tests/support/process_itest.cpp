@@ -1,6 +1,7 @@
 #include "support/process.h"
 #include "support/process_setup.h"
 
+#include "fixtures/adopted_children.h"
 #include "fixtures/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -122,20 +123,8 @@ std::vector<pid_t> children_of_this_process() {
     return children;
 }
 
-// Waits for an adopted orphan and reaps it; its wait status, or none if it did not end.
 std::optional<int> reap_adopted(pid_t pid) {
-    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd < 0) {
-        return std::nullopt;
-    }
-    pollfd exited{pidfd, POLLIN, 0};
-    int ready = ::poll(&exited, 1, static_cast<int>(std::chrono::milliseconds(kGenerous).count()));
-    ::close(pidfd);
-    int status = 0;
-    if (ready != 1 || ::waitpid(pid, &status, 0) != pid) {
-        return std::nullopt;
-    }
-    return status;
+    return testing::reap_adopted(pid, kGenerous);
 }
 
 bool killed_by(std::optional<int> status, int signal) {

@@ -14,10 +14,10 @@
 #endif
 
 #include "platform/main_thread.h"
+#include "providers/pending_changes.h"
 #include "shell/command_registration.h"
 #include "shell/dispatcher.h"
 #include "shell/page_connection.h"
-#include "shell/pending_changes.h"
 #include "shell/reply.h"
 #include "shell/task_pool.h"
 #include "support/json.h"

@@ -1,7 +1,7 @@
 #include "providers/tokens/saved_connections.h"
 
+#include "providers/pending_changes.h"
 #include "providers/tokens/pending_catalog.h"
-#include "shell/pending_changes.h"
 
 #include <algorithm>
 #include <memory>
@@ -138,7 +138,7 @@ std::expected<bool, std::string> saved_connection_matches(ProviderService& core,
                                                           std::string_view connection_id,
                                                           std::string_view generation) {
     if (!is_generation_tag(generation)) {
-        return fail(shell::kConnectionSettingsUnavailable);
+        return fail(kConnectionSettingsUnavailable);
     }
     auto lock = connection_key_lock(core, additional_key_locks, connection_id);
     if (!lock) {

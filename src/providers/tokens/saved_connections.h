@@ -6,7 +6,7 @@
 // "cursor") and the additional providers' "external-<catalog id>" connections alike.
 
 #include "providers/keys.h"
-#include "providers/tokens/pending_live_usage.h"
+#include "providers/service.h"
 #include "providers/tokens/token_store.h"
 
 #include <expected>

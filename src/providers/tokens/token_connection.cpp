@@ -224,7 +224,7 @@ RefreshResult connect_account_token(ProviderService& service, TokenCommandServic
                                     const std::optional<std::string>& generation,
                                     std::optional<shell::CallbackChannel>& ready) {
     if (generation && !is_generation_tag(*generation)) {
-        return plain_failure(shell::kConnectionSettingsUnavailable);
+        return plain_failure(kConnectionSettingsUnavailable);
     }
     auto checked = validate_account_token(provider, token, account_id);
     if (!checked) {

@@ -9,12 +9,13 @@
 // run on a command's worker.
 
 #include "providers/connection_change.h"
+#include "providers/live_usage.h"
+#include "providers/pending_changes.h"
+#include "providers/service.h"
 #include "providers/snapshot.h"
 #include "providers/tokens/account_token.h"
-#include "providers/tokens/pending_live_usage.h"
 #include "providers/tokens/token_store.h"
 #include "shell/page_connection.h"
-#include "shell/pending_changes.h"
 
 #include <chrono>
 #include <cstdint>
@@ -42,7 +43,7 @@ inline constexpr std::uint64_t kCodexTokenReuseSeconds = 290;
 // What the token commands use beside the provider service.
 struct TokenCommandServices {
     AccountTokenStore& tokens;
-    shell::PendingConnectionChanges& pending_changes;
+    PendingConnectionChanges& pending_changes;
     std::chrono::milliseconds confirmation_wait = kConnectionChangeWait;
 };
 

@@ -108,7 +108,7 @@ protected:
     std::shared_ptr<platform::MemorySecretStore> secrets =
         std::make_shared<platform::MemorySecretStore>();
     AccountTokenStore tokens{secrets};
-    shell::PendingConnectionChanges registry{100};
+    PendingConnectionChanges registry{100};
     std::shared_ptr<ScriptedPage> page = std::make_shared<ScriptedPage>(registry, Answer::saved);
     TokenCommandServices commands{tokens, registry};
     std::unique_ptr<ProviderService> service;

@@ -1,4 +1,4 @@
-#include "shell/pending_changes.h"
+#include "providers/pending_changes.h"
 
 #include <chrono>
 #include <future>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tessaline::shell {
+namespace tessaline {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -127,4 +127,4 @@ TEST(PendingConnectionChangesTest, AnAnswerRacingTheDeadlineIsEitherReceivedOrRe
 }
 
 } // namespace
-} // namespace tessaline::shell
+} // namespace tessaline

@@ -1,9 +1,9 @@
-#include "shell/pending_changes.h"
+#include "providers/pending_changes.h"
 
 #include <condition_variable>
 #include <utility>
 
-namespace tessaline::shell {
+namespace tessaline {
 
 namespace detail {
 
@@ -176,4 +176,4 @@ PendingConnectionChanges& pending_connection_changes() {
     return registry;
 }
 
-} // namespace tessaline::shell
+} // namespace tessaline

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace tessaline::shell {
+namespace tessaline {
 
 // The one failure text of a connection change, a token the page matches, not a sentence.
 inline constexpr std::string_view kConnectionSettingsUnavailable =
@@ -106,4 +106,4 @@ private:
 // The registry every connection change of the process uses.
 PendingConnectionChanges& pending_connection_changes();
 
-} // namespace tessaline::shell
+} // namespace tessaline
