@@ -3,6 +3,7 @@
 #include "providers/claude/renewal.h"
 #include "providers/codex/quota.h"
 #include "providers/cursor/local_sign_in.h"
+#include "providers/tokens/token_connection.h"
 
 #include <cstdlib>
 #include <exception>
@@ -22,7 +23,7 @@ void override_from_env(std::string& host, const char* variable) {
 
 } // namespace
 
-ProviderHooks system_provider_hooks() {
+ProviderHooks system_provider_hooks(AccountTokenStore& tokens) {
     ProviderHooks hooks;
     hooks.obtain_claude_credentials = [](const std::filesystem::path& folder,
                                          bool default_profile) {
@@ -37,6 +38,7 @@ ProviderHooks system_provider_hooks() {
     hooks.read_codex_quota_with_token = [](const AccountToken& token) {
         return read_codex_quota_with_token(token);
     };
+    hooks.load_checked_account_token = load_checked_account_token_hook(tokens);
     hooks.read_cursor_local_token = [](const std::filesystem::path& folder, bool default_profile) {
         return read_cursor_local_token(folder, default_profile);
     };

@@ -49,10 +49,11 @@ struct ProviderHooks {
         read_cursor_local_token;
 };
 
+class AccountTokenStore;
+
 // The real readers: Claude Code's files and CLI, the Codex CLI, Cursor's state database and the
-// secret store. The account-token store is wired in once it exists; until then its hook is
-// empty and a saved token counts as unreadable.
-ProviderHooks system_provider_hooks();
+// secret store, and the saved account tokens of `tokens`, which must outlive the hooks.
+ProviderHooks system_provider_hooks(AccountTokenStore& tokens);
 
 // Where the live usage reads go. Release builds only ever use the built-in hosts; a test build
 // may point them at a loopback server (see configured_usage_hosts).

@@ -1,3 +1,4 @@
+#include "fixtures/child_output.h"
 #include "support/json.h"
 #include "support/process.h"
 #include "support/process_setup.h"
@@ -9,9 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <poll.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace tessaline {
 namespace {
@@ -38,6 +37,7 @@ public:
             throw std::runtime_error(child.error());
         }
         child_.emplace(std::move(*child));
+        lines_.emplace(child_->stdout_fd());
     }
 
     void send(std::string_view line) {
@@ -46,29 +46,12 @@ public:
 
     // The next output line, without its line feed.
     std::string read_line() {
-        const auto deadline = generous_deadline();
-        for (;;) {
-            if (auto end = buffered_.find('\n'); end != std::string::npos) {
-                std::string line = buffered_.substr(0, end);
-                buffered_.erase(0, end + 1);
-                return line;
-            }
-            if (std::chrono::steady_clock::now() >= deadline) {
-                ADD_FAILURE() << "no line from the driver";
-                return {};
-            }
-            pollfd ready{child_->stdout_fd(), POLLIN, 0};
-            if (::poll(&ready, 1, 100) <= 0) {
-                continue;
-            }
-            char chunk[4096];
-            const ssize_t got = ::read(child_->stdout_fd(), chunk, sizeof chunk);
-            if (got <= 0) {
-                ADD_FAILURE() << "the driver closed its output";
-                return {};
-            }
-            buffered_.append(chunk, static_cast<std::size_t>(got));
+        auto line = lines_->next(generous_deadline());
+        if (!line) {
+            ADD_FAILURE() << "no line from the driver: " << line.error();
+            return {};
         }
+        return *line;
     }
 
     // Closes standard input and returns every line written after that, up to the end of the
@@ -77,7 +60,7 @@ public:
         child_->close_stdin();
         auto rest = read_pipe_to_end(child_->stdout_fd(), 16 << 20);
         EXPECT_TRUE(rest.has_value());
-        std::string text = buffered_ + (rest ? rest->bytes : "");
+        std::string text = lines_->buffered() + (rest ? rest->bytes : "");
         std::vector<std::string> lines;
         for (std::size_t start = 0; start < text.size();) {
             auto end = text.find('\n', start);
@@ -95,7 +78,7 @@ public:
 
 private:
     std::optional<ChildProcess> child_;
-    std::string buffered_;
+    std::optional<testing::OutputLines> lines_;
 };
 
 std::string request(int id, std::string_view cmd, std::string_view args,
