@@ -1,7 +1,7 @@
 #include "providers/tokens/saved_connections.h"
 
+#include "providers/catalog/catalog.h"
 #include "providers/pending_changes.h"
-#include "providers/tokens/pending_catalog.h"
 
 #include <algorithm>
 #include <memory>
