@@ -31,13 +31,23 @@ double peak_mib() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// User plus system time of the process so far: on a shared machine it tells work from waiting.
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void report(const std::string& label, double seconds, const std::string& extra = "") {
-    std::printf("%-28s %8.3f s wall   peak %7.1f MiB%s\n", label.c_str(), seconds, peak_mib(),
-                extra.c_str());
+void report(const std::string& label, double seconds, double cpu, const std::string& extra = "") {
+    std::printf("%-36s %7.3f s wall %7.3f s cpu   peak %6.1f MiB%s\n", label.c_str(), seconds, cpu,
+                peak_mib(), extra.c_str());
     std::fflush(stdout);
 }
 
@@ -48,6 +58,7 @@ bool is_log(const std::filesystem::path& path) {
 
 int plain_read(const std::vector<std::filesystem::path>& roots) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu = cpu_seconds();
     std::vector<char> buffer(64 * 1024);
     std::uint64_t bytes = 0;
     std::uint64_t files = 0;
@@ -72,7 +83,7 @@ int plain_read(const std::vector<std::filesystem::path>& roots) {
             ::close(fd);
         }
     }
-    report("plain 64 KiB read", seconds_since(start),
+    report("plain 64 KiB read", seconds_since(start), cpu_seconds() - cpu,
            "   (" + std::to_string(files) + " files, " + std::to_string(bytes >> 20) + " MiB)");
     return 0;
 }
@@ -188,6 +199,7 @@ int scan(int argc, char** argv) {
                                       tessaline::system_clock(), options);
     std::vector<std::pair<CoreProvider, std::string>> replies;
     const auto start = std::chrono::steady_clock::now();
+    const double cpu = cpu_seconds();
     for (const CoreProvider provider : {CoreProvider::Claude, CoreProvider::Codex}) {
         auto reply = tessaline::read_usage_history(service, provider, std::nullopt, days, {});
         if (!reply) {
@@ -196,7 +208,8 @@ int scan(int argc, char** argv) {
         }
         replies.emplace_back(provider, std::move(*reply));
     }
-    report(label + " (" + std::to_string(threads) + " threads)", seconds_since(start));
+    report(label + " (" + std::to_string(threads) + " threads)", seconds_since(start),
+           cpu_seconds() - cpu);
 
     int status = 0;
     if (memory_pass) {
@@ -204,18 +217,23 @@ int scan(int argc, char** argv) {
         // kept in memory. With --repeat, the best of several passes.
         std::vector<std::string> second;
         double best = 0.0;
+        double best_cpu = 0.0;
         for (int pass = 0; pass < repeat; ++pass) {
             second.clear();
             const auto again = std::chrono::steady_clock::now();
+            const double pass_cpu = cpu_seconds();
             for (const CoreProvider provider : {CoreProvider::Claude, CoreProvider::Codex}) {
                 const auto folder = provider == CoreProvider::Claude ? claude : codex;
                 second.push_back(tessaline::serialize_usage_history(tessaline::scan_usage_history(
                     provider, folder, days, service.extracts(), service.clock(), options)));
             }
             const double took = seconds_since(again);
-            best = pass == 0 ? took : std::min(best, took);
+            if (pass == 0 || took < best) {
+                best = took;
+                best_cpu = cpu_seconds() - pass_cpu;
+            }
         }
-        report("warm from memory", best);
+        report("warm from memory" + std::string(repeat > 1 ? " (best)" : ""), best, best_cpu);
         for (std::size_t i = 0; i < second.size(); ++i) {
             if (without_scan_time(second[i]) != without_scan_time(replies[i].second)) {
                 std::printf("  memory pass reply differs\n");
