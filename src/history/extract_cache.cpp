@@ -261,7 +261,8 @@ using simdjson::dom::element_type;
 using simdjson::dom::object;
 
 // The members of a stored object by name. A repeated member invalidates the file; others are
-// ignored.
+// ignored. Our own writer puts the members in `names` order, so each field is first compared
+// with the name of its own position.
 template <std::size_t N>
 bool stored_members(element value, const std::array<std::string_view, N>& names,
                     std::array<std::optional<element>, N>& out) {
@@ -269,15 +270,27 @@ bool stored_members(element value, const std::array<std::string_view, N>& names,
         return false;
     }
     const object members = value.get_object().value_unsafe();
+    std::size_t position = 0;
     for (const auto field : members) {
-        for (std::size_t i = 0; i < N; ++i) {
-            if (field.key == names[i]) {
-                if (out[i]) {
-                    return false;
+        std::size_t match = N;
+        if (position < N && field.key == names[position]) {
+            match = position;
+        } else {
+            for (std::size_t i = 0; i < N; ++i) {
+                if (field.key == names[i]) {
+                    match = i;
+                    break;
                 }
-                out[i] = field.value;
             }
         }
+        ++position;
+        if (match == N) {
+            continue;
+        }
+        if (out[match]) {
+            return false;
+        }
+        out[match] = field.value;
     }
     return true;
 }

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -38,8 +40,38 @@ constexpr std::size_t kMaxMessageIdBytes = 199;
 constexpr std::string_view kTypeKey = "\"type\":";
 constexpr std::string_view kUsageMember = "\"usage\"";
 
-// Calls `visit(position)` for each occurrence of `needle` (at least 2 bytes) in `text`.
-// Compares two bytes of the needle across 16 positions at once, then checks the candidates.
+// Calls `visit(position)` for each occurrence of `needle` (at least 2 bytes) in `text` until
+// `visit` answers false. Compares two bytes of the needle across 16 or 32 positions at once, then
+// checks the candidates: most log bytes are lines that are never parsed, and this test is the
+// only work spent on them.
+#if defined(__x86_64__)
+template <class Visit>
+__attribute__((target("avx2"))) bool
+occurrences_avx2(std::string_view text, std::string_view needle, std::size_t& at, Visit& visit) {
+    const std::size_t length = needle.size();
+    const char* data = text.data();
+    const __m256i second = _mm256_set1_epi8(needle[1]);
+    const __m256i final_byte = _mm256_set1_epi8(needle[length - 1]);
+    for (; at + 32 + length - 1 <= text.size(); at += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 1));
+        const __m256i b =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + length - 1));
+        auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a, second), _mm256_cmpeq_epi8(b, final_byte))));
+        while (mask != 0) {
+            const std::size_t position = at + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (std::memcmp(data + position, needle.data(), length) == 0 && !visit(position)) {
+                return false;
+            }
+            mask &= mask - 1;
+        }
+    }
+    return true;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 template <class Visit>
 void for_each_occurrence(std::string_view text, std::string_view needle, Visit&& visit) {
     const std::size_t length = needle.size();
@@ -47,8 +79,12 @@ void for_each_occurrence(std::string_view text, std::string_view needle, Visit&&
         return;
     }
     const char* data = text.data();
-    const std::size_t last_start = text.size() - length;
     std::size_t at = 0;
+#if defined(__x86_64__)
+    if (kHasAvx2 && !occurrences_avx2(text, needle, at, visit)) {
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i second = _mm_set1_epi8(needle[1]);
     const __m128i final_byte = _mm_set1_epi8(needle[length - 1]);
@@ -59,20 +95,17 @@ void for_each_occurrence(std::string_view text, std::string_view needle, Visit&&
             _mm_and_si128(_mm_cmpeq_epi8(a, second), _mm_cmpeq_epi8(b, final_byte))));
         while (mask != 0) {
             const std::size_t position = at + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (std::memcmp(data + position, needle.data(), length) == 0) {
-                if (!visit(position)) {
-                    return;
-                }
+            if (std::memcmp(data + position, needle.data(), length) == 0 && !visit(position)) {
+                return;
             }
             mask &= mask - 1;
         }
     }
 #endif
-    for (; at <= last_start; ++at) {
-        if (data[at] == needle[0] && std::memcmp(data + at, needle.data(), length) == 0) {
-            if (!visit(at)) {
-                return;
-            }
+    for (const std::size_t last_start = text.size() - length; at <= last_start; ++at) {
+        if (data[at] == needle[0] && std::memcmp(data + at, needle.data(), length) == 0 &&
+            !visit(at)) {
+            return;
         }
     }
 }

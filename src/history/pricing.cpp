@@ -129,22 +129,32 @@ void assign_ascii_lower(std::string& out, std::string_view text) {
     }
 }
 
-bool all_ascii_digits(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The last occurrence of `needle` in text[begin, end), or npos.
+// The last position in [begin, end) where `needle` starts, or npos. Short texts and needles:
+// a plain loop beats a library search here.
 std::size_t find_last(std::string_view text, std::size_t begin, std::size_t end,
                       std::string_view needle) {
     if (end - begin < needle.size()) {
         return std::string_view::npos;
     }
     for (std::size_t at = end - needle.size() + 1; at-- > begin;) {
-        if (text.compare(at, needle.size(), needle) == 0) {
+        std::size_t matched = 0;
+        while (matched < needle.size() && text[at + matched] == needle[matched]) {
+            ++matched;
+        }
+        if (matched == needle.size()) {
             return at;
         }
     }
     return std::string_view::npos;
+}
+
+bool all_digits(std::string_view text, std::size_t begin, std::size_t end) {
+    for (std::size_t at = begin; at < end; ++at) {
+        if (text[at] < '0' || text[at] > '9') {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Normalised into the caller's buffer: pricing runs once per record, so the steps work on
@@ -172,19 +182,22 @@ void claude_rate_name_into(std::string_view model, std::string& name) {
             name[at] = '-';
         }
     }
-    if (text.substr(begin, end - begin).ends_with("-latest")) {
-        end -= 7;
+    constexpr std::string_view kLatest = "-latest";
+    if (end - begin >= kLatest.size() &&
+        text.substr(end - kLatest.size(), kLatest.size()) == kLatest) {
+        end -= kLatest.size();
     }
-    if (const auto version = find_last(text, begin, end, "-v"); version != std::string_view::npos) {
-        const std::string_view digits = text.substr(version + 2, end - version - 2);
-        if (!digits.empty() && all_ascii_digits(digits)) {
-            end = version;
-        }
+    if (const auto version = find_last(text, begin, end, "-v");
+        version != std::string_view::npos && version + 2 < end &&
+        all_digits(text, version + 2, end)) {
+        end = version;
     }
-    if (const auto dash = find_last(text, begin, end, "-"); dash != std::string_view::npos) {
-        const std::string_view date = text.substr(dash + 1, end - dash - 1);
-        if (date.size() == 8 && all_ascii_digits(date)) {
-            end = dash;
+    for (std::size_t at = end; at-- > begin;) {
+        if (text[at] == '-') {
+            if (end - at - 1 == 8 && all_digits(text, at + 1, end)) {
+                end = at;
+            }
+            break;
         }
     }
     name.erase(end);

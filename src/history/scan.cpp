@@ -308,8 +308,10 @@ public:
             std::lock_guard lock(mutex_);
             merged_ = i + 1;
             slot.extract.reset();
-            if (idle_ > 0) {
-                work_.notify_one();
+            // Workers that wait for room are woken in bursts, once half the window is free:
+            // files answered from memory cost microseconds, less than a wake-up each.
+            if (idle_ > 0 && next_ < files_.size() && merged_ + kWindow - next_ >= kWindow / 2) {
+                work_.notify_all();
             }
         }
         {
@@ -506,6 +508,37 @@ std::vector<HistoryDay> day_list(const HistoryAggregate& aggregate,
     return days;
 }
 
+// Counts each Claude Code message once, in the order they were first seen. Pricing (the costly
+// part: a name to normalise and look up per message) may be spread over threads; the counting
+// itself stays in one fixed order, so the sums are the same to the last bit.
+void count_claude_messages(HistoryAggregate& aggregate, unsigned threads) {
+    const auto& messages = aggregate.claude_messages;
+    std::vector<std::optional<double>> costs(messages.size());
+    const auto price = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const ClaudeMessage& message = messages[i];
+            costs[i] =
+                price_usage_record(aggregate.claude, *message.model, message.tokens, message.fast);
+        }
+    };
+    constexpr std::size_t kPerThreadMinimum = 4'096;
+    const std::size_t parts =
+        std::clamp<std::size_t>(messages.size() / kPerThreadMinimum, 1, std::max(1U, threads));
+    std::vector<std::thread> helpers;
+    for (std::size_t part = 1; part < parts; ++part) {
+        helpers.emplace_back(price, messages.size() * part / parts,
+                             messages.size() * (part + 1) / parts);
+    }
+    price(0, messages.size() / parts);
+    for (auto& helper : helpers) {
+        helper.join();
+    }
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const ClaudeMessage& message = messages[i];
+        add_priced_usage_record(aggregate, message.date, *message.model, message.tokens, costs[i]);
+    }
+}
+
 } // namespace
 
 bool log_file_older(const LogFile& a, const LogFile& b) {
@@ -641,13 +674,15 @@ UsageHistory scan_history_logs(CoreProvider provider,
         std::lock_guard lock(extracts->mutex);
         folder = extracts->folder;
     }
-    if (folder) {
+    // Trimming the folder changes nothing in the reply, so it runs beside the counting.
+    std::thread prune;
+    if (folder && options.extract_threads > 1) {
+        prune = std::thread([&folder] { prune_extract_folder(*folder); });
+    } else if (folder) {
         prune_extract_folder(*folder);
     }
 
-    for (const auto& message : aggregate.claude_messages) {
-        add_usage_record(aggregate, message.date, *message.model, message.tokens, message.fast);
-    }
+    count_claude_messages(aggregate, options.extract_threads);
 
     std::optional<LocalDate> coverage_start;
     for (const auto& [date, totals] : aggregate.days) {
@@ -669,6 +704,9 @@ UsageHistory scan_history_logs(CoreProvider provider,
     }
     history.days = day_list(aggregate, coverage_start);
     history.models = model_list(aggregate);
+    if (prune.joinable()) {
+        prune.join();
+    }
     history.scanned_at = clock.now_ms();
     return history;
 }

@@ -52,8 +52,24 @@ bool DayWindow::contains(LocalDate date) const {
     return place(date).has_value();
 }
 
+std::optional<double> price_usage_record(bool claude, std::string_view model,
+                                         const TokenCounts& tokens, bool fast) {
+    const PricedTokens priced{tokens.input, tokens.cached_input, tokens.cache_write,
+                              tokens.cache_write_1h, tokens.output};
+    return claude ? claude_record_cost(model, priced, fast) : gpt_record_cost(model, priced);
+}
+
 void add_usage_record(HistoryAggregate& aggregate, LocalDate date, std::string_view model,
                       const TokenCounts& tokens, bool fast) {
+    if (tokens.total == 0 || !aggregate.days.contains(date)) {
+        return;
+    }
+    add_priced_usage_record(aggregate, date, model, tokens,
+                            price_usage_record(aggregate.claude, model, tokens, fast));
+}
+
+void add_priced_usage_record(HistoryAggregate& aggregate, LocalDate date, std::string_view model,
+                             const TokenCounts& tokens, std::optional<double> cost) {
     if (tokens.total == 0) {
         return;
     }
@@ -75,10 +91,6 @@ void add_usage_record(HistoryAggregate& aggregate, LocalDate date, std::string_v
     totals.output += tokens.output;
     totals.total += tokens.total;
 
-    const PricedTokens priced{tokens.input, tokens.cached_input, tokens.cache_write,
-                              tokens.cache_write_1h, tokens.output};
-    const auto cost =
-        aggregate.claude ? claude_record_cost(model, priced, fast) : gpt_record_cost(model, priced);
     if (cost) {
         totals.cost_usd += *cost;
     } else {

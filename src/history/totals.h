@@ -5,6 +5,7 @@
 #include "support/time.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,7 +81,7 @@ struct HistoryAggregate {
     KeyIndex codex_key_index;
     // Claude Code messages in the order of first sight, so that every scan of the same files
     // adds the costs in the same order; their ids side by side in one buffer, and their index.
-    std::vector<ClaudeMessage> claude_messages;
+    std::deque<ClaudeMessage> claude_messages;
     std::string claude_message_ids;
     KeyIndex claude_message_index;
     // Exactly the dates of the window.
@@ -95,5 +96,13 @@ struct HistoryAggregate {
 // reach 2^53 drops the record and marks the aggregate partial.
 void add_usage_record(HistoryAggregate& aggregate, LocalDate date, std::string_view model,
                       const TokenCounts& tokens, bool fast);
+
+// The two halves of add_usage_record, for callers that price many records on several threads
+// and then count them in one fixed order: the record's estimated value in US dollars (none when
+// it has no price), and the counting with that value.
+std::optional<double> price_usage_record(bool claude, std::string_view model,
+                                         const TokenCounts& tokens, bool fast);
+void add_priced_usage_record(HistoryAggregate& aggregate, LocalDate date, std::string_view model,
+                             const TokenCounts& tokens, std::optional<double> cost);
 
 } // namespace tessaline
