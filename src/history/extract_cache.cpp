@@ -179,13 +179,7 @@ bool is_zstd_log(const std::filesystem::path& path) {
 
 // The stored form is written directly: thousands of files with thousands of records each are
 // written at the first scan, and member names and numbers need no escaping.
-void append_number(std::string& out, std::uint64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
-
-void append_number(std::string& out, std::int64_t value) {
+template <class Integer> void append_number(std::string& out, Integer value) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out.append(digits, end);
@@ -462,16 +456,12 @@ std::optional<std::string> read_extract_file(const std::filesystem::path& file) 
     if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
-    // O_NOFOLLOW and the second check close the gap between the look and the open.
-    const int fd = open_retrying(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
+    const auto opened = open_regular_file(file);
+    if (!opened) {
         return std::nullopt;
     }
-    std::optional<std::string> text;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        text = read_sized(fd, static_cast<std::uint64_t>(info.st_size), kMaxExtractFileBytes);
-    }
-    ::close(fd);
+    auto text = read_sized(opened->fd, opened->size, kMaxExtractFileBytes);
+    ::close(opened->fd);
     return text;
 }
 
@@ -493,6 +483,21 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 } // namespace
+
+std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path) {
+    const int fd = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return OpenedFile{fd, static_cast<std::uint64_t>(info.st_size),
+                      FileTime{static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                               static_cast<std::uint32_t>(info.st_mtim.tv_nsec)}};
+}
 
 std::filesystem::path extract_file_path(const std::filesystem::path& folder, bool codex,
                                         const std::filesystem::path& path) {

@@ -35,6 +35,18 @@ struct FileTime {
     friend bool operator==(const FileTime&, const FileTime&) = default;
 };
 
+// A regular file opened read-only, with what its metadata said at the open.
+struct OpenedFile {
+    int fd = -1;
+    std::uint64_t size = 0;
+    FileTime modified;
+};
+
+// Opens `path` read-only if it is a regular file. A link is not followed (O_NOFOLLOW) and a FIFO
+// or device put in the file's place is refused without blocking (O_NONBLOCK): logs and cache
+// files are only read when they are plain files.
+std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path);
+
 struct ExtractCacheEntry {
     std::uint64_t len = 0;
     FileTime modified;

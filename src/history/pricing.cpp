@@ -256,7 +256,7 @@ bool is_fast_model(std::string_view name) {
     return std::find(FAST_MODELS.begin(), FAST_MODELS.end(), name) != FAST_MODELS.end();
 }
 
-std::optional<double> claude_record_cost(std::string_view model, const PricedTokens& tokens,
+std::optional<double> claude_record_cost(std::string_view model, const TokenCounts& tokens,
                                          bool fast) {
     thread_local std::string name;
     claude_rate_name_into(model, name);
@@ -292,7 +292,7 @@ std::optional<double> claude_record_cost(std::string_view model, const PricedTok
            multiplier / kPerMillion;
 }
 
-std::optional<double> gpt_record_cost(std::string_view model, const PricedTokens& tokens) {
+std::optional<double> gpt_record_cost(std::string_view model, const TokenCounts& tokens) {
     thread_local std::string name;
     gpt_rate_name_into(model, name);
     const auto rates = gpt_rates(name);

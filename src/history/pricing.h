@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history/log_records.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,20 +43,11 @@ std::optional<GptRates> gpt_rates(std::string_view name);
 // Whether fast mode has a price (twice the normal one) for this rate-table name.
 bool is_fast_model(std::string_view name);
 
-// Token counts of one record: `input` includes cache reads and cache writes, `cache_write_1h`
-// is the one-hour part of `cache_write`.
-struct PricedTokens {
-    std::uint64_t input = 0;
-    std::uint64_t cached_input = 0;
-    std::uint64_t cache_write = 0;
-    std::uint64_t cache_write_1h = 0;
-    std::uint64_t output = 0;
-};
-
 // The estimated API value of one record in US dollars, or none when the model has no price, the
-// counts contradict each other, or fast mode is not priced for the model.
-std::optional<double> claude_record_cost(std::string_view model, const PricedTokens& tokens,
+// counts contradict each other, or fast mode is not priced for the model. The total plays no
+// part.
+std::optional<double> claude_record_cost(std::string_view model, const TokenCounts& tokens,
                                          bool fast);
-std::optional<double> gpt_record_cost(std::string_view model, const PricedTokens& tokens);
+std::optional<double> gpt_record_cost(std::string_view model, const TokenCounts& tokens);
 
 } // namespace tessaline

@@ -52,7 +52,7 @@ FileTime cutoff_time(std::int64_t now_ms, std::uint32_t days) {
     return {now_secs - span, nanos};
 }
 
-int open_retrying(int dir_fd, const char* path, int flags) {
+int open_folder(int dir_fd, const char* path, int flags) {
     int fd = -1;
     do {
         fd = ::openat(dir_fd, path, flags);
@@ -106,8 +106,8 @@ void walk_folder(int dir_fd, const std::filesystem::path& folder, unsigned depth
                 continue;
             }
             // O_NOFOLLOW: a folder swapped for a link since the listing is not followed.
-            const int child = open_retrying(dir_fd, entry->d_name,
-                                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int child =
+                open_folder(dir_fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             ++limits.folders_read;
             if (child < 0) {
                 partial = true;
@@ -143,29 +143,6 @@ void walk_folder(int dir_fd, const std::filesystem::path& folder, unsigned depth
 }
 
 // ---- Reading the files ----------------------------------------------------------------------
-
-// One candidate log as opened for the scan.
-struct OpenedLog {
-    int fd = -1;
-    std::uint64_t len = 0;
-    FileTime modified;
-};
-
-// Opens a candidate read-only. It must still be a regular file: O_NOFOLLOW refuses a link and
-// O_NONBLOCK keeps a FIFO put in its place from blocking the scan.
-std::optional<OpenedLog> open_log(const std::filesystem::path& path) {
-    const int fd =
-        open_retrying(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    return OpenedLog{fd, static_cast<std::uint64_t>(info.st_size), file_time(info.st_mtim)};
-}
 
 // Merges the records of each file, newest file first, removing what several files repeat.
 class RecordMerger {
@@ -264,19 +241,19 @@ struct ScanContext {
 void read_files_in_order(const std::vector<LogFile>& files, ScanContext& scan) {
     LogReadWorkspace workspace(scan.options.line_options);
     for (const auto& file : files) {
-        const auto opened = open_log(file.path);
+        const auto opened = open_regular_file(file.path);
         if (!opened) {
             scan.partial = true;
             continue;
         }
-        if (opened->len > scan.size_left) {
+        if (opened->size > scan.size_left) {
             ::close(opened->fd);
             scan.partial = true;
             continue;
         }
-        scan.size_left -= opened->len;
+        scan.size_left -= opened->size;
         const auto extract =
-            load_log_extract(scan.codex, file.path, opened->len, opened->modified, opened->fd,
+            load_log_extract(scan.codex, file.path, opened->size, opened->modified, opened->fd,
                              scan.cache, scan.read_left, scan.now_ms, workspace);
         scan.merger.add(*extract);
     }
@@ -328,7 +305,7 @@ private:
     static constexpr std::size_t kWindow = 64;
 
     struct Slot {
-        std::optional<OpenedLog> opened;
+        std::optional<OpenedFile> opened;
         SharedExtract extract;
         bool from_cache = false;
         std::uint64_t bytes_read = 0;
@@ -378,16 +355,16 @@ private:
 
     Slot extract(const LogFile& file, LogReadWorkspace& workspace) {
         Slot result;
-        result.opened = open_log(file.path);
+        result.opened = open_regular_file(file.path);
         if (!result.opened) {
             return result;
         }
-        const OpenedLog& opened = *result.opened;
-        result.extract = find_cached_extract(scan_.cache, scan_.codex, file.path, opened.len,
+        const OpenedFile& opened = *result.opened;
+        result.extract = find_cached_extract(scan_.cache, scan_.codex, file.path, opened.size,
                                              opened.modified, scan_.zone, workspace);
         result.from_cache = result.extract != nullptr;
         if (!result.from_cache) {
-            auto read = read_log_extract(scan_.codex, file.path, opened.len, opened.fd, kScanBytes,
+            auto read = read_log_extract(scan_.codex, file.path, opened.size, opened.fd, kScanBytes,
                                          scan_.now_ms, workspace);
             result.extract = std::move(read.extract);
             result.bytes_read = read.bytes_read;
@@ -408,19 +385,19 @@ private:
             scan_.partial = true;
             return;
         }
-        const OpenedLog opened = *slot.opened;
-        if (opened.len > scan_.size_left) {
+        const OpenedFile opened = *slot.opened;
+        if (opened.size > scan_.size_left) {
             ::close(opened.fd);
             scan_.partial = true;
             return;
         }
-        scan_.size_left -= opened.len;
+        scan_.size_left -= opened.size;
         SharedExtract extract = slot.extract;
         if (!slot.from_cache) {
             if (slot.bytes_read > scan_.read_left) {
                 // Only more than 8 GiB of decompressed logs get here.
                 ::lseek(opened.fd, 0, SEEK_SET);
-                auto again = read_log_extract(scan_.codex, file.path, opened.len, opened.fd,
+                auto again = read_log_extract(scan_.codex, file.path, opened.size, opened.fd,
                                               scan_.read_left, scan_.now_ms, main_workspace_);
                 extract = std::move(again.extract);
                 scan_.read_left -= std::min(scan_.read_left, again.bytes_read);
@@ -430,12 +407,12 @@ private:
             if (extract->reusable) {
                 {
                     std::lock_guard lock(scan_.cache.mutex);
-                    remember_extract(scan_.cache, scan_.codex, file.path, opened.len,
+                    remember_extract(scan_.cache, scan_.codex, file.path, opened.size,
                                      opened.modified, extract);
                 }
                 if (scan_.cache.folder) {
                     std::lock_guard lock(mutex_);
-                    writes_.push_back({static_cast<std::size_t>(&file - files_.data()), opened.len,
+                    writes_.push_back({static_cast<std::size_t>(&file - files_.data()), opened.size,
                                        opened.modified, extract});
                     if (idle_ > 0) {
                         work_.notify_one();
@@ -555,7 +532,7 @@ void collect_log_files(const std::filesystem::path& folder, unsigned depth, LogQ
         return;
     }
     ++limits.folders_read;
-    const int fd = open_retrying(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open_folder(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         partial = true;
         return;
@@ -564,7 +541,7 @@ void collect_log_files(const std::filesystem::path& folder, unsigned depth, LogQ
 }
 
 void prune_extract_folder(const std::filesystem::path& folder) {
-    const int fd = open_retrying(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open_folder(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return;
     }
@@ -579,12 +556,16 @@ void prune_extract_folder(const std::filesystem::path& folder) {
         std::string name;
     };
     std::vector<CacheFile> files;
-    for (std::size_t read = 0; read < kPruneReadEntries; ++read) {
+    for (std::size_t read = 0; read < kPruneReadEntries;) {
         const dirent* entry = ::readdir(listing);
         if (entry == nullptr) {
             break;
         }
         const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        ++read;
         if (name.size() != 69 || !name.ends_with(".json") ||
             !std::all_of(name.begin(), name.begin() + 64,
                          [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {

@@ -54,9 +54,7 @@ bool DayWindow::contains(LocalDate date) const {
 
 std::optional<double> price_usage_record(bool claude, std::string_view model,
                                          const TokenCounts& tokens, bool fast) {
-    const PricedTokens priced{tokens.input, tokens.cached_input, tokens.cache_write,
-                              tokens.cache_write_1h, tokens.output};
-    return claude ? claude_record_cost(model, priced, fast) : gpt_record_cost(model, priced);
+    return claude ? claude_record_cost(model, tokens, fast) : gpt_record_cost(model, tokens);
 }
 
 void add_usage_record(HistoryAggregate& aggregate, LocalDate date, std::string_view model,

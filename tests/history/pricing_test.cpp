@@ -41,7 +41,7 @@ TEST(RateNames, GptNamesLoseOnlyAValidDateSuffix) {
 }
 
 TEST(RecordCost, ClaudeCacheWritesCostMoreThanInput) {
-    const PricedTokens tokens{1'000'000, 600'000, 300'000, 100'000, 10'000};
+    const TokenCounts tokens{1'000'000, 600'000, 300'000, 100'000, 10'000, 1'010'000};
     EXPECT_DOUBLE_EQ(*claude_record_cost("claude-sonnet-4-5", tokens, false), 1.98);
     EXPECT_FALSE(claude_record_cost("claude-sonnet-4-5", tokens, true));
     EXPECT_DOUBLE_EQ(*claude_record_cost("claude-opus-4-8", tokens, true),
