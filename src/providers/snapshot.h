@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace tessaline {
+
+class JsonWriter;
 
 // The three built-in providers, always listed in this order.
 enum class CoreProvider { Claude, Codex, Cursor };
@@ -22,7 +27,7 @@ std::optional<CoreProvider> parse_core_provider(std::string_view id);
 // One quota window.
 struct Metric {
     std::string label;
-    double used_percent = 0.0; // percent of the allowance used; 100 = all of it
+    double used_percent = 0.0;                   // percent of the allowance used; 100 = all of it
     std::optional<std::int64_t> reset_at;        // ms since the Unix epoch
     std::optional<std::uint64_t> period_minutes; // length of the window
 
@@ -69,5 +74,25 @@ struct Snapshot {
 
     bool operator==(const Snapshot&) const = default;
 };
+
+// The compact JSON text of a snapshot, appended to `out`. Members keep their declared order;
+// codexAccount and claudeExtraUsage are left out when absent. The command replies and the
+// snapshot cache file share this one writer.
+void serialize_snapshot(const Snapshot& snapshot, std::string& out);
+
+// Writes the member "metrics" of the object being written. The additional providers' snapshot
+// writer uses it too, so a window reads the same everywhere.
+void serialize_metrics(JsonWriter& writer, const std::vector<Metric>& metrics);
+
+// Reads a snapshot from a JSON value that was parsed with repeated member names refused.
+// Members may come in any order and unknown ones are skipped; the error text is for logs only.
+std::expected<Snapshot, std::string> deserialize_snapshot(const nlohmann::json& value);
+
+// Sets the member "metrics" of a JSON object value under construction.
+void value_put_metrics(nlohmann::json& object, const std::vector<Metric>& metrics);
+
+// The snapshot as a JSON object value (members end up in byte order of their names), as the
+// error reply carries it for its last snapshot.
+nlohmann::json snapshot_to_value(const Snapshot& snapshot);
 
 } // namespace tessaline

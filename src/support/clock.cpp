@@ -8,7 +8,9 @@ std::int64_t SystemClock::now_ms() const {
         .count();
 }
 
-Clock::Instant SystemClock::now_instant() const { return std::chrono::steady_clock::now(); }
+Clock::Instant SystemClock::now_instant() const {
+    return std::chrono::steady_clock::now();
+}
 
 const Clock& system_clock() {
     static const SystemClock clock;

@@ -1,5 +1,7 @@
 #include "support/process_setup.h"
 
+#include "support/process.h"
+
 #include <csignal>
 #include <curl/curl.h>
 #include <mutex>
@@ -11,6 +13,7 @@ void prepare_process() {
     std::call_once(once, [] {
         std::signal(SIGPIPE, SIG_IGN);
         curl_global_init(CURL_GLOBAL_DEFAULT);
+        environment_snapshot();
     });
 }
 

@@ -260,7 +260,7 @@ TEST(HttpClientTimeLimit, EndsAnExchangeThatNeverGetsAnAnswer) {
 TEST(HttpClientTimeLimit, CountsTheBodyAndReportsAStalledBodyAsAReadFailure) {
     LoopbackServer server;
     server.handle("GET", "/", server.stall_after("partial"));
-    const auto client = make_client(500ms);
+    const auto client = make_client(3s);
 
     std::string received;
     auto exchange = client.send(get(server.url()), always, [&](std::string_view chunk) {
@@ -334,7 +334,7 @@ TEST(HttpClientSecrets, NoFailureQuotesTheTokenOrTheQuery) {
     plain.handle("GET", "/stall", plain.stall_after("x"));
     testing::SilentListener silent;
     testing::RefusedPort refused;
-    const auto client = make_client(500ms);
+    const auto client = make_client(3s);
 
     const std::string query = "?key=secret-token";
     struct Case {

@@ -1,0 +1,78 @@
+#pragma once
+
+// The sign-in that Claude Code, the provider's own command-line tool, keeps on this machine. We
+// never sign in to Claude ourselves: live usage is read with Claude Code's OAuth access token,
+// found per profile folder in the desktop's secret store (items Claude Code may keep there) and
+// in the folder's ".credentials.json", and checked before anyone uses it.
+
+#include "providers/keychain_read.h"
+#include "support/clock.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaline {
+
+// A checked Claude Code sign-in. The token is never written to a file, logged or put into a
+// message.
+struct ClaudeCredential {
+    std::string access_token;
+    // "Pro", "Max 5x", "Max 20x", "Max", "Team", "Enterprise" or "Subscription".
+    std::string plan;
+};
+
+// The one refusal that the renewal reacts to (it starts Claude Code to renew the sign-in).
+inline constexpr std::string_view kClaudeSignInExpired = "Your Claude Code sign-in has expired.";
+
+// Claude Code's OAuth access tokens begin with this; anything else is not a subscription sign-in.
+inline constexpr std::string_view kClaudeOAuthTokenPrefix = "sk-ant-oat";
+
+// Bounds of the two files: a sign-in is a few hundred bytes; the account file also holds
+// Claude Code's per-project state and grows with use.
+inline constexpr std::size_t kClaudeCredentialFileLimit = 65'536;
+inline constexpr std::size_t kClaudeAccountFileLimit = 16 * 1024 * 1024;
+
+// Where a sign-in is looked up besides the credentials file: the secret-store lookup tool and the
+// clock that decides expiry. Tests replace them.
+struct ClaudeCredentialSources {
+    // The password text of the secret-store item of a service, or why there is none.
+    KeychainReader read_keychain_password;
+    const Clock* clock = nullptr;
+};
+
+// The real secret store and the system clock.
+const ClaudeCredentialSources& system_claude_credential_sources();
+
+// The secret-store services Claude Code may keep the sign-in of `folder` under, in the order
+// they are tried: "Claude Code-credentials-" and the first 8 hex digits of the SHA-256 of the
+// folder's path text; the same for its canonical path when that differs; and the plain
+// "Claude Code-credentials" of the default folder ~/.claude when `default_profile` is set.
+std::vector<std::string> claude_keychain_services(const std::filesystem::path& folder,
+                                                  bool default_profile);
+
+// Checks one credential document (a secret-store item's text or the credentials file). The
+// error is the user's sentence; it never contains the token.
+std::expected<ClaudeCredential, std::string> parse_claude_credential(std::string_view document,
+                                                                     const Clock& clock);
+
+// The sign-in of a profile folder: secret-store items first, then "<folder>/.credentials.json",
+// which is refused when its group or others may read it. `default_profile` is set when the
+// refresh named no folder and uses ~/.claude. Blocking (runs the lookup tool up to three times).
+std::expected<ClaudeCredential, std::string>
+read_claude_credential(const std::filesystem::path& folder, bool default_profile,
+                       const ClaudeCredentialSources& sources = system_claude_credential_sources());
+
+// The Claude account id (oauthAccount.accountUuid, 1 to 128 bytes) from Claude Code's account
+// file: ~/.claude.json for the default folder, "<folder>/.claude.json" otherwise. None whenever
+// no usable id is found; the sign-in fingerprint then uses the token itself.
+std::optional<std::string> read_claude_account_id(const std::filesystem::path& folder,
+                                                  bool default_profile);
+
+} // namespace tessaline

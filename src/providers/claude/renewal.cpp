@@ -1,0 +1,357 @@
+#include "providers/claude/renewal.h"
+
+#include "providers/cli_discovery.h"
+#include "support/paths.h"
+#include "support/process.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <csignal>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace tessaline {
+
+namespace {
+
+constexpr std::string_view kInstallCli =
+    "Install the official native Claude Code CLI to renew usage access automatically.";
+constexpr std::string_view kNoWorkspace =
+    "A private Claude renewal workspace could not be created.";
+constexpr std::string_view kCannotStart =
+    "Claude Code could not start automatic renewal. Update the official Claude Code CLI.";
+constexpr std::string_view kSignInFailed = "Your local sign-in could not be read.";
+
+constexpr std::string_view kWorkspacePrefix = "tessaline-claude-renew-";
+
+// The CLI starts with nothing that could act on the user's behalf (no tools, no MCP servers, no
+// hooks, no project or user settings) and keeps its session records for the user's own cleanup.
+constexpr std::array<std::string_view, 10> kRenewalArgs{
+    "--safe-mode",
+    "--tools",
+    "",
+    "--strict-mcp-config",
+    "--mcp-config",
+    R"({"mcpServers":{}})",
+    "--setting-sources",
+    "",
+    "--settings",
+    R"({"cleanupPeriodDays":1000000,"disableAllHooks":true})"};
+
+// Variables that would make the CLI use another credential or another service than the
+// subscription sign-in it is meant to renew.
+constexpr std::array<std::string_view, 7> kRemovedVariables{
+    "ANTHROPIC_API_KEY",       "ANTHROPIC_AUTH_TOKEN",    "ANTHROPIC_BASE_URL",
+    "CLAUDE_CODE_OAUTH_TOKEN", "CLAUDE_CODE_USE_BEDROCK", "CLAUDE_CODE_USE_VERTEX",
+    "CLAUDE_CODE_USE_FOUNDRY"};
+
+constexpr std::string_view kEscape = "\x1b";
+
+// Minutes to wait after the n-th failed attempt (n = 1..4, then 60 for every later one).
+constexpr std::array<int, 5> kBackoffMinutes{1, 2, 5, 15, 60};
+
+std::chrono::seconds backoff_after(std::uint32_t attempts) {
+    const std::size_t index = std::min<std::size_t>(std::max<std::uint32_t>(attempts, 1) - 1, 4);
+    return std::chrono::minutes(kBackoffMinutes[index]);
+}
+
+std::vector<std::string> renewal_environment(std::vector<std::string> env,
+                                             const std::filesystem::path& folder) {
+    env_set(env, "DISABLE_AUTOUPDATER", "1");
+    env_set(env, "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1");
+    for (auto name : kRemovedVariables) {
+        env_remove(env, name);
+    }
+    // The CLI finds ~/.claude by itself; any other folder is named explicitly.
+    auto home = home_dir();
+    if (home && same_path_components(folder, *home / ".claude")) {
+        env_remove(env, "CLAUDE_CONFIG_DIR");
+    } else {
+        env_set(env, "CLAUDE_CONFIG_DIR", folder.native());
+    }
+    return env;
+}
+
+bool is_expiry(const std::expected<ClaudeCredential, std::string>& read) {
+    return !read && read.error() == kClaudeSignInExpired;
+}
+
+std::int64_t nanoseconds_since_epoch() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+    return ns < 0 ? 0 : ns;
+}
+
+} // namespace
+
+RenewalAttempts::Decision RenewalAttempts::begin_attempt(const std::filesystem::path& folder,
+                                                         Clock::Instant now) {
+    std::lock_guard lock(mutex_);
+    if (broken_) {
+        return Decision::unavailable;
+    }
+    try {
+        auto entry = std::ranges::find_if(
+            entries_, [&](const Entry& e) { return same_path_components(e.folder, folder); });
+        if (entry == entries_.end()) {
+            entries_.push_back(Entry{folder, now, 1});
+            return Decision::start;
+        }
+        const auto waited = std::chrono::floor<std::chrono::seconds>(now - entry->started);
+        if (waited < backoff_after(entry->attempts)) {
+            return Decision::wait;
+        }
+        entry->started = now;
+        if (entry->attempts < UINT32_MAX) {
+            ++entry->attempts;
+        }
+        return Decision::start;
+    } catch (...) {
+        broken_ = true;
+        return Decision::unavailable;
+    }
+}
+
+void RenewalAttempts::forget(const std::filesystem::path& folder) {
+    std::lock_guard lock(mutex_);
+    if (broken_) {
+        return;
+    }
+    std::erase_if(entries_, [&](const Entry& e) { return same_path_components(e.folder, folder); });
+}
+
+std::expected<PtyProcess, std::string> ChildProcessGroups::start(const Spawn& spawn) {
+    std::lock_guard lock(mutex_);
+    if (broken_) {
+        return std::unexpected(std::string(kClaudeRenewalUnavailable));
+    }
+    try {
+        auto child = spawn();
+        if (child) {
+            groups_.push_back(child->pid());
+        }
+        return child;
+    } catch (...) {
+        // A child started before the failure is killed and collected as it is dropped.
+        broken_ = true;
+        return std::unexpected(std::string(kClaudeRenewalUnavailable));
+    }
+}
+
+void ChildProcessGroups::release(PtyProcess& child) {
+    std::lock_guard lock(mutex_);
+    // Collected under the lock: until the group is unlisted its id must stay reserved, which
+    // only an uncollected leader guarantees.
+    (void)child.collect();
+    if (!broken_) {
+        std::erase(groups_, child.pid());
+    }
+}
+
+void ChildProcessGroups::kill_all() {
+    std::lock_guard lock(mutex_);
+    if (broken_) {
+        return;
+    }
+    // Signalled under the lock, so no renewal can collect its leader in between and free the
+    // group id for someone else.
+    for (pid_t group : groups_) {
+        ::kill(-group, SIGKILL);
+    }
+    groups_.clear();
+}
+
+std::size_t ChildProcessGroups::size() const {
+    std::lock_guard lock(mutex_);
+    return groups_.size();
+}
+
+RenewalAttempts& renewal_attempts() {
+    static RenewalAttempts attempts;
+    return attempts;
+}
+
+ChildProcessGroups& child_process_groups() {
+    static ChildProcessGroups groups;
+    return groups;
+}
+
+void kill_child_process_groups() {
+    child_process_groups().kill_all();
+}
+
+const ClaudeRenewalContext& system_claude_renewal_context() {
+    static const ClaudeRenewalContext context{
+        .credentials = system_claude_credential_sources(),
+        .find_cli = [] { return find_claude_cli(); },
+        .clock = &system_clock(),
+        .attempts = &renewal_attempts(),
+        .groups = &child_process_groups(),
+        .environment = environment_snapshot(),
+        .timing = {},
+    };
+    return context;
+}
+
+std::expected<ClaudeCredential, std::string>
+obtain_claude_credentials(const std::filesystem::path& folder, bool default_profile) {
+    return obtain_claude_credentials(folder, default_profile, system_claude_renewal_context());
+}
+
+std::expected<ClaudeCredential, std::string>
+obtain_claude_credentials(const std::filesystem::path& folder, bool default_profile,
+                          const ClaudeRenewalContext& context) {
+    try {
+        auto read = read_claude_credential(folder, default_profile, context.credentials);
+        if (!is_expiry(read)) {
+            return read;
+        }
+        return renew_claude_access(folder, default_profile, context);
+    } catch (...) {
+        return std::unexpected(std::string(kSignInFailed));
+    }
+}
+
+std::expected<ClaudeCredential, std::string>
+renew_claude_access(const std::filesystem::path& folder, bool default_profile,
+                    const ClaudeRenewalContext& context) {
+    // Another process (Claude Code itself, often) may have renewed it meanwhile.
+    auto read = read_claude_credential(folder, default_profile, context.credentials);
+    if (read) {
+        forget_renewal_attempt(*context.attempts, folder);
+        return read;
+    }
+    if (!is_expiry(read)) {
+        return read;
+    }
+    auto cli = context.find_cli();
+    if (!cli) {
+        return std::unexpected(std::string(kInstallCli));
+    }
+    switch (context.attempts->begin_attempt(folder, context.clock->now_instant())) {
+    case RenewalAttempts::Decision::start:
+        break;
+    case RenewalAttempts::Decision::wait:
+        return std::unexpected(std::string(kClaudeRenewalNotYet));
+    case RenewalAttempts::Decision::unavailable:
+        return std::unexpected(std::string(kClaudeRenewalUnavailable));
+    }
+
+    auto workspace = create_renewal_workspace();
+    if (!workspace) {
+        return std::unexpected(workspace.error());
+    }
+    auto child =
+        spawn_claude_renewal(*cli, folder, workspace->path(), context.environment, *context.groups);
+    if (!child) {
+        return std::unexpected(child.error());
+    }
+    std::expected<ClaudeCredential, std::string> renewed;
+    try {
+        renewed = await_renewed_credential(folder, default_profile, *child, context.credentials,
+                                           context.timing);
+    } catch (...) {
+        stop_claude_renewal(*child, *context.groups, context.timing);
+        throw;
+    }
+    if (renewed) {
+        forget_renewal_attempt(*context.attempts, folder);
+    }
+    stop_claude_renewal(*child, *context.groups, context.timing);
+    return renewed;
+}
+
+void forget_renewal_attempt(RenewalAttempts& attempts, const std::filesystem::path& folder) {
+    attempts.forget(folder);
+}
+
+RenewalWorkspace::~RenewalWorkspace() {
+    if (!path_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+}
+
+std::expected<RenewalWorkspace, std::string> create_renewal_workspace() {
+    const auto path = private_temp_dir() / fmt::format("{}{}-{}", kWorkspacePrefix, ::getpid(),
+                                                       nanoseconds_since_epoch());
+    // mkdir fails on an existing name, so the folder is surely ours and empty; no parents are
+    // made, so a missing temporary folder is an error rather than a folder of our making.
+    if (::mkdir(path.c_str(), 0700) != 0) {
+        return std::unexpected(std::string(kNoWorkspace));
+    }
+    return RenewalWorkspace(path);
+}
+
+std::expected<RenewalChild, std::string>
+spawn_claude_renewal(const std::filesystem::path& cli, const std::filesystem::path& folder,
+                     const std::filesystem::path& workspace,
+                     const std::vector<std::string>& environment, ChildProcessGroups& groups) {
+    PtySpawnOptions options;
+    options.program = cli;
+    append_command_args(options.args, kRenewalArgs);
+    options.cwd = workspace;
+    options.env = renewal_environment(environment, folder);
+    return groups.start([&]() -> std::expected<PtyProcess, std::string> {
+        auto child = spawn_pty_process(options);
+        if (!child) {
+            return std::unexpected(std::string(kCannotStart));
+        }
+        return child;
+    });
+}
+
+std::expected<ClaudeCredential, std::string>
+await_renewed_credential(const std::filesystem::path& folder, bool default_profile,
+                         RenewalChild& child, const ClaudeCredentialSources& sources,
+                         const ClaudeRenewalTiming& timing) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (std::chrono::steady_clock::now() - start >= timing.wait_limit) {
+            break;
+        }
+        // A CLI that has exited will not renew anything any more.
+        auto exited = child.wait_exit_until(SteadyInstant::min());
+        if (!exited || *exited) {
+            break;
+        }
+        auto read = read_claude_credential(folder, default_profile, sources);
+        if (!is_expiry(read)) {
+            return read;
+        }
+        // Sleeps the interval while taking in the CLI's terminal output; an exit ends it early.
+        (void)child.wait_exit_until(std::chrono::steady_clock::now() + timing.poll_interval);
+    }
+    auto last = read_claude_credential(folder, default_profile, sources);
+    if (last) {
+        return last;
+    }
+    return std::unexpected(std::string(kClaudeRenewalNotYet));
+}
+
+void stop_claude_renewal(RenewalChild& child, ChildProcessGroups& groups,
+                         const ClaudeRenewalTiming& timing) {
+    // The terminal stays open through the grace period: hanging it up now would throw the ESC
+    // away before the CLI reads it.
+    if (child.terminal_open()) {
+        (void)child.write_terminal(kEscape);
+    }
+    auto exited = child.wait_exit_until(std::chrono::steady_clock::now() + timing.stop_grace);
+    // The whole group: the CLI when it is still running, and whatever it left behind when it
+    // has quit. Its leader is not collected yet, so the group id is still its own.
+    child.kill_group();
+    if (!exited || !*exited) {
+        (void)child.wait_exit_until(SteadyInstant::max());
+    }
+    child.close_terminal();
+    groups.release(child);
+}
+
+void append_command_args(std::vector<std::string>& args,
+                         const std::array<std::string_view, 10>& texts) {
+    args.insert(args.end(), texts.begin(), texts.end());
+}
+
+} // namespace tessaline

@@ -1,0 +1,178 @@
+#pragma once
+
+// Renewal of an expired Claude Code sign-in through the user's own native Claude Code CLI: the
+// CLI runs for a few seconds on a pseudo-terminal, in an empty private working folder, with fixed
+// arguments and a cleaned environment, and renews the sign-in in its own store; meanwhile the
+// sign-in is read again until it is valid, then the CLI is stopped. Attempts per profile folder
+// are spaced by a growing back-off, and every running CLI's process group is listed so that the
+// application can kill it when it quits.
+
+#include "providers/claude/credentials.h"
+#include "support/clock.h"
+#include "support/pty_process.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+namespace tessaline {
+
+inline constexpr std::string_view kClaudeRenewalUnavailable =
+    "Claude renewal is unavailable. Restart Tessaline.";
+inline constexpr std::string_view kClaudeRenewalNotYet =
+    "Claude Code could not renew usage access yet. Tessaline will retry automatically.";
+
+// The running CLI: its terminal (our side is its input), its process id, which is also its
+// process group id, and, once collected, its exit status.
+using RenewalChild = PtyProcess;
+
+// Renewal attempts per profile folder (folders compared component by component), so that a CLI
+// that cannot renew is not started on every refresh: after the 1st, 2nd, 3rd, 4th failed attempt
+// the next one waits 1, 2, 5, 15 minutes, and from then on 60 minutes. A read that finds a valid
+// sign-in on the renewal path forgets the folder. Thread-safe.
+class RenewalAttempts {
+public:
+    enum class Decision {
+        start,       // recorded as a new attempt; it counts whatever follows
+        wait,        // the folder's back-off has not passed yet
+        unavailable, // the registry broke earlier in this run
+    };
+
+    // Decides whether a renewal of `folder` may start at the monotonic instant `now` and records
+    // the attempt when it may.
+    Decision begin_attempt(const std::filesystem::path& folder, Clock::Instant now);
+    void forget(const std::filesystem::path& folder);
+
+private:
+    struct Entry {
+        std::filesystem::path folder;
+        Clock::Instant started;
+        std::uint32_t attempts = 0;
+    };
+
+    std::mutex mutex_;
+    bool broken_ = false; // a holder failed half-way; the entries cannot be trusted any more
+    std::vector<Entry> entries_;
+};
+
+// The process groups of running renewal CLIs. A group is listed from before anyone can see its
+// child until the child has been collected, so the exit kill reaches every renewal that still
+// runs and never a reused group id. Thread-safe.
+class ChildProcessGroups {
+public:
+    using Spawn = std::function<std::expected<PtyProcess, std::string>()>;
+
+    // Runs `spawn` while holding the registry lock and lists the new child's group. The error is
+    // kClaudeRenewalUnavailable when the registry is broken, else the spawn's own error.
+    std::expected<PtyProcess, std::string> start(const Spawn& spawn);
+    // Collects `child` while holding the lock, then unlists its group.
+    void release(PtyProcess& child);
+    // SIGKILL to every listed group, which leaves the list empty; nothing when the registry is
+    // broken. The shell calls this when the application exits.
+    void kill_all();
+    std::size_t size() const;
+
+private:
+    mutable std::mutex mutex_;
+    bool broken_ = false;
+    std::vector<pid_t> groups_;
+};
+
+// The process-wide registries.
+RenewalAttempts& renewal_attempts();
+ChildProcessGroups& child_process_groups();
+
+// Kills every running renewal CLI; for the application's exit.
+void kill_child_process_groups();
+
+// Deadlines of one renewal.
+struct ClaudeRenewalTiming {
+    std::chrono::milliseconds wait_limit{25'000}; // for the CLI to renew the sign-in
+    std::chrono::milliseconds poll_interval{250}; // between reads of the sign-in
+    std::chrono::milliseconds stop_grace{1'000};  // for the CLI to quit after ESC
+};
+
+// What a renewal works with. The system context has the real secret store and clocks, the CLI
+// search, the application's environment and the process-wide registries; tests build their own.
+struct ClaudeRenewalContext {
+    ClaudeCredentialSources credentials;
+    std::function<std::optional<std::filesystem::path>()> find_cli;
+    const Clock* clock = nullptr; // monotonic instants of the back-off
+    RenewalAttempts* attempts = nullptr;
+    ChildProcessGroups* groups = nullptr;
+    std::vector<std::string> environment; // the CLI's environment is derived from this
+    ClaudeRenewalTiming timing;
+};
+
+const ClaudeRenewalContext& system_claude_renewal_context();
+
+// The provider hook: the sign-in of `folder`, renewed through the CLI when it has expired.
+// Blocking: a renewal holds the calling thread for up to about 26 seconds. Never throws.
+std::expected<ClaudeCredential, std::string>
+obtain_claude_credentials(const std::filesystem::path& folder, bool default_profile);
+std::expected<ClaudeCredential, std::string>
+obtain_claude_credentials(const std::filesystem::path& folder, bool default_profile,
+                          const ClaudeRenewalContext& context);
+
+// The renewal branch of obtain_claude_credentials.
+std::expected<ClaudeCredential, std::string>
+renew_claude_access(const std::filesystem::path& folder, bool default_profile,
+                    const ClaudeRenewalContext& context);
+
+void forget_renewal_attempt(RenewalAttempts& attempts, const std::filesystem::path& folder);
+
+// An empty private folder (mode 0700) in the temporary folder, the CLI's working folder for one
+// attempt; removed with its contents when dropped.
+class RenewalWorkspace {
+public:
+    explicit RenewalWorkspace(std::filesystem::path path) : path_(std::move(path)) {}
+    RenewalWorkspace(RenewalWorkspace&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+    RenewalWorkspace& operator=(RenewalWorkspace&&) = delete;
+    RenewalWorkspace(const RenewalWorkspace&) = delete;
+    RenewalWorkspace& operator=(const RenewalWorkspace&) = delete;
+    ~RenewalWorkspace();
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// "tessaline-claude-renew-<pid>-<nanoseconds since the epoch>", created new, never reused.
+std::expected<RenewalWorkspace, std::string> create_renewal_workspace();
+
+// Starts the CLI on a pseudo-terminal in `workspace`, as the leader of a new process group that is
+// listed in `groups` before the child can be seen by anyone else. `environment` is the base the
+// CLI's environment is derived from.
+std::expected<RenewalChild, std::string>
+spawn_claude_renewal(const std::filesystem::path& cli, const std::filesystem::path& folder,
+                     const std::filesystem::path& workspace,
+                     const std::vector<std::string>& environment, ChildProcessGroups& groups);
+
+// Reads the sign-in every poll interval until it is valid, another refusal than expiry comes, the
+// CLI exits or the wait limit passes; then reads once more.
+std::expected<ClaudeCredential, std::string>
+await_renewed_credential(const std::filesystem::path& folder, bool default_profile,
+                         RenewalChild& child, const ClaudeCredentialSources& sources,
+                         const ClaudeRenewalTiming& timing);
+
+// Asks the CLI to quit (ESC), gives it the grace period, kills its whole group, collects it and
+// unlists the group. Never fails.
+void stop_claude_renewal(RenewalChild& child, ChildProcessGroups& groups,
+                         const ClaudeRenewalTiming& timing);
+
+// Appends ten texts, in order, as arguments of a child-process command line.
+void append_command_args(std::vector<std::string>& args,
+                         const std::array<std::string_view, 10>& texts);
+
+} // namespace tessaline

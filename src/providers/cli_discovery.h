@@ -1,0 +1,78 @@
+#pragma once
+
+// Finding the providers' own command-line tools (the native Claude Code CLI, the Codex CLI)
+// without asking a shell: a fixed list of the places where these tools are commonly installed is
+// searched in a fixed order, and the first candidate that is a native executable wins. Script
+// launchers ("#!") and version-manager shims are refused, because they need an interpreter or
+// a shell environment that a child started with an explicit environment does not have.
+//
+// Nothing is remembered between searches, so a tool installed or upgraded while the program
+// runs is found by the next search. A miss is an absent result; each caller words it.
+
+#include "support/process.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaline {
+
+// What a search reads from its surroundings. Tests point every part of it at a temporary tree.
+struct CliSearchContext {
+    // The variables the search reads, "KEY=VALUE": PATH, NVM_DIR, FNM_DIR, VOLTA_HOME,
+    // BUN_INSTALL, PNPM_HOME and XDG_DATA_HOME.
+    std::vector<std::string> env;
+    // The user's home folder; without one only PATH and the system folders are searched.
+    std::optional<std::filesystem::path> home;
+    // Where the fixed system folders ("usr/local/bin" and the like) are looked up.
+    std::filesystem::path system_root = "/";
+
+    // This process's environment and home folder, the real system folders.
+    static CliSearchContext of_this_process();
+};
+
+// One platform build inside a Codex npm package: the target triple of its vendor folder and
+// the name of the npm package that carries it.
+struct CodexPlatformPackage {
+    std::string_view target_triple;
+    std::string_view package;
+};
+
+// The platform builds a Codex package is searched for, the host's architecture first: a build
+// for the other architecture cannot run here, but it is still better than nothing on a machine
+// with an emulator registered.
+std::vector<CodexPlatformPackage> codex_platform_packages();
+
+// The native Claude Code CLI ("claude").
+std::optional<std::filesystem::path> find_claude_cli(const CliSearchContext& context);
+std::optional<std::filesystem::path> find_claude_cli();
+
+// A native Codex CLI executable: a "codex" in a bin folder, or the platform build inside a
+// Codex npm package (reached through an npm launcher link or a version manager's folders).
+std::optional<std::filesystem::path> find_codex_cli(const CliSearchContext& context);
+std::optional<std::filesystem::path> find_codex_cli();
+
+// A regular file (links followed) that is no version-manager shim and does not begin with "#!".
+// The execute permission is not examined.
+bool is_native_executable(const std::filesystem::path& path);
+
+// The platform executable inside the Codex package folder `package`.
+std::optional<std::filesystem::path> find_codex_in_package(const std::filesystem::path& package);
+
+// The entries of `folder` (version folders of a version manager), highest version first, at
+// most 32 of them, each joined with `suffix`. A name reads as a version with its leading "v"s
+// removed: "v20.11.0" is 20.11.0; a piece that is not a plain number counts as 0, so "lts" is
+// lowest; equal versions keep the listing's order. A folder that cannot be listed gives none.
+std::vector<std::filesystem::path> list_version_dirs(const std::filesystem::path& folder,
+                                                     const std::filesystem::path& suffix);
+
+// Ends a provider tool's child: SIGKILL to the child itself (not its group) unless it has
+// already been reaped, its input pipe closed, then waits for it and reaps it.
+void kill_child_process(ChildProcess& child);
+
+// kill_child_process, then closes the child's output and error pipes as well.
+void discard_child_process(ChildProcess& child);
+
+} // namespace tessaline

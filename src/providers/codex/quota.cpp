@@ -1,0 +1,149 @@
+#include "providers/codex/quota.h"
+
+#include "providers/cli_discovery.h"
+#include "providers/codex/token_session.h"
+#include "support/paths.h"
+#include "support/process.h"
+
+#include <csignal>
+#include <mutex>
+#include <unordered_set>
+
+namespace tessaline {
+
+namespace {
+
+// The app-server children whose sessions are running, so that the application's exit can
+// kill them. A child is killed while still registered and only then forgotten and reaped, so
+// the exit never signals a process id that has been reaped (and may belong to someone else).
+class SessionChildren {
+public:
+    std::expected<ChildProcess, std::string> spawn(const SpawnOptions& options) {
+        std::lock_guard hold(mutex_);
+        if (closed_) {
+            return std::unexpected(std::string("The application is exiting."));
+        }
+        auto child = spawn_process(options);
+        if (child) {
+            running_.insert(child->pid());
+        }
+        return child;
+    }
+
+    void end(ChildProcess& child) {
+        {
+            std::lock_guard hold(mutex_);
+            child.kill();
+            running_.erase(child.pid());
+        }
+        kill_child_process(child);
+    }
+
+    void kill_all() {
+        std::lock_guard hold(mutex_);
+        closed_ = true;
+        for (pid_t pid : running_) {
+            ::kill(pid, SIGKILL);
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_set<pid_t> running_;
+    bool closed_ = false;
+};
+
+SessionChildren& session_children() {
+    static SessionChildren children;
+    return children;
+}
+
+// The CLI's app-server speaking over its standard input and output, with `codex_home` as its
+// home and the inherited environment otherwise.
+SpawnOptions app_server_options(const std::filesystem::path& cli,
+                                const std::filesystem::path& codex_home,
+                                const CodexSessionSettings& settings) {
+    SpawnOptions options;
+    options.program = cli;
+    options.args = {"app-server", "--listen", "stdio://"};
+    options.env = settings.environment;
+    env_set(options.env, "CODEX_HOME", codex_home.string());
+    return options;
+}
+
+// Starts the CLI as an app-server, runs the session and always kills and reaps the child.
+CodexQuotaResult run_session(SpawnOptions options, std::chrono::milliseconds time_limit,
+                             const std::optional<AccountToken>& token) {
+    options.pipe_stdin = true;
+    options.pipe_stdout = true;
+    options.pipe_stderr = false; // its diagnostics are not ours to show
+    auto child = session_children().spawn(options);
+    if (!child) {
+        return codex_quota_failed(kCodexStartFailedMessage);
+    }
+    struct EndChild {
+        ChildProcess& child;
+        ~EndChild() { session_children().end(child); }
+    } end_child{*child};
+    return run_codex_app_server(*child, time_limit, token);
+}
+
+} // namespace
+
+CodexSessionSettings CodexSessionSettings::of_this_process() {
+    return CodexSessionSettings{
+        .find_cli = [] { return find_codex_cli(); },
+        .environment = environment_snapshot(),
+        .temp_folder = private_temp_dir(),
+    };
+}
+
+CodexQuotaResult read_codex_quota(const std::filesystem::path& profile_folder) {
+    return read_codex_quota(profile_folder, CodexSessionSettings::of_this_process());
+}
+
+CodexQuotaResult read_codex_quota(const std::filesystem::path& profile_folder,
+                                  const CodexSessionSettings& settings) {
+    const auto cli = settings.find_cli();
+    if (!cli) {
+        return codex_quota_failed(kCodexCliMissingMessage);
+    }
+    return run_session(app_server_options(*cli, profile_folder, settings),
+                       settings.profile_time_limit, std::nullopt);
+}
+
+CodexQuotaResult read_codex_quota_with_token(const AccountToken& token) {
+    return read_codex_quota_with_token(token, CodexSessionSettings::of_this_process());
+}
+
+CodexQuotaResult read_codex_quota_with_token(const AccountToken& token,
+                                             const CodexSessionSettings& settings) {
+    const auto cli = settings.find_cli();
+    if (!cli) {
+        return codex_quota_failed(kCodexCliMissingForTokenMessage);
+    }
+    auto folder = create_token_session_folder(settings.temp_folder);
+    if (!folder) {
+        return codex_quota_failed(folder.error());
+    }
+    struct RemoveFolder {
+        const TokenSessionFolder& folder;
+        ~RemoveFolder() { remove_token_session_folder(folder); }
+    } remove_folder{*folder};
+    SpawnOptions options = app_server_options(*cli, folder->path, settings);
+    // The CLI must keep the token in the session's own home, not in a system keyring where it
+    // would outlive the session.
+    options.args.insert(options.args.end(), {"-c", "cli_auth_credentials_store=\"file\""});
+    // Only the supplied token may sign the session in.
+    for (std::string_view key : {"OPENAI_API_KEY", "OPENAI_BASE_URL", "CODEX_API_KEY"}) {
+        env_remove(options.env, key);
+    }
+    options.cwd = folder->path;
+    return run_session(std::move(options), settings.token_time_limit, token);
+}
+
+void kill_codex_session_children() {
+    session_children().kill_all();
+}
+
+} // namespace tessaline

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "providers/codex/app_server.h"
+#include "providers/tokens/account_token.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaline {
+
+// The two Codex quota readers of the provider service: one with the user's own Codex sign-in
+// (a profile folder as the Codex home), one with an account token the user supplied (a fresh
+// private Codex home, signed in with the token over the session itself, so the token never
+// appears in the CLI's arguments or environment). Both block for up to their time limit;
+// callers run them off the main thread.
+
+inline constexpr std::string_view kCodexCliMissingMessage =
+    "Install the official Codex CLI and sign in there to read quotas. Local history still works.";
+inline constexpr std::string_view kCodexCliMissingForTokenMessage =
+    "Install the official Codex CLI to use a supplied account token. No CLI sign-in or local "
+    "history is required.";
+inline constexpr std::string_view kCodexStartFailedMessage =
+    "The official Codex app-server could not be started.";
+
+inline constexpr std::chrono::milliseconds kCodexProfileTimeLimit{20'000};
+inline constexpr std::chrono::milliseconds kCodexTokenTimeLimit{30'000};
+
+// What a session takes from its surroundings. The defaults are this process's; tests point
+// them at a fake CLI, a temporary folder and shorter limits.
+struct CodexSessionSettings {
+    // The CLI executable; none when no Codex CLI is installed.
+    std::function<std::optional<std::filesystem::path>()> find_cli;
+    // The environment the child inherits before our changes, "KEY=VALUE".
+    std::vector<std::string> environment;
+    // Where token sessions make their private Codex home.
+    std::filesystem::path temp_folder;
+    std::chrono::milliseconds profile_time_limit = kCodexProfileTimeLimit;
+    std::chrono::milliseconds token_time_limit = kCodexTokenTimeLimit;
+
+    static CodexSessionSettings of_this_process();
+};
+
+// A session with `profile_folder` as the Codex home.
+CodexQuotaResult read_codex_quota(const std::filesystem::path& profile_folder);
+CodexQuotaResult read_codex_quota(const std::filesystem::path& profile_folder,
+                                  const CodexSessionSettings& settings);
+
+// A session in a new private Codex home, signed in with `token`; the home is removed after.
+CodexQuotaResult read_codex_quota_with_token(const AccountToken& token);
+CodexQuotaResult read_codex_quota_with_token(const AccountToken& token,
+                                             const CodexSessionSettings& settings);
+
+// Kills every app-server child whose session is still running, and refuses to start new ones.
+// The desktop shell calls it when the application exits, so that no CLI outlives us.
+void kill_codex_session_children();
+
+} // namespace tessaline

@@ -1,0 +1,41 @@
+#pragma once
+
+// The access token the Cursor editor keeps for its signed-in user. Cursor stores it in its state
+// database, as plain text or sealed with Electron's safe storage; for the default profile folder
+// a secret-store item "cursor-access-token" (Cursor's command-line sign-in) is the second source.
+// The token is only ever held in memory, and no error text carries it, the safe-storage password
+// or the key derived from it.
+
+#include "providers/keychain_read.h"
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tessaline {
+
+// Cursor's state database inside a profile folder.
+inline constexpr std::string_view cursor_state_database = "User/globalStorage/state.vscdb";
+
+// The provider hook: the profile folder's access token, or a user text that says what is
+// missing. `default_profile` says that the refresh named no folder, which alone allows the
+// secret-store item as a second source. `read_password` reads the secret-store items.
+std::expected<std::string, std::string>
+read_cursor_local_token(const std::filesystem::path& folder, bool default_profile,
+                        const KeychainReader& read_password);
+std::expected<std::string, std::string> read_cursor_local_token(const std::filesystem::path& folder,
+                                                                bool default_profile);
+
+// One stored value (from the database or the secret-store item) turned into a token: a plain
+// token, or "cursor-safe-storage:v1:" and the base64 of a safe-storage sealed token ("v10",
+// sealed with Chromium's fixed Linux password, or "v11", sealed with the password of the
+// secret-store item "Cursor Safe Storage").
+std::expected<std::string, std::string> decode_cursor_sign_in(std::string_view value,
+                                                              const KeychainReader& read_password);
+
+// The final check of a token: 1 to 16,384 bytes, no space, control character or DEL (UTF-8
+// sequences are allowed), and not still wrapped in the safe-storage prefix.
+std::expected<std::string, std::string> check_cursor_token(std::string_view text);
+
+} // namespace tessaline

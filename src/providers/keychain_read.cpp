@@ -1,0 +1,67 @@
+#include "providers/keychain_read.h"
+
+#include "support/process.h"
+#include "support/text.h"
+
+#include <sys/wait.h>
+
+namespace tessaline {
+
+namespace {
+
+// The page translates these by their exact wording, so they stay as they are everywhere.
+constexpr std::string_view kStartFailed = "macOS Keychain could not be accessed.";
+constexpr std::string_view kWaitFailed = "macOS Keychain lookup failed.";
+constexpr std::string_view kTimedOut =
+    "Keychain access timed out. Allow access when macOS asks, then try again.";
+constexpr std::string_view kNotFound =
+    "No accessible Keychain sign-in was found. Sign in to the provider app first.";
+constexpr std::string_view kUnreadable = "Keychain sign-in could not be read.";
+constexpr std::string_view kTooLong = "Keychain returned an unsupported sign-in.";
+
+std::unexpected<std::string> failure(std::string_view text) {
+    return std::unexpected(std::string(text));
+}
+
+} // namespace
+
+std::vector<std::string> SecretLookupTool::default_env() {
+    return environment_snapshot();
+}
+
+std::expected<std::string, std::string> read_keychain_password(std::string_view service,
+                                                               const SecretLookupTool& tool) {
+    SpawnOptions options;
+    options.program = tool.program;
+    options.args = {"lookup", "service", std::string(service)};
+    options.env = tool.env;
+    // One byte more than we accept tells an oversized secret from one that just fits. Beyond it
+    // the output is drained and dropped, so a tool with a huge answer still finishes and is
+    // reported as such rather than as a time-out.
+    auto run = run_with_deadline(options, std::nullopt, tool.time_limit, keychain_output_limit + 1);
+    if (!run) {
+        return failure(kStartFailed);
+    }
+    if (run->timed_out) {
+        return failure(kTimedOut);
+    }
+    if (!run->status) {
+        return failure(kWaitFailed);
+    }
+    if (!WIFEXITED(*run->status) || WEXITSTATUS(*run->status) != 0) {
+        return failure(kNotFound);
+    }
+    if (!run->out || !is_valid_utf8(run->out->bytes)) {
+        return failure(kUnreadable);
+    }
+    if (run->out->over_limit || run->out->bytes.size() > keychain_output_limit) {
+        return failure(kTooLong);
+    }
+    return std::string(trim_unicode_white_space(run->out->bytes));
+}
+
+std::expected<std::string, std::string> read_keychain_password(std::string_view service) {
+    return read_keychain_password(service, SecretLookupTool{});
+}
+
+} // namespace tessaline

@@ -1,0 +1,49 @@
+#pragma once
+
+// Reading a secret that another program keeps in the desktop's secret store (the Secret
+// Service: GNOME Keyring, KeePassXC, KWallet's bridge), through the system's own lookup tool
+// "secret-tool". Running the tool, rather than talking to the store ourselves, leaves any
+// unlock prompt to the store and bounds the whole read by one deadline: a prompt the user
+// ignores cannot hold a refresh for longer than that.
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaline {
+
+// A prompt left unanswered ends the read after this long.
+inline constexpr std::chrono::milliseconds keychain_read_time_limit{15'000};
+// Secrets are short; more than this is not a sign-in we know how to use.
+inline constexpr std::size_t keychain_output_limit = 65'536;
+
+// How the lookup tool is run. Tests put a stand-in program and its environment here.
+struct SecretLookupTool {
+    std::filesystem::path program = "/usr/bin/secret-tool";
+    // The tool's whole environment, "KEY=VALUE"; this process's own when default-constructed
+    // (the tool finds the session bus through it).
+    std::vector<std::string> env = default_env();
+    std::chrono::milliseconds time_limit = keychain_read_time_limit;
+
+    static std::vector<std::string> default_env();
+};
+
+// The secret of the first item whose attribute "service" is `service`, with Unicode white space
+// trimmed at both ends; it may be empty, and each caller decides what that means. The error is
+// one of a fixed set of user texts; it never contains any of the tool's output. Blocks for at
+// most the tool's time limit plus the time to reap it.
+std::expected<std::string, std::string> read_keychain_password(std::string_view service,
+                                                               const SecretLookupTool& tool);
+std::expected<std::string, std::string> read_keychain_password(std::string_view service);
+
+// A read_keychain_password that the sign-in readers take, so that tests can stand in for the
+// secret store.
+using KeychainReader =
+    std::function<std::expected<std::string, std::string>(std::string_view service)>;
+
+} // namespace tessaline

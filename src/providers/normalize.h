@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "providers/snapshot.h"
+
+namespace tessaline {
+
+// The normaliser's two failure texts; the front end translates them by their exact wording.
+inline constexpr std::string_view kNoSupportedLimitsMessage =
+    "The provider returned no supported usage limits. No values have been invented.";
+inline constexpr std::string_view kNoCursorAllowanceMessage =
+    "No active Cursor allowance is available for this account.";
+
+// Turns a provider's usage answer into a snapshot taken at `now_ms`: Claude's OAuth usage
+// answer, the Codex shape made by codex_rate_limits_to_usage, or Cursor's current-period usage.
+// Nothing is invented: a window without a usable percentage is left out, and an answer that
+// leaves nothing to show is a failure. Pure; safe from any thread.
+std::expected<Snapshot, std::string>
+normalize_usage(CoreProvider provider, const nlohmann::json& answer, std::int64_t now_ms);
+
+// The fixed Claude windows (session, weekly, Sonnet, Opus) that carry a usable utilization,
+// in that order.
+std::vector<Metric> claude_window_metrics(const nlohmann::json& answer);
+
+} // namespace tessaline

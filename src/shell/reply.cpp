@@ -1,0 +1,77 @@
+#include "shell/reply.h"
+
+#include "support/json.h"
+
+namespace tessaline::shell {
+namespace {
+
+std::string json_text(std::string_view text) {
+    std::string out;
+    JsonWriter(out).string(text);
+    return out;
+}
+
+} // namespace
+
+Reply::~Reply() {
+    if (!settled()) {
+        settle(false, json_text(kCommandIncompleteText));
+    }
+}
+
+void Reply::resolve_json(std::string value_json) {
+    settle(true, std::move(value_json));
+}
+
+void Reply::resolve_null() {
+    settle(true, "null");
+}
+
+void Reply::resolve_bool(bool value) {
+    settle(true, value ? "true" : "false");
+}
+
+void Reply::resolve_text(std::string_view text) {
+    settle(true, json_text(text));
+}
+
+void Reply::reject_text(std::string_view text) {
+    settle(false, json_text(text));
+}
+
+void Reply::reject_json(std::string error_json) {
+    settle(false, std::move(error_json));
+}
+
+void Reply::settle(bool ok, std::string json) {
+    if (settled_.exchange(true)) {
+        return;
+    }
+    if (!deliver_) {
+        return;
+    }
+    // A delivery that fails must not take the settling thread (often a worker) down with it;
+    // the page then simply misses this one answer.
+    try {
+        deliver_(CommandOutcome{ok, std::move(json)});
+    } catch (...) {
+    }
+}
+
+void write_envelope_members(JsonWriter& object, const CommandOutcome& outcome) {
+    object.key("ok");
+    object.boolean(outcome.ok);
+    object.key(outcome.ok ? "value" : "error");
+    object.raw(outcome.json);
+}
+
+std::string envelope_json(const CommandOutcome& outcome) {
+    std::string out;
+    JsonWriter object(out);
+    object.begin_object();
+    write_envelope_members(object, outcome);
+    object.end_object();
+    return out;
+}
+
+} // namespace tessaline::shell

@@ -1,0 +1,479 @@
+#include "support/process.h"
+#include "support/process_detail.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <fcntl.h>
+#include <fmt/core.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tessaline {
+
+using namespace process_detail;
+
+namespace {
+
+// A close-on-exec pipe whose ends are above 2, so that dup2 onto 0..2 in the child never
+// overwrites another pipe end even when this process was started with a standard stream closed.
+std::expected<std::array<UniqueFd, 2>, int> make_pipe() {
+    std::array<int, 2> raw{};
+    if (::pipe2(raw.data(), O_CLOEXEC) != 0) {
+        return std::unexpected(errno);
+    }
+    std::array<UniqueFd, 2> ends{UniqueFd(raw[0]), UniqueFd(raw[1])};
+    for (auto& end : ends) {
+        auto moved = fd_above_stdio(std::move(end));
+        if (!moved) {
+            return std::unexpected(moved.error());
+        }
+        end = std::move(*moved);
+    }
+    return ends;
+}
+
+// Owns one of posix_spawn's init/destroy objects.
+template <typename T, int (*Init)(T*), int (*Destroy)(T*)> class SpawnObject {
+public:
+    SpawnObject() { Init(&object_); }
+    ~SpawnObject() { Destroy(&object_); }
+    SpawnObject(const SpawnObject&) = delete;
+    SpawnObject& operator=(const SpawnObject&) = delete;
+    T* get() { return &object_; }
+
+private:
+    T object_{};
+};
+
+using SpawnFileActions = SpawnObject<posix_spawn_file_actions_t, posix_spawn_file_actions_init,
+                                     posix_spawn_file_actions_destroy>;
+using SpawnAttributes =
+    SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
+
+// The default ceiling of /proc/sys/fs/pipe-max-size.
+constexpr std::size_t kLargestPipe = 1024 * 1024;
+
+// Keeps what fits under `limit` and notes whether anything was dropped.
+void keep_bytes(CapturedOutput& out, const char* data, std::size_t size, std::size_t limit) {
+    std::size_t room = limit - out.bytes.size();
+    std::size_t kept = std::min(room, size);
+    out.bytes.append(data, kept);
+    if (kept < size) {
+        out.over_limit = true;
+    }
+}
+
+// Reads `fd` to its end. When `stop_fd` is valid and becomes readable the child is gone, so
+// all it wrote sits in the pipe: reading goes on while data is ready, for at most one pipe's
+// capacity, then ends. A descendant may still hold the pipe open (or keep writing to it) and
+// would otherwise keep us waiting for an end that never comes.
+std::expected<CapturedOutput, std::string> read_capped(int fd, std::size_t limit, int stop_fd) {
+    CapturedOutput out;
+    std::array<char, 16384> buffer{};
+    bool stopping = false;
+    std::size_t drain_left = 0;
+    for (;;) {
+        if (stopping && drain_left == 0) {
+            return out;
+        }
+        std::array<pollfd, 2> fds{pollfd{fd, POLLIN, 0}, pollfd{stop_fd, POLLIN, 0}};
+        nfds_t count = (stop_fd >= 0 && !stopping) ? 2 : 1;
+        int ready = ::poll(fds.data(), count, stopping ? 0 : -1);
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::unexpected(
+                fmt::format("Reading a child's output failed: {}", errno_text(errno)));
+        }
+        if (ready == 0) {
+            return out; // stopping, and nothing is left to read
+        }
+        if (count == 2 && (fds[1].revents & POLLIN) != 0) {
+            stopping = true;
+            int capacity = ::fcntl(fd, F_GETPIPE_SZ);
+            drain_left = capacity > 0 ? static_cast<std::size_t>(capacity) : kLargestPipe;
+        }
+        if (fds[0].revents == 0) {
+            continue;
+        }
+        ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got == 0) {
+            return out;
+        }
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            return std::unexpected(
+                fmt::format("Reading a child's output failed: {}", errno_text(errno)));
+        }
+        keep_bytes(out, buffer.data(), static_cast<std::size_t>(got), limit);
+        if (stopping) {
+            drain_left -= std::min(drain_left, static_cast<std::size_t>(got));
+        }
+    }
+}
+
+} // namespace
+
+ChildProcess::ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd in, UniqueFd out, UniqueFd err,
+                           bool own_group) noexcept
+    : pid_(pid), pidfd_(std::move(pidfd)), stdin_(std::move(in)), stdout_(std::move(out)),
+      stderr_(std::move(err)), own_group_(own_group) {}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), pidfd_(std::move(other.pidfd_)),
+      stdin_(std::move(other.stdin_)), stdout_(std::move(other.stdout_)),
+      stderr_(std::move(other.stderr_)), own_group_(other.own_group_),
+      status_(std::exchange(other.status_, std::nullopt)),
+      lost_(std::exchange(other.lost_, false)) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+    if (this != &other) {
+        end();
+        pid_ = std::exchange(other.pid_, -1);
+        pidfd_ = std::move(other.pidfd_);
+        stdin_ = std::move(other.stdin_);
+        stdout_ = std::move(other.stdout_);
+        stderr_ = std::move(other.stderr_);
+        own_group_ = other.own_group_;
+        status_ = std::exchange(other.status_, std::nullopt);
+        lost_ = std::exchange(other.lost_, false);
+    }
+    return *this;
+}
+
+ChildProcess::~ChildProcess() {
+    end();
+}
+
+void ChildProcess::end() noexcept {
+    if (!finished()) {
+        kill_group();
+        kill();
+    }
+    stdin_.reset();
+    stdout_.reset();
+    stderr_.reset();
+    if (!finished()) {
+        (void)wait_until(SteadyInstant::max());
+    }
+    pidfd_.reset();
+}
+
+bool ChildProcess::write_stdin(std::string_view data, SteadyInstant deadline) {
+    while (!data.empty()) {
+        if (!stdin_) {
+            return false;
+        }
+        ssize_t written = ::write(stdin_.get(), data.data(), data.size());
+        if (written > 0) {
+            data.remove_prefix(static_cast<std::size_t>(written));
+            continue;
+        }
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0 && errno == EAGAIN) {
+            pollfd room{stdin_.get(), POLLOUT, 0};
+            int ready = ::poll(&room, 1, poll_timeout(deadline));
+            if (ready == 0) {
+                return false;
+            }
+            if (ready < 0 && errno != EINTR) {
+                return false;
+            }
+            continue; // writable, or the reader left and the next write reports EPIPE
+        }
+        return false; // EPIPE, another error, or a write that took nothing
+    }
+    return true;
+}
+
+std::expected<std::optional<int>, std::string> ChildProcess::wait_until(SteadyInstant deadline) {
+    if (status_) {
+        return status_;
+    }
+    if (pid_ <= 0 || lost_) {
+        return std::unexpected(std::string("There is no child process to wait for."));
+    }
+    for (;;) {
+        int status = 0;
+        pid_t reaped = ::waitpid(pid_, &status, WNOHANG);
+        if (reaped == pid_) {
+            status_ = status;
+            pidfd_.reset();
+            return status_;
+        }
+        if (reaped < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            int error = errno;
+            if (error == ECHILD) {
+                lost_ = true; // reaped elsewhere (SIGCHLD ignored?): nothing left to kill
+            }
+            return std::unexpected(
+                fmt::format("Waiting for child process {} failed: {}", pid_, errno_text(error)));
+        }
+        int timeout = poll_timeout(deadline);
+        if (timeout == 0) {
+            return std::optional<int>();
+        }
+        if (pidfd_) {
+            pollfd exited{pidfd_.get(), POLLIN, 0};
+            if (::poll(&exited, 1, timeout) < 0 && errno != EINTR) {
+                return std::unexpected(fmt::format("Waiting for child process {} failed: {}", pid_,
+                                                   errno_text(errno)));
+            }
+        } else {
+            // No pidfd (a kernel or sandbox that refuses pidfd_open): look again shortly.
+            int nap = timeout < 0 ? 10 : std::min(timeout, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(nap));
+        }
+    }
+}
+
+void ChildProcess::kill() {
+    if (finished()) {
+        return;
+    }
+    // The pidfd names exactly our child, whatever happens to the number.
+    if (pidfd_ && ::syscall(SYS_pidfd_send_signal, pidfd_.get(), SIGKILL, nullptr, 0) == 0) {
+        return;
+    }
+    ::kill(pid_, SIGKILL);
+}
+
+void ChildProcess::kill_group() {
+    // While the leader is unreaped its pid, and so the group id, cannot be reused.
+    if (own_group_ && !finished()) {
+        ::kill(-pid_, SIGKILL);
+    }
+}
+
+std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions& options) {
+    const std::string program = options.program.string();
+    auto failure = [&](int error) {
+        return std::unexpected(
+            fmt::format("The program {} could not be started: {}", program, errno_text(error)));
+    };
+    if (!options.program.is_absolute()) {
+        return std::unexpected(
+            fmt::format("The program {} could not be started: the path is not absolute", program));
+    }
+
+    std::array<UniqueFd, 2> in_pipe;
+    std::array<UniqueFd, 2> out_pipe;
+    std::array<UniqueFd, 2> err_pipe;
+    for (auto [wanted, pipe] :
+         {std::pair{options.pipe_stdin, &in_pipe}, std::pair{options.pipe_stdout, &out_pipe},
+          std::pair{options.pipe_stderr, &err_pipe}}) {
+        if (wanted) {
+            auto made = make_pipe();
+            if (!made) {
+                return failure(made.error());
+            }
+            *pipe = std::move(*made);
+        }
+    }
+
+    SpawnFileActions actions;
+    struct Stream {
+        int target;
+        bool piped;
+        int child_end;
+        int null_flags;
+    };
+    const std::array<Stream, 3> streams{
+        Stream{0, options.pipe_stdin, in_pipe[0].get(), O_RDONLY},
+        Stream{1, options.pipe_stdout, out_pipe[1].get(), O_WRONLY},
+        Stream{2, options.pipe_stderr, err_pipe[1].get(), O_WRONLY}};
+    for (const auto& stream : streams) {
+        int rc =
+            stream.piped
+                ? ::posix_spawn_file_actions_adddup2(actions.get(), stream.child_end, stream.target)
+                : ::posix_spawn_file_actions_addopen(actions.get(), stream.target, "/dev/null",
+                                                     stream.null_flags, 0);
+        if (rc != 0) {
+            return failure(rc);
+        }
+    }
+    if (options.cwd) {
+        if (int rc = ::posix_spawn_file_actions_addchdir_np(actions.get(), options.cwd->c_str());
+            rc != 0) {
+            return failure(rc);
+        }
+    }
+    // Our own pipes are close-on-exec, but a library may have opened something without it; a
+    // child holding another child's pipe end would keep that pipe from ever reaching its end.
+    if (int rc = ::posix_spawn_file_actions_addclosefrom_np(actions.get(), 3); rc != 0) {
+        return failure(rc);
+    }
+
+    SpawnAttributes attributes;
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (options.new_process_group) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        ::posix_spawnattr_setpgroup(attributes.get(), 0);
+    }
+    sigset_t empty;
+    sigemptyset(&empty);
+    sigset_t all;
+    sigfillset(&all);
+    ::posix_spawnattr_setsigmask(attributes.get(), &empty);
+    ::posix_spawnattr_setsigdefault(attributes.get(), &all);
+    ::posix_spawnattr_setflags(attributes.get(), flags);
+
+    std::vector<std::string> argv_strings;
+    argv_strings.reserve(options.args.size() + 1);
+    argv_strings.push_back(program);
+    argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
+    std::vector<std::string> env_strings = options.env;
+    auto argv = c_string_list(argv_strings);
+    auto envp = c_string_list(env_strings);
+
+    pid_t pid = -1;
+    if (int rc = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(),
+                               envp.data());
+        rc != 0) {
+        return failure(rc);
+    }
+
+    // The child holds its own copies now; keeping ours open would hide the end of its output.
+    in_pipe[0].reset();
+    out_pipe[1].reset();
+    err_pipe[1].reset();
+    if (in_pipe[1]) {
+        ::fcntl(in_pipe[1].get(), F_SETFL, ::fcntl(in_pipe[1].get(), F_GETFL) | O_NONBLOCK);
+    }
+    return ChildProcess(pid, UniqueFd(open_pidfd(pid)), std::move(in_pipe[1]),
+                        std::move(out_pipe[0]), std::move(err_pipe[0]), options.new_process_group);
+}
+
+std::expected<CapturedOutput, std::string> read_pipe_to_end(int fd, std::size_t limit) {
+    return read_capped(fd, limit, -1);
+}
+
+std::expected<RunResult, std::string> run_with_deadline(const SpawnOptions& options,
+                                                        std::optional<std::string> stdin_data,
+                                                        std::chrono::milliseconds time_limit,
+                                                        std::size_t output_limit) {
+    const SteadyInstant deadline = std::chrono::steady_clock::now() + time_limit;
+    SpawnOptions spawn_options = options;
+    spawn_options.pipe_stdin = stdin_data.has_value();
+    spawn_options.pipe_stdout = true;
+    spawn_options.pipe_stderr = false;
+
+    UniqueFd stop(::eventfd(0, EFD_CLOEXEC));
+    if (!stop) {
+        return std::unexpected(
+            fmt::format("A child process could not be prepared: {}", errno_text(errno)));
+    }
+    auto child = spawn_process(spawn_options);
+    if (!child) {
+        return std::unexpected(child.error());
+    }
+
+    // The reader starts before anything is written, so a child that echoes its input while we
+    // are still writing can never fill both pipes and block us both.
+    UniqueFd output = child->take_stdout();
+    std::expected<CapturedOutput, std::string> captured;
+    std::thread reader;
+    try {
+        reader = std::thread([&] {
+            try {
+                captured = read_capped(output.get(), output_limit, stop.get());
+            } catch (const std::exception& error) {
+                captured = std::unexpected(
+                    fmt::format("Reading a child's output failed: {}", error.what()));
+            }
+        });
+    } catch (const std::system_error& error) {
+        return std::unexpected(
+            fmt::format("A child process could not be watched: {}", error.what()));
+    }
+
+    if (stdin_data) {
+        child->write_stdin(*stdin_data, deadline);
+        child->close_stdin();
+    }
+
+    RunResult result;
+    auto waited = child->wait_until(deadline);
+    if (waited && *waited) {
+        result.status = **waited;
+    } else {
+        result.timed_out = waited.has_value();
+        child->kill_group();
+        child->kill();
+        (void)child->wait_until(SteadyInstant::max());
+    }
+    // The child is gone (or could not be waited for): whatever it wrote is in the pipe now.
+    std::uint64_t one = 1;
+    (void)!::write(stop.get(), &one, sizeof one);
+    reader.join();
+    result.out = std::move(captured);
+    return result;
+}
+
+const std::vector<std::string>& environment_snapshot() {
+    static const std::vector<std::string> snapshot = [] {
+        std::vector<std::string> entries;
+        for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+            entries.emplace_back(*entry);
+        }
+        return entries;
+    }();
+    return snapshot;
+}
+
+namespace {
+
+bool entry_has_key(std::string_view entry, std::string_view key) {
+    return entry.size() > key.size() && entry.starts_with(key) && entry[key.size()] == '=';
+}
+
+} // namespace
+
+void env_set(std::vector<std::string>& env, std::string_view key, std::string_view value) {
+    std::string entry = fmt::format("{}={}", key, value);
+    auto first = std::find_if(env.begin(), env.end(),
+                              [&](const std::string& e) { return entry_has_key(e, key); });
+    if (first == env.end()) {
+        env.push_back(std::move(entry));
+        return;
+    }
+    *first = std::move(entry);
+    env.erase(std::remove_if(std::next(first), env.end(),
+                             [&](const std::string& e) { return entry_has_key(e, key); }),
+              env.end());
+}
+
+void env_remove(std::vector<std::string>& env, std::string_view key) {
+    std::erase_if(env, [&](const std::string& e) { return entry_has_key(e, key); });
+}
+
+std::optional<std::string> env_get(const std::vector<std::string>& env, std::string_view key) {
+    for (const auto& entry : env) {
+        if (entry_has_key(entry, key)) {
+            return entry.substr(key.size() + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace tessaline

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "support/unique_fd.h"
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace tessaline {
+
+// Child processes: the provider tools we run (Codex app-server, Claude Code, the secret lookup
+// tool, catalog CLIs). Every child gets an explicit environment, close-on-exec pipes and a
+// deadline; the parent never calls waitpid(-1), so other parts of the program (and GLib) can
+// keep their own children. The process is expected to ignore SIGPIPE (prepare_process()), so
+// a write to a child that went away is an error value, not a signal.
+
+using SteadyInstant = std::chrono::steady_clock::time_point;
+
+struct SpawnOptions {
+    std::filesystem::path program;            // absolute path; no PATH search
+    std::vector<std::string> args;            // argv[1..]; argv[0] is the program path
+    std::vector<std::string> env;             // the child's exact environment, "KEY=VALUE" entries
+    std::optional<std::filesystem::path> cwd; // working folder; the parent's when absent
+    bool new_process_group = false;           // child leads a group of its own (group kill)
+    bool pipe_stdin = false;                  // a stream that is not piped is /dev/null
+    bool pipe_stdout = false;
+    bool pipe_stderr = false;
+};
+
+// A running or finished child. Move-only; dropping a child that was not reaped kills it (its
+// whole group when it has one) and reaps it, so no child outlives its owner or stays a zombie.
+class ChildProcess {
+public:
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess();
+
+    pid_t pid() const { return pid_; }
+    bool has_own_group() const { return own_group_; }
+
+    // Parent ends of the pipes, -1 when not piped or already closed/taken. The stdin end is
+    // non-blocking; write to it with write_stdin.
+    int stdin_fd() const { return stdin_.get(); }
+    int stdout_fd() const { return stdout_.get(); }
+    int stderr_fd() const { return stderr_.get(); }
+
+    // Hands an output pipe to a reader that outlives this object (or closes it early).
+    UniqueFd take_stdout() { return std::move(stdout_); }
+    UniqueFd take_stderr() { return std::move(stderr_); }
+
+    // Writes all of `data`, resuming after interruptions and partial writes. False when stdin
+    // is not open, the child closed its end (EPIPE), any other write error, or `deadline`
+    // passed with the pipe still full (a child that stopped reading cannot hold us past it).
+    // After a false return part of `data` may have been written; close stdin.
+    bool write_stdin(std::string_view data, SteadyInstant deadline = SteadyInstant::max());
+    void close_stdin() { stdin_.reset(); }
+
+    // Waits until the child exits or `deadline` passes. The value is the wait status
+    // (WIFEXITED etc.) once reaped, again on later calls, and none when the deadline passed
+    // first. The error is a wait that failed, for example a child already reaped by someone
+    // else; it is never confused with a time-out.
+    std::expected<std::optional<int>, std::string> wait_until(SteadyInstant deadline);
+
+    // SIGKILL to the child itself. No effect once it has been reaped (its pid may be reused).
+    void kill();
+    // SIGKILL to the child's whole process group when it was spawned with one of its own.
+    // No effect once the child has been reaped: the group id may then name someone else's.
+    void kill_group();
+
+private:
+    friend std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions&);
+    ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd in, UniqueFd out, UniqueFd err,
+                 bool own_group) noexcept;
+    bool finished() const { return pid_ <= 0 || status_.has_value() || lost_; }
+    void end() noexcept;
+
+    pid_t pid_ = -1;
+    UniqueFd pidfd_;
+    UniqueFd stdin_;
+    UniqueFd stdout_;
+    UniqueFd stderr_;
+    bool own_group_ = false;
+    std::optional<int> status_;
+    bool lost_ = false; // waiting reported that the child is not ours to reap any more
+};
+
+// Starts a child with posix_spawn. Pipes are close-on-exec, the child closes every descriptor
+// above 2 before it runs, and it starts with an empty signal mask and default dispositions even
+// though this process ignores SIGPIPE. The error text names the program and the reason.
+std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions& options);
+
+struct CapturedOutput {
+    std::string bytes;       // at most the limit
+    bool over_limit = false; // the stream carried more than the limit
+};
+
+// Reads a pipe to its end, keeping at most `limit` bytes. Beyond the limit it keeps reading and
+// discards, so the writer never blocks on a full pipe and can finish (or be waited for).
+std::expected<CapturedOutput, std::string> read_pipe_to_end(int fd, std::size_t limit);
+
+struct RunResult {
+    std::optional<int> status; // wait status; none when timed out or when waiting failed
+    bool timed_out = false;
+    std::expected<CapturedOutput, std::string> out; // standard output, or why reading failed
+};
+
+// Runs a child to its end within `time_limit`: standard output is captured (at most
+// `output_limit` bytes kept) by one reader thread; `stdin_data`, when given, is written to a
+// stdin pipe that is then closed, otherwise stdin is /dev/null; standard error is /dev/null.
+// The pipe flags of `options` are not used. On time-out the child (its group when it has one)
+// is killed and reaped. Output a killed child's leftover descendants write later is not
+// waited for. The error is a child that could not be started.
+std::expected<RunResult, std::string> run_with_deadline(const SpawnOptions& options,
+                                                        std::optional<std::string> stdin_data,
+                                                        std::chrono::milliseconds time_limit,
+                                                        std::size_t output_limit);
+
+// This process's environment as it was at the first call (prepare_process() makes that the
+// start of the program). Children's environments are built from it, never with setenv.
+const std::vector<std::string>& environment_snapshot();
+
+// Editing a "KEY=VALUE" list. `key` is a plain name without "=". env_set replaces the first
+// entry of the key in place and drops any later duplicates, or appends.
+void env_set(std::vector<std::string>& env, std::string_view key, std::string_view value);
+void env_remove(std::vector<std::string>& env, std::string_view key);
+std::optional<std::string> env_get(const std::vector<std::string>& env, std::string_view key);
+
+} // namespace tessaline

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "support/process.h"
+#include "support/unique_fd.h"
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace tessaline {
+
+// A child that runs on a pseudo-terminal of its own, for tools that only behave as in a
+// terminal (the Claude Code CLI renews its sign-in only when it starts interactively).
+//
+// The child is the leader of a new session and of a new process group (group id = its pid), with
+// the terminal as its controlling terminal and as its standard input, output and error. Killing
+// the group therefore reaches the tool itself and everything it started in its group.
+//
+// Exit and collection are separate steps: waiting only observes that the child has exited and
+// leaves it unreaped, so its pid, and with it the group id, cannot be reused until `collect`.
+// A registry that signals the group can thus collect the child under its own lock and never
+// signal a stranger.
+
+struct PtySpawnOptions {
+    std::filesystem::path program; // absolute path; no PATH search
+    std::vector<std::string> args; // argv[1..]; argv[0] is the program path
+    std::vector<std::string> env;  // the child's exact environment, "KEY=VALUE" entries
+    std::optional<std::filesystem::path> cwd;
+};
+
+class PtyProcess {
+public:
+    PtyProcess(PtyProcess&& other) noexcept;
+    PtyProcess& operator=(PtyProcess&& other) noexcept;
+    PtyProcess(const PtyProcess&) = delete;
+    PtyProcess& operator=(const PtyProcess&) = delete;
+    // Kills the group, closes the terminal and collects the child when that has not happened.
+    ~PtyProcess();
+
+    pid_t pid() const { return pid_; }
+    bool terminal_open() const { return terminal_.valid(); }
+
+    // Types `bytes` into the terminal. False when the terminal is closed or takes nothing now;
+    // never blocks.
+    bool write_terminal(std::string_view bytes);
+    // Closing our side hangs the terminal up: the child's session gets SIGHUP.
+    void close_terminal() { terminal_.reset(); }
+
+    // Waits until the child has exited or `deadline` passes, without collecting it; true once it
+    // has exited. Whatever the child writes to the terminal meanwhile is read and dropped, so a
+    // chatty child never blocks on a full terminal. A past deadline asks without waiting. The
+    // error is a wait that failed.
+    std::expected<bool, std::string> wait_exit_until(SteadyInstant deadline);
+
+    // Collects the child's wait status, waiting for it to exit if it has not; the same status on
+    // later calls. After this the group is no longer signalled.
+    std::expected<int, std::string> collect();
+    std::optional<int> status() const { return status_; }
+
+    // SIGKILL to the child's whole process group. No effect once the child has been collected.
+    void kill_group();
+
+private:
+    friend std::expected<PtyProcess, std::string> spawn_pty_process(const PtySpawnOptions&);
+    PtyProcess(pid_t pid, UniqueFd pidfd, UniqueFd terminal) noexcept;
+    bool collected() const { return pid_ <= 0 || status_.has_value() || lost_; }
+    void discard_terminal_output();
+    std::unexpected<std::string> failed(std::string_view doing, int error);
+    void end() noexcept;
+
+    pid_t pid_ = -1;
+    UniqueFd pidfd_;
+    UniqueFd terminal_; // our side (the master), non-blocking
+    bool terminal_hung_up_ = false;
+    std::optional<int> status_;
+    bool lost_ = false; // collected by someone else: nothing of ours to signal any more
+};
+
+// Starts `options.program` on a new pseudo-terminal. Both terminal ends are close-on-exec from
+// the moment they exist, so no other child started meanwhile can hold the terminal open; the child
+// starts with an empty signal mask and default signal dispositions (this process ignores
+// SIGPIPE) and with every descriptor above 2 closed. A program that cannot be executed is an
+// error here, not a child that exits at once. The error text names the program and the reason.
+std::expected<PtyProcess, std::string> spawn_pty_process(const PtySpawnOptions& options);
+
+} // namespace tessaline

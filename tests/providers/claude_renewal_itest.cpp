@@ -1,0 +1,382 @@
+#include "providers/claude/renewal.h"
+
+#include "fixtures/adopted_children.h"
+#include "fixtures/fake_clock.h"
+#include "fixtures/temp_dir.h"
+#include "providers/claude_test_support.h"
+#include "support/process.h"
+#include "support/process_setup.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tessaline {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::credential_document;
+using testing::FakeClock;
+using testing::kToken;
+using testing::ScopedEnv;
+using testing::TempDir;
+using testing::write_file_with_mode;
+
+const std::filesystem::path kFakeClaude = TESSALINE_FAKE_BIN_DIR "/fake_claude";
+constexpr std::string_view kRenewedToken = "sk-ant-oat01-renewed-by-fake-cli";
+
+// Waits that should end at once get this much room, so a loaded machine never fails a test; a
+// fault shows up as a wrong result, never as a slow one.
+constexpr auto kGenerous = 60s;
+
+// Generous deadlines for a CLI that renews or quits, short ones for a CLI that never does.
+constexpr ClaudeRenewalTiming kPatient{
+    .wait_limit = kGenerous, .poll_interval = 50ms, .stop_grace = kGenerous};
+constexpr ClaudeRenewalTiming kImpatient{
+    .wait_limit = 300ms, .poll_interval = 50ms, .stop_grace = 200ms};
+
+// Variables the CLI must not see, with values the base environment gives them.
+const std::vector<std::pair<std::string, std::string>> kForbidden{
+    {"ANTHROPIC_API_KEY", "sk-ant-api03-secret"},
+    {"ANTHROPIC_AUTH_TOKEN", "secret-auth-token"},
+    {"ANTHROPIC_BASE_URL", "http://127.0.0.1:9"},
+    {"CLAUDE_CODE_OAUTH_TOKEN", "sk-ant-oat01-from-environment"},
+    {"CLAUDE_CODE_USE_BEDROCK", "1"},
+    {"CLAUDE_CODE_USE_VERTEX", "1"},
+    {"CLAUDE_CODE_USE_FOUNDRY", "1"}};
+// The variables the renewal decides; everything else is passed on unchanged.
+const std::vector<std::string> kDecided{
+    "DISABLE_AUTOUPDATER",     "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC",
+    "CLAUDE_CONFIG_DIR",       "ANTHROPIC_API_KEY",
+    "ANTHROPIC_AUTH_TOKEN",    "ANTHROPIC_BASE_URL",
+    "CLAUDE_CODE_OAUTH_TOKEN", "CLAUDE_CODE_USE_BEDROCK",
+    "CLAUDE_CODE_USE_VERTEX",  "CLAUDE_CODE_USE_FOUNDRY"};
+
+std::vector<std::string> sorted_without_decided(std::vector<std::string> env) {
+    for (const auto& name : kDecided) {
+        env_remove(env, name);
+    }
+    std::ranges::sort(env);
+    return env;
+}
+
+bool group_is_gone(pid_t group) {
+    return ::kill(-group, 0) == -1 && errno == ESRCH;
+}
+
+// A temporary home and temporary folder, a profile folder with an expired sign-in, and the
+// fake CLI standing in for Claude Code.
+class ClaudeRenewal : public ::testing::Test {
+protected:
+    ClaudeRenewal()
+        : home_env_("HOME", (dir_.path() / "home").string()),
+          tmp_env_("TMPDIR", (dir_.path() / "tmp").string()) {
+        prepare_process(); // SIGPIPE ignored, as in the application
+        std::filesystem::create_directories(home() / ".claude");
+        std::filesystem::create_directories(tmp());
+    }
+
+    void SetUp() override {
+        // Orphans of a killed CLI come to us, so a test can tell that they were killed too.
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    }
+
+    std::filesystem::path home() const { return dir_.path() / "home"; }
+    std::filesystem::path tmp() const { return dir_.path() / "tmp"; }
+    std::filesystem::path record_file() const { return dir_.path() / "record.jsonl"; }
+
+    std::filesystem::path expired_profile(const std::filesystem::path& folder) {
+        write_file_with_mode(folder / ".credentials.json", credential_document(1'000), 0600);
+        return folder;
+    }
+
+    std::vector<std::string> base_environment(const std::string& scenario) const {
+        std::vector<std::string> env = environment_snapshot();
+        env_set(env, "HOME", home().string());
+        env_set(env, "TMPDIR", tmp().string());
+        env_set(env, "FAKE_CLAUDE_RECORD", record_file().string());
+        env_set(env, "FAKE_CLAUDE_SCENARIO", scenario);
+        env_set(env, "CLAUDE_CONFIG_DIR", "/nonexistent/elsewhere");
+        env_set(env, "DISABLE_AUTOUPDATER", "0");
+        for (const auto& [name, value] : kForbidden) {
+            env_set(env, name, value);
+        }
+        return env;
+    }
+
+    // Waits until the fake CLI has recorded `name`; false when it never does.
+    bool await_event(std::string_view name) const {
+        const auto give_up = std::chrono::steady_clock::now() + kGenerous;
+        while (events_named(name).empty()) {
+            if (std::chrono::steady_clock::now() >= give_up) {
+                return false;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+
+    // With `ready_event`, a sign-in read while the CLI runs first waits until the CLI has
+    // recorded that event, so that even a short wait limit cannot pass before the CLI got going
+    // on a loaded machine.
+    ClaudeRenewalContext context(const std::string& scenario, ClaudeRenewalTiming timing,
+                                 std::filesystem::path cli = kFakeClaude,
+                                 std::string ready_event = "") {
+        return ClaudeRenewalContext{
+            .credentials = {[this, ready_event](
+                                std::string_view) -> std::expected<std::string, std::string> {
+                                if (!ready_event.empty() && groups_.size() > 0) {
+                                    await_event(ready_event);
+                                }
+                                return std::unexpected(std::string("no item"));
+                            },
+                            &system_clock()},
+            .find_cli = [cli]() -> std::optional<std::filesystem::path> { return cli; },
+            .clock = &clock_,
+            .attempts = &attempts_,
+            .groups = &groups_,
+            .environment = base_environment(scenario),
+            .timing = timing,
+        };
+    }
+
+    std::vector<nlohmann::json> records() const {
+        std::vector<nlohmann::json> events;
+        std::istringstream lines(testing::read_file(record_file()));
+        for (std::string line; std::getline(lines, line);) {
+            events.push_back(nlohmann::json::parse(line));
+        }
+        return events;
+    }
+
+    std::vector<nlohmann::json> events_named(std::string_view name) const {
+        std::vector<nlohmann::json> found;
+        for (auto& event : records()) {
+            if (event.at("event") == name) {
+                found.push_back(event);
+            }
+        }
+        return found;
+    }
+
+    std::size_t starts() const { return events_named("start").size(); }
+
+    std::vector<std::string> leftover_workspaces() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp())) {
+            if (entry.path().filename().string().starts_with("tessaline-claude-renew-")) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names;
+    }
+
+    // Nothing of a finished renewal may remain: no listed group, no process of its group, no
+    // working folder.
+    void expect_nothing_left(pid_t group) {
+        EXPECT_EQ(groups_.size(), 0U);
+        EXPECT_TRUE(group_is_gone(group));
+        EXPECT_EQ(leftover_workspaces(), std::vector<std::string>{});
+    }
+
+    TempDir dir_;
+    ScopedEnv home_env_;
+    ScopedEnv tmp_env_;
+    FakeClock clock_;
+    RenewalAttempts attempts_;
+    ChildProcessGroups groups_;
+};
+
+TEST_F(ClaudeRenewal, RenewsThroughTheCliWithFixedArgumentsAndACleanedEnvironment) {
+    struct Case {
+        std::string name;
+        std::filesystem::path folder;
+        bool default_profile;
+        std::string scenario;
+        std::optional<std::string> config_dir; // what the CLI must be given
+    };
+    const auto named = dir_.path() / "work profile";
+    const std::vector<Case> cases{
+        {"named folder", named, false, "renew", named.string()},
+        {"default folder", home() / ".claude", true, "renew", std::nullopt},
+        {"default folder named by the request", home() / ".claude", false, "renew", std::nullopt},
+        {"a CLI that fills its terminal first", named, false, "chatty", named.string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(record_file());
+        expired_profile(c.folder);
+        const auto ctx = context(c.scenario, kPatient);
+
+        auto renewed = obtain_claude_credentials(c.folder, c.default_profile, ctx);
+        ASSERT_TRUE(renewed) << renewed.error();
+        EXPECT_EQ(renewed->access_token, kRenewedToken);
+        EXPECT_EQ(renewed->plan, "Max");
+
+        auto started = events_named("start");
+        ASSERT_EQ(started.size(), 1U);
+        const auto& start = started[0];
+        const std::vector<std::string> expected_argv{
+            kFakeClaude.string(),
+            "--safe-mode",
+            "--tools",
+            "",
+            "--strict-mcp-config",
+            "--mcp-config",
+            R"({"mcpServers":{}})",
+            "--setting-sources",
+            "",
+            "--settings",
+            R"({"cleanupPeriodDays":1000000,"disableAllHooks":true})"};
+        EXPECT_EQ(start.at("argv").get<std::vector<std::string>>(), expected_argv);
+
+        const auto env = start.at("env").get<std::vector<std::string>>();
+        EXPECT_EQ(env_get(env, "DISABLE_AUTOUPDATER"), "1");
+        EXPECT_EQ(env_get(env, "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC"), "1");
+        EXPECT_EQ(env_get(env, "CLAUDE_CONFIG_DIR"), c.config_dir);
+        for (const auto& [name, value] : kForbidden) {
+            EXPECT_EQ(env_get(env, name), std::nullopt) << name;
+        }
+        EXPECT_EQ(sorted_without_decided(env), sorted_without_decided(ctx.environment));
+        // The CLI renews from its own store; it is never handed a token.
+        for (const auto& text : start.at("argv").get<std::vector<std::string>>()) {
+            EXPECT_EQ(text.find(kToken), std::string::npos);
+        }
+        for (const auto& entry : env) {
+            EXPECT_EQ(entry.find(kToken), std::string::npos) << entry;
+            EXPECT_EQ(entry.find(kRenewedToken), std::string::npos) << entry;
+        }
+
+        // A private, new working folder in the temporary folder, named after this process.
+        const std::filesystem::path cwd = start.at("cwd").get<std::string>();
+        EXPECT_EQ(cwd.parent_path(), tmp());
+        EXPECT_TRUE(cwd.filename().string().starts_with("tessaline-claude-renew-" +
+                                                        std::to_string(::getpid()) + "-"));
+
+        // The CLI itself leads its session and process group, on its own terminal.
+        const pid_t pid = start.at("pid").get<pid_t>();
+        EXPECT_EQ(start.at("pgid").get<pid_t>(), pid);
+        EXPECT_EQ(start.at("sid").get<pid_t>(), pid);
+        EXPECT_EQ(start.at("tty"), nlohmann::json({true, true, true}));
+        EXPECT_EQ(start.at("ctty"), true);
+
+        // Stopped by ESC on its terminal, not killed.
+        EXPECT_EQ(events_named("esc").size(), 1U);
+        expect_nothing_left(pid);
+        // A success forgets the folder's attempts: the next expiry may renew at once.
+        EXPECT_EQ(attempts_.begin_attempt(c.folder, clock_.now_instant()),
+                  RenewalAttempts::Decision::start);
+        forget_renewal_attempt(attempts_, c.folder);
+    }
+}
+
+TEST_F(ClaudeRenewal, ACliThatNeverRenewsEndsWithNothingLeftBehind) {
+    // A CLI that quits is waited for; one that stays is given a short wait limit.
+    struct Case {
+        std::string scenario;
+        ClaudeRenewalTiming timing;
+        std::string ready_event;
+        bool leaves_helper;
+    };
+    for (const auto& c :
+         {Case{"exit", kPatient, "", false}, Case{"idle", kImpatient, "ready", false},
+          Case{"hang", kImpatient, "grandchild", true}}) {
+        SCOPED_TRACE(c.scenario);
+        std::filesystem::remove(record_file());
+        const auto folder = expired_profile(dir_.path() / c.scenario);
+
+        auto result = obtain_claude_credentials(
+            folder, false, context(c.scenario, c.timing, kFakeClaude, c.ready_event));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), kClaudeRenewalNotYet);
+
+        auto started = events_named("start");
+        ASSERT_EQ(started.size(), 1U);
+        const pid_t pid = started[0].at("pid").get<pid_t>();
+        if (c.leaves_helper) {
+            auto helpers = events_named("grandchild");
+            ASSERT_EQ(helpers.size(), 1U);
+            auto status = testing::reap_adopted(helpers[0].at("pid").get<pid_t>(), kGenerous);
+            ASSERT_TRUE(status);
+            EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+        }
+        expect_nothing_left(pid);
+    }
+}
+
+TEST_F(ClaudeRenewal, AFailedAttemptIsRepeatedOnlyAfterItsBackOff) {
+    const auto folder = expired_profile(dir_.path() / "profile");
+    const auto ctx = context("exit", kPatient);
+    auto attempt = [&] {
+        auto result = obtain_claude_credentials(folder, false, ctx);
+        EXPECT_FALSE(result);
+        return result ? std::string() : result.error();
+    };
+    // Minutes after the previous attempt, and whether the CLI runs again then.
+    struct Step {
+        std::chrono::seconds after;
+        bool runs;
+    };
+    const std::vector<Step> steps{{0s, true},    {30s, false}, {30s, true},
+                                  {119s, false}, {1s, true},   {299s, false}};
+    std::size_t expected_starts = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        clock_.advance(steps[i].after);
+        EXPECT_EQ(attempt(), kClaudeRenewalNotYet) << "step " << i;
+        expected_starts += steps[i].runs ? 1 : 0;
+        EXPECT_EQ(starts(), expected_starts) << "step " << i;
+    }
+    EXPECT_EQ(leftover_workspaces(), std::vector<std::string>{});
+}
+
+TEST_F(ClaudeRenewal, ACliThatCannotStartCountsAsAnAttempt) {
+    const auto folder = expired_profile(dir_.path() / "profile");
+    // A regular file that may not be executed passes the CLI search but cannot start.
+    const auto cli = write_file_with_mode(dir_.path() / "bin/claude",
+                                          "\x7f"
+                                          "ELF",
+                                          0600);
+    const auto ctx = context("renew", kImpatient, cli);
+
+    auto first = obtain_claude_credentials(folder, false, ctx);
+    ASSERT_FALSE(first);
+    EXPECT_EQ(
+        first.error(),
+        "Claude Code could not start automatic renewal. Update the official Claude Code CLI.");
+    auto second = obtain_claude_credentials(folder, false, ctx);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), kClaudeRenewalNotYet);
+    EXPECT_EQ(groups_.size(), 0U);
+    EXPECT_EQ(leftover_workspaces(), std::vector<std::string>{});
+}
+
+TEST_F(ClaudeRenewal, TheExitKillEndsARunningRenewalAndItsWholeGroup) {
+    const auto folder = expired_profile(dir_.path() / "profile");
+    const auto ctx = context("hang", kPatient);
+
+    std::expected<ClaudeCredential, std::string> result;
+    std::thread renewal([&] { result = obtain_claude_credentials(folder, false, ctx); });
+    // Until the CLI has started its helper, so that there is a group of two to kill.
+    ASSERT_TRUE(await_event("grandchild"));
+    EXPECT_EQ(groups_.size(), 1U);
+
+    groups_.kill_all();
+    renewal.join();
+
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), kClaudeRenewalNotYet);
+    auto status =
+        testing::reap_adopted(events_named("grandchild")[0].at("pid").get<pid_t>(), kGenerous);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+    expect_nothing_left(events_named("start")[0].at("pid").get<pid_t>());
+}
+
+} // namespace
+} // namespace tessaline

@@ -1,0 +1,321 @@
+// Codex quota sessions against the fake app-server (tests/fakes/codex.cpp), a real child.
+
+#include "providers/codex/quota.h"
+
+#include "fixtures/fake_codex.h"
+#include "support/json.h"
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace tessaline {
+namespace {
+
+using Json = nlohmann::json;
+using testing::answered_session;
+using testing::FakeCodex;
+using testing::process_gone;
+
+const Json kRateLimits = {
+    {"rateLimits",
+     {{"planType", "plus"},
+      {"primary",
+       {{"usedPercent", 12.5}, {"windowDurationMins", 300}, {"resetsAt", 1'750'001'000}}}}}};
+
+const AccountToken kToken{"chatgpt-access-token-123", "acct-42"};
+
+// Every started child is gone and reaped, and no token session folder is left.
+void expect_nothing_left(const FakeCodex& fake) {
+    for (const auto& start : fake.starts()) {
+        EXPECT_TRUE(process_gone(start["pid"].get<int>())) << start["pid"];
+    }
+    EXPECT_TRUE(fake.token_folders().empty());
+}
+
+std::vector<std::string> sorted(std::vector<std::string> list) {
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+std::string current_folder() {
+    return std::filesystem::current_path().string();
+}
+
+TEST(CodexQuotaSession, ProfileSessionReadsTheLimitsWithThePlainArgumentsAndEnvironment) {
+    FakeCodex fake;
+    fake.script(answered_session({{"result", kRateLimits}}));
+    const auto result =
+        read_codex_quota("/home/someone/.codex", fake.settings({"PATH=/usr/bin", "LANG=C"}));
+    EXPECT_EQ(result, CodexQuotaResult{CodexQuotaResult::Limits{kRateLimits}});
+
+    const auto starts = fake.starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0]["argv"], Json::array({FakeCodex::executable().string(), "app-server",
+                                              "--listen", "stdio://"}));
+    auto expected_env = fake.base_environment({"PATH=/usr/bin", "LANG=C"});
+    expected_env.push_back("CODEX_HOME=/home/someone/.codex");
+    EXPECT_EQ(sorted(starts[0]["env"].get<std::vector<std::string>>()), sorted(expected_env));
+    EXPECT_EQ(starts[0]["cwd"], current_folder());
+
+    // Members in name order, no "jsonrpc" member, fixed ids.
+    EXPECT_EQ(
+        fake.received_lines(),
+        (std::vector<std::string>{
+            R"({"id":0,"method":"initialize","params":{"clientInfo":{"name":"tessaline","title":"Tessaline","version":"0.1.5"}}})",
+            R"({"method":"initialized","params":{}})",
+            R"({"id":1,"method":"account/rateLimits/read"})"}));
+    expect_nothing_left(fake);
+}
+
+TEST(CodexQuotaSession, TokenSessionSignsInOverTheSessionInAPrivateHome) {
+    FakeCodex fake;
+    Json steps = Json::array({{{"await", "initialize"}},
+                              {{"answer", {{"result", Json::object()}}}},
+                              {{"await", "account/login/start"}},
+                              {{"write_home_file", "auth.json"}},
+                              {{"answer", {{"result", {{"type", "chatgptAuthTokens"}}}}}},
+                              {{"await", "account/rateLimits/read"}},
+                              {{"answer", {{"result", kRateLimits}}}}});
+    fake.script(steps);
+    const std::vector<std::string> inherited = {"PATH=/usr/bin", "OPENAI_API_KEY=sk-user",
+                                                "OPENAI_BASE_URL=https://proxy.test",
+                                                "CODEX_API_KEY=ck-user", "CODEX_HOME=/elsewhere"};
+    const auto result = read_codex_quota_with_token(kToken, fake.settings(inherited));
+    EXPECT_EQ(result, CodexQuotaResult{CodexQuotaResult::Limits{kRateLimits}});
+
+    const auto starts = fake.starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0]["argv"],
+              Json::array({FakeCodex::executable().string(), "app-server", "--listen", "stdio://",
+                           "-c", "cli_auth_credentials_store=\"file\""}));
+    const std::string home = starts[0]["cwd"].get<std::string>();
+    const auto canonical_temp = std::filesystem::canonical(fake.temp_folder());
+    EXPECT_EQ(std::filesystem::path(home).parent_path(), canonical_temp);
+    EXPECT_TRUE(std::filesystem::path(home).filename().string().starts_with("tessaline-token-"));
+    EXPECT_EQ(starts[0]["home_mode"], 0700);
+    auto expected_env = fake.base_environment({"PATH=/usr/bin"});
+    expected_env.push_back("CODEX_HOME=" + home);
+    EXPECT_EQ(sorted(starts[0]["env"].get<std::vector<std::string>>()), sorted(expected_env));
+
+    // The token reaches the CLI only through its input.
+    const auto received = fake.received();
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_EQ(received[0]["params"]["capabilities"], Json({{"experimentalApi", true}}));
+    EXPECT_EQ(received[2], Json({{"id", 2},
+                                 {"method", "account/login/start"},
+                                 {"params",
+                                  {{"type", "chatgptAuthTokens"},
+                                   {"accessToken", kToken.access_token},
+                                   {"chatgptAccountId", "acct-42"}}}}));
+    EXPECT_EQ(received[3], Json({{"id", 1}, {"method", "account/rateLimits/read"}}));
+    EXPECT_EQ(starts[0].dump().find(kToken.access_token), std::string::npos);
+    expect_nothing_left(fake);
+}
+
+TEST(CodexQuotaSession, OutcomesOfTheExchange) {
+    const Json init =
+        Json::array({{{"await", "initialize"}}, {{"answer", {{"result", Json::object()}}}}});
+    auto then = [&](Json more) {
+        Json steps = init;
+        for (auto& step : more) {
+            steps.push_back(step);
+        }
+        return steps;
+    };
+    const Json login_ok =
+        Json::array({{{"await", "account/login/start"}},
+                     {{"answer", {{"result", {{"type", "chatgptAuthTokens"}}}}}}});
+    const Json await_read = {{"await", "account/rateLimits/read"}};
+
+    struct Case {
+        const char* name;
+        Json steps;
+        bool token;
+        CodexQuotaResult expected;
+    };
+    const auto failed = [](std::string_view text) { return codex_quota_failed(text); };
+    const auto limits_null = CodexQuotaResult{CodexQuotaResult::Limits{nullptr}};
+    const Case cases[] = {
+        {"garbage", then({{{"raw", "this is not JSON\n"}}}), false,
+         failed(kCodexUnsupportedResponseMessage)},
+        {"an empty line", then({{{"raw", "\n"}}}), false, failed(kCodexUnsupportedResponseMessage)},
+        {"invalid UTF-8 ends the reader", then({{{"raw_hex", "7b226d6574686f64223a22ff227d0a"}}}),
+         false, failed(kCodexLookupIncompleteMessage)},
+        {"the server exits early", Json::array({{{"await", "initialize"}}, {{"exit", 0}}}), false,
+         failed(kCodexLookupIncompleteMessage)},
+        {"one endless line", Json::array({{{"raw", std::string(kAppServerOutputBudget + 1, 'z')}}}),
+         false, failed(kCodexOversizeMessage)},
+        {"initialize refused",
+         Json::array({{{"await", "initialize"}}, {{"answer", {{"error", nullptr}}}}}), false,
+         failed(kCodexInitializeFailedMessage)},
+        {"noise before the answer is ignored",
+         then({await_read,
+               {{"send", {{"method", "account/updated"}, {"params", Json::object()}}}},
+               {{"send", {{"id", 7}, {"result", 1}}}},
+               {{"send", {{"id", 1.0}, {"result", 1}}}},
+               {{"send", {{"id", "1"}, {"result", 1}}}},
+               {{"send", Json::array({1, 2})}},
+               {{"answer", Json::object()}}}),
+         false, limits_null},
+        {"a login answer of another type",
+         then({{{"await", "account/login/start"}},
+               {{"answer", {{"result", {{"type", "apiKey"}}}}}}}),
+         true, failed(kCodexTokenRefusedMessage)},
+        {"a login answer without a type",
+         then({{{"await", "account/login/start"}}, {{"answer", {{"result", Json::object()}}}}}),
+         true, failed(kCodexTokenRefusedMessage)},
+        {"a rate-limit error",
+         then({await_read,
+               {{"answer",
+                 {{"error",
+                   {{"code", -32603},
+                    {"data", {{"httpStatusCode", 429}, {"retryAfterSeconds", 5}}}}}}}}}),
+         false,
+         CodexQuotaResult{
+             CodexQuotaResult::RateLimited{30, std::string(kCodexRateLimitedMessage)}}},
+        {"a sign-in error with a token",
+         then({login_ok[0], login_ok[1], await_read, {{"answer", {{"error", {{"code", 401}}}}}}}),
+         true, failed(kCodexTokenCannotReadMessage)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCodex fake;
+        fake.script(c.steps);
+        const auto settings = fake.settings();
+        const auto result = c.token ? read_codex_quota_with_token(kToken, settings)
+                                    : read_codex_quota("/profile", settings);
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(fake.starts().size(), 1u);
+        expect_nothing_left(fake);
+    }
+}
+
+TEST(CodexQuotaSession, TheTokenRefreshRequestIsAnsweredWithItsOwnId) {
+    // The session engine alone, so the fake can finish reading before anyone kills it.
+    FakeCodex fake;
+    fake.script(
+        Json::array({{{"await", "initialize"}},
+                     {{"send", {{"id", "srv-1"}, {"method", "account/chatgptAuthTokens/refresh"}}}},
+                     {{"await", "never"}}}));
+    SpawnOptions options;
+    options.program = FakeCodex::executable();
+    options.env = fake.base_environment({});
+    options.pipe_stdin = true;
+    options.pipe_stdout = true;
+    auto child = spawn_process(options);
+    ASSERT_TRUE(child) << child.error();
+    EXPECT_EQ(run_codex_app_server(*child, std::chrono::seconds(20), std::nullopt),
+              codex_quota_failed(kCodexTokenExpiredMessage));
+    // Its input is closed now, which ends the fake.
+    auto waited = child->wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(20));
+    ASSERT_TRUE(waited && *waited);
+    const auto received = fake.received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(
+        received[1],
+        Json({{"id", "srv-1"},
+              {"error",
+               {{"code", -32000}, {"message", "Reconnect the account token in Tessaline."}}}}));
+}
+
+// Server output of exactly `total` bytes: the initialize answer, one padding notification and
+// the rate-limit answer as the last line.
+std::string output_of_size(std::size_t total) {
+    const std::string init_line = R"({"id":0})"
+                                  "\n";
+    const std::string answer_line = R"({"id":1,"result":null})"
+                                    "\n";
+    const std::string head = R"({"method":"pad","params":")";
+    const std::string tail = "\"}\n";
+    const std::size_t fill =
+        total - init_line.size() - answer_line.size() - head.size() - tail.size();
+    return init_line + head + std::string(fill, 'x') + tail + answer_line;
+}
+
+TEST(CodexQuotaSession, TheOutputBudgetCoversExactlyOneMebibyte) {
+    struct Case {
+        std::size_t total;
+        CodexQuotaResult expected;
+    };
+    const Case cases[] = {
+        {kAppServerOutputBudget, CodexQuotaResult{CodexQuotaResult::Limits{nullptr}}},
+        {kAppServerOutputBudget + 1, codex_quota_failed(kCodexOversizeMessage)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.total);
+        FakeCodex fake;
+        const std::string output = output_of_size(c.total);
+        ASSERT_EQ(output.size(), c.total);
+        fake.script(Json::array({{{"await", "initialize"}}, {{"raw", output}}}));
+        EXPECT_EQ(read_codex_quota("/profile", fake.settings()), c.expected);
+        expect_nothing_left(fake);
+    }
+}
+
+TEST(CodexQuotaSession, SilenceUntilTheDeadlineTimesOutAndKillsTheChild) {
+    for (bool token : {false, true}) {
+        SCOPED_TRACE(token ? "token" : "profile");
+        FakeCodex fake;
+        fake.script(Json::array({{{"hang", true}}}));
+        const auto settings = fake.settings({"PATH=/usr/bin"}, std::chrono::milliseconds(300));
+        const auto result = token ? read_codex_quota_with_token(kToken, settings)
+                                  : read_codex_quota("/profile", settings);
+        EXPECT_EQ(result, codex_quota_failed(kCodexTimedOutMessage));
+        expect_nothing_left(fake);
+    }
+}
+
+TEST(CodexQuotaSession, MissingOrUnstartableCli) {
+    FakeCodex fake;
+    auto settings = fake.settings();
+    settings.find_cli = [] { return std::optional<std::filesystem::path>(); };
+    EXPECT_EQ(read_codex_quota("/profile", settings), codex_quota_failed(kCodexCliMissingMessage));
+    EXPECT_EQ(read_codex_quota_with_token(kToken, settings),
+              codex_quota_failed(kCodexCliMissingForTokenMessage));
+
+    settings.find_cli = [] { return std::optional<std::filesystem::path>("/nonexistent/codex"); };
+    EXPECT_EQ(read_codex_quota("/profile", settings), codex_quota_failed(kCodexStartFailedMessage));
+    EXPECT_EQ(read_codex_quota_with_token(kToken, settings),
+              codex_quota_failed(kCodexStartFailedMessage));
+    EXPECT_TRUE(fake.token_folders().empty());
+
+    settings = fake.settings();
+    settings.temp_folder = fake.temp_folder() / "missing";
+    EXPECT_EQ(read_codex_quota_with_token(kToken, settings),
+              codex_quota_failed("A private Codex token session could not be created."));
+    EXPECT_TRUE(fake.starts().empty());
+}
+
+TEST(CodexQuotaSessionDeathTest, ExitKillsTheRunningSessionChild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            FakeCodex fake;
+            fake.script(Json::array({{{"hang", true}}}));
+            const auto settings = fake.settings({"PATH=/usr/bin"}, std::chrono::minutes(5));
+            CodexQuotaResult result;
+            std::thread session([&] { result = read_codex_quota_with_token(kToken, settings); });
+            while (fake.starts().empty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            kill_codex_session_children();
+            session.join();
+            // The killed server's output ended: the session ends at once, cleaned up, and no
+            // new session can start any more.
+            const bool ok = result == codex_quota_failed(kCodexLookupIncompleteMessage) &&
+                            process_gone(fake.starts()[0]["pid"].get<int>()) &&
+                            fake.token_folders().empty() &&
+                            read_codex_quota("/profile", settings) ==
+                                codex_quota_failed(kCodexStartFailedMessage) &&
+                            fake.starts().size() == 1;
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+} // namespace tessaline

@@ -1,0 +1,240 @@
+#include "providers/cursor/local_sign_in.h"
+
+#include "providers/cursor/safe_storage_seal.h"
+
+#include "fixtures/fake_secret_tool.h"
+#include "fixtures/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <thread>
+#include <variant>
+
+namespace tessaline {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::FakeSecretTool;
+
+using Result = std::expected<std::string, std::string>;
+
+constexpr std::string_view kToken = "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1c2VyIn0.c2lnbmF0dXJl";
+constexpr std::string_view kStoredPassword = "cHJvZmlsZSBwYXNzd29yZA==";
+constexpr std::string_view kSignIn = "Sign in to Cursor on this device, then try again.";
+constexpr std::string_view kOpenFailed =
+    "Cursor's local sign-in could not be opened. Close and reopen Cursor, then try again.";
+constexpr std::string_view kNotFound =
+    "No accessible Keychain sign-in was found. Sign in to the provider app first.";
+
+Result failed(std::string_view text) {
+    return std::unexpected(std::string(text));
+}
+
+struct NoDatabase {};
+struct NoRow {};
+struct Blob {
+    std::string bytes;
+};
+// What the token row holds, or that there is no row or no database at all.
+using StoredToken = std::variant<NoDatabase, NoRow, std::nullptr_t, Blob, std::string>;
+
+class Sqlite {
+public:
+    explicit Sqlite(const fs::path& path) {
+        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        }
+    }
+    ~Sqlite() { sqlite3_close(db_); }
+    Sqlite(const Sqlite&) = delete;
+    Sqlite& operator=(const Sqlite&) = delete;
+
+    void exec(const std::string& sql) {
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        }
+    }
+
+    void insert(std::string_view key, const StoredToken& value) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db_, "INSERT INTO ItemTable (key, value) VALUES (?1, ?2)", -1,
+                           &statement, nullptr);
+        sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        if (const auto* blob = std::get_if<Blob>(&value)) {
+            sqlite3_bind_blob(statement, 2, blob->bytes.data(),
+                              static_cast<int>(blob->bytes.size()), SQLITE_TRANSIENT);
+        } else if (const auto* text = std::get_if<std::string>(&value)) {
+            sqlite3_bind_text(statement, 2, text->data(), static_cast<int>(text->size()),
+                              SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_null(statement, 2);
+        }
+        const int stepped = sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        if (stepped != SQLITE_DONE) {
+            throw std::runtime_error("insert failed");
+        }
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// A Cursor profile folder with its state database laid out as the editor keeps it.
+class CursorProfile {
+public:
+    explicit CursorProfile(const StoredToken& token) {
+        if (std::holds_alternative<NoDatabase>(token)) {
+            return;
+        }
+        fs::create_directories(database().parent_path());
+        Sqlite db(database());
+        db.exec("CREATE TABLE ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB)");
+        db.insert("cursorAuth/cachedEmail", std::string("user@example.com"));
+        if (!std::holds_alternative<NoRow>(token)) {
+            db.insert("cursorAuth/accessToken", token);
+        }
+    }
+
+    const fs::path& folder() const { return folder_; }
+    fs::path database() const { return folder_ / cursor_state_database; }
+
+private:
+    testing::TempDir dir_;
+    fs::path folder_ = dir_ / "Cursor";
+};
+
+std::string sealed_with_store(std::string_view token) {
+    return testing::seal("v11", kStoredPassword, token);
+}
+
+TEST(CursorLocalSignIn, ReadsTheTokenRowOfAChosenFolder) {
+    struct Case {
+        const char* name;
+        StoredToken stored;
+        Result expected;
+        std::size_t tool_runs = 0;
+    };
+    const Case cases[] = {
+        {"a plain token", std::string(kToken), std::string(kToken)},
+        {"a JSON string of the token", "  \"" + std::string(kToken) + "\"\n", std::string(kToken)},
+        {"sealed with Chromium's fixed password",
+         testing::seal("v10", testing::kChromiumFixedPassword, kToken), std::string(kToken)},
+        {"sealed with the secret store's password", sealed_with_store(kToken), std::string(kToken),
+         1},
+        {"no database: nobody else is asked", NoDatabase{}, failed(kSignIn)},
+        {"no token row", NoRow{}, failed(kSignIn)},
+        {"a NULL value", nullptr, failed(kSignIn)},
+        {"a blob", Blob{std::string(kToken)}, failed(kSignIn)},
+        {"only white space", std::string(" \n\t"), failed(kSignIn)},
+        {"a value of 65,536 bytes is unusable", std::string(65'536, 't'), failed(kSignIn)},
+        {"a value of 65,535 bytes is decoded, and too long for a token", std::string(65'535, 't'),
+         failed("Cursor returned an unsupported sign-in. Sign in again in Cursor or connect an "
+                "account access token.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CursorProfile profile(c.stored);
+        FakeSecretTool store({{"Cursor Safe Storage", {{"out", std::string(kStoredPassword)}}},
+                              {"cursor-access-token", {{"out", "from-the-store"}}}});
+
+        EXPECT_EQ(read_cursor_local_token(profile.folder(), false, store.reader()), c.expected);
+        EXPECT_EQ(store.runs().size(), c.tool_runs);
+    }
+}
+
+TEST(CursorLocalSignIn, TheDefaultFolderFallsBackToTheSecretStoreItem) {
+    struct Case {
+        const char* name;
+        StoredToken stored;
+        nlohmann::json items;
+        Result expected;
+    };
+    const Case cases[] = {
+        {"no database and no item: the secret store's answer", NoDatabase{},
+         nlohmann::json::object(), failed(kNotFound)},
+        {"no database, a plain item",
+         NoDatabase{},
+         {{"cursor-access-token", {{"out", " " + std::string(kToken) + "\n"}}}},
+         std::string(kToken)},
+        {"no database, an empty item",
+         NoDatabase{},
+         {{"cursor-access-token", {{"out", "\n"}}}},
+         failed(kSignIn)},
+        {"no database, a sealed item",
+         NoDatabase{},
+         {{"cursor-access-token", {{"out", sealed_with_store(kToken)}}},
+          {"Cursor Safe Storage", {{"out", std::string(kStoredPassword)}}}},
+         std::string(kToken)},
+        {"an unusable row",
+         std::string(65'536, 't'),
+         {{"cursor-access-token", {{"out", std::string(kToken)}}}},
+         std::string(kToken)},
+        {"the database comes first",
+         std::string(kToken),
+         {{"cursor-access-token", {{"out", "from-the-store"}}}},
+         std::string(kToken)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CursorProfile profile(c.stored);
+        FakeSecretTool store(c.items);
+        EXPECT_EQ(read_cursor_local_token(profile.folder(), true, store.reader()), c.expected);
+    }
+}
+
+TEST(CursorLocalSignIn, ADatabaseThatCannotBeOpened) {
+    FakeSecretTool store({{"cursor-access-token", {{"out", std::string(kToken)}}}});
+
+    // Final: the secret-store item is not tried in its place.
+    CursorProfile folder_in_the_way(NoDatabase{});
+    fs::create_directories(folder_in_the_way.database());
+    EXPECT_EQ(read_cursor_local_token(folder_in_the_way.folder(), true, store.reader()),
+              failed(kOpenFailed));
+
+    // A FIFO would block the open for good.
+    CursorProfile fifo(NoDatabase{});
+    fs::create_directories(fifo.database().parent_path());
+    ASSERT_EQ(::mkfifo(fifo.database().c_str(), 0600), 0);
+    EXPECT_EQ(read_cursor_local_token(fifo.folder(), true, store.reader()), failed(kOpenFailed));
+
+    EXPECT_TRUE(store.runs().empty());
+
+    // A file that is no database holds no usable row.
+    CursorProfile not_sqlite(NoDatabase{});
+    fs::create_directories(not_sqlite.database().parent_path());
+    testing::TempDir scratch;
+    fs::copy_file(scratch.write("junk", std::string(4096, 'x')), not_sqlite.database());
+    EXPECT_EQ(read_cursor_local_token(not_sqlite.folder(), false, store.reader()), failed(kSignIn));
+}
+
+TEST(CursorLocalSignIn, WaitsOutAShortWriteLockOfTheEditor) {
+    CursorProfile profile(std::string{kToken});
+    Sqlite editor(profile.database());
+    editor.exec("BEGIN EXCLUSIVE");
+    // Released well within the busy timeout: the read waits for it instead of failing.
+    std::thread release([&] {
+        std::this_thread::sleep_for(200ms);
+        editor.exec("COMMIT");
+    });
+    const Result read = read_cursor_local_token(profile.folder(), false,
+                                                FakeSecretTool(nlohmann::json::object()).reader());
+    release.join();
+    EXPECT_EQ(read, std::string(kToken));
+}
+
+TEST(CursorLocalSignIn, ALockHeldPastTheBusyTimeoutEndsTheRead) {
+    CursorProfile profile(std::string{kToken});
+    Sqlite editor(profile.database());
+    editor.exec("BEGIN EXCLUSIVE");
+    EXPECT_EQ(read_cursor_local_token(profile.folder(), false,
+                                      FakeSecretTool(nlohmann::json::object()).reader()),
+              failed(kSignIn));
+    editor.exec("COMMIT");
+}
+
+} // namespace
+} // namespace tessaline

@@ -1,0 +1,150 @@
+#include "providers/cursor/local_sign_in.h"
+
+#include "providers/cursor/safe_storage_seal.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace tessaline {
+namespace {
+
+using testing::kChromiumFixedPassword;
+using testing::seal;
+using testing::seal_bytes;
+using testing::stored_value;
+
+using Result = std::expected<std::string, std::string>;
+
+constexpr std::string_view kStoredPassword = "Zm9yIHRoZSBzYWZlIHN0b3Jl";
+constexpr std::string_view kUnsupported = "Cursor returned an unsupported sign-in. Sign in again "
+                                          "in Cursor or connect an account access token.";
+constexpr std::string_view kVersion = "Cursor's encrypted sign-in version is not supported.";
+
+Result failed(std::string_view text) {
+    return std::unexpected(std::string(text));
+}
+
+// The secret store: what each item answers, and which items were asked for.
+struct FakeStore {
+    std::map<std::string, Result, std::less<>> items;
+    mutable std::vector<std::string> asked;
+
+    KeychainReader reader() const {
+        return [this](std::string_view service) -> Result {
+            asked.emplace_back(service);
+            auto item = items.find(service);
+            return item != items.end()
+                       ? item->second
+                       : failed("No accessible Keychain sign-in was found. Sign in to the "
+                                "provider app first.");
+        };
+    }
+};
+
+TEST(CheckCursorToken, TokenRules) {
+    const std::pair<std::string, bool> cases[] = {
+        {"eyJhbGciOiJIUzI1NiJ9.e30.sig", true},
+        {std::string(16'384, 't'), true},
+        {"t\xC3\xB6ken", true}, // UTF-8 sequences are bytes above 0x7F
+        {"", false},
+        {std::string(16'385, 't'), false},
+        {"tok en", false},
+        {"token\n", false},
+        {"tok\x7F", false},
+        {"cursor-safe-storage:v2:AAAA", false},
+        {"cursor-safe-storage:", false},
+    };
+    for (const auto& [text, accepted] : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        EXPECT_EQ(check_cursor_token(text), accepted ? Result(text) : failed(kUnsupported));
+    }
+}
+
+TEST(DecodeCursorSignIn, PlainAndSealedValues) {
+    const std::string token = "cursor-session-token.abc";
+    struct Case {
+        const char* name;
+        std::string value;
+        Result store_password;
+        Result expected;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {"a plain token, white space around it", " \n" + token + "\xC2\xA0", "", token, {}},
+        {"a plain token with a space inside", "tok en", "", failed(kUnsupported), {}},
+        {"sealed with the fixed password needs no secret store",
+         seal("v10", kChromiumFixedPassword, token),
+         "",
+         token,
+         {}},
+        {"sealed with the secret store's password",
+         seal("v11", kStoredPassword, token),
+         std::string(kStoredPassword),
+         token,
+         {"Cursor Safe Storage"}},
+        {"the secret store's refusal is the answer",
+         seal("v11", kStoredPassword, token),
+         failed("Keychain access timed out. Allow access when macOS asks, then try again."),
+         failed("Keychain access timed out. Allow access when macOS asks, then try again."),
+         {"Cursor Safe Storage"}},
+        {"a wrong password fails to unlock",
+         seal("v11", "another password", token),
+         std::string(kStoredPassword),
+         failed("Cursor's sign-in could not be unlocked. Allow Keychain access if asked, then "
+                "try again."),
+         {"Cursor Safe Storage"}},
+        {"not base64",
+         "cursor-safe-storage:v1:not base64!",
+         "",
+         failed("Cursor's encrypted sign-in is malformed. Sign in again in Cursor."),
+         {}},
+        {"base64 without its padding",
+         "cursor-safe-storage:v1:djEwAA",
+         "",
+         failed("Cursor's encrypted sign-in is malformed. Sign in again in Cursor."),
+         {}},
+        {"another version tag", seal("v12", kStoredPassword, token), "", failed(kVersion), {}},
+        {"a tag without ciphertext", stored_value("v10"), "", failed(kVersion), {}},
+        {"ciphertext that is not whole blocks",
+         stored_value(seal_bytes("v10", kChromiumFixedPassword, token) + "x"),
+         "",
+         failed(kVersion),
+         {}},
+        {"ciphertext over 64 KiB",
+         stored_value("v10" + std::string(65'536 + 16, '\0')),
+         "",
+         failed(kVersion),
+         {}},
+        {"a line break sealed inside the token",
+         seal("v10", kChromiumFixedPassword, token + "\n"),
+         "",
+         failed(kUnsupported),
+         {}},
+        {"a sealed value that is not UTF-8",
+         seal("v10", kChromiumFixedPassword, "tok\xFF\xFE"),
+         "",
+         failed("Cursor's decrypted sign-in is not supported."),
+         {}},
+        {"a prefix that is not the full v1 form",
+         "cursor-safe-storage:v2:" + token,
+         "",
+         failed(kUnsupported),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeStore store;
+        store.items.emplace("Cursor Safe Storage", c.store_password);
+        const Result decoded = decode_cursor_sign_in(c.value, store.reader());
+        EXPECT_EQ(decoded, c.expected);
+        EXPECT_EQ(store.asked, c.asked);
+        if (!decoded) {
+            EXPECT_EQ(decoded.error().find(kStoredPassword), std::string::npos);
+            EXPECT_EQ(decoded.error().find(token), std::string::npos);
+        }
+    }
+}
+
+} // namespace
+} // namespace tessaline

@@ -1,0 +1,472 @@
+#include "support/process.h"
+#include "support/process_setup.h"
+
+#include "fixtures/adopted_children.h"
+#include "fixtures/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tessaline {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::filesystem::path kFake = TESSALINE_FAKE_BIN_DIR "/scripted_cli";
+
+// Waits that should end at once are given this much room, so a loaded machine never fails a
+// test; a fault shows up as a wrong result, never as a slow one.
+constexpr auto kGenerous = 60s;
+
+SteadyInstant generous_deadline() {
+    return std::chrono::steady_clock::now() + kGenerous;
+}
+
+SpawnOptions fake_options(std::vector<std::string> args) {
+    SpawnOptions options;
+    options.program = kFake;
+    options.args = std::move(args);
+    options.env = environment_snapshot();
+    return options;
+}
+
+ChildProcess spawn_fake(SpawnOptions options) {
+    auto child = spawn_process(options);
+    if (!child) {
+        throw std::runtime_error(child.error());
+    }
+    return std::move(*child);
+}
+
+int wait_status(ChildProcess& child) {
+    auto waited = child.wait_until(generous_deadline());
+    if (!waited || !*waited) {
+        throw std::runtime_error("the child did not end");
+    }
+    return **waited;
+}
+
+// One line from a pipe (without its line feed), or what came before the end or the deadline.
+std::string read_line(int fd) {
+    std::string line;
+    const auto deadline = generous_deadline();
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0) {
+            continue;
+        }
+        char c = 0;
+        if (::read(fd, &c, 1) != 1 || c == '\n') {
+            break;
+        }
+        line.push_back(c);
+    }
+    return line;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::optional<pid_t> grandchild_in(const std::string& output) {
+    for (const auto& line : lines_of(output)) {
+        if (line.starts_with("grandchild ")) {
+            return static_cast<pid_t>(std::stol(line.substr(11)));
+        }
+    }
+    return std::nullopt;
+}
+
+// Processes whose parent is this test process. As a child subreaper it also adopts orphaned
+// grandchildren, so anything a test left running or unreaped shows up here.
+std::vector<pid_t> children_of_this_process() {
+    std::vector<pid_t> children;
+    DIR* proc = ::opendir("/proc");
+    while (dirent* entry = ::readdir(proc)) {
+        std::string name = entry->d_name;
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::string stat = testing::read_file("/proc/" + name + "/stat");
+        auto after_name = stat.rfind(')');
+        if (after_name == std::string::npos) {
+            continue;
+        }
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + after_name + 1, " %c %d", &state, &parent) == 2 &&
+            parent == ::getpid()) {
+            children.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    ::closedir(proc);
+    return children;
+}
+
+std::optional<int> reap_adopted(pid_t pid) {
+    return testing::reap_adopted(pid, kGenerous);
+}
+
+bool killed_by(std::optional<int> status, int signal) {
+    return status && WIFSIGNALED(*status) && WTERMSIG(*status) == signal;
+}
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prepare_process(); // SIGPIPE ignored, as in the application
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    }
+};
+
+TEST_F(ProcessTest, ChildGetsExactlyTheGivenArgumentsAndEnvironment) {
+    const std::vector<std::string> payload{"two words", "",      "line\nbreak",
+                                           "ünïcödé",   "--out", "'quoted' \"text\" $HOME"};
+    std::vector<std::string> args{"--print-argv", "--print-env", "--"};
+    args.insert(args.end(), payload.begin(), payload.end());
+    SpawnOptions options = fake_options(args);
+    options.env = {"A=1", "EMPTY=", "WITH_EQUALS=a=b", "UNICODE=ü", "PATH=/nowhere"};
+
+    auto run = run_with_deadline(options, std::nullopt, kGenerous, 1 << 20);
+    ASSERT_TRUE(run) << run.error();
+    ASSERT_TRUE(run->out);
+    auto lines = lines_of(run->out->bytes);
+    ASSERT_EQ(lines.size(), 2u) << run->out->bytes;
+
+    std::vector<std::string> expected_argv{kFake.string()};
+    expected_argv.insert(expected_argv.end(), args.begin(), args.end());
+    EXPECT_EQ(nlohmann::json::parse(lines[0]).get<std::vector<std::string>>(), expected_argv);
+    EXPECT_EQ(nlohmann::json::parse(lines[1]).get<std::vector<std::string>>(), options.env);
+}
+
+TEST_F(ProcessTest, ChildRunsInTheGivenWorkingFolderOrOurs) {
+    testing::TempDir folder;
+    struct Case {
+        std::optional<std::filesystem::path> cwd;
+        std::filesystem::path expected;
+    };
+    for (const auto& c : {Case{folder.path(), std::filesystem::canonical(folder.path())},
+                          Case{std::nullopt, std::filesystem::current_path()}}) {
+        SpawnOptions options = fake_options({"--print-cwd"});
+        options.cwd = c.cwd;
+        auto run = run_with_deadline(options, std::nullopt, kGenerous, 4096);
+        ASSERT_TRUE(run) << run.error();
+        ASSERT_TRUE(run->out);
+        EXPECT_EQ(run->out->bytes, c.expected.string() + "\n");
+    }
+}
+
+TEST_F(ProcessTest, ReportsHowTheChildEnded) {
+    struct Case {
+        std::vector<std::string> args;
+        bool exited;
+        int code_or_signal;
+    };
+    const std::vector<Case> cases{
+        {{"--exit", "0"}, true, 0},
+        {{"--exit", "7"}, true, 7},
+        {{"--exit", "255"}, true, 255},
+        {{"--sleep", "600000"}, false, SIGKILL}, // killed below
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        ChildProcess child = spawn_fake(fake_options(c.args));
+        if (!c.exited) {
+            child.kill();
+        }
+        int status = wait_status(child);
+        if (c.exited) {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), c.code_or_signal);
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), c.code_or_signal);
+        }
+        // The status stays available, and the reaped child is not signalled again.
+        child.kill();
+        auto again = child.wait_until(SteadyInstant::min());
+        ASSERT_TRUE(again && *again);
+        EXPECT_EQ(**again, status);
+    }
+}
+
+TEST_F(ProcessTest, RefusesWhatCannotBeStarted) {
+    testing::TempDir folder;
+    auto not_executable = folder.write("plain-file", "data");
+    ::chmod(not_executable.c_str(), 0644);
+
+    struct Case {
+        std::string name;
+        std::filesystem::path program;
+        std::optional<std::filesystem::path> cwd;
+    };
+    const std::vector<Case> cases{
+        {"missing program", folder / "missing", std::nullopt},
+        {"not executable", not_executable, std::nullopt},
+        {"a folder", folder.path(), std::nullopt},
+        {"relative path", "scripted_cli", TESSALINE_FAKE_BIN_DIR},
+        {"missing working folder", kFake, folder / "missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpawnOptions options = fake_options({});
+        options.program = c.program;
+        options.cwd = c.cwd;
+        auto child = spawn_process(options);
+        ASSERT_FALSE(child);
+        EXPECT_NE(child.error().find(c.program.string()), std::string::npos) << child.error();
+        EXPECT_FALSE(run_with_deadline(options, "input", kGenerous, 16));
+    }
+    EXPECT_TRUE(children_of_this_process().empty());
+}
+
+TEST_F(ProcessTest, StreamsArePipesOrDevNullAndNothingElseIsInherited) {
+    // A descriptor opened without close-on-exec, and another child's pipes, both alive while
+    // the child under test starts.
+    int careless = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(careless, 0);
+    SpawnOptions other_options = fake_options({"--sleep", "600000"});
+    other_options.pipe_stdin = other_options.pipe_stdout = other_options.pipe_stderr = true;
+    ChildProcess other = spawn_fake(other_options);
+
+    for (bool piped : {false, true}) {
+        SCOPED_TRACE(piped ? "piped" : "not piped");
+        SpawnOptions options = fake_options({"--print-fds"});
+        options.pipe_stdin = options.pipe_stderr = piped;
+        options.pipe_stdout = true;
+        ChildProcess child = spawn_fake(options);
+        auto fds = nlohmann::json::parse(read_line(child.stdout_fd()));
+        ASSERT_EQ(fds.size(), 3u) << fds.dump();
+        for (const char* fd : {"0", "2"}) {
+            auto target = fds.at(fd).get<std::string>();
+            if (piped) {
+                EXPECT_TRUE(target.starts_with("pipe:")) << fd << " -> " << target;
+            } else {
+                EXPECT_EQ(target, "/dev/null") << fd;
+            }
+        }
+        EXPECT_TRUE(fds.at("1").get<std::string>().starts_with("pipe:"));
+        EXPECT_TRUE(WIFEXITED(wait_status(child)));
+    }
+    ::close(careless);
+}
+
+TEST_F(ProcessTest, ChildStartsWithDefaultSignalsAndAnEmptyMask) {
+    // This process ignores SIGPIPE (prepare_process) and this thread blocks SIGUSR1.
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR1);
+    sigset_t previous;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &block, &previous), 0);
+    auto run = run_with_deadline(fake_options({"--print-signals"}), std::nullopt, kGenerous, 4096);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ASSERT_TRUE(run) << run.error();
+    ASSERT_TRUE(run->out);
+    auto masks = nlohmann::json::parse(run->out->bytes);
+    EXPECT_EQ(masks.at("blocked"), "0000000000000000");
+    // Signals 1..31 at their defaults. glibc's posix_spawn always leaves its own two reserved
+    // real-time signals (32 and 33) ignored in the child; no program can rely on those.
+    auto ignored = std::stoull(masks.at("ignored").get<std::string>(), nullptr, 16);
+    EXPECT_EQ(ignored & 0x7fffffffULL, 0u) << masks.dump();
+
+    // So a child writing into a pipe nobody reads dies of SIGPIPE like any command would.
+    SpawnOptions options = fake_options({"--out-bytes", "4194304"});
+    options.pipe_stdout = true;
+    ChildProcess child = spawn_fake(options);
+    child.take_stdout().reset();
+    EXPECT_TRUE(killed_by(wait_status(child), SIGPIPE));
+}
+
+TEST_F(ProcessTest, WritesStdinAndReadsWhatTheChildEchoes) {
+    SpawnOptions options = fake_options({"--echo-stdin", "--out", "done\n"});
+    options.pipe_stdin = options.pipe_stdout = true;
+    ChildProcess child = spawn_fake(options);
+    EXPECT_TRUE(child.write_stdin("first line\n"));
+    EXPECT_TRUE(child.write_stdin("second line\nno line feed"));
+    child.close_stdin();
+    EXPECT_FALSE(child.write_stdin("after close"));
+    auto out = read_pipe_to_end(child.stdout_fd(), 1024);
+    ASSERT_TRUE(out) << out.error();
+    EXPECT_EQ(out->bytes, "first line\nsecond line\nno line feeddone\n");
+    EXPECT_FALSE(out->over_limit);
+    int status = wait_status(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(ProcessTest, WritingToAChildThatClosedItsStdinFailsWithoutASignal) {
+    SpawnOptions options =
+        fake_options({"--close-stdin", "--out", "closed\n", "--sleep", "600000"});
+    options.pipe_stdin = options.pipe_stdout = true;
+    ChildProcess child = spawn_fake(options);
+    ASSERT_EQ(read_line(child.stdout_fd()), "closed");
+    EXPECT_FALSE(child.write_stdin("nobody reads this\n"));
+    EXPECT_FALSE(child.write_stdin(std::string(1 << 20, 'x'), generous_deadline()));
+}
+
+TEST_F(ProcessTest, WaitingPastTheDeadlineLeavesTheChildRunningUntilDropped) {
+    pid_t pid = 0;
+    {
+        ChildProcess child = spawn_fake(fake_options({"--ignore-term", "--sleep", "600000"}));
+        pid = child.pid();
+        auto waited = child.wait_until(std::chrono::steady_clock::now() + 100ms);
+        ASSERT_TRUE(waited) << waited.error();
+        EXPECT_FALSE(*waited);
+        EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "still running and ours";
+    }
+    // Dropping it killed and reaped it: no zombie left behind.
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    EXPECT_TRUE(children_of_this_process().empty());
+}
+
+TEST_F(ProcessTest, RunPastItsTimeLimitIsKilledAndReaped) {
+    auto run = run_with_deadline(
+        fake_options({"--ignore-term", "--out", "started\n", "--sleep", "600000"}), std::nullopt,
+        300ms, 4096);
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_TRUE(run->timed_out);
+    EXPECT_FALSE(run->status);
+    ASSERT_TRUE(run->out);
+    EXPECT_TRUE(children_of_this_process().empty());
+}
+
+TEST_F(ProcessTest, RunWhoseChildNeverReadsItsInputStillEndsAtTheTimeLimit) {
+    auto run = run_with_deadline(fake_options({"--sleep", "600000"}), std::string(4 << 20, 'x'),
+                                 300ms, 4096);
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_TRUE(run->timed_out);
+    EXPECT_TRUE(children_of_this_process().empty());
+}
+
+TEST_F(ProcessTest, RunPassesLargeInputAndOutputThroughBothPipes) {
+    std::string input;
+    for (int i = 0; input.size() < (3u << 20); ++i) {
+        input += "line " + std::to_string(i) + "\n";
+    }
+    auto run = run_with_deadline(fake_options({"--echo-stdin"}), input, kGenerous, 8 << 20);
+    ASSERT_TRUE(run) << run.error();
+    ASSERT_TRUE(run->status);
+    EXPECT_TRUE(WIFEXITED(*run->status) && WEXITSTATUS(*run->status) == 0);
+    ASSERT_TRUE(run->out);
+    EXPECT_FALSE(run->out->over_limit);
+    EXPECT_TRUE(run->out->bytes == input);
+}
+
+TEST_F(ProcessTest, OutputBeyondTheLimitIsCountedAndDrainedSoTheChildFinishes) {
+    constexpr std::size_t limit = 65536;
+    struct Case {
+        std::size_t printed;
+        bool over_limit;
+    };
+    // Far beyond the limit plus a pipe's capacity: a reader that stopped at the limit would
+    // leave the child blocked in write() until the time limit killed it.
+    for (const auto& c : {Case{limit - 1, false}, Case{limit, false}, Case{limit + 1, true},
+                          Case{16u << 20, true}}) {
+        SCOPED_TRACE(c.printed);
+        auto run = run_with_deadline(fake_options({"--out-bytes", std::to_string(c.printed)}),
+                                     std::nullopt, kGenerous, limit);
+        ASSERT_TRUE(run) << run.error();
+        EXPECT_FALSE(run->timed_out);
+        ASSERT_TRUE(run->status);
+        EXPECT_TRUE(WIFEXITED(*run->status) && WEXITSTATUS(*run->status) == 0);
+        ASSERT_TRUE(run->out);
+        EXPECT_EQ(run->out->over_limit, c.over_limit);
+        const std::size_t kept = std::min(c.printed, limit);
+        ASSERT_EQ(run->out->bytes.size(), kept);
+        for (std::size_t i = 0; i < kept; ++i) {
+            ASSERT_EQ(run->out->bytes[i], static_cast<char>('a' + i % 26)) << "byte " << i;
+        }
+    }
+}
+
+TEST_F(ProcessTest, GroupKillTakesTheGrandchildToo) {
+    enum class Ending { kill_group, drop };
+    for (Ending ending : {Ending::kill_group, Ending::drop}) {
+        SCOPED_TRACE(ending == Ending::kill_group ? "kill_group" : "dropped");
+        SpawnOptions options = fake_options({"--grandchild", "--sleep", "600000"});
+        options.new_process_group = true;
+        options.pipe_stdout = true;
+        pid_t grandchild = 0;
+        {
+            ChildProcess child = spawn_fake(options);
+            EXPECT_EQ(::getpgid(child.pid()), child.pid());
+            auto line = read_line(child.stdout_fd());
+            ASSERT_TRUE(grandchild_in(line)) << line;
+            grandchild = *grandchild_in(line);
+            EXPECT_EQ(::getpgid(grandchild), child.pid());
+            if (ending == Ending::kill_group) {
+                child.kill_group();
+                EXPECT_TRUE(killed_by(wait_status(child), SIGKILL));
+            }
+        }
+        // The child is reaped, so its orphan now belongs to this (subreaper) process.
+        EXPECT_TRUE(killed_by(reap_adopted(grandchild), SIGKILL));
+    }
+    EXPECT_TRUE(children_of_this_process().empty());
+}
+
+TEST_F(ProcessTest, RunPastItsTimeLimitKillsTheChildsGroup) {
+    SpawnOptions options = fake_options({"--grandchild", "--sleep", "600000"});
+    options.new_process_group = true;
+    auto run = run_with_deadline(options, std::nullopt, 2s, 4096);
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_TRUE(run->timed_out);
+    ASSERT_TRUE(run->out);
+    auto grandchild = grandchild_in(run->out->bytes);
+    if (!grandchild) {
+        GTEST_SKIP() << "the child was killed before it could start its own child";
+    }
+    EXPECT_TRUE(killed_by(reap_adopted(*grandchild), SIGKILL));
+}
+
+TEST_F(ProcessTest, RunEndsWhenTheChildExitsEvenIfAGrandchildKeepsItsOutputOpen) {
+    // Without a group of its own the grandchild survives the child and holds the pipe, whose
+    // end would never come; the run still returns with what the child printed.
+    auto run = run_with_deadline(fake_options({"--grandchild", "--out", "done\n"}), std::nullopt,
+                                 kGenerous, 4096);
+    ASSERT_TRUE(run) << run.error();
+    ASSERT_TRUE(run->out);
+    auto grandchild = grandchild_in(run->out->bytes);
+    ASSERT_TRUE(grandchild) << run->out->bytes;
+    EXPECT_TRUE(run->out->bytes.ends_with("done\n"));
+    EXPECT_FALSE(run->timed_out);
+    ASSERT_TRUE(run->status);
+    EXPECT_EQ(WEXITSTATUS(*run->status), 0);
+    ::kill(*grandchild, SIGKILL);
+    EXPECT_TRUE(killed_by(reap_adopted(*grandchild), SIGKILL));
+}
+
+TEST_F(ProcessTest, StderrCanBePipedSeparately) {
+    SpawnOptions options = fake_options({"--out", "to out", "--err", "to err"});
+    options.pipe_stdout = options.pipe_stderr = true;
+    ChildProcess child = spawn_fake(options);
+    auto out = read_pipe_to_end(child.stdout_fd(), 64);
+    auto err = read_pipe_to_end(child.stderr_fd(), 64);
+    ASSERT_TRUE(out && err);
+    EXPECT_EQ(out->bytes, "to out");
+    EXPECT_EQ(err->bytes, "to err");
+    EXPECT_TRUE(WIFEXITED(wait_status(child)));
+}
+
+} // namespace
+} // namespace tessaline
