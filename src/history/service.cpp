@@ -1,5 +1,6 @@
 #include "history/service.h"
 
+#include "providers/profiles.h"
 #include "support/paths.h"
 #include "support/time.h"
 
@@ -18,18 +19,6 @@ constexpr std::uint32_t kDefaultDays = 30;
 constexpr auto kResultLifetime = std::chrono::seconds(60);
 constexpr std::size_t kMaxResults = 16;
 constexpr unsigned kMaxExtractThreads = 4;
-
-std::string_view provider_text(CoreProvider provider) {
-    switch (provider) {
-    case CoreProvider::Claude:
-        return "claude";
-    case CoreProvider::Codex:
-        return "codex";
-    case CoreProvider::Cursor:
-        return "cursor";
-    }
-    return "cursor";
-}
 
 // Calls the wake at the end of the body, on every path.
 class WakeWhenDone {
@@ -128,6 +117,10 @@ std::optional<std::filesystem::path> history_extract_folder() {
     return prepare_extract_folder(*cache / kExtractFolderName);
 }
 
+std::unique_ptr<HistoryService> new_history_service() {
+    return new_history_service(resolve_profile_dir);
+}
+
 std::unique_ptr<HistoryService> new_history_service(ProfileResolver resolver) {
     ScanOptions options;
     options.extract_threads = default_extract_threads();
@@ -175,7 +168,7 @@ read_usage_history(HistoryService& service, CoreProvider provider,
     }
     // Keyed by the folder's exact bytes: two folders whose names differ only in bytes that are
     // not UTF-8 must not share a lock or, worse, each other's replies.
-    std::string lock_key(provider_text(provider));
+    std::string lock_key(core_provider_id(provider));
     lock_key += ':';
     if (folder) {
         lock_key += folder->native();

@@ -22,8 +22,8 @@
 namespace tessaline {
 
 // Finds the profile folder of a built-in provider: the folder the user chose (checked), or the
-// provider's default one. Errors are the user's text, passed on unchanged. The shell hands in
-// the provider core's resolver.
+// provider's default one. Errors are the user's text, passed on unchanged. The service uses the
+// provider core's resolve_profile_dir; tests hand in their own folders.
 using ProfileResolver = std::function<std::expected<std::filesystem::path, std::string>(
     CoreProvider provider, std::optional<std::string_view> folder)>;
 
@@ -84,6 +84,8 @@ std::optional<std::filesystem::path> history_extract_folder();
 std::optional<std::filesystem::path> prepare_extract_folder(const std::filesystem::path& folder);
 
 // Built once at start by the shell. Never fails: without a usable folder only memory is used.
+std::unique_ptr<HistoryService> new_history_service();
+// The same with another way to find profile folders.
 std::unique_ptr<HistoryService> new_history_service(ProfileResolver resolver);
 
 // Body of the command read_usage_history, with its decoded arguments: the reply's JSON text or
