@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -203,7 +204,8 @@ struct LogReadWorkspace::State {
         }
     }
 
-    static constexpr std::size_t kKeptLineCapacity = 1U << 20;
+    // Pasted images make lines of a few MiB; buffers up to this size are kept for the next file.
+    static constexpr std::size_t kKeptLineCapacity = 4U << 20;
 
     std::unique_ptr<char[]> buffer;
     std::string gathered;
@@ -555,6 +557,38 @@ TokenCounts report_difference(const TokenCounts& now, const TokenCounts& before)
     return step;
 }
 
+// Local days of the rows of one file. The zone's offset is looked up once per hour of UTC time
+// instead of once per row: asking the C library for every row makes the threads of a scan
+// queue on its time-zone lock. An hour whose two ends have different offsets (a change of
+// daylight saving time inside it) is looked up per row.
+class LocalDays {
+public:
+    LocalDate date_of(std::int64_t ms) {
+        const std::int64_t hour = floor_divide(ms, kHourMs);
+        if (hour != hour_) {
+            const std::int64_t start = hour * kHourMs;
+            const std::int32_t first = local_utc_offset_seconds(start);
+            if (first != local_utc_offset_seconds(start + kHourMs - 1)) {
+                return local_date_of(ms);
+            }
+            hour_ = hour;
+            offset_ms_ = std::int64_t{first} * 1000;
+        }
+        return civil_from_days(floor_divide(ms + offset_ms_, kDayMs));
+    }
+
+private:
+    static constexpr std::int64_t kHourMs = 3'600'000;
+    static constexpr std::int64_t kDayMs = 86'400'000;
+
+    static std::int64_t floor_divide(std::int64_t a, std::int64_t b) {
+        return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+    }
+
+    std::int64_t hour_ = std::numeric_limits<std::int64_t>::min();
+    std::int64_t offset_ms_ = 0;
+};
+
 class Extractor {
 public:
     Extractor(bool codex, std::int64_t now_ms, LogReadWorkspace::State& workspace)
@@ -626,7 +660,7 @@ private:
             stopped_ = true;
             return std::nullopt;
         }
-        return std::pair{*ms, local_date_of(*ms)};
+        return std::pair{*ms, days_.date_of(*ms)};
     }
 
     void set_current_model(std::string_view model) {
@@ -735,6 +769,7 @@ private:
     std::int64_t future_limit_;
     LogReadWorkspace::State& workspace_;
     JsonDocumentParser& parser_;
+    LocalDays days_;
     std::shared_ptr<const std::string> current_model_;
     bool openai_provider_ = true;
     TokenCounts previous_totals_;

@@ -393,6 +393,34 @@ TEST_F(LineTable, AFileStopsAtOneHundredThousandRecords) {
     EXPECT_TRUE(cut.reusable);
 }
 
+// Days follow the offset in force at each row's own instant, also across changes of daylight
+// saving time: whole hours in Europe, half an hour on Lord Howe Island, and a zone whose clocks
+// change at midnight in the middle of a UTC hour.
+TEST(LocalDays, FollowTheOffsetOfEachInstant) {
+    for (const char* zone : {"CET-1CEST,M3.5.0,M10.5.0/3", "LHST-10:30LHDT-11,M10.1.0,M4.1.0",
+                             "XST-5:30XDT-6:30,M3.5.0/0,M10.5.0/0"}) {
+        testing::use_time_zone(zone);
+        std::string text;
+        std::vector<std::int64_t> instants;
+        // Around 2026-03-28, 2026-10-24, 2026-04-04 and 2026-10-03 (UTC).
+        for (const std::int64_t day_start :
+             {1'774'656'000'000LL, 1'792'800'000'000LL, 1'775'260'800'000LL, 1'790'985'600'000LL}) {
+            for (std::int64_t ms = day_start - 2 * kDayMs; ms < day_start + 2 * kDayMs;
+                 ms += 7 * 60'000 + 13'000) {
+                text += codex_tokens_line(ms, 10 + instants.size(), 0, 1);
+                instants.push_back(ms);
+            }
+        }
+        const auto result = extract_usage_records(
+            true, *std::make_unique<testing::MemoryStream>(text), kNowMs + 400 * kDayMs);
+        ASSERT_EQ(result.records.size(), instants.size()) << zone;
+        for (std::size_t i = 0; i < instants.size(); ++i) {
+            ASSERT_EQ(result.records[i].date, local_date_of(instants[i]))
+                << zone << " " << instants[i];
+        }
+    }
+}
+
 TEST(TypeMarkers, MatchTheWholeValueInEitherSpacing) {
     EXPECT_TRUE(has_type_marker(R"({"type":"assistant"})", "assistant"));
     EXPECT_TRUE(has_type_marker(R"({"type": "assistant"})", "assistant"));
