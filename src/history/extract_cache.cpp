@@ -726,13 +726,13 @@ SharedExtract load_log_extract(bool codex, const std::filesystem::path& path, st
                                FileTime modified, int fd, ExtractCache& cache,
                                std::uint64_t& budget, std::int64_t now_ms,
                                LogReadWorkspace& workspace) {
+    // The file is closed on every way out, an exception included.
+    const std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* open) { ::close(*open); });
     const std::int32_t zone = local_utc_offset_seconds(now_ms);
     if (auto cached = find_cached_extract(cache, codex, path, len, modified, zone, workspace)) {
-        ::close(fd);
         return cached;
     }
     auto read = read_log_extract(codex, path, len, fd, budget, now_ms, workspace);
-    ::close(fd);
     budget -= std::min(budget, read.bytes_read);
     if (read.extract->reusable) {
         std::optional<std::filesystem::path> folder;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -272,9 +273,16 @@ public:
           main_workspace_(scan.options.line_options) {}
 
     void run() {
+        std::vector<std::thread> workers;
+        // Stops and joins the workers on every way out, also when starting a thread or the
+        // merge throws (out of resources), and closes the files no merge took.
+        struct Stop {
+            ParallelReader& reader;
+            std::vector<std::thread>& workers;
+            ~Stop() { reader.stop(workers); }
+        } stop{*this, workers};
         const std::size_t count =
             std::min<std::size_t>(scan_.options.extract_threads, files_.size());
-        std::vector<std::thread> workers;
         workers.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             workers.emplace_back([this] { work(); });
@@ -290,14 +298,6 @@ public:
             if (idle_ > 0 && next_ < files_.size() && merged_ + kWindow - next_ >= kWindow / 2) {
                 work_.notify_all();
             }
-        }
-        {
-            std::lock_guard lock(mutex_);
-            finished_ = true;
-        }
-        work_.notify_all();
-        for (auto& worker : workers) {
-            worker.join();
         }
     }
 
@@ -319,23 +319,50 @@ private:
         SharedExtract extract;
     };
 
+    void stop(std::vector<std::thread>& workers) noexcept {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+            next_ = files_.size(); // nothing more is claimed; writes still go out
+        }
+        work_.notify_all();
+        for (auto& worker : workers) {
+            worker.join();
+        }
+        for (std::size_t i = merged_; i < slots_.size(); ++i) {
+            if (slots_[i].opened) {
+                ::close(slots_[i].opened->fd);
+            }
+        }
+    }
+
     void work() {
-        LogReadWorkspace workspace(scan_.options.line_options);
+        std::optional<LogReadWorkspace> workspace;
+        try {
+            workspace.emplace(scan_.options.line_options);
+        } catch (...) {
+            // Without its buffers this thread takes no files; the others and the merge do.
+            return;
+        }
         std::unique_lock lock(mutex_);
         while (true) {
             if (!writes_.empty()) {
                 PendingWrite write = std::move(writes_.front());
                 writes_.pop_front();
                 lock.unlock();
-                write_extract_file(scan_.cache.folder, scan_.codex, files_[write.index].path,
-                                   write.len, write.modified, *write.extract, scan_.zone);
+                try {
+                    write_extract_file(scan_.cache.folder, scan_.codex, files_[write.index].path,
+                                       write.len, write.modified, *write.extract, scan_.zone);
+                } catch (...) {
+                    // A cache file that cannot be written only costs a read next time.
+                }
                 lock.lock();
                 continue;
             }
             if (next_ < files_.size() && next_ < merged_ + kWindow) {
                 const std::size_t index = next_++;
                 lock.unlock();
-                Slot result = extract(files_[index], workspace);
+                Slot result = extract(files_[index], *workspace);
                 lock.lock();
                 result.done = true;
                 slots_[index] = std::move(result);
@@ -353,27 +380,44 @@ private:
         }
     }
 
-    Slot extract(const LogFile& file, LogReadWorkspace& workspace) {
+    // A file that fails here for want of memory is left out like one that cannot be opened.
+    Slot extract(const LogFile& file, LogReadWorkspace& workspace) noexcept {
         Slot result;
         result.opened = open_regular_file(file.path);
         if (!result.opened) {
             return result;
         }
         const OpenedFile& opened = *result.opened;
-        result.extract = find_cached_extract(scan_.cache, scan_.codex, file.path, opened.size,
-                                             opened.modified, scan_.zone, workspace);
-        result.from_cache = result.extract != nullptr;
-        if (!result.from_cache) {
-            auto read = read_log_extract(scan_.codex, file.path, opened.size, opened.fd, kScanBytes,
-                                         scan_.now_ms, workspace);
-            result.extract = std::move(read.extract);
-            result.bytes_read = read.bytes_read;
+        try {
+            result.extract = find_cached_extract(scan_.cache, scan_.codex, file.path, opened.size,
+                                                 opened.modified, scan_.zone, workspace);
+            result.from_cache = result.extract != nullptr;
+            if (!result.from_cache) {
+                auto read = read_log_extract(scan_.codex, file.path, opened.size, opened.fd,
+                                             kScanBytes, scan_.now_ms, workspace);
+                result.extract = std::move(read.extract);
+                result.bytes_read = read.bytes_read;
+            }
+        } catch (...) {
+            ::close(opened.fd);
+            result = Slot{};
         }
         return result;
     }
 
+    // The result of file `index`: a worker's, or the merge's own when no worker took the file
+    // yet (the merge is ahead, or no worker could start).
     Slot& wait_for(std::size_t index) {
         std::unique_lock lock(mutex_);
+        if (next_ == index) {
+            next_ = index + 1;
+            lock.unlock();
+            Slot result = extract(files_[index], main_workspace_);
+            result.done = true;
+            lock.lock();
+            slots_[index] = std::move(result);
+            return slots_[index];
+        }
         waiting_for_ = index;
         ready_.wait(lock, [&] { return slots_[index].done; });
         waiting_for_ = kNobody;
@@ -485,6 +529,29 @@ std::vector<HistoryDay> day_list(const HistoryAggregate& aggregate,
     return days;
 }
 
+// A thread joined when it goes out of scope, on every way out.
+class JoinedThread {
+public:
+    JoinedThread() = default;
+    explicit JoinedThread(std::thread thread) : thread_(std::move(thread)) {}
+    JoinedThread(JoinedThread&&) noexcept = default;
+    JoinedThread& operator=(JoinedThread&& other) noexcept {
+        join();
+        thread_ = std::move(other.thread_);
+        return *this;
+    }
+    ~JoinedThread() { join(); }
+
+    void join() noexcept {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+private:
+    std::thread thread_;
+};
+
 // Counts each Claude Code message once, in the order they were first seen. Pricing (the costly
 // part: a name to normalise and look up per message) may be spread over threads; the counting
 // itself stays in one fixed order, so the sums are the same to the last bit.
@@ -501,14 +568,30 @@ void count_claude_messages(HistoryAggregate& aggregate, unsigned threads) {
     constexpr std::size_t kPerThreadMinimum = 4'096;
     const std::size_t parts =
         std::clamp<std::size_t>(messages.size() / kPerThreadMinimum, 1, std::max(1U, threads));
-    std::vector<std::thread> helpers;
-    for (std::size_t part = 1; part < parts; ++part) {
-        helpers.emplace_back(price, messages.size() * part / parts,
-                             messages.size() * (part + 1) / parts);
+    std::vector<std::exception_ptr> failures(parts);
+    const auto price_part = [&](std::size_t part) {
+        try {
+            price(messages.size() * part / parts, messages.size() * (part + 1) / parts);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    {
+        std::vector<JoinedThread> helpers;
+        helpers.reserve(parts);
+        for (std::size_t part = 1; part < parts; ++part) {
+            try {
+                helpers.emplace_back(std::thread(price_part, part));
+            } catch (...) {
+                price_part(part); // no thread to spare: price it here
+            }
+        }
+        price_part(0);
     }
-    price(0, messages.size() / parts);
-    for (auto& helper : helpers) {
-        helper.join();
+    for (const auto& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
     }
     for (std::size_t i = 0; i < messages.size(); ++i) {
         const ClaudeMessage& message = messages[i];
@@ -656,11 +739,22 @@ UsageHistory scan_history_logs(CoreProvider provider,
         folder = extracts->folder;
     }
     // Trimming the folder changes nothing in the reply, so it runs beside the counting.
-    std::thread prune;
+    // Failures there are of no consequence.
+    const auto prune = [&folder]() noexcept {
+        try {
+            prune_extract_folder(*folder);
+        } catch (...) {
+        }
+    };
+    JoinedThread pruning;
     if (folder && options.extract_threads > 1) {
-        prune = std::thread([&folder] { prune_extract_folder(*folder); });
+        try {
+            pruning = JoinedThread(std::thread(prune));
+        } catch (...) {
+            prune();
+        }
     } else if (folder) {
-        prune_extract_folder(*folder);
+        prune();
     }
 
     count_claude_messages(aggregate, options.extract_threads);
@@ -685,9 +779,7 @@ UsageHistory scan_history_logs(CoreProvider provider,
     }
     history.days = day_list(aggregate, coverage_start);
     history.models = model_list(aggregate);
-    if (prune.joinable()) {
-        prune.join();
-    }
+    pruning.join();
     history.scanned_at = clock.now_ms();
     return history;
 }
