@@ -1,5 +1,5 @@
 #include "app/application.h"
 
-int main(int argc, char** argv) {
-    return tessaline::app::run(argc, argv);
+int main() {
+    tessaline::app::run();
 }

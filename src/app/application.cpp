@@ -1,15 +1,308 @@
 #include "app/application.h"
 
+#include "app/setup.h"
+#include "providers/pending_changes.h"
+#include "shell/command_registration.h"
+#include "support/clock.h"
+#include "support/paths.h"
 #include "support/process_setup.h"
+#include "support/unique_fd.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <glib-unix.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <system_error>
 
 namespace tessaline::app {
+namespace {
 
-int run(int /*argc*/, char** /*argv*/) {
+// The context is built on a thread of its own with a stack this large, never on the main thread.
+constexpr std::size_t kContextThreadStackBytes = 8'388'608;
+constexpr int kExitBuildFailed = 1;
+constexpr int kExitStartupFailed = 101;
+
+constexpr std::string_view kStartupFailureTitle = "Tessaline could not start";
+constexpr std::string_view kSetupFailurePrefix =
+    "Failed to setup app: error encountered during setup hook: ";
+// Beside the session-bus name: with an unreachable session bus every launch would think itself
+// the first, and two instances would write the same stores.
+constexpr std::string_view kInstanceLockFileName = "app.tessaline.desktop.lock";
+
+[[noreturn]] void end_process(int status) {
+    std::fflush(nullptr);
+    // No destructors: a worker still running a command body must not meet torn-down state.
+    std::_Exit(status);
+}
+
+void write_stderr_line(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+std::string startup_failure_message(std::string_view error) {
+    return fmt::format("Tessaline could not start: {}\n\nOpen Tessaline again. If it keeps "
+                       "failing, email {} with this message.",
+                       error, TESSALINE_SUPPORT_EMAIL);
+}
+
+// The application could not be built: the message on standard error, and in a dialog when GTK
+// has a display to show it on; then the process ends with status 1.
+[[noreturn]] void report_startup_failure(std::string_view error, bool gtk_ready) {
+    const std::string message = startup_failure_message(error);
+    write_stderr_line(message);
+    if (gtk_ready) {
+        GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                                   GTK_BUTTONS_OK, "%s", message.c_str());
+        const std::string title(kStartupFailureTitle);
+        gtk_window_set_title(reinterpret_cast<GtkWindow*>(dialog), title.c_str());
+        gtk_dialog_run(reinterpret_cast<GtkDialog*>(dialog));
+        gtk_widget_destroy(dialog);
+    }
+    end_process(kExitBuildFailed);
+}
+
+struct ContextJob {
+    std::optional<shell::ApplicationContext> context;
+};
+
+// Builds the application context on its own thread and waits for it.
+shell::ApplicationContext build_context_on_thread() {
+    ContextJob job;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kContextThreadStackBytes);
+    pthread_t thread;
+    const int created = pthread_create(
+        &thread, &attributes,
+        [](void* data) -> void* {
+            pthread_setname_np(pthread_self(), "context");
+            try {
+                static_cast<ContextJob*>(data)->context =
+                    shell::build_application_context(shell::embedded_page_assets());
+            } catch (const std::exception& error) {
+                write_stderr_line(
+                    fmt::format("The generated application context failed during its creation: {}",
+                                error.what()));
+            }
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attributes);
+    if (created != 0) {
+        write_stderr_line("unable to create thread with 8MiB stack");
+        end_process(kExitStartupFailed);
+    }
+    if (const int joined = pthread_join(thread, nullptr); joined != 0) {
+        write_stderr_line(fmt::format("The application context thread could not be joined: {}",
+                                      std::system_category().message(joined)));
+        end_process(kExitStartupFailed);
+    }
+    if (!job.context) {
+        end_process(kExitStartupFailed);
+    }
+    return std::move(*job.context);
+}
+
+// The self-updater's own reading of its section. This build carries no self-updater, so no
+// section configures one.
+bool self_updater_accepts(const nlohmann::json& /*section*/) {
+    return false;
+}
+
+enum class InstanceLock { Held, Busy, Unavailable };
+
+// Takes the instance lock file in the runtime folder (the data folder when there is none). A
+// lock that cannot be made at all leaves the session-bus name as the only guard.
+InstanceLock take_instance_lock(UniqueFd& lock) {
+    auto folder = runtime_dir();
+    if (!folder) {
+        folder = app_data_dir();
+        if (!folder) {
+            return InstanceLock::Unavailable;
+        }
+        std::error_code error;
+        std::filesystem::create_directories(*folder, error);
+        if (error) {
+            return InstanceLock::Unavailable;
+        }
+    }
+    const auto path = *folder / kInstanceLockFileName;
+    lock.reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock) {
+        return InstanceLock::Unavailable;
+    }
+    while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        const bool busy = errno == EWOULDBLOCK;
+        lock.reset();
+        return busy ? InstanceLock::Busy : InstanceLock::Unavailable;
+    }
+    return InstanceLock::Held;
+}
+
+shell::CommandBodies command_bodies(Application& app) {
+    shell::CommandBodies bodies;
+    shell::register_shell_commands(
+        bodies,
+        shell::ShellCommandServices{
+            .pending_changes = pending_connection_changes(),
+            .panel_pinned = app.panel_pinned,
+            // The status item's menu, once the status item exists.
+            .tray_menu = [&app]() -> shell::TrayMenuLabels* { return app.status_item.get(); },
+        });
+    shell::register_panel_commands(
+        bodies,
+        shell::PanelCommandServices{
+            .panel = *app.quick_panel,
+            .usage_wake = *app.usage_wake,
+            .clock = system_clock(),
+            .status_item = [&app]() -> platform::StatusItem* { return app.status_item.get(); },
+            // Catalog providers join the menu bar once the catalog is in the build.
+            .catalog = {},
+        });
+    bodies.quit_app = [&app](const shell::CallContext&, shell::NoArguments, shell::ReplyPtr reply) {
+        reply->resolve_null();
+        app.request_exit(0);
+    };
+    shell::register_provider_commands(bodies);
+    shell::register_additional_provider_commands(bodies);
+    shell::register_history_commands(bodies);
+    return bodies;
+}
+
+// Another launch handed over to this instance: show the panel under the status item.
+void on_second_instance(Application& app) {
+    show_quick_panel(app, 0);
+}
+
+// The event loop is ready: the set-up runs once; every later activation is another launch.
+void on_activate(GApplication*, gpointer data) {
+    auto& app = *static_cast<Application*>(data);
+    if (app.set_up) {
+        on_second_instance(app);
+        return;
+    }
+    app.set_up = true;
+    if (auto ready = setup_app(app, app.updater_enabled); !ready) {
+        write_stderr_line(std::string(kSetupFailurePrefix) + ready.error());
+        app.request_exit(kExitStartupFailed);
+    }
+}
+
+// The event loop is ending. No state is saved here: every store is written when it changes.
+void on_exit(GApplication*, gpointer data) {
+    auto& app = *static_cast<Application*>(data);
+    // The process groups of the Claude sign-in renewal are killed here once their registry
+    // exists.
+    app.sleep_watch.reset();
+    app.status_item.reset();
+    if (app.quick_panel) {
+        app.quick_panel->attach_window(nullptr);
+    }
+    app.panel_window.reset();
+    app.page_view.reset();
+    if (app.quick_window != nullptr) {
+        gtk_widget_destroy(app.quick_window);
+        app.quick_window = nullptr;
+    }
+}
+
+// A session that ends (or a user's Ctrl+C) asks us to stop: quit as from the menu, so that the
+// exit clean-up still runs.
+gboolean on_stop_signal(gpointer data) {
+    static_cast<Application*>(data)->request_exit(0);
+    return G_SOURCE_CONTINUE;
+}
+
+void connect(gpointer instance, const char* signal, GCallback handler, gpointer data) {
+    g_signal_connect_data(instance, signal, handler, data, nullptr, G_CONNECT_DEFAULT);
+}
+
+} // namespace
+
+void Application::request_exit(int status) {
+    exit_status = status;
+    g_application_quit(reinterpret_cast<GApplication*>(gtk));
+}
+
+void show_quick_panel(Application& app, int mode) {
+    app.quick_panel->show_quick_panel(mode == 1 ? shell::ShowMode::Pointer
+                                                : shell::ShowMode::StatusItem);
+}
+
+void run() {
     prepare_process();
-    std::fputs("Tessaline: the desktop shell is not part of this build yet.\n", stderr);
-    return 1;
+    // Placing the panel, keeping it above others and the global shortcut need X11; on a Wayland
+    // session GTK then goes through XWayland. Set after the environment snapshot, so that the
+    // programs we start (a browser opened for a provider page) keep the session's own backend.
+    setenv("GDK_BACKEND", "x11", 1);
+
+    static Application app; // lives until the process ends
+#ifdef TESSALINE_TEST_HOOKS
+    if (const char* script = std::getenv("TESSALINE_TEST_PAGE_SCRIPT")) {
+        app.test_page_script = script;
+    }
+#endif
+
+    app.context = build_context_on_thread();
+    app.updater_enabled = shell::updater_enabled(app.context.plugins, self_updater_accepts);
+
+    const std::string identifier(app.context.identifier);
+    app.gtk = gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    auto* gapp = reinterpret_cast<GApplication*>(app.gtk);
+    connect(gapp, "activate", reinterpret_cast<GCallback>(on_activate), &app);
+    connect(gapp, "shutdown", reinterpret_cast<GCallback>(on_exit), &app);
+
+    app.usage_wake = std::make_unique<shell::UsageWake>(app.wake_timer, system_clock());
+    app.quick_panel = std::make_unique<shell::QuickPanel>(
+        nullptr, system_clock(), shell::PanelHolds{app.panel_pinned, app.open_dialogs},
+        []() -> std::optional<platform::Point> {
+            return app.status_item ? app.status_item->anchor() : std::nullopt;
+        });
+    app.tasks = new shell::TaskPool();
+    app.dispatcher =
+        std::make_unique<shell::Dispatcher>(command_bodies(app), app.main_thread, *app.tasks);
+
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* display = std::getenv("DISPLAY");
+        report_startup_failure(display != nullptr && *display != '\0'
+                                   ? fmt::format("the display \"{}\" could not be opened", display)
+                                   : std::string("no display is available (DISPLAY is not set)"),
+                               false);
+    }
+    GError* error = nullptr;
+    if (!g_application_register(gapp, nullptr, &error)) {
+        const std::string text = error != nullptr ? error->message : "registration failed";
+        g_clear_error(&error);
+        report_startup_failure(
+            fmt::format("the application could not register on the session bus: {}", text), true);
+    }
+    if (g_application_get_is_remote(gapp)) {
+        // Another instance runs: it shows its panel, and this launch ends.
+        end_process(g_application_run(gapp, 0, nullptr) == 0 ? 0 : kExitBuildFailed);
+    }
+    UniqueFd instance_lock;
+    if (take_instance_lock(instance_lock) == InstanceLock::Busy) {
+        // Another instance runs on a session bus we cannot reach: it cannot be asked to show its
+        // panel, but two instances must never write the same stores.
+        end_process(0);
+    }
+
+    g_unix_signal_add(SIGTERM, on_stop_signal, &app);
+    g_unix_signal_add(SIGINT, on_stop_signal, &app);
+    g_application_hold(gapp);
+    const int status = g_application_run(gapp, 0, nullptr);
+    end_process(app.exit_status != 0 ? app.exit_status : status);
 }
 
 } // namespace tessaline::app

@@ -1,8 +1,70 @@
 #pragma once
 
+#include "platform/linux/glib_main_thread.h"
+#include "platform/linux/gtk_panel_window.h"
+#include "platform/linux/logind_sleep_watch.h"
+#include "platform/linux/sni_status_item.h"
+#include "platform/linux/web_view_bridge.h"
+#include "shell/app_context.h"
+#include "shell/dispatcher.h"
+#include "shell/managed_state.h"
+#include "shell/quick_panel.h"
+#include "shell/task_pool.h"
+#include "shell/usage_wake.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtk/gtk.h>
+
 namespace tessaline::app {
 
-// Starts Tessaline and runs until it quits; returns the process exit code.
-int run(int argc, char** argv);
+// Everything the running application holds. run() makes the one instance and never destroys
+// it: the process ends with it. Main thread only, except where a member says otherwise.
+struct Application {
+    shell::ApplicationContext context;
+    // Fixed before anything is built: whether this build has a configured self-updater.
+    bool updater_enabled = false;
+    GtkApplication* gtk = nullptr;
+    // Any thread.
+    platform::linux_desktop::GlibMainThread main_thread;
+    // Any thread. Never destroyed: a command body still waiting (a connection change waits up
+    // to 30 s for the page) must not hold up the exit.
+    shell::TaskPool* tasks = nullptr;
+    // Any thread.
+    std::atomic<bool> panel_pinned{false};
+    // Any thread: our file dialogs and prompts on screen, which keep the panel open.
+    std::atomic<int> open_dialogs{0};
+    // Any thread. The page's wake: its deadline, the wake after reads and after sleep.
+    shell::ThreadWakeTimer wake_timer;
+    std::unique_ptr<shell::UsageWake> usage_wake;
+    // The panel's behaviour; its window arrives with the set-up.
+    std::unique_ptr<shell::QuickPanel> quick_panel;
+    // Any thread.
+    shell::ManagedStates states;
+    std::unique_ptr<shell::Dispatcher> dispatcher;
+    std::unique_ptr<platform::linux_desktop::WebViewBridge> page_view;
+    GtkWidget* quick_window = nullptr;
+    std::unique_ptr<platform::linux_desktop::GtkPanelWindow> panel_window;
+    std::unique_ptr<platform::linux_desktop::SniStatusItem> status_item;
+    std::unique_ptr<platform::linux_desktop::LogindSleepWatch> sleep_watch;
+    // Test builds: the page script of TESSALINE_TEST_PAGE_SCRIPT.
+    std::optional<std::string> test_page_script;
+    bool set_up = false;
+    int exit_status = 0;
+
+    // Ends the event loop; the process then exits with `status`.
+    void request_exit(int status);
+};
+
+// Shows the panel: beside the status item (mode 0) or at the pointer (mode 1).
+void show_quick_panel(Application& app, int mode);
+
+// Starts Tessaline and runs its event loop until it quits; ends the process with its exit
+// status: 0 after a quit or when another instance took over, 1 when the application cannot be
+// built, 101 when the context or the set-up fails.
+[[noreturn]] void run();
 
 } // namespace tessaline::app

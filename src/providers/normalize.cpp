@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "providers/json_integers.h"
+#include "support/text.h"
 #include "support/time.h"
 
 namespace tessaline {
@@ -166,23 +167,7 @@ std::optional<std::int64_t> time_text(const Json& value) {
 // Plan names come from the provider and are shown as they are, so only short single-line text
 // without control characters (C0, DEL or C1) is accepted.
 bool acceptable_plan(std::string_view plan) {
-    if (plan.empty() || plan.size() > kMaxPlanBytes) {
-        return false;
-    }
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(plan[i]);
-        if (byte < 0x20 || byte == 0x7f) {
-            return false;
-        }
-        // U+0080 to U+009F are encoded as C2 80 to C2 9F.
-        if (byte == 0xc2 && i + 1 < plan.size()) {
-            const auto next = static_cast<unsigned char>(plan[i + 1]);
-            if (next >= 0x80 && next <= 0x9f) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return !plan.empty() && plan.size() <= kMaxPlanBytes && !has_control_character(plan);
 }
 
 std::string plan_of(const Json& answer) {

@@ -58,6 +58,38 @@ void register_shell_commands(CommandBodies& bodies, const ShellCommandServices& 
         };
 }
 
+void register_panel_commands(CommandBodies& bodies, const PanelCommandServices& services) {
+    bodies.resize_quick = [&panel = services.panel](
+                              const CallContext&, ResizeQuickArguments arguments, ReplyPtr reply) {
+        if (auto resized = panel.resize_quick(arguments.height); !resized) {
+            reply->reject_text(resized.error());
+            return;
+        }
+        reply->resolve_null();
+    };
+    bodies.set_usage_wake = [&wake = services.usage_wake, &clock = services.clock](
+                                const CallContext& context, SetUsageWakeArguments arguments,
+                                ReplyPtr reply) {
+        if (auto checked = check_usage_wake_deadline(arguments.deadline, clock.now_ms());
+            !checked) {
+            reply->reject_text(checked.error());
+            return;
+        }
+        wake.set_usage_wake(arguments.deadline, context.page);
+        reply->resolve_null();
+    };
+    bodies.set_tray_summary = [status_item = services.status_item, catalog = services.catalog](
+                                  const CallContext&, SetTraySummaryArguments arguments,
+                                  ReplyPtr reply) {
+        platform::StatusItem* item = status_item ? status_item() : nullptr;
+        if (auto drawn = set_tray_summary(item, arguments, catalog, native_strings()); !drawn) {
+            reply->reject_text(drawn.error());
+            return;
+        }
+        reply->resolve_null();
+    };
+}
+
 void register_provider_commands(CommandBodies& /*bodies*/) {}
 
 void register_additional_provider_commands(CommandBodies& /*bodies*/) {}

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "platform/status_item.h"
 #include "providers/pending_changes.h"
 #include "shell/dispatcher.h"
+#include "shell/quick_panel.h"
 #include "shell/tray_menu.h"
+#include "shell/tray_summary.h"
+#include "shell/usage_wake.h"
+#include "support/clock.h"
 
 #include <atomic>
 #include <functional>
@@ -28,6 +33,21 @@ struct ShellCommandServices {
 
 // set_language, panel_pinned, set_panel_pinned and finish_connection_change.
 void register_shell_commands(CommandBodies& bodies, const ShellCommandServices& services);
+
+// What the panel and tray commands use. Everything is reached on the main thread.
+struct PanelCommandServices {
+    QuickPanel& panel;
+    UsageWake& usage_wake;
+    // The wall clock that bounds wake deadlines.
+    const Clock& clock;
+    // The status item, or null while there is none (always null without a desktop).
+    std::function<platform::StatusItem*()> status_item;
+    // Names and states of the catalog's providers.
+    MenuBarCatalog catalog;
+};
+
+// resize_quick, set_usage_wake and set_tray_summary.
+void register_panel_commands(CommandBodies& bodies, const PanelCommandServices& services);
 
 // The built-in providers' commands: refresh_provider, validate_profile,
 // discover_local_providers, connect_account_token, forget_account_token,

@@ -3,8 +3,10 @@
 #include "shell/native_strings.h"
 
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaline::shell {
 
@@ -14,6 +16,42 @@ inline constexpr std::string_view kTrayMenuLanguageFailedText =
 // The status-item menu's entries that carry translated texts, in relabelling order. The
 // "update" entry exists even when it is not shown, so it is relabelled all the same.
 enum class TrayMenuEntry { Show, Update, Quit };
+
+// The ids menu events carry.
+inline constexpr std::string_view kTrayMenuVersionId = "version";
+inline constexpr std::string_view kTrayMenuShowId = "show";
+inline constexpr std::string_view kTrayMenuUpdateId = "update";
+inline constexpr std::string_view kTrayMenuQuitId = "quit";
+
+std::string_view tray_menu_entry_id(TrayMenuEntry entry);
+
+// One line of the status-item menu. The version line is a label: never enabled, never
+// relabelled.
+struct TrayMenuItem {
+    std::string id; // empty for the separator
+    std::string text;
+    bool enabled = true;
+    bool separator = false;
+    // The update entry exists without an updater but is not shown.
+    bool visible = true;
+
+    bool operator==(const TrayMenuItem&) const = default;
+};
+
+// The menu in order: "Tessaline VERSION", a separator, "show", "update", "quit", in the texts
+// of `strings`.
+std::vector<TrayMenuItem> tray_menu_items(const NativeStrings& strings, bool updater_enabled);
+
+// What the menu's entries do.
+struct TrayMenuActions {
+    std::function<void()> show_panel;
+    // Must return at once: the check runs elsewhere.
+    std::function<void()> check_for_updates;
+    std::function<void()> quit;
+};
+
+// on_menu_event: runs the action of the entry `id`; other ids do nothing.
+void on_menu_event(std::string_view id, const TrayMenuActions& actions);
 
 // The menu as the shell relabels it. The status item implements it on the main thread.
 class TrayMenuLabels {

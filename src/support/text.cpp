@@ -99,4 +99,47 @@ std::string_view trim_unicode_white_space(std::string_view text) {
     return text;
 }
 
+namespace {
+
+bool is_control(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// Whether any well-formed character of `text` satisfies `test`; bytes that begin no well-formed
+// sequence are skipped one at a time.
+template <typename Test> bool any_character(std::string_view text, Test test) {
+    while (!text.empty()) {
+        const auto decoded = decode_first(text);
+        if (!decoded) {
+            text.remove_prefix(1);
+            continue;
+        }
+        if (test(decoded->code_point)) {
+            return true;
+        }
+        text.remove_prefix(decoded->length);
+    }
+    return false;
+}
+
+} // namespace
+
+bool contains_white_space_or_control(std::string_view text) {
+    return any_character(text, [](char32_t c) { return is_white_space(c) || is_control(c); });
+}
+
+std::size_t count_characters(std::string_view text) {
+    std::size_t count = 0;
+    while (!text.empty()) {
+        const auto decoded = decode_first(text);
+        text.remove_prefix(decoded ? decoded->length : 1);
+        ++count;
+    }
+    return count;
+}
+
+bool has_control_character(std::string_view text) {
+    return any_character(text, is_control);
+}
+
 } // namespace tessaline

@@ -1,3 +1,4 @@
+#include "fixtures/child_output.h"
 #include "support/json.h"
 #include "support/process.h"
 #include "support/process_setup.h"
@@ -9,9 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <poll.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace tessaline {
 namespace {
@@ -38,6 +37,7 @@ public:
             throw std::runtime_error(child.error());
         }
         child_.emplace(std::move(*child));
+        lines_.emplace(child_->stdout_fd());
     }
 
     void send(std::string_view line) {
@@ -46,29 +46,12 @@ public:
 
     // The next output line, without its line feed.
     std::string read_line() {
-        const auto deadline = generous_deadline();
-        for (;;) {
-            if (auto end = buffered_.find('\n'); end != std::string::npos) {
-                std::string line = buffered_.substr(0, end);
-                buffered_.erase(0, end + 1);
-                return line;
-            }
-            if (std::chrono::steady_clock::now() >= deadline) {
-                ADD_FAILURE() << "no line from the driver";
-                return {};
-            }
-            pollfd ready{child_->stdout_fd(), POLLIN, 0};
-            if (::poll(&ready, 1, 100) <= 0) {
-                continue;
-            }
-            char chunk[4096];
-            const ssize_t got = ::read(child_->stdout_fd(), chunk, sizeof chunk);
-            if (got <= 0) {
-                ADD_FAILURE() << "the driver closed its output";
-                return {};
-            }
-            buffered_.append(chunk, static_cast<std::size_t>(got));
+        auto line = lines_->next(generous_deadline());
+        if (!line) {
+            ADD_FAILURE() << "no line from the driver: " << line.error();
+            return {};
         }
+        return *line;
     }
 
     // Closes standard input and returns every line written after that, up to the end of the
@@ -77,7 +60,7 @@ public:
         child_->close_stdin();
         auto rest = read_pipe_to_end(child_->stdout_fd(), 16 << 20);
         EXPECT_TRUE(rest.has_value());
-        std::string text = buffered_ + (rest ? rest->bytes : "");
+        std::string text = lines_->buffered() + (rest ? rest->bytes : "");
         std::vector<std::string> lines;
         for (std::size_t start = 0; start < text.size();) {
             auto end = text.find('\n', start);
@@ -95,7 +78,7 @@ public:
 
 private:
     std::optional<ChildProcess> child_;
-    std::string buffered_;
+    std::optional<testing::OutputLines> lines_;
 };
 
 std::string request(int id, std::string_view cmd, std::string_view args,
@@ -188,6 +171,91 @@ TEST(DispatchDriverTest, RepliesAsRequestsArriveWithoutWaitingForTheEndOfInput) 
     driver.send("");
     auto [rest, status] = driver.finish();
     EXPECT_TRUE(rest.empty()) << "a blank line is no request";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(DispatchDriverTest, PanelAndTrayCommandsCheckTheirArgumentsWithoutADesktop) {
+    const std::string claude =
+        R"({"provider":"claude","remaining":42,"cached":false,"demo":false})";
+    std::string six_items = "[";
+    for (int i = 0; i < 6; ++i) {
+        six_items += (i ? "," : "") + claude;
+    }
+    six_items += "]";
+    std::string long_summary;
+    for (int i = 0; i < 1025; ++i) {
+        long_summary += "\u00E9";
+    }
+    const std::vector<std::pair<std::string, std::string>> exchanges = {
+        {request(1, "resize_quick", R"({"height":299.999})"),
+         rejection(1, "Invalid panel resize request")},
+        {request(2, "resize_quick", R"({"height":4096.5})"),
+         rejection(2, "Invalid panel resize request")},
+        {request(3, "resize_quick", R"({"height":300})", "settings"),
+         rejection(3, "Invalid panel resize request")},
+        {request(4, "resize_quick", R"({"height":300})"), resolution(4, "null")},
+        {request(
+             5, "set_tray_summary",
+             R"({"summary":"s","status":{"provider":"claude","remaining":101,"cached":false,"demo":false}})"),
+         rejection(5, "Invalid menu-bar value")},
+        {request(6, "set_tray_summary", R"({"summary":"s","items":)" + six_items + "}"),
+         rejection(6, "Invalid menu-bar providers")},
+        {request(7, "set_tray_summary", R"({"summary":")" + long_summary + R"("})"),
+         rejection(7, "Tray summary is too long")},
+        {request(8, "set_tray_summary", R"({"summary":"s","status":)" + claude + "}"),
+         rejection(8, "Tray is unavailable")},
+        {request(9, "set_tray_summary", R"({"summary":"s","more":256})"),
+         rejection(9, "invalid args `more` for command `set_tray_summary`: invalid value: "
+                      "integer `256`, expected an integer from 0 to 255")},
+        {request(10, "set_tray_summary", R"({"summary":"s","windowsIcon":[1,-1]})"),
+         rejection(10, "invalid args `windowsIcon` for command `set_tray_summary`: invalid "
+                       "value: integer `-1`, expected an integer from 0 to 255")},
+        {request(11, "set_usage_wake", R"({"deadline":0})"),
+         rejection(11, "Invalid usage wake request.")},
+        {request(12, "set_usage_wake", R"({"deadline":null})"), resolution(12, "null")},
+    };
+    Driver driver;
+    for (const auto& [line, reply] : exchanges) {
+        driver.send(line);
+        EXPECT_EQ(driver.read_line(), reply);
+    }
+    auto [rest, status] = driver.finish();
+    EXPECT_TRUE(rest.empty());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+std::int64_t wall_clock_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+TEST(DispatchDriverTest, UsageWakeFiresOnceAtItsDeadlineAndNotWhenCancelled) {
+    const std::string wake_event = R"({"event":"tessaline-usage-wake"})";
+    Driver driver;
+    const std::int64_t deadline = wall_clock_ms() + 2000;
+    const std::string arm = R"({"deadline":)" + std::to_string(deadline) + "}";
+    driver.send(request(1, "set_usage_wake", arm));
+    EXPECT_EQ(driver.read_line(), resolution(1, "null"));
+    // The same deadline again keeps the wait that is running.
+    driver.send(request(2, "set_usage_wake", arm));
+    EXPECT_EQ(driver.read_line(), resolution(2, "null"));
+    EXPECT_EQ(driver.read_line(), wake_event);
+    EXPECT_GE(wall_clock_ms(), deadline);
+
+    // A wake cancelled by null never fires: the next event is the one armed after it.
+    const std::int64_t cancelled = wall_clock_ms() + 1000;
+    driver.send(request(3, "set_usage_wake", R"({"deadline":)" + std::to_string(cancelled) + "}"));
+    driver.send(request(4, "set_usage_wake", R"({"deadline":null})"));
+    const std::int64_t next = wall_clock_ms() + 2000;
+    driver.send(request(5, "set_usage_wake", R"({"deadline":)" + std::to_string(next) + "}"));
+    for (int id = 3; id <= 5; ++id) {
+        EXPECT_EQ(driver.read_line(), resolution(id, "null"));
+    }
+    EXPECT_EQ(driver.read_line(), wake_event);
+    EXPECT_GE(wall_clock_ms(), next);
+    auto [rest, status] = driver.finish();
+    EXPECT_TRUE(rest.empty());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 

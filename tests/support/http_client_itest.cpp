@@ -1,6 +1,7 @@
 #include "support/http_client.h"
 
 #include "fixtures/loopback_server.h"
+#include "fixtures/no_proxy.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -25,20 +26,6 @@ const std::string secure_text = text_for(CURLE_PEER_FAILED_VERIFICATION);
 const std::string time_out_text = text_for(CURLE_OPERATION_TIMEDOUT);
 const std::string connection_text = text_for(CURLE_COULDNT_CONNECT);
 const std::string generic_text = text_for(CURLE_GOT_NOTHING);
-
-// The client honours proxy variables; these tests talk to 127.0.0.1 directly whatever the
-// developer's environment says. Runs before any test starts a thread.
-class NoProxyEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                                 "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
-            ::unsetenv(name);
-        }
-    }
-};
-const auto* const no_proxy_environment =
-    ::testing::AddGlobalTestEnvironment(new NoProxyEnvironment);
 
 HttpClient make_client(std::chrono::milliseconds time_limit = provider_http_time_limit,
                        std::optional<std::filesystem::path> extra_roots = std::nullopt) {

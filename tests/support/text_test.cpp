@@ -44,5 +44,32 @@ TEST(TrimUnicodeWhiteSpace, RemovesWholeWhiteSpaceCharactersAtBothEnds) {
     }
 }
 
+TEST(Characters, CountsScalarValuesAndFindsControls) {
+    struct Case {
+        std::string text;
+        std::size_t characters;
+        bool control;
+    };
+    const Case cases[] = {
+        {"", 0, false},
+        {"42%", 3, false},
+        {"\xE2\x80\xA6", 1, false},        // "…" is one character of three bytes
+        {"\xF0\x9F\x98\x80x", 2, false},   // four-byte form
+        {"a\tb", 3, true},                 // C0
+        {"\x7F", 1, true},                 // DEL
+        {"\xC2\x85", 1, true},             // C1 (NEL)
+        {"\xC2\x9F", 1, true},             // last C1
+        {"\xC2\xA0", 1, false},            // no-break space is printable
+        {"\xE2\x80\xA8", 1, false},        // line separator is no control character
+        {std::string("a\0b", 3), 3, true}, // NUL
+        {"\xC3", 1, false},                // a cut sequence counts as one
+    };
+    for (const auto& [text, characters, control] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(count_characters(text), characters);
+        EXPECT_EQ(has_control_character(text), control);
+    }
+}
+
 } // namespace
 } // namespace tessaline

@@ -13,6 +13,7 @@
 #error "tessaline-dispatch is a test tool and is built only with the test hooks"
 #endif
 
+#include "common/driver_lines.h"
 #include "platform/main_thread.h"
 #include "providers/pending_changes.h"
 #include "shell/command_registration.h"
@@ -38,63 +39,7 @@ namespace {
 
 using namespace tessaline;
 using namespace tessaline::shell;
-
-// Standard output, one whole line at a time whichever thread writes.
-class LineWriter {
-public:
-    // False once standard output is gone (the reader closed it).
-    bool write_line(std::string line) {
-        line.push_back('\n');
-        std::lock_guard lock(mutex_);
-        if (broken_) {
-            return false;
-        }
-        std::string_view rest = line;
-        while (!rest.empty()) {
-            const ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                broken_ = true;
-                return false;
-            }
-            rest.remove_prefix(static_cast<std::size_t>(written));
-        }
-        return true;
-    }
-
-private:
-    std::mutex mutex_;
-    bool broken_ = false;
-};
-
-// The page, as lines on standard output. Channel indexes and end notices matter only to a
-// real page, which may receive messages out of order; lines are already in order.
-class DriverPage final : public PageConnection {
-public:
-    explicit DriverPage(LineWriter& out) : out_(out) {}
-
-    bool send_channel_message(std::uint32_t channel, std::uint32_t /*index*/,
-                              std::string_view message_json) override {
-        std::string line;
-        JsonWriter object(line);
-        object.begin_object();
-        object.key("channel");
-        object.u64(channel);
-        object.key("message");
-        object.raw(message_json);
-        object.end_object();
-        return out_.write_line(std::move(line));
-    }
-
-    void close_channel(std::uint32_t /*channel*/, std::uint32_t /*end*/) override {}
-
-    void fire_usage_wake() override { out_.write_line(R"({"event":"tessaline-usage-wake"})"); }
-
-private:
-    LineWriter& out_;
-};
+using namespace tessaline::tools;
 
 // The driver's main thread: one loop thread that runs posted work in order, as the desktop's
 // event loop does. Work still queued when it is destroyed runs first.
@@ -169,67 +114,6 @@ private:
     std::size_t count_ = 0;
 };
 
-std::string reply_line(const nlohmann::json& id, const CommandOutcome& outcome) {
-    std::string line;
-    JsonWriter object(line);
-    object.begin_object();
-    object.key("id");
-    object.raw(write_json_compact(id));
-    write_envelope_members(object, outcome);
-    object.end_object();
-    return line;
-}
-
-std::string invalid_request_text(std::string_view what) {
-    return "Invalid request: " + std::string(what);
-}
-
-struct Request {
-    nlohmann::json id;
-    CommandCall call;
-};
-
-// Reads one request line. On failure the id (null when it could not be read) and the text.
-std::expected<Request, std::pair<nlohmann::json, std::string>> read_request(std::string_view line) {
-    auto parsed = parse_json(line, JsonReadOptions{.refuse_duplicate_keys = true});
-    if (!parsed) {
-        return std::unexpected(std::pair(nlohmann::json(), invalid_request_text(parsed.error())));
-    }
-    if (!parsed->is_object()) {
-        return std::unexpected(
-            std::pair(nlohmann::json(), invalid_request_text("a request is a JSON object")));
-    }
-    auto& object = *parsed;
-    Request request;
-    if (auto id = object.find("id"); id != object.end() && id->is_number_integer()) {
-        request.id = *id;
-    } else {
-        return std::unexpected(
-            std::pair(nlohmann::json(), invalid_request_text("\"id\" must be an integer")));
-    }
-    auto cmd = object.find("cmd");
-    if (cmd == object.end() || !cmd->is_string()) {
-        return std::unexpected(
-            std::pair(request.id, invalid_request_text("\"cmd\" must be a text")));
-    }
-    request.call.name = cmd->get<std::string>();
-    if (auto args = object.find("args"); args != object.end()) {
-        request.call.args = std::move(*args);
-    }
-    if (auto window = object.find("window"); window != object.end()) {
-        if (!window->is_string()) {
-            return std::unexpected(
-                std::pair(request.id, invalid_request_text("\"window\" must be a text")));
-        }
-        request.call.context.origin.window_label = window->get<std::string>();
-    }
-    return request;
-}
-
-bool blank(std::string_view line) {
-    return line.find_first_not_of(" \t\r") == std::string_view::npos;
-}
-
 } // namespace
 
 int main() {
@@ -238,15 +122,26 @@ int main() {
     LineWriter out;
     OutstandingReplies outstanding;
     std::atomic<bool> panel_pinned{false};
+    std::atomic<int> open_dialogs{0};
     LoopMainThread main_thread;
     TaskPool tasks;
     auto page = std::make_shared<DriverPage>(out);
+    // No window and no status item: resize_quick only stores the height, set_tray_summary
+    // checks everything and then finds no tray, and wake events become lines.
+    QuickPanel panel(nullptr, system_clock(), PanelHolds{panel_pinned, open_dialogs}, {});
+    ThreadWakeTimer wake_timer;
+    UsageWake usage_wake(wake_timer, system_clock());
 
     CommandBodies bodies;
     register_shell_commands(bodies,
                             ShellCommandServices{.pending_changes = pending_connection_changes(),
                                                  .panel_pinned = panel_pinned,
                                                  .tray_menu = {}});
+    register_panel_commands(bodies, PanelCommandServices{.panel = panel,
+                                                         .usage_wake = usage_wake,
+                                                         .clock = system_clock(),
+                                                         .status_item = {},
+                                                         .catalog = {}});
     register_provider_commands(bodies);
     register_additional_provider_commands(bodies);
     register_history_commands(bodies);
@@ -259,25 +154,7 @@ int main() {
             continue;
         }
         outstanding.add();
-        auto request = read_request(line);
-        if (!request) {
-            out.write_line(
-                reply_line(request.error().first,
-                           CommandOutcome{false, write_json_compact(request.error().second)}));
-            outstanding.done();
-            continue;
-        }
-        request->call.reply =
-            make_reply([&out, &outstanding, id = request->id](CommandOutcome outcome) {
-                out.write_line(reply_line(id, outcome));
-                outstanding.done();
-            });
-        request->call.context.page = page;
-        auto reply = request->call.reply;
-        const std::string name = request->call.name;
-        if (!dispatcher.dispatch_command(std::move(request->call))) {
-            reply->reject_text(command_not_found_text(name));
-        }
+        dispatch_line(line, dispatcher, out, page, [&outstanding] { outstanding.done(); });
     }
     outstanding.wait_for_all();
     return 0;

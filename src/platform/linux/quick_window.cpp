@@ -1,0 +1,29 @@
+#include "platform/linux/quick_window.h"
+
+namespace tessaline::platform::linux_desktop {
+
+GtkWidget* build_quick_window(GtkApplication* application, GtkWidget* page) {
+    GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    auto* window = reinterpret_cast<GtkWindow*>(widget);
+    gtk_window_set_application(window, application);
+    gtk_window_set_title(window, kQuickWindowTitle);
+    gtk_window_set_default_size(window, kQuickWindowWidth, kQuickWindowHeight);
+    gtk_widget_set_size_request(widget, kQuickWindowWidth, kQuickWindowHeight);
+    gtk_window_set_decorated(window, FALSE);
+    gtk_window_set_resizable(window, FALSE);
+    gtk_window_set_keep_above(window, TRUE);
+    gtk_window_stick(window);
+    gtk_window_set_skip_taskbar_hint(window, TRUE);
+    gtk_window_set_skip_pager_hint(window, TRUE);
+    // Rounded corners need a visual with alpha; without a compositor there is none, and the
+    // window stays square.
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(widget))) {
+        gtk_widget_set_visual(widget, visual);
+        gtk_widget_set_app_paintable(widget, TRUE);
+    }
+    gtk_container_add(reinterpret_cast<GtkContainer*>(widget), page);
+    gtk_widget_show(page);
+    return widget;
+}
+
+} // namespace tessaline::platform::linux_desktop

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+namespace tessaline::platform::linux_desktop {
+
+// The panel's label as the commands know it, and its size at start in points.
+inline constexpr const char* kQuickWindowTitle = "Tessaline";
+inline constexpr int kQuickWindowWidth = 360;
+inline constexpr int kQuickWindowHeight = 440;
+
+// Creates the panel window around `page` (the web view), hidden: a borderless, fixed-size window
+// that stays above others on every workspace and stays out of the task bar and pager. Its close
+// requests and focus losses are the panel's to handle (GtkPanelWindow). The window belongs to
+// `application` until it is destroyed.
+GtkWidget* build_quick_window(GtkApplication* application, GtkWidget* page);
+
+} // namespace tessaline::platform::linux_desktop

@@ -1,0 +1,312 @@
+#include "platform/linux/sni_status_item.h"
+
+#include "shell/tray_summary.h"
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+namespace tessaline::platform::linux_desktop {
+namespace {
+
+constexpr const char* kItemPath = "/StatusNotifierItem";
+constexpr const char* kMenuPath = "/MenuBar";
+constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+constexpr const char* kItemId = "tessaline";
+// Hosts list items by their title; an item without one would show as its id.
+constexpr std::string_view kFallbackTitle = "Tessaline";
+
+constexpr const char* kIntrospection = R"xml(<node>
+  <interface name="org.kde.StatusNotifierItem">
+    <property name="Category" type="s" access="read"/>
+    <property name="Id" type="s" access="read"/>
+    <property name="Title" type="s" access="read"/>
+    <property name="Status" type="s" access="read"/>
+    <property name="WindowId" type="i" access="read"/>
+    <property name="IconName" type="s" access="read"/>
+    <property name="IconPixmap" type="a(iiay)" access="read"/>
+    <property name="OverlayIconName" type="s" access="read"/>
+    <property name="OverlayIconPixmap" type="a(iiay)" access="read"/>
+    <property name="AttentionIconName" type="s" access="read"/>
+    <property name="AttentionIconPixmap" type="a(iiay)" access="read"/>
+    <property name="AttentionMovieName" type="s" access="read"/>
+    <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
+    <property name="ItemIsMenu" type="b" access="read"/>
+    <property name="Menu" type="o" access="read"/>
+    <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+    <signal name="NewTitle"/>
+    <signal name="NewIcon"/>
+    <signal name="NewAttentionIcon"/>
+    <signal name="NewOverlayIcon"/>
+    <signal name="NewToolTip"/>
+    <signal name="NewStatus"><arg name="status" type="s"/></signal>
+  </interface>
+</node>)xml";
+
+GVariant* pixmap_array(const std::vector<SniPixmap>& pixmaps) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
+    for (const auto& pixmap : pixmaps) {
+        GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, pixmap.argb.data(),
+                                                    pixmap.argb.size(), 1);
+        g_variant_builder_add(&builder, "(ii@ay)", pixmap.width, pixmap.height, bytes);
+    }
+    return g_variant_builder_end(&builder);
+}
+
+GVariant* empty_pixmaps() {
+    return pixmap_array({});
+}
+
+} // namespace
+
+struct SniStatusItem::Glue {
+    static void method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                            const gchar* method, GVariant* parameters,
+                            GDBusMethodInvocation* invocation, gpointer data) {
+        auto* item = static_cast<SniStatusItem*>(data);
+        const std::string_view name = method;
+        if (name == "Activate") {
+            gint32 x = 0;
+            gint32 y = 0;
+            g_variant_get(parameters, "(ii)", &x, &y);
+            // Some hosts send 0, 0 when they do not know where the icon is; the panel then
+            // goes by the pointer instead of the screen's corner.
+            if (x != 0 || y != 0) {
+                item->anchor_ = Point{static_cast<double>(x), static_cast<double>(y)};
+            }
+            g_dbus_method_invocation_return_value(invocation, nullptr);
+            if (item->handlers_.activated) {
+                item->handlers_.activated();
+            }
+            return;
+        }
+        // The host opens our menu itself; a middle click and scrolling do nothing.
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+    }
+
+    static GVariant* get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                  const gchar* property, GError** error, gpointer data) {
+        auto* item = static_cast<SniStatusItem*>(data);
+        const std::string_view name = property;
+        if (name == "Category") {
+            return g_variant_new_string("ApplicationStatus");
+        }
+        if (name == "Id") {
+            return g_variant_new_string(kItemId);
+        }
+        if (name == "Title") {
+            const std::string& title =
+                item->title_.empty() ? std::string(kFallbackTitle) : item->title_;
+            return g_variant_new_string(title.c_str());
+        }
+        if (name == "Status") {
+            return g_variant_new_string("Active");
+        }
+        if (name == "WindowId") {
+            return g_variant_new_int32(0);
+        }
+        if (name == "IconName" || name == "OverlayIconName" || name == "AttentionIconName" ||
+            name == "AttentionMovieName") {
+            return g_variant_new_string("");
+        }
+        if (name == "IconPixmap") {
+            return pixmap_array(item->pixmaps_);
+        }
+        if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") {
+            return empty_pixmaps();
+        }
+        if (name == "ToolTip") {
+            return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), item->tooltip_.c_str(), "");
+        }
+        if (name == "ItemIsMenu") {
+            return g_variant_new_boolean(FALSE);
+        }
+        if (name == "Menu") {
+            return g_variant_new_object_path(kMenuPath);
+        }
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", property);
+        return nullptr;
+    }
+
+    static void watcher_appeared(GDBusConnection* connection, const gchar*, const gchar*,
+                                 gpointer data) {
+        // A new watcher (a panel that started or restarted) learns about us.
+        auto* item = static_cast<SniStatusItem*>(data);
+        g_dbus_connection_call(connection, kWatcherName, kWatcherPath, kWatcherName,
+                               "RegisterStatusNotifierItem",
+                               g_variant_new("(s)", item->bus_name_.c_str()), nullptr,
+                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    }
+
+    static void name_acquired(GDBusConnection* connection, const gchar*, gpointer data) {
+        auto* item = static_cast<SniStatusItem*>(data);
+        if (item->watcher_id_ == 0) {
+            item->watcher_id_ = g_bus_watch_name_on_connection(
+                connection, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, watcher_appeared, nullptr,
+                item, nullptr);
+        }
+    }
+
+    static void menu_activated(DbusmenuMenuitem* menu_item, guint, gpointer data) {
+        auto* item = static_cast<SniStatusItem*>(data);
+        const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(menu_item), "id"));
+        if (id != nullptr && item->handlers_.menu_event) {
+            item->handlers_.menu_event(id);
+        }
+    }
+};
+
+SniStatusItem::SniStatusItem(RgbaImage app_icon, Handlers handlers)
+    : renderer_(std::move(app_icon)), handlers_(std::move(handlers)),
+      tooltip_(shell::kTrayDefaultTooltip) {}
+
+std::expected<std::unique_ptr<SniStatusItem>, std::string>
+SniStatusItem::create(const std::vector<shell::TrayMenuItem>& menu, RgbaImage app_icon,
+                      Handlers handlers) {
+    std::unique_ptr<SniStatusItem> item(
+        new SniStatusItem(std::move(app_icon), std::move(handlers)));
+    if (auto started = item->start(menu); !started) {
+        return std::unexpected(started.error());
+    }
+    return item;
+}
+
+std::expected<void, std::string>
+SniStatusItem::start(const std::vector<shell::TrayMenuItem>& menu) {
+    if (!renderer_.has_app_icon()) {
+        return std::unexpected(std::string(shell::kApplicationIconMissingText));
+    }
+    GError* error = nullptr;
+    connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (connection_ == nullptr) {
+        std::string text =
+            fmt::format("The status item could not reach the session bus: {}", error->message);
+        g_error_free(error);
+        return std::unexpected(text);
+    }
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+    static const GDBusInterfaceVTable vtable = {Glue::method_call, Glue::get_property, nullptr, {}};
+    object_id_ = g_dbus_connection_register_object(connection_, kItemPath, node->interfaces[0],
+                                                   &vtable, this, nullptr, &error);
+    g_dbus_node_info_unref(node);
+    if (object_id_ == 0) {
+        std::string text =
+            fmt::format("The status item could not be registered: {}", error->message);
+        g_error_free(error);
+        return std::unexpected(text);
+    }
+
+    menu_server_ = dbusmenu_server_new(kMenuPath);
+    menu_root_ = dbusmenu_menuitem_new();
+    for (const auto& entry : menu) {
+        DbusmenuMenuitem* child = dbusmenu_menuitem_new();
+        if (entry.separator) {
+            dbusmenu_menuitem_property_set(child, DBUSMENU_MENUITEM_PROP_TYPE, "separator");
+        } else {
+            dbusmenu_menuitem_property_set(child, DBUSMENU_MENUITEM_PROP_LABEL, entry.text.c_str());
+            g_object_set_data_full(G_OBJECT(child), "id", g_strdup(entry.id.c_str()), g_free);
+            g_signal_connect(child, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
+                             G_CALLBACK(Glue::menu_activated), this);
+        }
+        dbusmenu_menuitem_property_set_bool(child, DBUSMENU_MENUITEM_PROP_ENABLED, entry.enabled);
+        dbusmenu_menuitem_property_set_bool(child, DBUSMENU_MENUITEM_PROP_VISIBLE, entry.visible);
+        dbusmenu_menuitem_child_append(menu_root_, child);
+        menu_items_.emplace_back(entry.id, child);
+        g_object_unref(child);
+    }
+    dbusmenu_server_set_root(menu_server_, menu_root_);
+
+    // Until the page sends its first summary: the application icon alone.
+    TrayDrawing icon;
+    icon.height = bar_thickness();
+    icon.width = shell::kTrayAppIconHeight;
+    icon.elements.push_back({TrayElement::Kind::AppIcon, "", 0.0,
+                             (icon.height - shell::kTrayAppIconHeight) / 2.0,
+                             shell::kTrayAppIconHeight, shell::kTrayAppIconHeight, 1.0});
+    set_image(icon);
+
+    bus_name_ = fmt::format("org.kde.StatusNotifierItem-{}-1", ::getpid());
+    name_id_ =
+        g_bus_own_name_on_connection(connection_, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+                                     Glue::name_acquired, nullptr, this, nullptr);
+    return {};
+}
+
+SniStatusItem::~SniStatusItem() {
+    if (watcher_id_ != 0) {
+        g_bus_unwatch_name(watcher_id_);
+    }
+    if (name_id_ != 0) {
+        g_bus_unown_name(name_id_);
+    }
+    if (object_id_ != 0) {
+        g_dbus_connection_unregister_object(connection_, object_id_);
+    }
+    for (auto& [id, menu_item] : menu_items_) {
+        g_signal_handlers_disconnect_by_data(menu_item, this);
+    }
+    if (menu_root_ != nullptr) {
+        g_object_unref(menu_root_);
+    }
+    if (menu_server_ != nullptr) {
+        g_object_unref(menu_server_);
+    }
+    if (connection_ != nullptr) {
+        g_object_unref(connection_);
+    }
+}
+
+void SniStatusItem::emit(const char* signal, GVariant* parameters) {
+    if (connection_ == nullptr) {
+        return;
+    }
+    g_dbus_connection_emit_signal(connection_, nullptr, kItemPath, kItemInterface, signal,
+                                  parameters, nullptr);
+}
+
+bool SniStatusItem::set_image(const TrayDrawing& drawing) {
+    // Two sizes: hosts pick the one nearest their panel's icon size.
+    std::vector<SniPixmap> pixmaps;
+    for (double scale : {1.0, 2.0}) {
+        CairoSurface surface = renderer_.render(drawing, scale);
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+            return false;
+        }
+        pixmaps.push_back(TrayRenderer::to_sni_pixmap(surface.get()));
+    }
+    pixmaps_ = std::move(pixmaps);
+    emit("NewIcon");
+    return true;
+}
+
+bool SniStatusItem::set_title(std::string_view title) {
+    title_ = title;
+    emit("NewTitle");
+    return true;
+}
+
+bool SniStatusItem::set_tooltip(std::string_view tooltip) {
+    tooltip_ = tooltip;
+    emit("NewToolTip");
+    return true;
+}
+
+bool SniStatusItem::set_entry_text(shell::TrayMenuEntry entry, std::string_view text) {
+    const std::string_view id = shell::tray_menu_entry_id(entry);
+    for (auto& [entry_id, menu_item] : menu_items_) {
+        if (entry_id == id) {
+            const std::string label(text);
+            return dbusmenu_menuitem_property_set(menu_item, DBUSMENU_MENUITEM_PROP_LABEL,
+                                                  label.c_str()) != FALSE;
+        }
+    }
+    return false;
+}
+
+} // namespace tessaline::platform::linux_desktop

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/linux/tray_renderer.h"
+#include "platform/panel_window.h"
+#include "platform/status_item.h"
+#include "shell/tray_menu.h"
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gio/gio.h>
+#include <libdbusmenu-glib/menuitem.h>
+#include <libdbusmenu-glib/server.h>
+
+namespace tessaline::platform::linux_desktop {
+
+// The status item: our own StatusNotifierItem on the session bus, registered with the
+// desktop's StatusNotifierWatcher, with its menu served by libdbusmenu. A left click arrives
+// as Activate(x, y); the host opens the menu itself on a right click. Everything runs on the
+// main thread (the GLib main context).
+class SniStatusItem final : public StatusItem, public shell::TrayMenuLabels {
+public:
+    struct Handlers {
+        // A left click on the item.
+        std::function<void()> activated;
+        // A menu entry was chosen; its id.
+        std::function<void(std::string_view id)> menu_event;
+    };
+
+    // The status item "tessaline" with the given menu, showing the application icon and the
+    // tooltip "Tessaline" until the first summary arrives. It appears as soon as a watcher
+    // is (or later comes) on the bus.
+    static std::expected<std::unique_ptr<SniStatusItem>, std::string>
+    create(const std::vector<shell::TrayMenuItem>& menu, RgbaImage app_icon, Handlers handlers);
+
+    ~SniStatusItem() override;
+    SniStatusItem(const SniStatusItem&) = delete;
+    SniStatusItem& operator=(const SniStatusItem&) = delete;
+
+    // Where the host last said the item was clicked; none before the first click and when
+    // the host gave no position.
+    std::optional<Point> anchor() const { return anchor_; }
+
+    // The bus name the item owns.
+    const std::string& bus_name() const { return bus_name_; }
+
+    // StatusItem
+    double bar_thickness() const override { return TrayRenderer::kThickness; }
+    TextExtent measure_text(std::string_view text) override { return renderer_.measure_text(text); }
+    bool has_app_icon() const override { return renderer_.has_app_icon(); }
+    bool set_image(const TrayDrawing& drawing) override;
+    bool set_title(std::string_view title) override;
+    bool set_tooltip(std::string_view tooltip) override;
+
+    // TrayMenuLabels
+    bool set_entry_text(shell::TrayMenuEntry entry, std::string_view text) override;
+
+    // Called by the D-Bus glue.
+    struct Glue;
+
+private:
+    SniStatusItem(RgbaImage app_icon, Handlers handlers);
+    std::expected<void, std::string> start(const std::vector<shell::TrayMenuItem>& menu);
+    void emit(const char* signal, GVariant* parameters = nullptr);
+
+    TrayRenderer renderer_;
+    Handlers handlers_;
+    GDBusConnection* connection_ = nullptr;
+    guint object_id_ = 0;
+    guint name_id_ = 0;
+    guint watcher_id_ = 0;
+    std::string bus_name_;
+    DbusmenuServer* menu_server_ = nullptr;
+    DbusmenuMenuitem* menu_root_ = nullptr;
+    std::vector<std::pair<std::string, DbusmenuMenuitem*>> menu_items_;
+
+    std::string title_;
+    std::string tooltip_;
+    std::vector<SniPixmap> pixmaps_;
+    std::optional<Point> anchor_;
+};
+
+} // namespace tessaline::platform::linux_desktop

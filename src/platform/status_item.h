@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaline::platform {
+
+// One piece of what the status item shows, in points with the origin at the bottom-left
+// corner of the drawing (y grows upwards), as the menu-bar layout computes it.
+struct TrayElement {
+    enum class Kind { AppIcon, Mark, Text };
+
+    Kind kind = Kind::Text;
+    // Mark: the provider whose mark is drawn ("claude", "codex", "cursor", "opencode").
+    // Text: the text.
+    std::string content;
+    double x = 0.0;
+    double y = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+    // 0.45 for a cached reading, else 1.0.
+    double alpha = 1.0;
+
+    bool operator==(const TrayElement&) const = default;
+};
+
+// A whole status-item image: its size in points and its elements, drawn in order. Marks and
+// texts are drawn in the tray's foreground colour (only their coverage matters); the
+// application icon keeps its own colours.
+struct TrayDrawing {
+    double width = 0.0;
+    double height = 0.0;
+    std::vector<TrayElement> elements;
+
+    bool operator==(const TrayDrawing&) const = default;
+};
+
+struct TextExtent {
+    double width = 0.0;
+    double height = 0.0;
+};
+
+// The status item as the menu-bar summary redraws it. Every call is made on the main thread.
+// A setter that fails answers false and leaves what the item showed.
+class StatusItem {
+public:
+    virtual ~StatusItem() = default;
+
+    // The height of the drawing, in points.
+    virtual double bar_thickness() const = 0;
+    // The size of `text` set in the tray font.
+    virtual TextExtent measure_text(std::string_view text) = 0;
+    // Whether the application icon is available to draw.
+    virtual bool has_app_icon() const = 0;
+
+    virtual bool set_image(const TrayDrawing& drawing) = 0;
+    // The text beside the image on hosts that show one, and the item's title elsewhere.
+    virtual bool set_title(std::string_view title) = 0;
+    virtual bool set_tooltip(std::string_view tooltip) = 0;
+};
+
+} // namespace tessaline::platform

@@ -1,0 +1,45 @@
+#pragma once
+
+// The refresh of a built-in provider (Claude, Codex, Cursor): the page's reader scheduler asks
+// for one provider's current usage, and the refresh picks the road that serves it: an account
+// token saved for the provider, the Codex CLI for a profile folder, a live Claude read or a
+// Cursor read. Every refresh, successful or not, ends by asking the shell to wake the panel's
+// page so it redraws at once.
+
+#include "providers/service.h"
+#include "providers/snapshot.h"
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessaline {
+
+inline constexpr std::string_view kClaudeLiveDisabledMessage =
+    "Enable live Claude usage in Connections to read live limits. Local history remains "
+    "available.";
+
+// One call of refresh_provider. The command boundary decodes the JSON arguments ("providerId",
+// "configDirectory", "tokenMode", "claudeLive", "forceRefresh"); an absent or null flag is
+// false, an absent or null folder means the provider's default one.
+struct RefreshRequest {
+    CoreProvider provider = CoreProvider::Claude;
+    std::optional<std::string> config_directory{};
+    bool token_mode = false;  // read with the account token saved for the provider
+    bool claude_live = false; // Claude may be read live through its usage endpoint
+    bool force_refresh = false;
+};
+
+// Reads the provider's usage for the window labelled `window_label` (the caller), then wakes
+// that window. Blocks for the whole read; call it on a worker thread.
+RefreshResult refresh_core_provider(ProviderService& service, std::string_view window_label,
+                                    const RefreshRequest& request);
+
+// The command body: the snapshot's JSON text, or the rejection value (the provider error's JSON
+// object) as JSON text.
+std::expected<std::string, std::string> refresh_provider(ProviderService& service,
+                                                         std::string_view window_label,
+                                                         const RefreshRequest& request);
+
+} // namespace tessaline

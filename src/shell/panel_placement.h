@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/panel_window.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace tessaline::shell {
+
+// The panel is 360 points wide; its height is whatever the page asks for within these bounds.
+inline constexpr std::int32_t kPanelWidth = 360;
+inline constexpr double kDefaultPanelHeight = 440.0;
+inline constexpr double kMinPanelHeight = 300.0;
+inline constexpr double kMaxPanelHeight = 4096.0;
+// Space kept between the top of the work area (below a top bar) and the panel.
+inline constexpr std::int32_t kPanelTopMargin = 6;
+
+// `value` rounded half away from zero into the signed 32-bit range; NaN gives 0.
+std::int32_t round_to_i32(double value);
+
+struct PanelPlacement {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    // The point the panel was placed against: the anchor, or the corner chosen without one.
+    platform::Point reference;
+
+    bool operator==(const PanelPlacement&) const = default;
+};
+
+// Where the panel goes. The monitor nearest to the anchor (or, without one, to the fallback
+// point) wins, the first in the list on a tie. The panel is centred on the anchor and kept in
+// the work area, then pushed against the screen edge the anchor sits near (a top bar, a side
+// or bottom panel), so that it opens next to the tray icon whichever edge the tray is on.
+// Without an anchor the reference is the work area's top-right corner. None when there is no
+// point to go by or no monitor.
+std::optional<PanelPlacement> place_panel(std::span<const platform::MonitorArea> monitors,
+                                          std::optional<platform::Point> anchor,
+                                          std::optional<platform::Point> fallback, double height);
+
+} // namespace tessaline::shell

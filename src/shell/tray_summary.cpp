@@ -1,0 +1,425 @@
+#include "shell/tray_summary.h"
+
+#include "support/text.h"
+
+#include <array>
+#include <cmath>
+
+#include <fmt/format.h>
+
+namespace tessaline::shell {
+namespace {
+
+using platform::TrayDrawing;
+using platform::TrayElement;
+
+constexpr std::string_view kCommand = "set_tray_summary";
+constexpr std::string_view kWarningSuffix = " \u26A0";
+
+// The mark artwork; "opencode"'s has a wide transparent border.
+constexpr std::array<TrayMark, 4> kTrayMarks = {{
+    {"claude", 40, 40, 13.5, 0.0},
+    {"cursor", 40, 40, 13.5, 0.0},
+    {"codex", 80, 80, 13.5, 0.0},
+    {"opencode", 96, 96, 16.2, 1.0 / 12.0},
+}};
+
+constexpr std::array<std::string_view, 6> kStatusKeys = {"provider", "remaining", "value",
+                                                         "cached",   "demo",      "warning"};
+
+bool built_in(std::string_view provider) {
+    return provider == "claude" || provider == "codex" || provider == "cursor";
+}
+
+// v brought to the nearest multiple of 0.5, halves away from zero: images then sit on whole or
+// half points and stay sharp.
+double half(double value) {
+    return std::round(value * 2.0) / 2.0;
+}
+
+class StatusReader {
+public:
+    explicit StatusReader(std::string_view key) : key_(key) {}
+
+    std::expected<TrayStatus, std::string> read(const nlohmann::json& value) {
+        if (value.is_object()) {
+            return read_object(value);
+        }
+        if (value.is_array()) {
+            return read_array(value);
+        }
+        return fail(type_mismatch_detail(value, "a tray status"));
+    }
+
+private:
+    std::expected<TrayStatus, std::string> read_object(const nlohmann::json& object) {
+        for (const auto& [name, unused] : object.items()) {
+            bool known = false;
+            for (auto key : kStatusKeys) {
+                known = known || name == key;
+            }
+            if (!known) {
+                return fail(fmt::format("unknown field `{}`, expected one of `provider`, "
+                                        "`remaining`, `value`, `cached`, `demo`, `warning`",
+                                        name));
+            }
+        }
+        auto member = [&object](std::string_view name) -> const nlohmann::json* {
+            auto found = object.find(name);
+            return found == object.end() ? nullptr : &*found;
+        };
+        std::array<const nlohmann::json*, 6> values{};
+        for (std::size_t index = 0; index < kStatusKeys.size(); ++index) {
+            values[index] = member(kStatusKeys[index]);
+        }
+        return read_values(values);
+    }
+
+    std::expected<TrayStatus, std::string> read_array(const nlohmann::json& array) {
+        if (array.size() != 5 && array.size() != 6) {
+            return fail(fmt::format("invalid length {}, expected a tray status of 5 or 6 values",
+                                    array.size()));
+        }
+        std::array<const nlohmann::json*, 6> values{};
+        for (std::size_t index = 0; index < array.size(); ++index) {
+            values[index] = &array[index];
+        }
+        return read_values(values);
+    }
+
+    // The six values in key order; null pointers for absent ones.
+    std::expected<TrayStatus, std::string>
+    read_values(const std::array<const nlohmann::json*, 6>& values) {
+        TrayStatus status;
+        const nlohmann::json* provider = values[0];
+        if (provider == nullptr) {
+            return missing("provider");
+        }
+        if (!provider->is_string()) {
+            return fail(type_mismatch_detail(*provider, "a string"));
+        }
+        status.provider = provider->get<std::string>();
+
+        if (const nlohmann::json* remaining = values[1];
+            remaining != nullptr && !remaining->is_null()) {
+            if (!remaining->is_number_integer()) {
+                return fail(type_mismatch_detail(*remaining, "an integer from 0 to 255 or null"));
+            }
+            const bool in_range =
+                remaining->is_number_unsigned()
+                    ? remaining->get<std::uint64_t>() <= 255
+                    : remaining->get<std::int64_t>() >= 0 && remaining->get<std::int64_t>() <= 255;
+            if (!in_range) {
+                return fail(fmt::format("invalid value: integer `{}`, expected an integer from 0 "
+                                        "to 255 or null",
+                                        remaining->dump()));
+            }
+            status.remaining = static_cast<std::uint8_t>(remaining->get<std::int64_t>());
+        }
+
+        if (const nlohmann::json* value = values[2]; value != nullptr && !value->is_null()) {
+            if (!value->is_string()) {
+                return fail(type_mismatch_detail(*value, "a string or null"));
+            }
+            status.value = value->get<std::string>();
+        }
+
+        auto flag = [this](const nlohmann::json* value, std::string_view name,
+                           bool required) -> std::expected<bool, std::string> {
+            if (value == nullptr || (!required && value->is_null())) {
+                if (required) {
+                    return missing(name);
+                }
+                return false;
+            }
+            if (!value->is_boolean()) {
+                return fail(
+                    type_mismatch_detail(*value, required ? "a boolean" : "a boolean or null"));
+            }
+            return value->get<bool>();
+        };
+        auto cached = flag(values[3], "cached", true);
+        if (!cached) {
+            return std::unexpected(cached.error());
+        }
+        auto demo = flag(values[4], "demo", true);
+        if (!demo) {
+            return std::unexpected(demo.error());
+        }
+        auto warning = flag(values[5], "warning", false);
+        if (!warning) {
+            return std::unexpected(warning.error());
+        }
+        status.cached = *cached;
+        status.demo = *demo;
+        status.warning = *warning;
+        return status;
+    }
+
+    std::unexpected<std::string> missing(std::string_view field) {
+        return fail(fmt::format("missing field `{}`", field));
+    }
+
+    std::unexpected<std::string> fail(std::string_view detail) {
+        return std::unexpected(argument_error_text(kCommand, key_, detail));
+    }
+
+    std::string_view key_;
+};
+
+// Appends a text element at x and moves x past it.
+void push_tray_text(TrayDrawing& drawing, double& x, platform::StatusItem& item,
+                    std::string_view text, double alpha) {
+    const auto extent = item.measure_text(text);
+    TrayElement element;
+    element.kind = TrayElement::Kind::Text;
+    element.content = std::string(text);
+    element.x = x;
+    element.y = half((drawing.height - extent.height) / 2.0);
+    element.width = extent.width;
+    element.height = extent.height;
+    element.alpha = alpha;
+    drawing.elements.push_back(std::move(element));
+    x += std::ceil(extent.width);
+}
+
+} // namespace
+
+const TrayMark* find_tray_mark(std::string_view provider) {
+    for (const auto& mark : kTrayMarks) {
+        if (mark.provider == provider) {
+            return &mark;
+        }
+    }
+    return nullptr;
+}
+
+std::expected<TrayStatus, std::string> read_tray_status(const nlohmann::json& value,
+                                                        std::string_view key) {
+    return StatusReader(key).read(value);
+}
+
+std::expected<std::string, std::string> tray_value_text(const TrayStatus& status,
+                                                        const MenuBarCatalog& catalog) {
+    if (!built_in(status.provider)) {
+        auto entry = catalog ? catalog(status.provider) : std::nullopt;
+        if (!entry || !entry->ready) {
+            return std::unexpected(std::string(kUnknownMenuBarProviderText));
+        }
+    }
+    if (!status.value) {
+        if (!status.remaining || *status.remaining > 100) {
+            return std::unexpected(std::string(kInvalidMenuBarValueText));
+        }
+        return fmt::format("{}%", *status.remaining);
+    }
+    const std::string& value = *status.value;
+    if (status.remaining || value.empty() || count_characters(value) > kMaxTrayValueCharacters ||
+        has_control_character(value)) {
+        return std::unexpected(std::string(kInvalidMenuBarValueText));
+    }
+    return value;
+}
+
+std::expected<std::string, std::string> tray_status_title(const TrayStatus& status,
+                                                          const MenuBarCatalog& catalog,
+                                                          const NativeStrings& strings) {
+    auto value = tray_value_text(status, catalog);
+    if (!value) {
+        return value;
+    }
+    std::string title = " ";
+    if (status.demo) {
+        title += strings.demo_label;
+        title += ' ';
+    }
+    title += *value;
+    // A cached reading is old news: a warning about it would only repeat an old one.
+    if (status.cached) {
+        title += strings.cached_suffix;
+    } else if (status.warning) {
+        title += kWarningSuffix;
+    }
+    return title;
+}
+
+std::expected<std::string, std::string> tray_item_text(const TrayStatus& status,
+                                                       const MenuBarCatalog& catalog) {
+    auto value = tray_value_text(status, catalog);
+    if (!value) {
+        return value;
+    }
+    std::string text;
+    if (find_tray_mark(status.provider) == nullptr) {
+        // The mark stands for the name where there is one; tray_value_text has made sure this
+        // is a ready catalog provider.
+        if (auto entry = catalog ? catalog(status.provider) : std::nullopt) {
+            text += entry->name;
+            text += ' ';
+        }
+    }
+    text += *value;
+    if (status.warning && !status.cached) {
+        text += kWarningSuffix;
+    }
+    return text;
+}
+
+std::expected<TrayDrawing, std::string>
+draw_tray_items(platform::StatusItem& item, const std::vector<TrayStatus>& items, std::uint8_t more,
+                const MenuBarCatalog& catalog, const NativeStrings& strings) {
+    TrayDrawing drawing;
+    drawing.height = item.bar_thickness();
+    double x = 0.0;
+    bool any_demo = false;
+    for (const auto& status : items) {
+        any_demo = any_demo || status.demo;
+    }
+    if (any_demo) {
+        push_tray_text(drawing, x, item, strings.demo_label, 1.0);
+    }
+    for (const auto& status : items) {
+        if (!drawing.elements.empty()) {
+            x += kTrayItemGap;
+        }
+        const double alpha = status.cached ? kTrayCachedAlpha : 1.0;
+        if (const TrayMark* mark = find_tray_mark(status.provider)) {
+            const double h = mark->drawn_height;
+            const double w = mark->pixel_width * h / mark->pixel_height;
+            const double inset = w * mark->side_inset;
+            TrayElement image;
+            image.kind = TrayElement::Kind::Mark;
+            image.content = std::string(mark->provider);
+            image.x = half(x - inset);
+            image.y = half((drawing.height - h) / 2.0);
+            image.width = w;
+            image.height = h;
+            image.alpha = alpha;
+            drawing.elements.push_back(std::move(image));
+            x += std::ceil(w - 2.0 * inset) + kTrayMarkGap;
+        }
+        auto text = tray_item_text(status, catalog);
+        if (!text) {
+            return std::unexpected(text.error());
+        }
+        push_tray_text(drawing, x, item, *text, alpha);
+    }
+    if (more > 0) {
+        x += kTrayItemGap;
+        push_tray_text(drawing, x, item, fmt::format("+{}", more), 1.0);
+    }
+    drawing.width = std::ceil(x);
+    return drawing;
+}
+
+TrayDrawing draw_tray_single(platform::StatusItem& item, const std::optional<TrayStatus>& status,
+                             std::string_view title) {
+    TrayDrawing drawing;
+    drawing.height = item.bar_thickness();
+    const TrayMark* mark = status ? find_tray_mark(status->provider) : nullptr;
+    TrayElement icon;
+    if (mark != nullptr) {
+        icon.kind = TrayElement::Kind::Mark;
+        icon.content = std::string(mark->provider);
+        icon.height = mark->drawn_height;
+        icon.width = mark->pixel_width * icon.height / mark->pixel_height;
+    } else {
+        // The application icon is square.
+        icon.kind = TrayElement::Kind::AppIcon;
+        icon.height = kTrayAppIconHeight;
+        icon.width = kTrayAppIconHeight;
+    }
+    icon.y = half((drawing.height - icon.height) / 2.0);
+    double x = std::ceil(icon.width);
+    drawing.elements.push_back(std::move(icon));
+    // The title starts with a space, which keeps it off the icon.
+    if (!title.empty()) {
+        push_tray_text(drawing, x, item, title, 1.0);
+    }
+    drawing.width = std::ceil(x);
+    return drawing;
+}
+
+std::expected<void, std::string> set_tray_summary(platform::StatusItem* item,
+                                                  const SetTraySummaryArguments& arguments,
+                                                  const MenuBarCatalog& catalog,
+                                                  const NativeStrings& strings) {
+    std::optional<TrayStatus> status;
+    if (!arguments.status.is_null()) {
+        auto read = read_tray_status(arguments.status, "status");
+        if (!read) {
+            return std::unexpected(read.error());
+        }
+        status = std::move(*read);
+    }
+    std::vector<TrayStatus> items;
+    if (!arguments.items.is_null()) {
+        if (!arguments.items.is_array()) {
+            return std::unexpected(argument_error_text(
+                kCommand, "items", type_mismatch_detail(arguments.items, "a sequence or null")));
+        }
+        for (const auto& element : arguments.items) {
+            auto read = read_tray_status(element, "items");
+            if (!read) {
+                return std::unexpected(read.error());
+            }
+            items.push_back(std::move(*read));
+        }
+    }
+    const std::uint8_t more = arguments.more.value_or(0);
+
+    if (count_characters(arguments.summary) > kMaxTraySummaryCharacters) {
+        return std::unexpected(std::string(kTraySummaryTooLongText));
+    }
+    const std::string tooltip = std::string(kTrayTooltipPrefix) + arguments.summary;
+    std::string title;
+    if (status) {
+        auto made = tray_status_title(*status, catalog, strings);
+        if (!made) {
+            return std::unexpected(made.error());
+        }
+        title = std::move(*made);
+    }
+    if (items.size() > kMaxTrayItems || more > kMaxTrayMore || (more > 0 && items.empty())) {
+        return std::unexpected(std::string(kInvalidMenuBarProvidersText));
+    }
+    for (const auto& entry : items) {
+        if (auto text = tray_item_text(entry, catalog); !text) {
+            return std::unexpected(text.error());
+        }
+    }
+    if (item == nullptr) {
+        return std::unexpected(std::string(kTrayUnavailableText));
+    }
+
+    const bool strip = items.size() >= 2 || more > 0;
+    if (strip) {
+        if (!item->set_title("")) {
+            return std::unexpected(std::string(kMenuBarTitleNotClearedText));
+        }
+        auto drawing = draw_tray_items(*item, items, more, catalog, strings);
+        if (!drawing) {
+            return std::unexpected(drawing.error());
+        }
+        if (!item->set_image(*drawing)) {
+            return std::unexpected(std::string(kMenuBarProvidersFailedText));
+        }
+    } else {
+        const bool needs_app_icon = !status || find_tray_mark(status->provider) == nullptr;
+        if (needs_app_icon && !item->has_app_icon()) {
+            return std::unexpected(std::string(kApplicationIconMissingText));
+        }
+        if (!item->set_image(draw_tray_single(*item, status, title))) {
+            return std::unexpected(std::string(kMenuBarIconFailedText));
+        }
+        if (!item->set_title(title)) {
+            return std::unexpected(std::string(kMenuBarPercentageFailedText));
+        }
+    }
+    if (!item->set_tooltip(tooltip)) {
+        return std::unexpected(std::string(kTrayTooltipFailedText));
+    }
+    return {};
+}
+
+} // namespace tessaline::shell

@@ -1,0 +1,103 @@
+#!/usr/bin/python3
+"""Desktop test of the status item and the panel in the real application.
+
+Runs under `xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session --` with the tessaline
+executable of a test build as the first argument. This script is the desktop's tray (see
+tray_watcher.py); the page's side runs as the test builds' page script, which reports back on
+the application's standard output. The page waits for the panel to be shown by a click on the
+item before it changes the language and the summary, and it reports the wake event it receives.
+"""
+
+import os
+import sys
+import tempfile
+import unittest
+
+from tray_watcher import Gio, ItemClient, Program, Watcher, pump, wait_for_window
+
+APP = None
+
+PAGE_SCRIPT = r"""
+const call = (cmd, args) => window.webkit.messageHandlers.tessaline.postMessage({cmd, args});
+const shown = () => new Promise((resolve) => {
+  const check = () => {
+    if (document.visibilityState === 'visible') {
+      document.removeEventListener('visibilitychange', check);
+      resolve();
+    }
+  };
+  document.addEventListener('visibilitychange', check);
+  check();
+});
+report('ready');
+await shown();
+report(await call('set_language', {language: 'fr'}));
+const claude = {provider: 'claude', remaining: 42, cached: true, demo: false};
+report(await call('set_tray_summary', {summary: 'Claude 42% left', status: claude}));
+report(await call('set_tray_summary', {summary: 'x', status: {...claude, remaining: 101}}));
+const woke = new Promise((resolve) =>
+  window.addEventListener('tessaline-usage-wake', () => resolve('woke'), {once: true}));
+report(await call('set_usage_wake', {deadline: Date.now() + 2000}));
+report(await woke);
+"""
+
+
+class ApplicationTray(unittest.TestCase):
+    def setUp(self):
+        self.home = tempfile.TemporaryDirectory()
+        runtime = os.path.join(self.home.name, "run")
+        os.mkdir(runtime, 0o700)
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith("XDG_") and key != "HOME"}
+        env.update(HOME=self.home.name, XDG_RUNTIME_DIR=runtime,
+                   TESSALINE_TEST_PAGE_SCRIPT=PAGE_SCRIPT)
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        self.watcher = Watcher(self.bus)
+        self.app = Program([APP], env, ready_event=None)
+        pump(lambda: self.watcher.items, "the item to register")
+        self.client = ItemClient(self.bus, self.watcher.items[0])
+
+    def tearDown(self):
+        self.app.close()
+        self.watcher.close()
+        self.home.cleanup()
+
+    def test_tray_item_drives_the_panel_and_the_page_drives_the_tray(self):
+        props = self.client.properties()
+        self.assertEqual(props["Id"], "tessaline")
+        self.assertEqual(props["ToolTip"][2], "Tessaline")
+        _, entries = self.client.menu()
+        self.assertEqual([entry[1] for entry in entries if entry[2]],
+                         ["Tessaline 0.1.5", "", "Open Tessaline", "Quit Tessaline"])
+        self.assertEqual(self.app.next_report(), "ready")
+
+        # A click shows the 360 x 440 panel below the icon, 6 points under the top edge.
+        self.client.activate(1500, 12)
+        wait_for_window((True, 1320, 6, 360, 440), "after the click")
+
+        # The page, now visible, switches the language and sends its summary.
+        self.assertEqual(self.app.next_report(), {"ok": True, "value": None})
+        _, entries = self.client.menu()
+        self.assertEqual([entry[1] for entry in entries if entry[2]],
+                         ["Tessaline 0.1.5", "", "Ouvrir Tessaline", "Quitter Tessaline"])
+        self.assertEqual(self.app.next_report(), {"ok": True, "value": None})
+        self.assertEqual(self.app.next_report(),
+                         {"ok": False, "error": "Invalid menu-bar value"})
+        props = self.client.properties()
+        self.assertEqual(props["Title"], " 42% (en cache)")
+        self.assertEqual(props["ToolTip"][2], "Tessaline \u00b7 Claude 42% left")
+
+        # The deadline the page set wakes it.
+        self.assertEqual(self.app.next_report(), {"ok": True, "value": None})
+        self.assertEqual(self.app.next_report(), "woke")
+
+        # A second click hides the panel; the menu's quit entry ends the application.
+        self.client.activate(1500, 12)
+        wait_for_window(False, "after the second click")
+        self.client.click_menu("Quitter Tessaline")
+        self.assertEqual(self.app.exit_status(), 0)
+
+
+if __name__ == "__main__":
+    APP = sys.argv.pop(1)
+    unittest.main(verbosity=2)

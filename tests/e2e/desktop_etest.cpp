@@ -1,0 +1,322 @@
+// The real tessaline executable on a virtual display with a private session bus (CTest runs
+// each test as `xvfb-run -a dbus-run-session -- desktop_e2e_tests --gtest_filter=...`), each
+// test with a fresh home folder. The page is driven through the test builds' page-script hook:
+// TESSALINE_TEST_PAGE_SCRIPT is run in the panel's page once it has loaded, and what it passes
+// to report(value) comes back as a line {"pageReport": value} on standard output.
+
+#include "fixtures/child_output.h"
+#include "fixtures/loopback_server.h"
+#include "fixtures/temp_dir.h"
+#include "shell/app_context.h"
+#include "support/json.h"
+#include "support/process.h"
+#include "support/process_setup.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fmt/format.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace tessaline {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempDir;
+
+// Room for a loaded machine; a fault shows as a wrong or missing line, never as a slow one.
+SteadyInstant generous_deadline() {
+    return std::chrono::steady_clock::now() + 90s;
+}
+
+// A fresh home folder and runtime folder, shared by the launches of one test.
+class Session {
+public:
+    Session() {
+        std::filesystem::create_directories(home() / "run");
+        ::chmod((home() / "run").c_str(), 0700);
+    }
+    std::filesystem::path home() const { return dir_.path() / "home"; }
+    // Writes a file of the application's cache folder.
+    std::filesystem::path write_cache_file(const std::string& name,
+                                           const std::string& content) const {
+        return dir_.write("home/.cache/app.tessaline.desktop/" + name, content);
+    }
+
+    // The environment of a launch: ours, with the fresh folders, the page script when given,
+    // and without a display when asked.
+    std::vector<std::string> environment(const std::optional<std::string>& page_script,
+                                         bool with_display = true) const {
+        static const std::vector<std::string> dropped = {
+            "HOME=",          "XDG_RUNTIME_DIR=", "XDG_CACHE_HOME=",
+            "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "TESSALINE_TEST_PAGE_SCRIPT="};
+        std::vector<std::string> env;
+        for (const auto& entry : environment_snapshot()) {
+            const bool drop = std::any_of(dropped.begin(), dropped.end(),
+                                          [&](const auto& key) { return entry.starts_with(key); });
+            const bool display =
+                entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=");
+            if (!drop && (with_display || !display)) {
+                env.push_back(entry);
+            }
+        }
+        env.push_back("HOME=" + home().string());
+        env.push_back("XDG_RUNTIME_DIR=" + (home() / "run").string());
+        if (page_script) {
+            env.push_back("TESSALINE_TEST_PAGE_SCRIPT=" + *page_script);
+        }
+        return env;
+    }
+
+private:
+    TempDir dir_;
+};
+
+// One launch of the executable, its standard output and error piped to the test.
+class Launch {
+public:
+    explicit Launch(std::vector<std::string> env) {
+        prepare_process();
+        SpawnOptions options;
+        options.program = TESSALINE_APP_BIN;
+        options.env = std::move(env);
+        options.pipe_stdout = true;
+        options.pipe_stderr = true;
+        auto child = spawn_process(options);
+        if (!child) {
+            throw std::runtime_error(child.error());
+        }
+        child_.emplace(std::move(*child));
+        lines_.emplace(child_->stdout_fd());
+    }
+
+    // The value of the next {"pageReport": value} line; null when none comes.
+    nlohmann::json next_report() {
+        const auto deadline = generous_deadline();
+        for (;;) {
+            auto line = lines_->next(deadline);
+            if (!line) {
+                ADD_FAILURE() << "no report from the page: " << line.error();
+                return nullptr;
+            }
+            auto parsed = parse_json(*line);
+            if (parsed && parsed->is_object() && parsed->contains("pageReport")) {
+                return (*parsed)["pageReport"];
+            }
+            ADD_FAILURE() << "unexpected output line: " << *line;
+        }
+    }
+
+    struct Ended {
+        int status = -1; // exit status, -1 when it did not exit normally
+        std::string err;
+    };
+
+    // Waits for the process to end and takes what it wrote on standard error.
+    Ended finish() {
+        Ended ended;
+        if (auto err = read_pipe_to_end(child_->stderr_fd(), 1 << 20)) {
+            ended.err = err->bytes;
+        }
+        auto status = child_->wait_until(generous_deadline());
+        if (status && *status && WIFEXITED(**status)) {
+            ended.status = WEXITSTATUS(**status);
+        }
+        return ended;
+    }
+
+private:
+    std::optional<ChildProcess> child_;
+    std::optional<testing::OutputLines> lines_;
+};
+
+// A page script that reports, then quits through the command boundary.
+std::string report_then_quit(std::string_view body) {
+    return fmt::format("{}\nawait window.webkit.messageHandlers.tessaline.postMessage("
+                       "{{cmd: \"quit_app\", args: {{}}}});",
+                       body);
+}
+
+TEST(DesktopTest, StartsWithTheLoadedPageInTheHiddenPanelAndQuitsFromThePage) {
+    Session session;
+    Launch app(session.environment(report_then_quit(
+        "report({href: location.href, visibility: document.visibilityState, "
+        "secure: window.isSecureContext, bridge: typeof window.webkit.messageHandlers.tessaline});"
+        "report(await window.webkit.messageHandlers.tessaline.postMessage("
+        "{cmd: \"panel_pinned\", args: {}}));")));
+
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"href":"tessaline://app/index.html",
+        "visibility":"hidden","secure":true,"bridge":"object"})"));
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":false})"));
+    const auto ended = app.finish();
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(ended.err, "");
+}
+
+TEST(DesktopTest, KeepsThePagesLocalStorageAcrossRestarts) {
+    Session session;
+    const std::string script = report_then_quit("report(localStorage.getItem('e2e.kept'));"
+                                                "localStorage.setItem('e2e.kept', 'yes');");
+    for (const auto& before : {nlohmann::json(nullptr), nlohmann::json("yes")}) {
+        Launch app(session.environment(script));
+        EXPECT_EQ(app.next_report(), before);
+        EXPECT_EQ(app.finish().status, 0);
+    }
+}
+
+TEST(DesktopTest, AnswersThePagesCallsWithTheEnvelopeAndExactRejections) {
+    struct Call {
+        std::string message;
+        std::string envelope;
+    };
+    const std::vector<Call> calls = {
+        {R"({cmd: "Quit_app", args: {}})", R"({"ok":false,"error":"Command Quit_app not found"})"},
+        {R"({cmd: "set_language", args: {language: "EN"}})",
+         R"({"ok":false,"error":"Unsupported language"})"},
+        {R"({cmd: "set_language", args: {language: "pt"}})",
+         R"({"ok":false,"error":"Unsupported language"})"},
+        {R"({cmd: "set_language", args: {language: "pt-BR"}})", R"({"ok":true,"value":null})"},
+        {R"({cmd: "finish_connection_change", args: {id: 4294967296, saved: true}})",
+         R"({"ok":false,"error":"invalid args `id` for command `finish_connection_change`: )"
+         R"(invalid value: integer `4294967296`, expected an integer from 0 to 4294967295"})"},
+        {R"({cmd: "set_panel_pinned", args: {}})",
+         R"({"ok":false,"error":"invalid args `pinned` for command `set_panel_pinned`: )"
+         R"(command set_panel_pinned missing required key pinned"})"},
+        {R"({cmd: "set_panel_pinned", args: {pinned: "yes"}})",
+         R"({"ok":false,"error":"invalid args `pinned` for command `set_panel_pinned`: )"
+         R"(invalid type: string, expected a boolean"})"},
+        {R"({cmd: "finish_connection_change", args: {id: 7, saved: true}})",
+         R"({"ok":false,"error":"connection_settings_unavailable"})"},
+        {R"({args: {}})", R"({"ok":false,"error":"Invalid command message"})"},
+    };
+    std::string script;
+    for (const auto& call : calls) {
+        script +=
+            fmt::format("report(await window.webkit.messageHandlers.tessaline.postMessage({}));\n",
+                        call.message);
+    }
+    Session session;
+    Launch app(session.environment(report_then_quit(script)));
+    for (const auto& call : calls) {
+        EXPECT_EQ(app.next_report(), nlohmann::json::parse(call.envelope)) << call.message;
+    }
+    EXPECT_EQ(app.finish().status, 0);
+}
+
+TEST(DesktopTest, ASecondLaunchHandsOverToTheFirstWhichShowsItsPanel) {
+    Session session;
+    Launch first(session.environment(report_then_quit(
+        "report('ready');"
+        "await new Promise((shown) => document.addEventListener('visibilitychange', () => {"
+        "  if (document.visibilityState === 'visible') shown(); }));"
+        "report('shown');")));
+    ASSERT_EQ(first.next_report(), "ready");
+
+    Launch second(session.environment(std::nullopt));
+    const auto second_ended = second.finish();
+    EXPECT_EQ(second_ended.status, 0);
+    EXPECT_EQ(second_ended.err, "");
+
+    EXPECT_EQ(first.next_report(), "shown");
+    const auto first_ended = first.finish();
+    EXPECT_EQ(first_ended.status, 0);
+    EXPECT_EQ(first_ended.err, "");
+}
+
+TEST(DesktopTest, WithoutADisplayItExitsOneWithTheStartUpFailureMessage) {
+    Session session;
+    Launch app(session.environment(std::nullopt, false));
+    const auto ended = app.finish();
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_EQ(ended.err, "Tessaline could not start: no display is available (DISPLAY is not "
+                         "set)\n\nOpen Tessaline again. If it keeps failing, email "
+                         "support@tessaline.app with this message.\n");
+}
+
+// A snapshot cache entry fetched `age_ms` ago, with a window that resets in an hour.
+std::string snapshot_cache_text(std::int64_t age_ms) {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    return fmt::format(
+        R"({{"entries":{{"claude:0a1b":{{"fingerprint":[{}],"snapshot":{{"id":"claude",)"
+        R"("name":"Claude","plan":"Max 5x","color":"#515157","initials":"C","spendToday":null,)"
+        R"("metrics":[{{"label":"Session","usedPercent":42.0,"resetAt":{}}}],"fetchedAt":{}}}}}}}}})",
+        fmt::join(std::vector<int>(32, 7), ","), now + 3'600'000, now - age_ms);
+}
+
+TEST(DesktopTest, PrunesAStaleSnapshotCacheAtStartAndLeavesAnOversizedOneAlone) {
+    struct Case {
+        std::string name;
+        std::string cache;
+        std::string after; // the file once the page has loaded
+    };
+    // Padded with white space to a size; read at all, the day-old entry would be pruned.
+    const std::string day_old = snapshot_cache_text(86'400'000 + 60'000);
+    auto stale = [&](std::size_t size) {
+        std::string text = day_old;
+        text.append(size - text.size(), ' ');
+        return text;
+    };
+    const std::vector<Case> cases = {
+        {"only day-old entries: pruned and rewritten", stale(400), R"({"entries":{}})"},
+        {"exactly at the limit: read", stale(1'048'576), R"({"entries":{}})"},
+        {"a byte over the limit: untouched", stale(1'048'577), stale(1'048'577)},
+    };
+    for (const auto& c : cases) {
+        Session session;
+        const auto path = session.write_cache_file("quota-snapshots-v1.json", c.cache);
+        Launch app(session.environment(report_then_quit("report('ready');")));
+        EXPECT_EQ(app.next_report(), "ready") << c.name;
+        EXPECT_EQ(app.finish().status, 0) << c.name;
+        const std::string after = testing::read_file(path);
+        EXPECT_TRUE(after == c.after)
+            << c.name << ": " << after.size() << " bytes, starting " << after.substr(0, 80);
+    }
+}
+
+TEST(DesktopTest, ServesOnlyItsOwnAssetsUnderItsPolicy) {
+    // Answers what the page must not load, so that only the policy can keep it out.
+    testing::LoopbackServer outside;
+    outside.handle("GET", "/image.svg", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"(<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"/>)",
+                        "image/svg+xml");
+    });
+    outside.handle("GET", "/script.js", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("window.remoteScriptRan = true;", "text/javascript");
+    });
+    const std::string script = fmt::format(
+        R"(const missing = await fetch('/assets/missing-0000.js');
+report({{status: missing.status, text: await missing.text()}});
+const index = await fetch('/');
+report({{status: index.status, policy: index.headers.get('content-security-policy')}});
+const loads = (element) => new Promise((settled) => {{
+  element.onload = () => settled('loaded'); element.onerror = () => settled('blocked');
+  document.body.appendChild(element); }});
+const image = document.createElement('img'); image.src = '{0}';
+const remote = document.createElement('script'); remote.src = '{1}';
+report({{image: await loads(image), script: await loads(remote),
+         ran: window.remoteScriptRan === true}});)",
+        outside.url("/image.svg"), outside.url("/script.js"));
+    Session session;
+    Launch app(session.environment(report_then_quit(script)));
+
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"status":404,"text":"not found"})"));
+    nlohmann::json index = {{"status", 200},
+                            {"policy", std::string(shell::kContentSecurityPolicy)}};
+    EXPECT_EQ(app.next_report(), index);
+    EXPECT_EQ(app.next_report(),
+              nlohmann::json::parse(R"({"image":"blocked","script":"blocked","ran":false})"));
+    EXPECT_EQ(app.finish().status, 0);
+    EXPECT_TRUE(outside.requests().empty()) << "the page reached an outside address";
+}
+
+} // namespace
+} // namespace tessaline

@@ -1,0 +1,172 @@
+#include "shell/panel_placement.h"
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tessaline::shell {
+namespace {
+
+using platform::MonitorArea;
+using platform::Point;
+using platform::Rect;
+
+MonitorArea monitor(Rect bounds, Rect work_area) {
+    return {bounds, work_area};
+}
+
+const Rect kFullHd{0, 0, 1920, 1080};
+
+struct PlacementCase {
+    std::string name;
+    std::vector<MonitorArea> monitors;
+    std::optional<Point> anchor;
+    std::optional<Point> fallback;
+    double height;
+    std::optional<PanelPlacement> expected;
+};
+
+TEST(PanelPlacement, EdgeCases) {
+    const std::vector<PlacementCase> cases = {
+        // A top bar 25 points high: the top limit is 25 + 6 and the top edge counts as near up
+        // to 31 + 360 / 4 points below the top of the screen.
+        {"tray in a top bar",
+         {monitor(kFullHd, {0, 25, 1920, 1080})},
+         Point{1500, 12},
+         std::nullopt,
+         440,
+         PanelPlacement{1320, 31, 360, 440, {1500, 12}}},
+        {"anchor at the top edge's threshold",
+         {monitor(kFullHd, {0, 25, 1920, 1040})},
+         Point{960, 121},
+         std::nullopt,
+         440,
+         PanelPlacement{780, 31, 360, 440, {960, 121}}},
+        // One point further nothing is near; the first edge with a bar decides: the dock.
+        {"anchor past every threshold, dock at the bottom",
+         {monitor(kFullHd, {0, 25, 1920, 1040})},
+         Point{960, 122},
+         std::nullopt,
+         440,
+         PanelPlacement{780, 600, 360, 440, {960, 122}}},
+        // Without a dock the top inset is still positive through the 6-point margin.
+        {"anchor past every threshold, no dock",
+         {monitor(kFullHd, kFullHd)},
+         Point{960, 500},
+         std::nullopt,
+         440,
+         PanelPlacement{780, 6, 360, 440, {960, 500}}},
+        // Bottom (no bar) and right (a 40-point side panel) are both 20 points away: the edge
+        // with the bar wins the tie.
+        {"tie between a bare bottom and a right panel",
+         {monitor(kFullHd, {0, 0, 1880, 1080})},
+         Point{1900, 1060},
+         std::nullopt,
+         440,
+         PanelPlacement{1520, 640, 360, 440, {1900, 1060}}},
+        {"tie between two bare edges keeps the first",
+         {monitor(kFullHd, kFullHd)},
+         Point{1900, 1060},
+         std::nullopt,
+         440,
+         PanelPlacement{1560, 640, 360, 440, {1900, 1060}}},
+        {"a left panel",
+         {monitor(kFullHd, {48, 0, 1920, 1080})},
+         Point{24, 700},
+         std::nullopt,
+         440,
+         PanelPlacement{48, 480, 360, 440, {24, 700}}},
+        {"work area narrower than the panel",
+         {monitor({0, 0, 300, 800}, {0, 0, 300, 800})},
+         Point{150, 10},
+         std::nullopt,
+         440,
+         PanelPlacement{0, 6, 300, 440, {150, 10}}},
+        {"height above the work area",
+         {monitor({0, 0, 1280, 720}, {0, 24, 1280, 720})},
+         Point{1200, 12},
+         std::nullopt,
+         4096,
+         PanelPlacement{920, 30, 360, 690, {1200, 12}}},
+        {"height 0",
+         {monitor({0, 0, 1280, 720}, {0, 24, 1280, 720})},
+         Point{1200, 12},
+         std::nullopt,
+         0,
+         PanelPlacement{920, 30, 360, 1, {1200, 12}}},
+        {"height 1",
+         {monitor({0, 0, 1280, 720}, {0, 24, 1280, 720})},
+         Point{1200, 12},
+         std::nullopt,
+         1,
+         PanelPlacement{920, 30, 360, 1, {1200, 12}}},
+        {"fractional height rounds half away from zero",
+         {monitor(kFullHd, {0, 25, 1920, 1080})},
+         Point{1500, 12},
+         std::nullopt,
+         440.5,
+         PanelPlacement{1320, 31, 360, 441, {1500, 12}}},
+        // Without an anchor the panel goes to the top-right corner of the monitor nearest the
+        // pointer, here a pointer beyond the right-hand monitor.
+        {"pointer outside every monitor, no anchor",
+         {monitor(kFullHd, kFullHd), monitor({1920, 0, 3840, 1080}, {1920, 0, 3840, 1080})},
+         std::nullopt,
+         Point{4000, 500},
+         440,
+         PanelPlacement{3480, 6, 360, 440, {3840, 0}}},
+        {"equal distance to two monitors picks the first listed",
+         {monitor({2000, 0, 3000, 1000}, {2000, 0, 3000, 1000}),
+          monitor({0, 0, 1000, 1000}, {0, 0, 1000, 1000})},
+         std::nullopt,
+         Point{1499.5, 500},
+         440,
+         PanelPlacement{2640, 6, 360, 440, {3000, 0}}},
+        {"a point inside two mirrored monitors picks the first",
+         {monitor({0, 0, 1000, 1000}, {0, 30, 1000, 1000}),
+          monitor({0, 0, 1000, 1000}, {0, 0, 1000, 1000})},
+         std::nullopt,
+         Point{500, 500},
+         440,
+         PanelPlacement{640, 36, 360, 440, {1000, 0}}},
+        // The anchor chooses the monitor even when the pointer is elsewhere.
+        {"anchor wins over the fallback",
+         {monitor(kFullHd, kFullHd), monitor({1920, 0, 3840, 1080}, {1920, 28, 3840, 1080})},
+         Point{3000, 14},
+         Point{10, 10},
+         440,
+         PanelPlacement{2820, 34, 360, 440, {3000, 14}}},
+        {"no point at all",
+         {monitor(kFullHd, kFullHd)},
+         std::nullopt,
+         std::nullopt,
+         440,
+         std::nullopt},
+        {"no monitor", {}, Point{10, 10}, Point{10, 10}, 440, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto placed = place_panel(c.monitors, c.anchor, c.fallback, c.height);
+        ASSERT_EQ(placed.has_value(), c.expected.has_value());
+        if (placed) {
+            EXPECT_EQ(placed->x, c.expected->x);
+            EXPECT_EQ(placed->y, c.expected->y);
+            EXPECT_EQ(placed->width, c.expected->width);
+            EXPECT_EQ(placed->height, c.expected->height);
+            EXPECT_EQ(placed->reference, c.expected->reference);
+        }
+    }
+}
+
+TEST(PanelPlacement, RoundingClampsToThirtyTwoBits) {
+    EXPECT_EQ(round_to_i32(2.5), 3);
+    EXPECT_EQ(round_to_i32(-2.5), -3);
+    EXPECT_EQ(round_to_i32(1e12), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(round_to_i32(-1e12), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(round_to_i32(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
+} // namespace
+} // namespace tessaline::shell
