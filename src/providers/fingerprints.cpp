@@ -84,6 +84,21 @@ Fingerprint fingerprint_credential(std::string_view token,
     return sha256_digest(bytes);
 }
 
+std::optional<nlohmann::json> decode_token_payload(std::string_view piece) {
+    while (!piece.empty() && piece.back() == '=') {
+        piece.remove_suffix(1);
+    }
+    const auto decoded = base64url_decode(piece);
+    if (!decoded) {
+        return std::nullopt;
+    }
+    auto claims = parse_json(*decoded);
+    if (!claims) {
+        return std::nullopt;
+    }
+    return std::move(*claims);
+}
+
 std::optional<std::string> decode_jwt_subject(std::string_view token) {
     const auto first_dot = token.find('.');
     if (first_dot == std::string_view::npos) {
@@ -98,14 +113,7 @@ std::optional<std::string> decode_jwt_subject(std::string_view token) {
     if (payload.size() > kMaxJwtPayloadBytes) {
         return std::nullopt;
     }
-    while (!payload.empty() && payload.back() == '=') {
-        payload.remove_suffix(1);
-    }
-    const auto decoded = base64url_decode(payload);
-    if (!decoded) {
-        return std::nullopt;
-    }
-    const auto claims = parse_json(*decoded);
+    const auto claims = decode_token_payload(payload);
     if (!claims) {
         return std::nullopt;
     }

@@ -2,6 +2,8 @@
 
 #include "support/hash.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -32,6 +34,10 @@ Fingerprint fingerprint_token(std::string_view token);
 // scope id when there is one (no separator). Without an id this equals fingerprint_token.
 Fingerprint fingerprint_credential(std::string_view token,
                                    std::optional<std::string_view> account_id);
+
+// The claims of a token's base64url payload piece (trailing "=" allowed), read without checking
+// any signature; none when the piece is not base64url or not JSON.
+std::optional<nlohmann::json> decode_token_payload(std::string_view piece);
 
 // The "sub" claim (1 to 512 bytes) of a JSON Web Token, read without checking its signature.
 std::optional<std::string> decode_jwt_subject(std::string_view token);

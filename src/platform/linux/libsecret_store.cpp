@@ -37,7 +37,17 @@ private:
     GError* error_ = nullptr;
 };
 
+// The thread that runs the main loop must never wait here: a save may wait on a password
+// prompt for as long as the user leaves it open, and the windows would freeze meanwhile. A
+// call from it is a programming error; it fails instead of blocking.
+bool on_main_loop_thread() {
+    return g_main_context_is_owner(g_main_context_default()) != FALSE;
+}
+
 GObjectPtr<SecretService> connect_service() {
+    if (on_main_loop_thread()) {
+        return nullptr;
+    }
     Error error;
     SecretService* service =
         secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out());

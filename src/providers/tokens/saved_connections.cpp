@@ -1,8 +1,7 @@
 #include "providers/tokens/saved_connections.h"
 
+#include "providers/catalog/catalog.h"
 #include "providers/pending_changes.h"
-#include "providers/tokens/pending_catalog.h"
-#include "providers/tokens/stored_token.h"
 
 #include <algorithm>
 #include <memory>
@@ -33,6 +32,16 @@ bool is_catalog_id_character(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
 }
 
+// The catalog entry of `id` when the provider can be connected at all.
+std::expected<std::reference_wrapper<const ProviderSpec>, std::string>
+ready_catalog_entry(std::string_view id) {
+    auto spec = find_provider_spec(id);
+    if (spec && spec->get().state != "ready") {
+        return fail(kUnderReviewMessage);
+    }
+    return spec;
+}
+
 // The key lock that serialises changes of the connection.
 std::expected<std::shared_ptr<KeyLock>, std::string>
 connection_key_lock(ProviderService& core, KeyLocks& additional_key_locks,
@@ -46,12 +55,8 @@ connection_key_lock(ProviderService& core, KeyLocks& additional_key_locks,
         return fail(kUnknownConnectionMessage);
     }
     const std::string_view id = connection_id.substr(kExternalPrefix.size());
-    auto spec = find_provider_spec(id);
-    if (!spec) {
+    if (auto spec = ready_catalog_entry(id); !spec) {
         return std::unexpected(std::move(spec.error()));
-    }
-    if (spec->get().state != "ready") {
-        return fail(kUnderReviewMessage);
     }
     return get_key_lock(additional_key_locks, id);
 }
@@ -66,12 +71,9 @@ std::expected<std::string, std::string> parse_connection_id(std::string_view tex
         return fail(kUnknownConnectionMessage);
     }
     const std::string_view id = text.substr(kExternalPrefix.size());
-    auto spec = find_provider_spec(id);
+    auto spec = ready_catalog_entry(id);
     if (!spec) {
         return std::unexpected(std::move(spec.error()));
-    }
-    if (spec->get().state != "ready") {
-        return fail(kUnderReviewMessage);
     }
     if (spec->get().source != "api") {
         return fail(kNoSavedCredentialMessage);
@@ -117,16 +119,12 @@ std::expected<bool, std::string> stored_generation_matches(AccountTokenStore& to
     if (!account) {
         return std::unexpected(std::move(account.error()));
     }
-    auto data = read_saved_account_token(tokens, *account);
-    if (!data) {
-        if (data.error() == kNoSavedTokenMessage) {
+    auto record = read_stored_token(tokens, *account);
+    if (!record) {
+        if (record.error() == kNoSavedTokenMessage) {
             return false;
         }
-        return std::unexpected(std::move(data.error()));
-    }
-    auto record = parse_stored_token(*data);
-    if (!record) {
-        return fail(kSavedTokenUnreadableMessage);
+        return std::unexpected(std::move(record.error()));
     }
     if (record->provider != *account) {
         return fail(kOtherConnectionMessage);

@@ -1,6 +1,6 @@
 #include "providers/tokens/stored_token.h"
 
-#include "support/hash.h"
+#include "providers/fingerprints.h"
 #include "support/json.h"
 #include "support/text.h"
 
@@ -157,14 +157,7 @@ std::optional<std::string> resolve_codex_account_id(std::optional<std::string_vi
     }
     std::string_view payload = token.substr(first_dot + 1);
     payload = payload.substr(0, payload.find('.'));
-    while (!payload.empty() && payload.back() == '=') {
-        payload.remove_suffix(1);
-    }
-    const auto decoded = base64url_decode(payload);
-    if (!decoded) {
-        return std::nullopt;
-    }
-    const auto claims = parse_json(*decoded);
+    const auto claims = decode_token_payload(payload);
     if (!claims || !claims->is_object()) {
         return std::nullopt;
     }

@@ -1,7 +1,5 @@
 #include "providers/tokens/token_store.h"
 
-#include "providers/tokens/stored_token.h"
-
 #include <exception>
 
 namespace tessaline {
@@ -112,6 +110,19 @@ std::expected<void, std::string> remove_keychain_token(AccountTokenStore& store,
     return fail(kRemoveRefusedMessage);
 }
 
+std::expected<StoredToken, std::string> read_stored_token(AccountTokenStore& store,
+                                                          std::string_view account) {
+    auto data = read_saved_account_token(store, account);
+    if (!data) {
+        return std::unexpected(std::move(data.error()));
+    }
+    auto record = parse_stored_token(*data);
+    if (!record) {
+        return fail(kSavedTokenUnreadableMessage);
+    }
+    return std::move(*record);
+}
+
 std::optional<std::string_view> account_token_connection_id(CoreProvider kind) {
     switch (kind) {
     case CoreProvider::Codex:
@@ -130,13 +141,9 @@ std::expected<AccountToken, std::string> load_checked_account_token(AccountToken
     if (!account) {
         return fail(kClaudeTokensUnsupportedMessage);
     }
-    auto data = read_saved_account_token(store, *account);
-    if (!data) {
-        return std::unexpected(std::move(data.error()));
-    }
-    auto record = parse_stored_token(*data);
+    auto record = read_stored_token(store, *account);
     if (!record) {
-        return fail(kSavedTokenUnreadableMessage);
+        return std::unexpected(std::move(record.error()));
     }
     if (record->provider != *account) {
         return fail(kOtherProviderMessage);

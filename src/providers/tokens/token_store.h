@@ -8,6 +8,7 @@
 #include "platform/secret_store.h"
 #include "providers/snapshot.h"
 #include "providers/tokens/account_token.h"
+#include "providers/tokens/stored_token.h"
 
 #include <cstddef>
 #include <expected>
@@ -102,6 +103,12 @@ save_keychain_token(AccountTokenStore& store, std::string_view account, std::str
 // Deletes the item; an item that does not exist counts as removed.
 std::expected<void, std::string> remove_keychain_token(AccountTokenStore& store,
                                                        std::string_view account);
+
+// The record saved under `account`, read without a prompt: the read's error text, or
+// kSavedTokenUnreadableMessage when the item holds no readable record. Callers check that the
+// record's provider is the connection they asked for.
+std::expected<StoredToken, std::string> read_stored_token(AccountTokenStore& store,
+                                                          std::string_view account);
 
 // The connection id ("codex" or "cursor") of a built-in provider's account token; Claude has
 // none.

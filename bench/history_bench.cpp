@@ -1,0 +1,279 @@
+// Measures the usage-history scan on generated logs (see run_history_bench): wall time and peak
+// memory of a scan with an empty extract folder, with the extract files of an earlier process,
+// and from the memory cache, beside a plain read of the same files through a 64 KiB buffer.
+// With --expected it also checks every day's totals against the generator's ground truth.
+
+#include "history/service.h"
+#include "support/json.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using tessaline::CoreProvider;
+
+double peak_mib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// User plus system time of the process so far: on a shared machine it tells work from waiting.
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void report(const std::string& label, double seconds, double cpu, const std::string& extra = "") {
+    std::printf("%-36s %7.3f s wall %7.3f s cpu   peak %6.1f MiB%s\n", label.c_str(), seconds, cpu,
+                peak_mib(), extra.c_str());
+    std::fflush(stdout);
+}
+
+bool is_log(const std::filesystem::path& path) {
+    const std::string& name = path.native();
+    return name.ends_with(".jsonl") || name.ends_with(".jsonl.zst");
+}
+
+int plain_read(const std::vector<std::filesystem::path>& roots) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = cpu_seconds();
+    std::vector<char> buffer(64 * 1024);
+    std::uint64_t bytes = 0;
+    std::uint64_t files = 0;
+    for (const auto& root : roots) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(root, error)) {
+            continue;
+        }
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root, error)) {
+            if (!entry.is_regular_file() || !is_log(entry.path())) {
+                continue;
+            }
+            const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                continue;
+            }
+            ++files;
+            ssize_t got = 0;
+            while ((got = ::read(fd, buffer.data(), buffer.size())) > 0) {
+                bytes += static_cast<std::uint64_t>(got);
+            }
+            ::close(fd);
+        }
+    }
+    report("plain 64 KiB read", seconds_since(start), cpu_seconds() - cpu,
+           "   (" + std::to_string(files) + " files, " + std::to_string(bytes >> 20) + " MiB)");
+    return 0;
+}
+
+// Compares one reply with the generator's per-day truth for the dates of the window.
+bool check_expected(const nlohmann::json& reply, const nlohmann::json& expected_days,
+                    const std::string& label) {
+    bool ok = true;
+    std::uint64_t records = 0;
+    auto fail = [&](const std::string& what) {
+        if (ok) {
+            std::printf("  %s: MISMATCH\n", label.c_str());
+        }
+        std::printf("    %s\n", what.c_str());
+        ok = false;
+    };
+    for (const auto& day : reply["days"]) {
+        const std::string date = day["date"];
+        const auto found = expected_days.find(date);
+        const nlohmann::json empty = {{"input", 0},       {"cached_input", 0},
+                                      {"cache_write", 0}, {"output", 0},
+                                      {"total", 0},       {"records", 0},
+                                      {"cost_usd", 0.0},  {"unpriced", nlohmann::json::object()}};
+        const nlohmann::json& want = found == expected_days.end() ? empty : *found;
+        records += want["records"].get<std::uint64_t>();
+        const std::pair<const char*, const char*> pairs[] = {{"inputTokens", "input"},
+                                                             {"cachedInputTokens", "cached_input"},
+                                                             {"cacheWriteTokens", "cache_write"},
+                                                             {"outputTokens", "output"},
+                                                             {"totalTokens", "total"}};
+        for (const auto& [ours, theirs] : pairs) {
+            if (day[ours].get<std::uint64_t>() != want[theirs].get<std::uint64_t>()) {
+                fail(date + " " + ours + " " + day[ours].dump() + " != " + want[theirs].dump());
+            }
+        }
+        const nlohmann::json unpriced = want["unpriced"];
+        const nlohmann::json ours_unpriced =
+            day.contains("unpricedModels") ? day["unpricedModels"] : nlohmann::json::object();
+        if (ours_unpriced != unpriced) {
+            fail(date + " unpricedModels " + ours_unpriced.dump() + " != " + unpriced.dump());
+        }
+        const double want_cost = want["cost_usd"].get<double>();
+        if (!day["estimatedCostUsd"].is_null()) {
+            const double cost = day["estimatedCostUsd"].get<double>();
+            if (std::fabs(cost - want_cost) > 1e-9 * std::max(1.0, std::fabs(want_cost))) {
+                fail(date + " cost " + day["estimatedCostUsd"].dump() +
+                     " != " + want["cost_usd"].dump());
+            }
+        } else if (want_cost != 0.0) {
+            fail(date + " cost null, expected " + want["cost_usd"].dump());
+        }
+    }
+    if (reply["recordCount"].get<std::uint64_t>() != records) {
+        fail("recordCount " + reply["recordCount"].dump() + " != " + std::to_string(records));
+    }
+    if (ok) {
+        std::printf("  %s: totals equal the expected ones (%llu records, partial %s)\n",
+                    label.c_str(), static_cast<unsigned long long>(records),
+                    reply["partial"].get<bool>() ? "true" : "false");
+    }
+    return ok;
+}
+
+std::string without_scan_time(std::string reply) {
+    auto value = nlohmann::json::parse(reply);
+    value.erase("scannedAt");
+    return value.dump();
+}
+
+int scan(int argc, char** argv) {
+    std::string label = "scan";
+    std::filesystem::path claude;
+    std::filesystem::path codex;
+    std::filesystem::path expected_path;
+    std::filesystem::path replies_path;
+    std::uint32_t days = 365;
+    unsigned threads = tessaline::default_extract_threads();
+    bool memory_pass = false;
+    int repeat = 1;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (arg == "--label") {
+            label = value();
+        } else if (arg == "--claude") {
+            claude = value();
+        } else if (arg == "--codex") {
+            codex = value();
+        } else if (arg == "--expected") {
+            expected_path = value();
+        } else if (arg == "--replies") {
+            replies_path = value();
+        } else if (arg == "--days") {
+            days = static_cast<std::uint32_t>(std::stoul(value()));
+        } else if (arg == "--threads") {
+            threads = static_cast<unsigned>(std::stoul(value()));
+        } else if (arg == "--repeat") {
+            repeat = std::max(1, std::stoi(value()));
+        } else if (arg == "--memory-pass") {
+            memory_pass = true;
+        } else {
+            std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
+            return 2;
+        }
+    }
+    tessaline::ScanOptions options;
+    options.extract_threads = threads;
+    auto folders = [claude, codex](CoreProvider provider, std::optional<std::string_view>)
+        -> std::expected<std::filesystem::path, std::string> {
+        return provider == CoreProvider::Claude ? claude : codex;
+    };
+    tessaline::HistoryService service(tessaline::history_extract_folder(), folders,
+                                      tessaline::system_clock(), options);
+    std::vector<std::pair<CoreProvider, std::string>> replies;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = cpu_seconds();
+    for (const CoreProvider provider : {CoreProvider::Claude, CoreProvider::Codex}) {
+        auto reply = tessaline::read_usage_history(service, provider, std::nullopt, days, {});
+        if (!reply) {
+            std::fprintf(stderr, "read_usage_history failed: %s\n", reply.error().c_str());
+            return 1;
+        }
+        replies.emplace_back(provider, std::move(*reply));
+    }
+    report(label + " (" + std::to_string(threads) + " threads)", seconds_since(start),
+           cpu_seconds() - cpu);
+
+    int status = 0;
+    if (memory_pass) {
+        // The result cache would answer a repeat at once; scan again to measure the extracts
+        // kept in memory. With --repeat, the best of several passes.
+        std::vector<std::string> second;
+        double best = 0.0;
+        double best_cpu = 0.0;
+        for (int pass = 0; pass < repeat; ++pass) {
+            second.clear();
+            const auto again = std::chrono::steady_clock::now();
+            const double pass_cpu = cpu_seconds();
+            for (const CoreProvider provider : {CoreProvider::Claude, CoreProvider::Codex}) {
+                const auto folder = provider == CoreProvider::Claude ? claude : codex;
+                second.push_back(tessaline::serialize_usage_history(tessaline::scan_usage_history(
+                    provider, folder, days, service.extracts(), service.clock(), options)));
+            }
+            const double took = seconds_since(again);
+            if (pass == 0 || took < best) {
+                best = took;
+                best_cpu = cpu_seconds() - pass_cpu;
+            }
+        }
+        report("warm from memory" + std::string(repeat > 1 ? " (best)" : ""), best, best_cpu);
+        for (std::size_t i = 0; i < second.size(); ++i) {
+            if (without_scan_time(second[i]) != without_scan_time(replies[i].second)) {
+                std::printf("  memory pass reply differs\n");
+                status = 1;
+            }
+        }
+    }
+    if (!replies_path.empty()) {
+        std::ofstream out(replies_path);
+        for (const auto& [provider, reply] : replies) {
+            out << without_scan_time(reply) << "\n";
+        }
+    }
+    if (!expected_path.empty()) {
+        std::ifstream in(expected_path);
+        const auto expected = nlohmann::json::parse(in);
+        for (const auto& [provider, reply] : replies) {
+            const char* kind = provider == CoreProvider::Claude ? "claude" : "codex";
+            if (!check_expected(nlohmann::json::parse(reply), expected["by_kind"][kind],
+                                std::string(kind) + " " + std::to_string(days) + " days")) {
+                status = 1;
+            }
+        }
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "plain") {
+        return plain_read(std::vector<std::filesystem::path>(argv + 2, argv + argc));
+    }
+    if (argc >= 2 && std::string(argv[1]) == "scan") {
+        return scan(argc, argv);
+    }
+    std::fprintf(stderr,
+                 "usage: history_bench plain ROOT...\n"
+                 "       history_bench scan --claude DIR --codex DIR [--days N] [--threads N]\n"
+                 "                          [--label TEXT] [--expected FILE] [--replies FILE]\n"
+                 "                          [--memory-pass [--repeat N]]\n");
+    return 2;
+}

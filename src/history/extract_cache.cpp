@@ -1,0 +1,752 @@
+#include "history/extract_cache.h"
+
+#include "history/json_document.h"
+#include "support/atomic_file.h"
+#include "support/hash.h"
+#include "support/json.h"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tessaline {
+
+namespace {
+
+constexpr std::uint32_t kStoredVersion = 3;
+constexpr std::size_t kMaxStoredRecords = 100'000;
+constexpr std::uint64_t kMaxExactTokens = (std::uint64_t{1} << 53) - 1;
+constexpr std::size_t kMaxStoredTextBytes = 200;
+
+// Memory bounds of the cache: one extract is kept only up to this many records; past the high
+// marks the least recently used entries go until the low marks hold.
+constexpr std::size_t kMaxKeptRecords = 62'500;
+constexpr std::uint64_t kRecordsHigh = 250'000;
+constexpr std::uint64_t kRecordsLow = 187'500;
+constexpr std::size_t kEntriesHigh = 10'000;
+constexpr std::size_t kEntriesLow = 7'500;
+
+// Decompression: frames that need a larger window than 128 MiB are refused instead of
+// allocating it.
+constexpr int kZstdWindowLogMax = 27;
+
+constexpr std::string_view kBudgetExhausted = "Usage scan byte limit reached";
+
+std::string entry_key(bool codex, const std::filesystem::path& path) {
+    std::string key(1, codex ? 'x' : 'c');
+    key += path.native();
+    return key;
+}
+
+// ---- Byte streams ---------------------------------------------------------------------------
+
+std::expected<std::size_t, std::string> read_fd(int fd, std::span<char> into) {
+    while (true) {
+        const ssize_t got = ::read(fd, into.data(), into.size());
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            return std::unexpected(std::string("read failed"));
+        }
+    }
+}
+
+// The log file itself, up to the size the scan saw: bytes appended later wait for the next
+// scan, which sees the new size.
+class FileStream final : public ByteStream {
+public:
+    FileStream(int fd, std::uint64_t len) : fd_(fd), left_(len) {}
+
+    std::expected<std::size_t, std::string> read(std::span<char> into) override {
+        if (left_ == 0 || into.empty()) {
+            return 0;
+        }
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), left_));
+        auto got = read_fd(fd_, into.first(want));
+        if (got) {
+            left_ -= *got;
+        }
+        return got;
+    }
+
+private:
+    int fd_;
+    std::uint64_t left_;
+};
+
+// A zstd-compressed log, decompressed as it is read.
+class ZstdStream final : public ByteStream {
+public:
+    ZstdStream(int fd, std::uint64_t len)
+        : file_(fd, len), input_buffer_(ZSTD_DStreamInSize()), context_(ZSTD_createDCtx()) {}
+    ~ZstdStream() override { ZSTD_freeDCtx(context_); }
+    ZstdStream(const ZstdStream&) = delete;
+    ZstdStream& operator=(const ZstdStream&) = delete;
+
+    bool start() {
+        return context_ != nullptr &&
+               !ZSTD_isError(ZSTD_DCtx_reset(context_, ZSTD_reset_session_and_parameters)) &&
+               !ZSTD_isError(ZSTD_DCtx_refDDict(context_, nullptr)) &&
+               !ZSTD_isError(
+                   ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, kZstdWindowLogMax));
+    }
+
+    std::expected<std::size_t, std::string> read(std::span<char> into) override {
+        ZSTD_outBuffer output{into.data(), into.size(), 0};
+        while (output.pos == 0 && !into.empty()) {
+            if (input_.pos == input_.size && !input_ended_) {
+                auto got = file_.read(input_buffer_);
+                if (!got) {
+                    return std::unexpected(std::move(got.error()));
+                }
+                input_ = ZSTD_inBuffer{input_buffer_.data(), *got, 0};
+                input_ended_ = *got == 0;
+            }
+            if (input_ended_ && !frame_open_) {
+                return 0;
+            }
+            const std::size_t pending = ZSTD_decompressStream(context_, &output, &input_);
+            if (ZSTD_isError(pending)) {
+                return std::unexpected(std::string(ZSTD_getErrorName(pending)));
+            }
+            frame_open_ = pending != 0;
+            if (input_ended_ && output.pos == 0 && frame_open_) {
+                // The file ended inside a frame: a cut log is an error, not a quiet end.
+                return std::unexpected(std::string("zstd stream ends inside a frame"));
+            }
+        }
+        return output.pos;
+    }
+
+private:
+    FileStream file_;
+    std::vector<char> input_buffer_;
+    ZSTD_DCtx* context_;
+    ZSTD_inBuffer input_{nullptr, 0, 0};
+    bool input_ended_ = false;
+    bool frame_open_ = false;
+};
+
+// Charges every byte read to the scan's budget. With nothing left, a one-byte probe tells a
+// stream that has ended from one that still has data, which then fails the read.
+class ChargedStream final : public ByteStream {
+public:
+    ChargedStream(ByteStream& inner, std::uint64_t budget) : inner_(inner), budget_(budget) {}
+
+    std::expected<std::size_t, std::string> read(std::span<char> into) override {
+        if (into.empty()) {
+            return 0;
+        }
+        if (budget_ == 0) {
+            char probe = 0;
+            auto got = inner_.read(std::span<char>(&probe, 1));
+            if (!got || *got == 0) {
+                return got;
+            }
+            return std::unexpected(std::string(kBudgetExhausted));
+        }
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), budget_));
+        auto got = inner_.read(into.first(want));
+        if (got) {
+            budget_ -= *got;
+            charged_ += *got;
+        }
+        return got;
+    }
+
+    std::uint64_t charged() const { return charged_; }
+
+private:
+    ByteStream& inner_;
+    std::uint64_t budget_;
+    std::uint64_t charged_ = 0;
+};
+
+bool is_zstd_log(const std::filesystem::path& path) {
+    return path.native().ends_with(".jsonl.zst");
+}
+
+// ---- Stored form ----------------------------------------------------------------------------
+
+// The stored form is written directly: thousands of files with thousands of records each are
+// written at the first scan, and member names and numbers need no escaping.
+template <class Integer> void append_number(std::string& out, Integer value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+void append_string(std::string& out, std::string_view text) {
+    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 ||
+               static_cast<unsigned char>(c) >= 0x80;
+    });
+    if (plain) {
+        out += '"';
+        out += text;
+        out += '"';
+        return;
+    }
+    JsonWriter writer(out);
+    writer.string(text);
+}
+
+void append_key(std::string& out, const std::optional<Key>& key) {
+    if (!key) {
+        out += "null";
+        return;
+    }
+    if (const auto* claude = std::get_if<ClaudeKey>(&*key)) {
+        out += "{\"Claude\":";
+        append_string(out, claude->message_id);
+        out += '}';
+        return;
+    }
+    const auto& codex = std::get<CodexKey>(*key);
+    out += "{\"Codex\":[";
+    append_number(out, codex.timestamp_ms);
+    out += ',';
+    append_number(out, codex.input);
+    out += ',';
+    append_number(out, codex.cached_input);
+    out += ',';
+    append_number(out, codex.output);
+    out += "]}";
+}
+
+void write_stored_usage_list(std::string& out, const std::vector<UsageRecord>& records) {
+    out += '[';
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const UsageRecord& record = records[i];
+        out += i == 0 ? "{\"date\":\"" : ",{\"date\":\"";
+        out += format_local_date(record.date);
+        out += "\",\"model\":";
+        append_string(out, *record.model);
+        out += ",\"key\":";
+        append_key(out, record.key);
+        out += ",\"tokens\":{\"inputTokens\":";
+        append_number(out, record.tokens.input);
+        out += ",\"cachedInputTokens\":";
+        append_number(out, record.tokens.cached_input);
+        out += ",\"cacheWriteTokens\":";
+        append_number(out, record.tokens.cache_write);
+        out += ",\"outputTokens\":";
+        append_number(out, record.tokens.output);
+        out += ",\"totalTokens\":";
+        append_number(out, record.tokens.total);
+        out += "},\"hour_writes\":";
+        append_number(out, record.tokens.cache_write_1h);
+        out += record.fast ? ",\"fast\":true}" : ",\"fast\":false}";
+    }
+    out += ']';
+}
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+using simdjson::dom::object;
+
+// The members of a stored object by name. A repeated member invalidates the file; others are
+// ignored. Our own writer puts the members in `names` order, so each field is first compared
+// with the name of its own position.
+template <std::size_t N>
+bool stored_members(element value, const std::array<std::string_view, N>& names,
+                    std::array<std::optional<element>, N>& out) {
+    if (value.type() != element_type::OBJECT) {
+        return false;
+    }
+    const object members = value.get_object().value_unsafe();
+    std::size_t position = 0;
+    for (const auto field : members) {
+        std::size_t match = N;
+        if (position < N && field.key == names[position]) {
+            match = position;
+        } else {
+            for (std::size_t i = 0; i < N; ++i) {
+                if (field.key == names[i]) {
+                    match = i;
+                    break;
+                }
+            }
+        }
+        ++position;
+        if (match == N) {
+            continue;
+        }
+        if (out[match]) {
+            return false;
+        }
+        out[match] = field.value;
+    }
+    return true;
+}
+
+std::optional<std::int64_t> stored_i64(element value) {
+    if (value.type() != element_type::INT64) {
+        return std::nullopt;
+    }
+    return value.get_int64().value_unsafe();
+}
+
+std::optional<bool> stored_bool(element value) {
+    if (value.type() != element_type::BOOL) {
+        return std::nullopt;
+    }
+    return value.get_bool().value_unsafe();
+}
+
+bool add_within(std::uint64_t a, std::uint64_t b, std::uint64_t limit, std::uint64_t& sum) {
+    return !__builtin_add_overflow(a, b, &sum) && sum <= limit;
+}
+
+std::optional<Key> stored_key(element value, bool& valid) {
+    valid = false;
+    if (value.is_null()) {
+        valid = true;
+        return std::nullopt;
+    }
+    if (value.type() != element_type::OBJECT) {
+        return std::nullopt;
+    }
+    const object variant = value.get_object().value_unsafe();
+    if (variant.size() != 1) {
+        return std::nullopt;
+    }
+    const auto field = *variant.begin();
+    if (field.key == "Claude") {
+        const auto text = json_string(field.value);
+        if (!text || text->size() > kMaxStoredTextBytes) {
+            return std::nullopt;
+        }
+        valid = true;
+        return ClaudeKey{std::string(*text)};
+    }
+    if (field.key != "Codex" || field.value.type() != element_type::ARRAY) {
+        return std::nullopt;
+    }
+    const auto parts = field.value.get_array().value_unsafe();
+    if (parts.size() != 4) {
+        return std::nullopt;
+    }
+    auto part = parts.begin();
+    const auto timestamp = stored_i64(*part);
+    const auto input = json_count(*++part);
+    const auto cached = json_count(*++part);
+    const auto output = json_count(*++part);
+    std::uint64_t sum = 0;
+    if (!timestamp || !input || !cached || !output ||
+        !add_within(*input, *output, kMaxExactTokens, sum) || *cached > *input) {
+        return std::nullopt;
+    }
+    valid = true;
+    return CodexKey{*timestamp, *input, *cached, *output};
+}
+
+// One stored record, checked as strictly as the log reader checks what it produces.
+std::optional<UsageRecord> stored_record(element value,
+                                         std::shared_ptr<const std::string>& last_model) {
+    std::array<std::optional<element>, 6> fields;
+    if (!stored_members<6>(value, {"date", "model", "key", "tokens", "hour_writes", "fast"},
+                           fields)) {
+        return std::nullopt;
+    }
+    const auto& [date_value, model_value, key_value, tokens_value, hour_value, fast_value] = fields;
+    if (!date_value || !model_value || !tokens_value || !hour_value || !fast_value) {
+        return std::nullopt;
+    }
+    std::array<std::optional<element>, 5> counts_values;
+    if (!stored_members<5>(
+            *tokens_value,
+            {"inputTokens", "cachedInputTokens", "cacheWriteTokens", "outputTokens", "totalTokens"},
+            counts_values)) {
+        return std::nullopt;
+    }
+    std::array<std::uint64_t, 5> counts{};
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const auto count = counts_values[i] ? json_count(*counts_values[i]) : std::nullopt;
+        if (!count) {
+            return std::nullopt;
+        }
+        counts[i] = *count;
+    }
+    const auto [input, cached, cache_write, output, total] = counts;
+    const auto hour_writes = json_count(*hour_value);
+    const auto fast = stored_bool(*fast_value);
+    const auto model = json_string(*model_value);
+    const auto date_text = json_string(*date_value);
+    const auto date = date_text ? parse_local_date(*date_text) : std::nullopt;
+    std::uint64_t sum = 0;
+    std::uint64_t cache_total = 0;
+    if (!hour_writes || !fast || !model || !date ||
+        !add_within(input, output, kMaxExactTokens, sum) || sum != total ||
+        !add_within(cached, cache_write, input, cache_total) || *hour_writes > cache_write ||
+        model->size() > kMaxStoredTextBytes) {
+        return std::nullopt;
+    }
+    bool key_valid = false;
+    auto key = key_value ? stored_key(*key_value, key_valid) : std::nullopt;
+    if (key_value && !key_valid) {
+        return std::nullopt;
+    }
+    if (!last_model || *last_model != *model) {
+        last_model = std::make_shared<const std::string>(*model);
+    }
+    return UsageRecord{std::move(key), last_model,
+                       TokenCounts{input, cached, cache_write, *hour_writes, output, total}, *date,
+                       *fast};
+}
+
+// ---- Cache file I/O -------------------------------------------------------------------------
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+    int fd = -1;
+    do {
+        fd = ::open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Reads at most `limit` + 1 bytes, like read_to_end_limited, but into one buffer sized from the
+// file's metadata (with the parser's padding behind it): a warm scan reads thousands of these
+// files, and growing and clearing a buffer in 64 KiB steps for each would cost more than
+// parsing them.
+std::optional<std::string> read_sized(int fd, std::uint64_t size_hint, std::size_t limit) {
+    std::string text;
+    std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(size_hint, limit)) + 1;
+    text.reserve(room + kJsonPadding);
+    text.resize(room);
+    std::size_t got = 0;
+    while (true) {
+        if (got == text.size()) {
+            if (text.size() > limit) {
+                return std::nullopt;
+            }
+            text.resize(std::min(text.size() * 2, limit + 1));
+        }
+        const ssize_t read = ::read(fd, text.data() + got, text.size() - got);
+        if (read < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (read == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(read);
+    }
+    if (got > limit) {
+        return std::nullopt;
+    }
+    text.resize(got);
+    return text;
+}
+
+// The cache file's text when it is a regular file (not a link) of at most 16 MiB.
+std::optional<std::string> read_extract_file(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    const auto opened = open_regular_file(file);
+    if (!opened) {
+        return std::nullopt;
+    }
+    auto text = read_sized(opened->fd, opened->size, kMaxExtractFileBytes);
+    ::close(opened->fd);
+    return text;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+        if (wrote < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (wrote == 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path) {
+    const int fd = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return OpenedFile{fd, static_cast<std::uint64_t>(info.st_size),
+                      FileTime{static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                               static_cast<std::uint32_t>(info.st_mtim.tv_nsec)}};
+}
+
+std::filesystem::path extract_file_path(const std::filesystem::path& folder, bool codex,
+                                        const std::filesystem::path& path) {
+    std::string bytes(1, codex ? '\0' : '\1');
+    bytes += path.native();
+    return folder / (sha256_hex(bytes) + ".json");
+}
+
+std::optional<std::string> modified_nanos_text(std::int64_t secs, std::uint32_t nanos) {
+    if (secs < 0) {
+        return std::nullopt;
+    }
+    constexpr std::uint32_t kNanosPerSecond = 1'000'000'000;
+    // secs * 10^9 + nanos, written as the seconds' digits followed by nine digits of nanos.
+    const auto whole = static_cast<std::uint64_t>(secs) + nanos / kNanosPerSecond;
+    const std::uint32_t fraction = nanos % kNanosPerSecond;
+    if (whole == 0) {
+        return std::to_string(fraction);
+    }
+    std::string digits = std::to_string(fraction);
+    return std::to_string(whole) + std::string(9 - digits.size(), '0') + digits;
+}
+
+std::optional<std::string> write_stored_extract(const LogExtract& extract, std::uint64_t len,
+                                                FileTime modified, std::int32_t zone) {
+    const auto modified_text = modified_nanos_text(modified.secs, modified.nanos);
+    if (!modified_text) {
+        return std::nullopt;
+    }
+    std::string text;
+    text.reserve(128 + extract.records.size() * 240);
+    text += "{\"version\":";
+    append_number(text, std::uint64_t{kStoredVersion});
+    text += ",\"len\":";
+    append_number(text, len);
+    text += ",\"modified\":\"";
+    text += *modified_text;
+    text += "\",\"zone\":";
+    append_number(text, std::int64_t{zone});
+    text += extract.partial ? ",\"partial\":true" : ",\"partial\":false";
+    text += ",\"records\":";
+    write_stored_usage_list(text, extract.records);
+    text += '}';
+    return text;
+}
+
+std::optional<LogExtract> read_stored_extract(std::string text, std::uint64_t len,
+                                              FileTime modified, std::int32_t zone) {
+    // A parser of its own, sized to this file and freed with it.
+    JsonDocumentParser parser(0);
+    return read_stored_extract(std::move(text), len, modified, zone, parser);
+}
+
+std::optional<LogExtract> read_stored_extract(std::string text, std::uint64_t len,
+                                              FileTime modified, std::int32_t zone,
+                                              JsonDocumentParser& parser) {
+    const auto modified_text = modified_nanos_text(modified.secs, modified.nanos);
+    if (!modified_text) {
+        return std::nullopt;
+    }
+    text.reserve(text.size() + kJsonPadding);
+    const auto root = parser.parse_padded(text);
+    if (!root) {
+        return std::nullopt;
+    }
+    std::array<std::optional<element>, 6> fields;
+    if (!stored_members<6>(*root, {"version", "len", "modified", "zone", "partial", "records"},
+                           fields)) {
+        return std::nullopt;
+    }
+    if (!std::all_of(fields.begin(), fields.end(),
+                     [](const auto& field) { return field.has_value(); })) {
+        return std::nullopt;
+    }
+    const auto version = json_count(*fields[0]);
+    const auto stored_len = json_count(*fields[1]);
+    const auto stored_modified = json_string(*fields[2]);
+    const auto stored_zone = stored_i64(*fields[3]);
+    const auto partial = stored_bool(*fields[4]);
+    if (!version || *version > std::numeric_limits<std::uint32_t>::max() || !stored_len ||
+        !stored_modified || !stored_zone ||
+        *stored_zone < std::numeric_limits<std::int32_t>::min() ||
+        *stored_zone > std::numeric_limits<std::int32_t>::max() || !partial ||
+        fields[5]->type() != element_type::ARRAY) {
+        return std::nullopt;
+    }
+    const auto records = fields[5]->get_array().value_unsafe();
+    if (*version != kStoredVersion || *stored_len != len || *stored_modified != *modified_text ||
+        *stored_zone != zone || records.size() > kMaxStoredRecords) {
+        return std::nullopt;
+    }
+    LogExtract extract;
+    extract.partial = *partial;
+    extract.reusable = true;
+    extract.records.reserve(records.size());
+    std::shared_ptr<const std::string> last_model;
+    for (const element value : records) {
+        auto record = stored_record(value, last_model);
+        if (!record) {
+            return std::nullopt;
+        }
+        extract.records.push_back(std::move(*record));
+    }
+    return extract;
+}
+
+void remember_extract(ExtractCache& cache, bool codex, const std::filesystem::path& path,
+                      std::uint64_t len, FileTime modified, SharedExtract extract) {
+    const std::string key = entry_key(codex, path);
+    if (const auto old = cache.entries.find(key); old != cache.entries.end()) {
+        cache.total_records -= old->second.extract->records.size();
+        cache.entries.erase(old);
+    }
+    const std::size_t count = extract->records.size();
+    if (count > kMaxKeptRecords) {
+        return;
+    }
+    cache.total_records += count;
+    ++cache.clock;
+    cache.entries.insert_or_assign(
+        key, ExtractCacheEntry{len, modified, cache.clock, std::move(extract)});
+    if (cache.total_records <= kRecordsHigh && cache.entries.size() <= kEntriesHigh) {
+        return;
+    }
+    std::vector<std::pair<std::uint64_t, std::string>> by_age;
+    by_age.reserve(cache.entries.size());
+    for (const auto& [entry_name, entry] : cache.entries) {
+        by_age.emplace_back(entry.last_used, entry_name);
+    }
+    std::sort(by_age.begin(), by_age.end());
+    for (const auto& [last_used, entry_name] : by_age) {
+        if (cache.total_records <= kRecordsLow && cache.entries.size() <= kEntriesLow) {
+            break;
+        }
+        const auto entry = cache.entries.find(entry_name);
+        cache.total_records -= entry->second.extract->records.size();
+        cache.entries.erase(entry);
+    }
+}
+
+SharedExtract find_cached_extract(ExtractCache& cache, bool codex,
+                                  const std::filesystem::path& path, std::uint64_t len,
+                                  FileTime modified, std::int32_t zone,
+                                  LogReadWorkspace& workspace) {
+    std::optional<std::filesystem::path> folder;
+    {
+        std::lock_guard lock(cache.mutex);
+        ++cache.clock;
+        if (const auto entry = cache.entries.find(entry_key(codex, path));
+            entry != cache.entries.end() && entry->second.len == len &&
+            entry->second.modified == modified) {
+            entry->second.last_used = cache.clock;
+            return entry->second.extract;
+        }
+        folder = cache.folder;
+    }
+    if (!folder) {
+        return nullptr;
+    }
+    // The file is read and checked without the lock so that scans of other logs go on; a file
+    // being replaced at the same time is read either whole before or whole after the rename.
+    auto text = read_extract_file(extract_file_path(*folder, codex, path));
+    if (!text) {
+        return nullptr;
+    }
+    auto stored = read_stored_extract(std::move(*text), len, modified, zone, workspace.parser());
+    if (!stored) {
+        return nullptr;
+    }
+    auto extract = std::make_shared<const LogExtract>(std::move(*stored));
+    std::lock_guard lock(cache.mutex);
+    remember_extract(cache, codex, path, len, modified, extract);
+    return extract;
+}
+
+ReadExtract read_log_extract(bool codex, const std::filesystem::path& path, std::uint64_t len,
+                             int fd, std::uint64_t budget, std::int64_t now_ms,
+                             LogReadWorkspace& workspace) {
+    FileStream file(fd, len);
+    std::optional<ZstdStream> zstd;
+    ByteStream* source = &file;
+    if (is_zstd_log(path)) {
+        zstd.emplace(fd, len);
+        if (!zstd->start()) {
+            auto failed = std::make_shared<LogExtract>();
+            failed->partial = true;
+            failed->reusable = false;
+            return {std::move(failed), 0};
+        }
+        source = &*zstd;
+    }
+    ChargedStream charged(*source, budget);
+    auto result = extract_usage_records(codex, charged, now_ms, workspace);
+    auto extract = std::make_shared<const LogExtract>(
+        LogExtract{std::move(result.records), result.partial, result.reusable});
+    return {std::move(extract), charged.charged()};
+}
+
+void write_extract_file(const std::optional<std::filesystem::path>& folder, bool codex,
+                        const std::filesystem::path& path, std::uint64_t len, FileTime modified,
+                        const LogExtract& extract, std::int32_t zone) {
+    if (!folder) {
+        return;
+    }
+    const auto text = write_stored_extract(extract, len, modified, zone);
+    if (!text || text->size() > kMaxExtractFileBytes) {
+        return;
+    }
+    const auto target = extract_file_path(*folder, codex, path);
+    const auto temporary = atomic_write_temp_path(target);
+    // Exclusive: a temporary file of this process that already exists belongs to a write in
+    // progress (or one that died); it is left alone and this write is skipped.
+    const int fd = open_retrying(temporary.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return;
+    }
+    const bool written = write_all(fd, *text);
+    ::close(fd);
+    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+    }
+}
+
+SharedExtract load_log_extract(bool codex, const std::filesystem::path& path, std::uint64_t len,
+                               FileTime modified, int fd, ExtractCache& cache,
+                               std::uint64_t& budget, std::int64_t now_ms,
+                               LogReadWorkspace& workspace) {
+    // The file is closed on every way out, an exception included.
+    const std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* open) { ::close(*open); });
+    const std::int32_t zone = local_utc_offset_seconds(now_ms);
+    if (auto cached = find_cached_extract(cache, codex, path, len, modified, zone, workspace)) {
+        return cached;
+    }
+    auto read = read_log_extract(codex, path, len, fd, budget, now_ms, workspace);
+    budget -= std::min(budget, read.bytes_read);
+    if (read.extract->reusable) {
+        std::optional<std::filesystem::path> folder;
+        {
+            std::lock_guard lock(cache.mutex);
+            folder = cache.folder;
+        }
+        // Written without the lock: other scans' lookups go on meanwhile, and readers see the
+        // old file or the new one, never a part.
+        write_extract_file(folder, codex, path, len, modified, *read.extract, zone);
+        std::lock_guard lock(cache.mutex);
+        remember_extract(cache, codex, path, len, modified, read.extract);
+    }
+    return read.extract;
+}
+
+} // namespace tessaline

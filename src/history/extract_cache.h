@@ -1,0 +1,135 @@
+#pragma once
+
+#include "history/log_records.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace tessaline {
+
+// Most logs do not change between two history scans. Each log's records are therefore kept
+// per file: in memory for the life of the program, and as one small JSON file per log in the
+// extract folder so that the next program start does not parse every log again.
+
+// What one log file yields, shared by the memory cache and every scan that uses it.
+struct LogExtract {
+    std::vector<UsageRecord> records;
+    bool partial = false;
+    // False when the result must be neither kept in memory nor written to a file.
+    bool reusable = true;
+};
+
+using SharedExtract = std::shared_ptr<const LogExtract>;
+
+// A file's modification time as the file system gives it.
+struct FileTime {
+    std::int64_t secs = 0;
+    std::uint32_t nanos = 0;
+
+    friend bool operator==(const FileTime&, const FileTime&) = default;
+};
+
+// A regular file opened read-only, with what its metadata said at the open.
+struct OpenedFile {
+    int fd = -1;
+    std::uint64_t size = 0;
+    FileTime modified;
+};
+
+// Opens `path` read-only if it is a regular file. A link is not followed (O_NOFOLLOW) and a FIFO
+// or device put in the file's place is refused without blocking (O_NONBLOCK): logs and cache
+// files are only read when they are plain files.
+std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path);
+
+struct ExtractCacheEntry {
+    std::uint64_t len = 0;
+    FileTime modified;
+    std::uint64_t last_used = 0;
+    SharedExtract extract;
+};
+
+// One per history service, shared by all scans. Every member is guarded by `mutex`.
+struct ExtractCache {
+    explicit ExtractCache(std::optional<std::filesystem::path> cache_folder)
+        : folder(std::move(cache_folder)) {}
+
+    std::mutex mutex;
+    std::optional<std::filesystem::path> folder;
+    // The local UTC offset the memory entries were made under; a scan empties them when it
+    // changes, because every record's day depends on it.
+    std::optional<std::int32_t> zone;
+    // Keyed by the log kind ('c' Claude Code, 'x' Codex) followed by the log's path.
+    std::unordered_map<std::string, ExtractCacheEntry> entries;
+    std::uint64_t total_records = 0;
+    std::uint64_t clock = 0;
+};
+
+// Files of the extract folder are at most this large, written and read.
+inline constexpr std::size_t kMaxExtractFileBytes = 16 * 1024 * 1024;
+
+// The cache file of a log: the lower-case hex SHA-256 of one kind byte (1 Claude Code, 0 Codex)
+// and the path's bytes as the scan passes them, with ".json".
+std::filesystem::path extract_file_path(const std::filesystem::path& folder, bool codex,
+                                        const std::filesystem::path& path);
+
+// Nanoseconds since 1970-01-01T00:00:00Z in decimal; none for a time before it.
+std::optional<std::string> modified_nanos_text(std::int64_t secs, std::uint32_t nanos);
+
+// The text of a cache file for `extract` of a log of `len` bytes, or none when the log time has
+// no text (before 1970).
+std::optional<std::string> write_stored_extract(const LogExtract& extract, std::uint64_t len,
+                                                FileTime modified, std::int32_t zone);
+
+// The extract a cache file holds when it is a valid file for exactly this log (size, time) and
+// local UTC offset; none otherwise.
+std::optional<LogExtract> read_stored_extract(std::string text, std::uint64_t len,
+                                              FileTime modified, std::int32_t zone,
+                                              JsonDocumentParser& parser);
+std::optional<LogExtract> read_stored_extract(std::string text, std::uint64_t len,
+                                              FileTime modified, std::int32_t zone);
+
+// Memory insertion (the caller holds `cache.mutex`). Extracts of more than 62,500 records are
+// not kept; past 250,000 records or 10,000 entries the least recently used go first.
+void remember_extract(ExtractCache& cache, bool codex, const std::filesystem::path& path,
+                      std::uint64_t len, FileTime modified, SharedExtract extract);
+
+// ---- Steps of load_log_extract, also used by the parallel scan ----------------------------
+
+// The extract from memory or from the log's cache file, when one matches; the caller does not
+// hold the mutex. `zone` is the local UTC offset now.
+SharedExtract find_cached_extract(ExtractCache& cache, bool codex,
+                                  const std::filesystem::path& path, std::uint64_t len,
+                                  FileTime modified, std::int32_t zone,
+                                  LogReadWorkspace& workspace);
+
+struct ReadExtract {
+    SharedExtract extract;
+    std::uint64_t bytes_read = 0; // charged to the budget (decompressed bytes for zstd logs)
+};
+
+// Reads the log from the open `fd` (not closed here): at most `len` file bytes, at most `budget`
+// stream bytes. Logs whose path ends with ".jsonl.zst" are zstd streams.
+ReadExtract read_log_extract(bool codex, const std::filesystem::path& path, std::uint64_t len,
+                             int fd, std::uint64_t budget, std::int64_t now_ms,
+                             LogReadWorkspace& workspace);
+
+// Writes the cache file of a reusable extract (when there is a folder); failures are ignored.
+void write_extract_file(const std::optional<std::filesystem::path>& folder, bool codex,
+                        const std::filesystem::path& path, std::uint64_t len, FileTime modified,
+                        const LogExtract& extract, std::int32_t zone);
+
+// The whole step for one opened log: memory, then cache file, then the log itself; a reusable
+// fresh result is written to the cache file and kept in memory. Takes ownership of `fd` and
+// closes it. `budget` is the scan's remaining read budget, reduced by what is read. Never fails.
+SharedExtract load_log_extract(bool codex, const std::filesystem::path& path, std::uint64_t len,
+                               FileTime modified, int fd, ExtractCache& cache,
+                               std::uint64_t& budget, std::int64_t now_ms,
+                               LogReadWorkspace& workspace);
+
+} // namespace tessaline

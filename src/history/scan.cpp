@@ -1,0 +1,787 @@
+#include "history/scan.h"
+
+#include "history/pricing.h"
+#include "history/totals.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <dirent.h>
+#include <exception>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tessaline {
+
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86'400;
+// One scan reads at most this much: file sizes (also of files served from a cache) and,
+// separately, bytes taken from the logs (decompressed for zstd logs).
+constexpr std::uint64_t kScanBytes = 8ULL * 1024 * 1024 * 1024;
+// Across the files of one scan, as within one file.
+constexpr std::size_t kMaxCodexKeys = 100'000;
+constexpr std::size_t kMaxClaudeMessages = 100'000;
+
+// The extract folder after a scan: at most this many cache files and bytes.
+constexpr std::size_t kPruneReadEntries = 20'000;
+constexpr std::size_t kPruneKeepFiles = 10'000;
+constexpr std::uint64_t kPruneKeepBytes = 256ULL * 1024 * 1024;
+
+FileTime file_time(const struct timespec& time) {
+    return {static_cast<std::int64_t>(time.tv_sec), static_cast<std::uint32_t>(time.tv_nsec)};
+}
+
+bool time_before(FileTime a, FileTime b) {
+    return a.secs < b.secs || (a.secs == b.secs && a.nanos < b.nanos);
+}
+
+FileTime cutoff_time(std::int64_t now_ms, std::uint32_t days) {
+    const std::int64_t now_secs = now_ms >= 0 ? now_ms / 1000 : -((-now_ms + 999) / 1000);
+    const auto nanos = static_cast<std::uint32_t>((now_ms - now_secs * 1000) * 1'000'000);
+    const std::int64_t span = (static_cast<std::int64_t>(days) + 1) * kSecondsPerDay;
+    if (now_secs < span) {
+        return {0, 0};
+    }
+    return {now_secs - span, nanos};
+}
+
+int open_folder(int dir_fd, const char* path, int flags) {
+    int fd = -1;
+    do {
+        fd = ::openat(dir_fd, path, flags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool is_candidate_name(std::string_view name, const std::filesystem::path& path) {
+    const auto dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot != 0 && name.substr(dot + 1) == "jsonl") {
+        return true;
+    }
+    return path.native().ends_with(".jsonl.zst");
+}
+
+// Lists the folder open as `dir_fd` (taken over and closed here).
+void walk_folder(int dir_fd, const std::filesystem::path& folder, unsigned depth, LogQueue& queue,
+                 WalkLimits& limits, bool& partial) {
+    DIR* listing = ::fdopendir(dir_fd);
+    if (listing == nullptr) {
+        ::close(dir_fd);
+        partial = true;
+        return;
+    }
+    while (true) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing);
+        if (entry == nullptr) {
+            if (errno != 0) {
+                partial = true;
+            }
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info {};
+            if (::fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                partial = true;
+                continue;
+            }
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_LNK;
+        }
+        const std::filesystem::path path = folder / entry->d_name;
+        if (type == DT_DIR) {
+            if (limits.folders_read >= limits.max_folders || depth + 1 > limits.max_depth) {
+                partial = true;
+                continue;
+            }
+            // O_NOFOLLOW: a folder swapped for a link since the listing is not followed.
+            const int child =
+                open_folder(dir_fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ++limits.folders_read;
+            if (child < 0) {
+                partial = true;
+                continue;
+            }
+            walk_folder(child, path, depth + 1, queue, limits, partial);
+            continue;
+        }
+        if (type != DT_REG || !is_candidate_name(name, path)) {
+            continue; // links, sockets, other files
+        }
+        if (limits.files_seen >= limits.max_files) {
+            partial = true;
+            break;
+        }
+        ++limits.files_seen;
+        struct stat info {};
+        if (::fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            partial = true;
+            continue;
+        }
+        const FileTime modified = file_time(info.st_mtim);
+        if (time_before(modified, limits.cutoff)) {
+            continue;
+        }
+        queue.push(LogFile{modified, path});
+        if (queue.size() > limits.max_kept) {
+            queue.pop();
+            partial = true;
+        }
+    }
+    ::closedir(listing);
+}
+
+// ---- Reading the files ----------------------------------------------------------------------
+
+// Merges the records of each file, newest file first, removing what several files repeat.
+class RecordMerger {
+public:
+    explicit RecordMerger(HistoryAggregate& aggregate) : aggregate_(aggregate) {}
+
+    void add(const LogExtract& extract) {
+        if (extract.partial) {
+            aggregate_.partial = true;
+        }
+        for (const auto& record : extract.records) {
+            add(record);
+        }
+    }
+
+private:
+    void add(const UsageRecord& record) {
+        if (!aggregate_.days.contains(record.date)) {
+            return;
+        }
+        if (!record.key) {
+            aggregate_.partial = true;
+            return;
+        }
+        if (const auto* codex = std::get_if<CodexKey>(&*record.key)) {
+            add_codex(record, *codex);
+        } else {
+            add_claude(record, std::get<ClaudeKey>(*record.key).message_id);
+        }
+    }
+
+    void add_codex(const UsageRecord& record, const CodexKey& key) {
+        auto& keys = aggregate_.codex_keys;
+        const std::uint64_t hash = codex_key_hash(key);
+        const auto same_key = [&](std::uint32_t stored) { return keys[stored] == key; };
+        if (aggregate_.codex_key_index.find(hash, same_key)) {
+            return;
+        }
+        if (keys.size() >= kMaxCodexKeys) {
+            aggregate_.partial = true;
+            return;
+        }
+        aggregate_.codex_key_index.find_or_insert(hash, static_cast<std::uint32_t>(keys.size()),
+                                                  same_key);
+        keys.push_back(key);
+        add_usage_record(aggregate_, record.date, *record.model, record.tokens, record.fast);
+    }
+
+    void add_claude(const UsageRecord& record, std::string_view id) {
+        auto& messages = aggregate_.claude_messages;
+        const std::string& ids = aggregate_.claude_message_ids;
+        const std::uint64_t hash = std::hash<std::string_view>{}(id);
+        const auto same_id = [&](std::uint32_t stored) {
+            const ClaudeMessage& message = messages[stored];
+            return std::string_view(ids).substr(message.id_offset, message.id_length) == id;
+        };
+        if (const auto found = aggregate_.claude_message_index.find(hash, same_id)) {
+            ClaudeMessage& message = messages[*found];
+            if (record.tokens.total > message.tokens.total) {
+                message.tokens = record.tokens;
+            }
+            message.fast = message.fast || record.fast;
+            return;
+        }
+        if (messages.size() >= kMaxClaudeMessages) {
+            aggregate_.partial = true;
+            return;
+        }
+        aggregate_.claude_message_index.find_or_insert(
+            hash, static_cast<std::uint32_t>(messages.size()), same_id);
+        ClaudeMessage message{static_cast<std::uint32_t>(ids.size()),
+                              static_cast<std::uint32_t>(id.size()),
+                              record.model,
+                              record.tokens,
+                              record.date,
+                              record.fast};
+        aggregate_.claude_message_ids += id;
+        messages.push_back(std::move(message));
+    }
+
+    HistoryAggregate& aggregate_;
+};
+
+struct ScanContext {
+    bool codex;
+    ExtractCache& cache;
+    std::int64_t now_ms;
+    std::int32_t zone;
+    const ScanOptions& options;
+    RecordMerger& merger;
+    bool& partial;
+    std::uint64_t size_left = kScanBytes;
+    std::uint64_t read_left = kScanBytes;
+};
+
+void read_files_in_order(const std::vector<LogFile>& files, ScanContext& scan) {
+    LogReadWorkspace workspace(scan.options.line_options);
+    for (const auto& file : files) {
+        const auto opened = open_regular_file(file.path);
+        if (!opened) {
+            scan.partial = true;
+            continue;
+        }
+        if (opened->size > scan.size_left) {
+            ::close(opened->fd);
+            scan.partial = true;
+            continue;
+        }
+        scan.size_left -= opened->size;
+        const auto extract =
+            load_log_extract(scan.codex, file.path, opened->size, opened->modified, opened->fd,
+                             scan.cache, scan.read_left, scan.now_ms, workspace);
+        scan.merger.add(*extract);
+    }
+}
+
+// The same reading spread over several threads. Workers open and extract files ahead of the
+// merge, at most `kWindow` files beyond it; the calling thread takes the results strictly in
+// file order and does everything that depends on that order: the two byte budgets, keeping the
+// fresh extracts and merging the records. The workers also write the cache files of the
+// extracts the merge kept. A file whose read would have crossed the read budget in file order
+// is read again with what was left, so the outcome equals the single-thread one.
+class ParallelReader {
+public:
+    ParallelReader(const std::vector<LogFile>& files, ScanContext& scan)
+        : files_(files), scan_(scan), slots_(files.size()),
+          main_workspace_(scan.options.line_options) {}
+
+    void run() {
+        std::vector<std::thread> workers;
+        // Stops and joins the workers on every way out, also when starting a thread or the
+        // merge throws (out of resources), and closes the files no merge took.
+        struct Stop {
+            ParallelReader& reader;
+            std::vector<std::thread>& workers;
+            ~Stop() { reader.stop(workers); }
+        } stop{*this, workers};
+        const std::size_t count =
+            std::min<std::size_t>(scan_.options.extract_threads, files_.size());
+        workers.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            workers.emplace_back([this] { work(); });
+        }
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            Slot& slot = wait_for(i);
+            merge(files_[i], slot);
+            std::lock_guard lock(mutex_);
+            merged_ = i + 1;
+            slot.extract.reset();
+            // Workers that wait for room are woken in bursts, once half the window is free:
+            // files answered from memory cost microseconds, less than a wake-up each.
+            if (idle_ > 0 && next_ < files_.size() && merged_ + kWindow - next_ >= kWindow / 2) {
+                work_.notify_all();
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kWindow = 64;
+
+    struct Slot {
+        std::optional<OpenedFile> opened;
+        SharedExtract extract;
+        bool from_cache = false;
+        std::uint64_t bytes_read = 0;
+        bool done = false;
+    };
+
+    struct PendingWrite {
+        std::size_t index;
+        std::uint64_t len;
+        FileTime modified;
+        SharedExtract extract;
+    };
+
+    void stop(std::vector<std::thread>& workers) noexcept {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+            next_ = files_.size(); // nothing more is claimed; writes still go out
+        }
+        work_.notify_all();
+        for (auto& worker : workers) {
+            worker.join();
+        }
+        for (std::size_t i = merged_; i < slots_.size(); ++i) {
+            if (slots_[i].opened) {
+                ::close(slots_[i].opened->fd);
+            }
+        }
+    }
+
+    void work() {
+        std::optional<LogReadWorkspace> workspace;
+        try {
+            workspace.emplace(scan_.options.line_options);
+        } catch (...) {
+            // Without its buffers this thread takes no files; the others and the merge do.
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        while (true) {
+            if (!writes_.empty()) {
+                PendingWrite write = std::move(writes_.front());
+                writes_.pop_front();
+                lock.unlock();
+                try {
+                    write_extract_file(scan_.cache.folder, scan_.codex, files_[write.index].path,
+                                       write.len, write.modified, *write.extract, scan_.zone);
+                } catch (...) {
+                    // A cache file that cannot be written only costs a read next time.
+                }
+                lock.lock();
+                continue;
+            }
+            if (next_ < files_.size() && next_ < merged_ + kWindow) {
+                const std::size_t index = next_++;
+                lock.unlock();
+                Slot result = extract(files_[index], *workspace);
+                lock.lock();
+                result.done = true;
+                slots_[index] = std::move(result);
+                if (waiting_for_ == index) {
+                    ready_.notify_one();
+                }
+                continue;
+            }
+            if (finished_) {
+                return;
+            }
+            ++idle_;
+            work_.wait(lock);
+            --idle_;
+        }
+    }
+
+    // A file that fails here for want of memory is left out like one that cannot be opened.
+    Slot extract(const LogFile& file, LogReadWorkspace& workspace) noexcept {
+        Slot result;
+        result.opened = open_regular_file(file.path);
+        if (!result.opened) {
+            return result;
+        }
+        const OpenedFile& opened = *result.opened;
+        try {
+            result.extract = find_cached_extract(scan_.cache, scan_.codex, file.path, opened.size,
+                                                 opened.modified, scan_.zone, workspace);
+            result.from_cache = result.extract != nullptr;
+            if (!result.from_cache) {
+                auto read = read_log_extract(scan_.codex, file.path, opened.size, opened.fd,
+                                             kScanBytes, scan_.now_ms, workspace);
+                result.extract = std::move(read.extract);
+                result.bytes_read = read.bytes_read;
+            }
+        } catch (...) {
+            ::close(opened.fd);
+            result = Slot{};
+        }
+        return result;
+    }
+
+    // The result of file `index`: a worker's, or the merge's own when no worker took the file
+    // yet (the merge is ahead, or no worker could start).
+    Slot& wait_for(std::size_t index) {
+        std::unique_lock lock(mutex_);
+        if (next_ == index) {
+            next_ = index + 1;
+            lock.unlock();
+            Slot result = extract(files_[index], main_workspace_);
+            result.done = true;
+            lock.lock();
+            slots_[index] = std::move(result);
+            return slots_[index];
+        }
+        waiting_for_ = index;
+        ready_.wait(lock, [&] { return slots_[index].done; });
+        waiting_for_ = kNobody;
+        return slots_[index];
+    }
+
+    void merge(const LogFile& file, Slot& slot) {
+        if (!slot.opened) {
+            scan_.partial = true;
+            return;
+        }
+        const OpenedFile opened = *slot.opened;
+        if (opened.size > scan_.size_left) {
+            ::close(opened.fd);
+            scan_.partial = true;
+            return;
+        }
+        scan_.size_left -= opened.size;
+        SharedExtract extract = slot.extract;
+        if (!slot.from_cache) {
+            if (slot.bytes_read > scan_.read_left) {
+                // Only more than 8 GiB of decompressed logs get here.
+                ::lseek(opened.fd, 0, SEEK_SET);
+                auto again = read_log_extract(scan_.codex, file.path, opened.size, opened.fd,
+                                              scan_.read_left, scan_.now_ms, main_workspace_);
+                extract = std::move(again.extract);
+                scan_.read_left -= std::min(scan_.read_left, again.bytes_read);
+            } else {
+                scan_.read_left -= slot.bytes_read;
+            }
+            if (extract->reusable) {
+                {
+                    std::lock_guard lock(scan_.cache.mutex);
+                    remember_extract(scan_.cache, scan_.codex, file.path, opened.size,
+                                     opened.modified, extract);
+                }
+                if (scan_.cache.folder) {
+                    std::lock_guard lock(mutex_);
+                    writes_.push_back({static_cast<std::size_t>(&file - files_.data()), opened.size,
+                                       opened.modified, extract});
+                    if (idle_ > 0) {
+                        work_.notify_one();
+                    }
+                }
+            }
+        }
+        ::close(opened.fd);
+        scan_.merger.add(*extract);
+    }
+
+    static constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
+
+    const std::vector<LogFile>& files_;
+    ScanContext& scan_;
+    std::vector<Slot> slots_;
+    LogReadWorkspace main_workspace_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable work_;
+    std::deque<PendingWrite> writes_;
+    std::size_t next_ = 0;
+    std::size_t merged_ = 0;
+    std::size_t waiting_for_ = kNobody;
+    std::size_t idle_ = 0;
+    bool finished_ = false;
+};
+
+// ---- The reply ------------------------------------------------------------------------------
+
+std::vector<ModelTotal> model_list(const HistoryAggregate& aggregate) {
+    std::vector<ModelTotal> models;
+    models.reserve(aggregate.model_totals.size());
+    for (const auto& [name, total] : aggregate.model_totals) {
+        models.push_back({name, total});
+    }
+    std::sort(models.begin(), models.end(), [](const ModelTotal& a, const ModelTotal& b) {
+        if (a.total_tokens != b.total_tokens) {
+            return a.total_tokens > b.total_tokens;
+        }
+        return a.name < b.name;
+    });
+    return models;
+}
+
+std::vector<HistoryDay> day_list(const HistoryAggregate& aggregate,
+                                 const std::optional<LocalDate>& coverage_start) {
+    std::vector<HistoryDay> days;
+    days.reserve(aggregate.days.size());
+    for (const auto& [date, totals] : aggregate.days) {
+        HistoryDay day;
+        day.date = format_local_date(date);
+        day.input_tokens = totals.input;
+        day.cached_input_tokens = totals.cached_input;
+        day.cache_write_tokens = totals.cache_write;
+        day.output_tokens = totals.output;
+        day.total_tokens = totals.total;
+        for (const auto& [name, tokens] : totals.unpriced_models) {
+            day.unpriced_tokens += tokens;
+        }
+        // Before the first day with tokens the value is unknown rather than zero; a day whose
+        // every token was unpriced has no value either.
+        if (coverage_start && date >= *coverage_start &&
+            (totals.total == 0 || totals.total > day.unpriced_tokens)) {
+            day.estimated_cost_usd = totals.cost_usd;
+        }
+        day.unpriced_models = totals.unpriced_models;
+        days.push_back(std::move(day));
+    }
+    return days;
+}
+
+// A thread joined when it goes out of scope, on every way out.
+class JoinedThread {
+public:
+    JoinedThread() = default;
+    explicit JoinedThread(std::thread thread) : thread_(std::move(thread)) {}
+    JoinedThread(JoinedThread&&) noexcept = default;
+    JoinedThread& operator=(JoinedThread&& other) noexcept {
+        join();
+        thread_ = std::move(other.thread_);
+        return *this;
+    }
+    ~JoinedThread() { join(); }
+
+    void join() noexcept {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+private:
+    std::thread thread_;
+};
+
+// Counts each Claude Code message once, in the order they were first seen. Pricing (the costly
+// part: a name to normalise and look up per message) may be spread over threads; the counting
+// itself stays in one fixed order, so the sums are the same to the last bit.
+void count_claude_messages(HistoryAggregate& aggregate, unsigned threads) {
+    const auto& messages = aggregate.claude_messages;
+    std::vector<std::optional<double>> costs(messages.size());
+    const auto price = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const ClaudeMessage& message = messages[i];
+            costs[i] =
+                price_usage_record(aggregate.claude, *message.model, message.tokens, message.fast);
+        }
+    };
+    constexpr std::size_t kPerThreadMinimum = 4'096;
+    const std::size_t parts =
+        std::clamp<std::size_t>(messages.size() / kPerThreadMinimum, 1, std::max(1U, threads));
+    std::vector<std::exception_ptr> failures(parts);
+    const auto price_part = [&](std::size_t part) {
+        try {
+            price(messages.size() * part / parts, messages.size() * (part + 1) / parts);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    {
+        std::vector<JoinedThread> helpers;
+        helpers.reserve(parts);
+        for (std::size_t part = 1; part < parts; ++part) {
+            try {
+                helpers.emplace_back(std::thread(price_part, part));
+            } catch (...) {
+                price_part(part); // no thread to spare: price it here
+            }
+        }
+        price_part(0);
+    }
+    for (const auto& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const ClaudeMessage& message = messages[i];
+        add_priced_usage_record(aggregate, message.date, *message.model, message.tokens, costs[i]);
+    }
+}
+
+} // namespace
+
+bool log_file_older(const LogFile& a, const LogFile& b) {
+    if (a.modified != b.modified) {
+        return time_before(a.modified, b.modified);
+    }
+    return a.path.compare(b.path) < 0;
+}
+
+void collect_log_files(const std::filesystem::path& folder, unsigned depth, LogQueue& queue,
+                       WalkLimits& limits, bool& partial) {
+    if (limits.folders_read >= limits.max_folders || depth > limits.max_depth) {
+        partial = true;
+        return;
+    }
+    ++limits.folders_read;
+    const int fd = open_folder(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        partial = true;
+        return;
+    }
+    walk_folder(fd, folder, depth, queue, limits, partial);
+}
+
+void prune_extract_folder(const std::filesystem::path& folder) {
+    const int fd = open_folder(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    DIR* listing = ::fdopendir(fd);
+    if (listing == nullptr) {
+        ::close(fd);
+        return;
+    }
+    struct CacheFile {
+        FileTime modified;
+        std::uint64_t size;
+        std::string name;
+    };
+    std::vector<CacheFile> files;
+    for (std::size_t read = 0; read < kPruneReadEntries;) {
+        const dirent* entry = ::readdir(listing);
+        if (entry == nullptr) {
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        ++read;
+        if (name.size() != 69 || !name.ends_with(".json") ||
+            !std::all_of(name.begin(), name.begin() + 64,
+                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        files.push_back(
+            {file_time(info.st_mtim), static_cast<std::uint64_t>(info.st_size), std::string(name)});
+    }
+    std::stable_sort(files.begin(), files.end(), [](const CacheFile& a, const CacheFile& b) {
+        return time_before(a.modified, b.modified);
+    });
+    std::size_t count = files.size();
+    std::uint64_t size = 0;
+    for (const auto& file : files) {
+        size += file.size;
+    }
+    for (const auto& file : files) {
+        if (count <= kPruneKeepFiles && size <= kPruneKeepBytes) {
+            break;
+        }
+        // Another scan may have deleted it already; then the counts stay as they are.
+        if (::unlinkat(fd, file.name.c_str(), 0) == 0) {
+            --count;
+            size -= std::min(size, file.size);
+        }
+    }
+    ::closedir(listing);
+}
+
+UsageHistory scan_history_logs(CoreProvider provider,
+                               const std::vector<std::filesystem::path>& roots, LocalDate today,
+                               std::uint32_t days, const std::shared_ptr<ExtractCache>& extracts,
+                               const Clock& clock, const ScanOptions& options) {
+    const bool codex = provider == CoreProvider::Codex;
+    HistoryAggregate aggregate;
+    aggregate.claude = provider == CoreProvider::Claude;
+    aggregate.days = DayWindow(today, days);
+
+    const std::int64_t now_ms = clock.now_ms();
+    WalkLimits limits;
+    limits.cutoff = cutoff_time(now_ms, days);
+    bool available = false;
+    bool partial = false;
+    LogQueue queue;
+    for (const auto& root : roots) {
+        struct stat info {};
+        if (::stat(root.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            available = true;
+            collect_log_files(root, 0, queue, limits, partial);
+        }
+    }
+    std::vector<LogFile> files;
+    files.reserve(queue.size());
+    while (!queue.empty()) {
+        files.push_back(queue.top());
+        queue.pop();
+    }
+    // The queue gives the oldest first; read the newest first, so that the budgets, should they
+    // run out, cut off the oldest data.
+    std::reverse(files.begin(), files.end());
+
+    const std::int32_t zone = local_utc_offset_seconds(now_ms);
+    {
+        std::lock_guard lock(extracts->mutex);
+        if (extracts->zone && *extracts->zone != zone) {
+            extracts->entries.clear();
+            extracts->total_records = 0;
+        }
+        extracts->zone = zone;
+    }
+
+    RecordMerger merger(aggregate);
+    ScanContext scan{codex, *extracts, now_ms, zone, options, merger, partial};
+    if (options.extract_threads > 1 && files.size() > 1) {
+        ParallelReader(files, scan).run();
+    } else {
+        read_files_in_order(files, scan);
+    }
+
+    std::optional<std::filesystem::path> folder;
+    {
+        std::lock_guard lock(extracts->mutex);
+        folder = extracts->folder;
+    }
+    // Trimming the folder changes nothing in the reply, so it runs beside the counting.
+    // Failures there are of no consequence.
+    const auto prune = [&folder]() noexcept {
+        try {
+            prune_extract_folder(*folder);
+        } catch (...) {
+        }
+    };
+    JoinedThread pruning;
+    if (folder && options.extract_threads > 1) {
+        try {
+            pruning = JoinedThread(std::thread(prune));
+        } catch (...) {
+            prune();
+        }
+    } else if (folder) {
+        prune();
+    }
+
+    count_claude_messages(aggregate, options.extract_threads);
+
+    std::optional<LocalDate> coverage_start;
+    for (const auto& [date, totals] : aggregate.days) {
+        if (totals.total > 0) {
+            coverage_start = date;
+            break;
+        }
+    }
+
+    UsageHistory history;
+    history.rate_table_date = std::string(RATE_TABLE_DATE);
+    history.period_days = static_cast<std::uint32_t>(aggregate.days.size());
+    history.available = available;
+    history.partial = partial || aggregate.partial;
+    history.record_count = aggregate.record_count;
+    history.today = format_local_date(today);
+    if (coverage_start) {
+        history.coverage_start = format_local_date(*coverage_start);
+    }
+    history.days = day_list(aggregate, coverage_start);
+    history.models = model_list(aggregate);
+    pruning.join();
+    history.scanned_at = clock.now_ms();
+    return history;
+}
+
+} // namespace tessaline
