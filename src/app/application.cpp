@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/setup.h"
+#include "history/service.h"
 #include "providers/claude/renewal.h"
 #include "providers/codex/quota.h"
 #include "providers/pending_changes.h"
@@ -178,7 +179,7 @@ shell::CommandBodies command_bodies(Application& app) {
     };
     shell::register_provider_commands(bodies, app.states);
     shell::register_additional_provider_commands(bodies);
-    shell::register_history_commands(bodies);
+    shell::register_history_commands(bodies, app.states, *app.usage_wake);
     return bodies;
 }
 
@@ -283,6 +284,8 @@ void run() {
         []() -> std::optional<platform::Point> {
             return app.status_item ? app.status_item->anchor() : std::nullopt;
         });
+    // Managed from the start, before the set-up adds the provider services.
+    app.states.manage(std::shared_ptr<HistoryService>(new_history_service()));
     app.tasks = new shell::TaskPool();
 
     if (!gtk_init_check(nullptr, nullptr)) {

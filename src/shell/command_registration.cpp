@@ -1,5 +1,6 @@
 #include "shell/command_registration.h"
 
+#include "history/service.h"
 #include "providers/profiles.h"
 #include "shell/native_strings.h"
 #include "shell/provider_services.h"
@@ -154,6 +155,24 @@ void register_provider_commands(CommandBodies& bodies, const ManagedStates& stat
 
 void register_additional_provider_commands(CommandBodies& /*bodies*/) {}
 
-void register_history_commands(CommandBodies& /*bodies*/) {}
+void register_history_commands(CommandBodies& bodies, const ManagedStates& states,
+                               UsageWake& usage_wake) {
+    const auto history = states.get<HistoryService>();
+    if (!history) {
+        return;
+    }
+    bodies.read_usage_history = [&service = *history,
+                                 &usage_wake](const CallContext& context,
+                                              ReadUsageHistoryArguments arguments, ReplyPtr reply) {
+        auto read = read_usage_history(service, arguments.provider_id,
+                                       std::move(arguments.config_directory), arguments.days,
+                                       [&] { usage_wake.wake_quick_panel(context); });
+        if (!read) {
+            reply->reject_text(read.error());
+            return;
+        }
+        reply->resolve_json(std::move(*read));
+    };
+}
 
 } // namespace tessaline::shell

@@ -61,7 +61,10 @@ void register_provider_commands(CommandBodies& bodies, const ManagedStates& stat
 // None is registered yet.
 void register_additional_provider_commands(CommandBodies& bodies);
 
-// read_usage_history. Not registered yet.
-void register_history_commands(CommandBodies& bodies);
+// read_usage_history over the HistoryService registered in `states` (which must outlive the
+// dispatcher; nothing is registered without it). Every read, whatever its outcome, ends with
+// the short wake of `usage_wake` for the calling window.
+void register_history_commands(CommandBodies& bodies, const ManagedStates& states,
+                               UsageWake& usage_wake);
 
 } // namespace tessaline::shell

@@ -119,7 +119,7 @@ std::optional<Integer> integer_within(const nlohmann::json& value, std::int64_t 
     return std::nullopt;
 }
 
-constexpr std::string_view kExpectedChangeId = "an integer from 0 to 4294967295";
+constexpr std::string_view kExpectedU32 = "an integer from 0 to 4294967295";
 constexpr std::string_view kExpectedSmallCount = "an integer from 0 to 255";
 constexpr std::string_view kExpectedProvider = "`claude`, `codex` or `cursor`";
 
@@ -188,8 +188,18 @@ public:
             return 0;
         }
         return integer<std::uint32_t>(key, *value, 0, std::numeric_limits<std::uint32_t>::max(),
-                                      kExpectedChangeId)
+                                      kExpectedU32)
             .value_or(0);
+    }
+
+    // An optional unsigned 32-bit integer; absent or null: none.
+    std::optional<std::uint32_t> optional_u32(std::string_view key) {
+        auto* value = optional(key);
+        if (value == nullptr) {
+            return std::nullopt;
+        }
+        return integer<std::uint32_t>(key, *value, 0, std::numeric_limits<std::uint32_t>::max(),
+                                      kExpectedU32);
     }
 
     std::optional<std::int64_t> deadline(std::string_view key) {
@@ -431,7 +441,7 @@ ReadUsageHistoryArguments decode(ArgumentReader& in,
     ReadUsageHistoryArguments arguments;
     arguments.provider_id = in.provider_id("providerId");
     arguments.config_directory = in.optional_text("configDirectory");
-    arguments.days = in.raw("days");
+    arguments.days = in.optional_u32("days");
     return arguments;
 }
 

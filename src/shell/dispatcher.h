@@ -182,7 +182,7 @@ struct RefreshProviderArguments {
 struct ReadUsageHistoryArguments {
     CoreProvider provider_id = CoreProvider::Claude;
     std::optional<std::string> config_directory;
-    nlohmann::json days;
+    std::optional<std::uint32_t> days; // which windows are offered is the body's to check
 };
 
 struct ValidateProfileArguments {

@@ -1,10 +1,11 @@
-// The provider commands end to end through tessaline-dispatch, with the services the application
-// builds: Claude Code's real sign-in readers in a temporary home, an https loopback server as
-// Claude's usage host, and the profile folders of that home.
+// The provider and history commands end to end through tessaline-dispatch, with the services the
+// application builds: Claude Code's real sign-in readers in a temporary home, an https loopback
+// server as Claude's usage host, and the profile folders and logs of that home.
 
 #include "fixtures/dispatch_driver.h"
 #include "fixtures/loopback_server.h"
 #include "fixtures/temp_dir.h"
+#include "history/history_test_support.h"
 #include "support/json.h"
 
 #include <algorithm>
@@ -239,6 +240,39 @@ TEST_F(ProviderCommands, SavedTokenCommandsUseTheAccountTokenStore) {
     EXPECT_EQ(driver.read_line(), resolution(6, "false"));
     auto [rest, status] = driver.finish();
     EXPECT_TRUE(rest.empty());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(ProviderCommands, ReadUsageHistoryScansTheProfileLogsAndWakesThePanel) {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    write_private_file(home() / ".claude/projects/p/session.jsonl",
+                       testing::claude_line("m1", "claude-sonnet-4-5", now - 3'600'000,
+                                            {.input = 1'000, .output = 10}));
+    auto driver = start_driver();
+    driver.send(request(1, "read_usage_history", R"({"providerId":"claude"})"));
+    const auto read = reply_of(driver.read_line(), 1);
+    ASSERT_EQ(read.value("ok", false), true) << read.dump();
+    const auto& history = read["value"];
+    EXPECT_EQ(history["periodDays"], 30);
+    EXPECT_EQ(history["available"], true);
+    EXPECT_EQ(history["recordCount"], 1);
+    EXPECT_EQ(history["days"].size(), 30u);
+    EXPECT_EQ(history["models"],
+              nlohmann::json::parse(R"([{"name":"claude-sonnet-4-5","totalTokens":1010}])"));
+    EXPECT_EQ(driver.read_line(), kUsageWakeLine);
+
+    // A window the page does not offer is the body's refusal, and wakes all the same; a value
+    // that is no such number is refused at the boundary.
+    driver.send(request(2, "read_usage_history", R"({"providerId":"claude","days":7})"));
+    EXPECT_EQ(driver.read_line(), rejection(2, "Choose a 30, 90, or 365 day history window."));
+    EXPECT_EQ(driver.read_line(), kUsageWakeLine);
+    driver.send(request(3, "read_usage_history", R"({"providerId":"claude","days":-30})"));
+    EXPECT_EQ(driver.read_line(),
+              rejection(3, "invalid args `days` for command `read_usage_history`: invalid value: "
+                           "integer `-30`, expected an integer from 0 to 4294967295"));
+    auto [rest, status] = driver.finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 

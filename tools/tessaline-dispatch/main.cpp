@@ -7,13 +7,17 @@
 //   {"id":N,"ok":true,"value":V}   {"id":N,"ok":false,"error":E}
 //   {"channel":K,"message":M}      {"event":"tessaline-usage-wake"}
 // A channel argument is written {"channel":K}. Requests run concurrently, as the page's do;
-// the driver exits 0 once standard input is closed and every reply has been written.
+// the driver exits 0 once standard input is closed and every reply has been written (a wake
+// still pending then is dropped). The services live in the folders of the environment (HOME,
+// XDG_CACHE_HOME); it ends with status 1 when they cannot be built. Unlike the application, it
+// leaves stale token-session folders alone: several drivers may run side by side.
 
 #ifndef TESSALINE_TEST_HOOKS
 #error "tessaline-dispatch is a test tool and is built only with the test hooks"
 #endif
 
 #include "common/driver_lines.h"
+#include "history/service.h"
 #include "platform/main_thread.h"
 #include "platform/secret_store.h"
 #include "providers/pending_changes.h"
@@ -141,6 +145,7 @@ int main() {
         secrets = std::make_shared<platform::MemorySecretStore>();
     }
     ManagedStates states;
+    states.manage(std::shared_ptr<HistoryService>(new_history_service()));
     if (auto built = manage_provider_services(
             states,
             ProviderServiceOptions{
@@ -165,7 +170,7 @@ int main() {
                                                          .catalog = {}});
     register_provider_commands(bodies, states);
     register_additional_provider_commands(bodies);
-    register_history_commands(bodies);
+    register_history_commands(bodies, states, usage_wake);
 
     LoopMainThread main_thread;
     TaskPool tasks;
