@@ -343,9 +343,18 @@ export function storeSettings(settings: Settings, storage: Storage | undefined =
 
 // ---- whole-record operations -------------------------------------------------
 
+// Every field is named so that merging the result over the current record
+// returns the display preferences to their defaults.
 export function resetPreferences(current: Settings): Settings {
   return {
     ...copyDefaults(),
+    pacing: false,
+    compactOverview: false,
+    expandedCards: [],
+    additionalProviderOrder: [],
+    trayPin: undefined,
+    trayMetric: "session",
+    trayProviders: 1,
     providerOrder: ["claude", "codex", "cursor"],
     enabled: [...current.enabled],
     legalVersion: current.legalVersion,

@@ -114,7 +114,8 @@ test("reset keeps connections, alerts, consent, shortcut, notifications and lang
     alerts: current.alerts,
   });
   expect(reset.notifications?.enabled).toBe(true);
-  expect(reset.pacing).toBeUndefined();
+  expect(reset).toMatchObject({ pacing: false, trayMetric: "session", trayProviders: 1, expandedCards: [] });
+  expect(reset.trayPin).toBeUndefined();
 });
 
 describe("settlePendingWrite", () => {
