@@ -69,5 +69,7 @@ export default defineConfig({
   test: {
     include: ["tests/unit/**/*.test.{ts,tsx}"],
     environment: "node",
+    // Clock texts in the tests are written for UTC.
+    env: { TZ: "UTC" },
   },
 });
