@@ -366,7 +366,7 @@ export function QuickView() {
   else if (page === "connections") {
     body = (
       <section className="quick-connections">
-        {discovery.checking ? <p className="quick-status">Checking local connections...</p> : null}
+        {discovery.checking ? <p className="quick-status">{text.panel.status.checkingLocal}</p> : null}
         {discovery.error ? <p className="quick-status">{translateNative(discovery.error)}</p> : null}
       </section>
     );

@@ -105,6 +105,7 @@ export const en = {
       readingUsage: "Reading usage…",
       usageUnavailable: "Usage unavailable",
       connectToRefresh: "Connect to refresh",
+      checkingLocal: "Checking local connections...",
       withRetry: (status: string, wait: string) => `${status}. Usage retry in ${wait}`,
     },
     menu: {
