@@ -31,6 +31,10 @@ const shown = () => new Promise((resolve) => {
 });
 report('ready');
 await shown();
+// The page's own start-up (its language and menu-bar summary) runs once it is first painted;
+// let it settle so that the calls below come last.
+await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+await new Promise((resolve) => setTimeout(resolve, 1500));
 report(await call('set_language', {language: 'fr'}));
 const claude = {provider: 'claude', remaining: 42, cached: true, demo: false};
 report(await call('set_tray_summary', {summary: 'Claude 42% left', status: claude}));
