@@ -75,9 +75,10 @@ class ApplicationTray(unittest.TestCase):
                          ["Tessaline 0.1.5", "", "Open Tessaline", "Quit Tessaline"])
         self.assertEqual(self.app.next_report(), "ready")
 
-        # A click shows the 360 x 440 panel below the icon, 6 points under the top edge.
+        # A click shows the 360-point wide panel below the icon, 6 points under the top edge; its
+        # height is whatever the page asks for once it has measured itself.
         self.client.activate(1500, 12)
-        wait_for_window((True, 1320, 6, 360, 440), "after the click")
+        wait_for_window((True, 1320, 6, 360, None), "after the click")
 
         # The page, now visible, switches the language and sends its summary.
         self.assertEqual(self.app.next_report(), {"ok": True, "value": None})
