@@ -31,6 +31,10 @@ const shown = () => new Promise((resolve) => {
 });
 report('ready');
 await shown();
+// The page's own start-up (its language and menu-bar summary) runs once it is first painted;
+// let it settle so that the calls below come last.
+await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+await new Promise((resolve) => setTimeout(resolve, 1500));
 report(await call('set_language', {language: 'fr'}));
 const claude = {provider: 'claude', remaining: 42, cached: true, demo: false};
 report(await call('set_tray_summary', {summary: 'Claude 42% left', status: claude}));
@@ -71,9 +75,10 @@ class ApplicationTray(unittest.TestCase):
                          ["Tessaline 0.1.5", "", "Open Tessaline", "Quit Tessaline"])
         self.assertEqual(self.app.next_report(), "ready")
 
-        # A click shows the 360 x 440 panel below the icon, 6 points under the top edge.
+        # A click shows the 360-point wide panel below the icon, 6 points under the top edge; its
+        # height is whatever the page asks for once it has measured itself.
         self.client.activate(1500, 12)
-        wait_for_window((True, 1320, 6, 360, 440), "after the click")
+        wait_for_window((True, 1320, 6, 360, None), "after the click")
 
         # The page, now visible, switches the language and sends its summary.
         self.assertEqual(self.app.next_report(), {"ok": True, "value": None})

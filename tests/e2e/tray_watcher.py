@@ -166,11 +166,18 @@ def window_state():
             number("Width"), number("Height"))
 
 
+def matches(state, expected):
+    """A None in `expected` stands for any value at that place."""
+    return state is not None and len(state) == len(expected) and all(
+        want is None or got == want for got, want in zip(state, expected))
+
+
 def wait_for_window(expected, what):
     deadline = time.monotonic() + PATIENCE
     while True:
         state = window_state()
-        if state == expected or (expected is False and (state is None or not state[0])):
+        if (expected is False and (state is None or not state[0])) or (
+                expected is not False and matches(state, expected)):
             return
         if time.monotonic() > deadline:
             raise AssertionError(f"{what}: the panel is {state}, expected {expected}")

@@ -1,0 +1,73 @@
+import { findCatalogEntry } from "../catalog/catalog";
+import { messages } from "../i18n/language";
+import { ProviderLogo } from "../cards/ProviderLogo";
+import { type CoreProviderId, coreProviderNames } from "../readings/types";
+import { AppMark } from "./AppMark";
+import { Icon } from "./Icon";
+
+export interface RailAdditional {
+  id: string;
+  label: string;
+}
+
+export function Rail({
+  page,
+  setPage,
+  core,
+  additional,
+  showCosts,
+}: {
+  page: string;
+  setPage: (page: string) => void;
+  core: readonly CoreProviderId[];
+  additional: readonly RailAdditional[];
+  showCosts: boolean;
+}) {
+  const text = messages().panel;
+  const entry = (target: string) => ({
+    className: `quick-rail-button${page === target ? " active" : ""}`,
+    "aria-current": page === target ? ("page" as const) : undefined,
+    onClick: () => setPage(target),
+    type: "button" as const,
+  });
+  const iconEntry = (target: string, icon: "activity" | "link" | "info" | "settings", label: string) => (
+    <button {...entry(target)} aria-label={label} title={label}>
+      <Icon name={icon} filled={page === target} />
+    </button>
+  );
+  return (
+    <nav className="quick-rail" aria-label={text.navigation}>
+      <button {...entry("overview")} aria-label={text.pages.overview} title={text.pages.overview}>
+        <AppMark size={25} />
+      </button>
+      <div className="quick-rail-providers">
+        {core.map((id) => (
+          <button key={id} {...entry(id)} aria-label={text.providerDetails(coreProviderNames[id])} title={coreProviderNames[id]}>
+            <ProviderLogo id={id} size={22} />
+          </button>
+        ))}
+        {additional.map((connection) => {
+          const name = findCatalogEntry(connection.id)?.name ?? connection.id;
+          return (
+            <button
+              key={connection.id}
+              {...entry(`additional:${connection.id}`)}
+              aria-label={text.providerDetails(name)}
+              title={connection.label}
+            >
+              <span className="additional-mark" aria-hidden="true">
+                {name.slice(0, 1)}
+              </span>
+            </button>
+          );
+        })}
+      </div>
+      {showCosts ? iconEntry("costs", "activity", text.pages.costs) : null}
+      <div className="quick-rail-bottom">
+        {iconEntry("connections", "link", text.pages.connections)}
+        {iconEntry("help", "info", text.pages.help)}
+        {iconEntry("settings", "settings", text.pages.settings)}
+      </div>
+    </nav>
+  );
+}

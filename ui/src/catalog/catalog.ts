@@ -1,0 +1,63 @@
+import { catalogEntries } from "./entries";
+
+export type ReadingKind = "quota" | "amount" | "history" | "unavailable";
+
+export interface CatalogEntry {
+  id: string;
+  name: string;
+  state: "ready" | "research";
+  source: "api" | "local" | "cli";
+  readingKind: ReadingKind;
+  dashboard: string;
+  credentialLabel: string;
+  credentialScope?: { field: string; label: string };
+}
+
+export const providerCatalog: readonly CatalogEntry[] = catalogEntries;
+
+const byId = new Map(providerCatalog.map((entry) => [entry.id, entry]));
+
+export function findCatalogEntry(id: string): CatalogEntry | undefined {
+  return byId.get(id);
+}
+
+export function isQuotaProvider(id: string): boolean {
+  return findCatalogEntry(id)?.readingKind === "quota";
+}
+
+// Usage alerts and the low-allowance list use only these.
+export function isAlertableQuotaProvider(id: string): boolean {
+  const entry = findCatalogEntry(id);
+  return entry?.readingKind === "quota" && entry.source !== "local";
+}
+
+// The menu bar and the multi-provider items use only these.
+export function hasReadings(id: string): boolean {
+  const kind = findCatalogEntry(id)?.readingKind;
+  return kind === "quota" || kind === "amount";
+}
+
+export const catalogOrder: readonly string[] = [...providerCatalog]
+  .sort((a, b) => a.name.localeCompare(b.name))
+  .map((entry) => entry.id);
+
+export function orderAdditional<T extends { id: string }>(entries: readonly T[], order: readonly string[]): T[] {
+  const full = [...order, ...catalogOrder.filter((id) => !order.includes(id))];
+  const position = (id: string) => {
+    const index = full.indexOf(id);
+    return index === -1 ? full.length : index;
+  };
+  return entries
+    .map((entry, index) => ({ entry, index }))
+    .sort((a, b) => position(a.entry.id) - position(b.entry.id) || a.index - b.index)
+    .map(({ entry }) => entry);
+}
+
+export function moveInOrder(list: readonly string[], from: string, to: string): string[] {
+  const fromIndex = list.indexOf(from);
+  const toIndex = list.indexOf(to);
+  if (fromIndex === -1 || toIndex === -1 || from === to) return [...list];
+  const moved = list.filter((id) => id !== from);
+  moved.splice(toIndex, 0, from);
+  return moved;
+}

@@ -1,0 +1,119 @@
+// Drives the built page (ui/dist) in Debian's Chromium with a scripted stand-in
+// for the desktop bridge and a controlled clock.
+import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { extname, join, normalize } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
+// The policy the shell serves the page with (script and style from the page's own origin only).
+export const contentSecurityPolicy =
+  "default-src 'self'; connect-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; " +
+  "font-src 'self'; script-src 'self'; object-src 'none'; base-uri 'self'; frame-ancestors 'none'";
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".txt": "text/plain" };
+
+export function startServer() {
+  const server = createServer((request, response) => {
+    const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname)).replace(/^\/+/, "");
+    const file = join(dist, path === "" ? "index.html" : path);
+    if (!file.startsWith(dist) || !statSync(file, { throwIfNoEntry: false })?.isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {
+      "Content-Type": `${types[extname(file)] ?? "application/octet-stream"}; charset=utf-8`,
+      "Content-Security-Policy": contentSecurityPolicy,
+    });
+    response.end(readFileSync(file));
+  });
+  return new Promise((resolve) => {
+    server.listen(0, "127.0.0.1", () => resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() }));
+  });
+}
+
+const chromiumArgs = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+// A browser with a fresh profile folder, removed again on close.
+async function launchContext() {
+  const profile = mkdtempSync(join(tmpdir(), "tessaline-chromium-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: "/usr/bin/chromium",
+    args: chromiumArgs,
+    viewport: { width: 420, height: 640 },
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+export const consented = { legalVersion: "1.1-providers-7" };
+export const minute = 60_000;
+export const hour = 60 * minute;
+
+// Opens the panel. `reply(cmd, args, now)` answers each command with
+// {ok, value} / {ok: false, error} (or a promise of one); every call is recorded
+// with the page's time.
+// `fixedTime` pins Date.now() while timers run in real time; `time` installs a
+// paused clock that the test moves with page.clock.runFor.
+export async function openPanel(url, { settings, reply = () => ({ ok: true, value: null }), time, fixedTime, bridge = true } = {}) {
+  const { context, close } = await launchContext();
+  const page = context.pages()[0] ?? (await context.newPage());
+  const calls = [];
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push(`console: ${message.text()}`);
+  });
+  await page.exposeFunction("__tessalineFake", async (message, now) => {
+    calls.push({ cmd: message.cmd, args: message.args, now });
+    return (await reply(message.cmd, message.args ?? {}, now)) ?? { ok: true, value: null };
+  });
+  await page.addInitScript(
+    ({ settings: stored, bridge: withBridge }) => {
+      if (stored) localStorage.setItem("tessaline.settings.v2", JSON.stringify(stored));
+      document.addEventListener("securitypolicyviolation", (event) =>
+        console.error(`CSP violation: ${event.violatedDirective} ${event.blockedURI}`),
+      );
+      if (withBridge) {
+        window.webkit = {
+          messageHandlers: { tessaline: { postMessage: (message) => window.__tessalineFake(message, Date.now()) } },
+        };
+      }
+    },
+    { settings, bridge },
+  );
+  if (fixedTime !== undefined) await page.clock.setFixedTime(fixedTime);
+  if (time !== undefined) await page.clock.install({ time });
+  await page.goto(url);
+  if (time !== undefined) await page.clock.pauseAt(time + 1_000);
+  await page.waitForSelector(".quick-panel");
+  return {
+    page,
+    calls,
+    problems,
+    sent: (cmd) => calls.filter((call) => call.cmd === cmd),
+    close,
+  };
+}
+
+// Lets pending replies and effects settle.
+export async function settle(page, ms = 50) {
+  for (let i = 0; i < 5; i += 1) await page.evaluate(() => new Promise((resolve) => queueMicrotask(resolve)));
+  await page.waitForTimeout(ms);
+}

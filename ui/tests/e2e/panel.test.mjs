@@ -1,0 +1,159 @@
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+import { consented, hour, minute, openPanel, settle, startServer } from "./harness.mjs";
+
+let server;
+before(async () => {
+  server = await startServer();
+});
+after(() => server?.close());
+
+const T0 = Date.UTC(2026, 2, 10, 9, 0, 0);
+const readingCommands = ["refresh_provider", "read_usage_history", "refresh_additional_provider"];
+
+function codexSnapshot(now, extra = {}) {
+  return {
+    id: "codex",
+    name: "Codex",
+    plan: "pro",
+    color: "#000",
+    initials: "CX",
+    spendToday: null,
+    metrics: [
+      { label: "Session", usedPercent: 22, resetAt: now + 219 * minute, periodMinutes: 300 },
+      { label: "Weekly", usedPercent: 47, resetAt: now + 102 * hour, periodMinutes: 10080 },
+    ],
+    fetchedAt: now,
+    ...extra,
+  };
+}
+
+const emptyHistory = (now) => ({
+  periodDays: 30,
+  available: false,
+  partial: false,
+  recordCount: 0,
+  scannedAt: now,
+  today: "2026-03-10",
+  coverageStart: null,
+  days: [],
+  models: [],
+});
+
+describe("consent", () => {
+  test("covers the page until accepted, then discovery runs once", async () => {
+    const panel = await openPanel(server.url, {
+      reply: (cmd, _args, now) => {
+        if (cmd === "discover_local_providers") return { ok: true, value: ["claude", "codex", "cursor"] };
+        if (cmd === "refresh_provider") return { ok: true, value: codexSnapshot(now) };
+        if (cmd === "read_usage_history") return { ok: true, value: emptyHistory(now) };
+        return { ok: true, value: null };
+      },
+    });
+    const { page } = panel;
+    const dialog = page.getByRole("dialog", { name: "Before you connect" });
+    await dialog.waitFor();
+    await page.keyboard.press("Escape");
+    await settle(page, 200);
+    assert.equal(await dialog.isVisible(), true, "Escape must not dismiss the consent dialog");
+    assert.equal(panel.calls.filter((c) => c.cmd === "discover_local_providers" || readingCommands.includes(c.cmd)).length, 0);
+
+    const accept = dialog.getByRole("button", { name: "Agree and continue" });
+    assert.equal(await accept.isDisabled(), true);
+    await dialog.getByRole("checkbox", { name: /I agree to the personal-use license/ }).check();
+    await accept.click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByText("78% left").first().waitFor();
+    await settle(page, 200);
+
+    assert.equal(panel.sent("discover_local_providers").length, 1);
+    assert.deepEqual(panel.sent("discover_local_providers")[0].args, { providerIds: ["claude", "codex", "cursor"] });
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("tessaline.settings.v2")));
+    assert.equal(stored.legalVersion, "1.1-providers-7");
+    assert.deepEqual(stored.liveProviders, ["claude", "codex", "cursor"]);
+    // Claude stays history-only until live Claude usage is turned on.
+    assert.deepEqual(
+      panel.sent("refresh_provider").map((c) => c.args.providerId).sort(),
+      ["codex", "cursor"],
+    );
+    assert.deepEqual(panel.problems, []);
+    await panel.close();
+  });
+
+  test("quit from the consent dialog sends quit_app and reports a refusal", async () => {
+    const panel = await openPanel(server.url, {
+      reply: (cmd) => (cmd === "quit_app" ? { ok: false, error: "Tessaline could not quit." } : { ok: true, value: null }),
+    });
+    const dialog = panel.page.getByRole("dialog", { name: "Before you connect" });
+    await dialog.getByRole("button", { name: "Quit" }).click();
+    await dialog.getByText("Quit Tessaline using the tray menu.").waitFor();
+    assert.equal(panel.sent("quit_app").length, 1);
+    await panel.close();
+  });
+
+  test("an earlier consent version still counts", async () => {
+    const panel = await openPanel(server.url, {
+      settings: { legalVersion: "1.1-providers-6", liveProviders: ["codex"], enabled: ["codex"] },
+      reply: (cmd, _args, now) => (cmd === "refresh_provider" ? { ok: true, value: codexSnapshot(now) } : { ok: true, value: null }),
+    });
+    await panel.page.getByText("78% left").waitFor();
+    assert.equal(await panel.page.getByRole("dialog").count(), 0);
+    await panel.close();
+  });
+});
+
+describe("Codex card", () => {
+  test("shows what is left and when each window resets", async () => {
+    const panel = await openPanel(server.url, {
+      settings: { ...consented, enabled: ["codex"], liveProviders: ["codex"], pacing: true },
+      reply: (cmd, _args, now) => {
+        if (cmd === "refresh_provider") return { ok: true, value: codexSnapshot(now) };
+        if (cmd === "read_usage_history") return { ok: true, value: emptyHistory(now) };
+        return { ok: true, value: null };
+      },
+    });
+    const { page } = panel;
+    const captions = async (card) =>
+      (await card.locator(".quick-metric-caption").allInnerTexts()).map((text) => text.replace(/\s+/g, " ").trim());
+    const expected = ["78% left Resets in 3h 39m", "53% left Resets in 4d 6h"];
+
+    // Overview cards start folded into compact rows; unfolding shows the reset times.
+    const card = page.locator("article.quick-provider[data-provider=codex]");
+    await card.getByText("78% left").waitFor();
+    await card.getByRole("button", { name: "Expand Codex overview card" }).click();
+    assert.deepEqual(await captions(card), expected);
+
+    await page.getByRole("button", { name: "Codex details" }).click();
+    const detail = page.locator("article.quick-detail");
+    await detail.waitFor();
+    assert.deepEqual(await captions(detail), expected);
+    assert.equal(await page.locator(".quick-plan-badge").innerText(), "Pro");
+    await page.screenshot({ path: "test-results/codex-detail.png" });
+    assert.deepEqual(panel.problems, []);
+    await panel.close();
+  });
+
+  test("projects the pace of a window that is running fast", async () => {
+    const panel = await openPanel(server.url, {
+      settings: { ...consented, enabled: ["codex"], liveProviders: ["codex"], pacing: true },
+      reply: (cmd, _args, now) => {
+        if (cmd === "refresh_provider") {
+          return {
+            ok: true,
+            value: codexSnapshot(now, {
+              metrics: [{ label: "Session", usedPercent: 20, resetAt: now + 270 * minute, periodMinutes: 300 }],
+            }),
+          };
+        }
+        return { ok: true, value: emptyHistory(now) };
+      },
+      fixedTime: T0,
+    });
+    await panel.page.getByRole("button", { name: "Codex details" }).click();
+    const pace = panel.page.locator(".quick-detail .quick-pace");
+    await pace.waitFor();
+    assert.equal(await pace.innerText(), "At current pace: 200% used by reset");
+    assert.match(await pace.getAttribute("class"), /quick-pace-high/);
+    await panel.close();
+  });
+});

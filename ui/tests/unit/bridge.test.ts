@@ -1,0 +1,125 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import {
+  clearLookupLog,
+  createChannel,
+  invokeCommand,
+  invokeLookup,
+  lookupRecords,
+  lookupTimeoutText,
+  retryWaitText,
+  toProviderError,
+} from "../../src/bridge/bridge";
+import { minute, T0 } from "./fixtures";
+
+type Reply = { ok: boolean; value?: unknown; error?: unknown };
+let replies: (message: { cmd: string; args: Record<string, unknown> }) => Promise<Reply>;
+
+beforeEach(() => {
+  replies = async () => ({ ok: true, value: null });
+  window.webkit = { messageHandlers: { tessaline: { postMessage: (message) => replies(message) } } };
+  clearLookupLog();
+});
+afterEach(() => {
+  vi.useRealTimers();
+  delete window.webkit;
+});
+
+describe("invokeCommand", () => {
+  test("unwraps the envelope and passes a structured rejection on unchanged", async () => {
+    const failure = { code: "rate_limited", message: "Slow down.", retryAt: T0 };
+    replies = async ({ cmd }) => (cmd === "good" ? { ok: true, value: [1, 2] } : { ok: false, error: failure });
+    await expect(invokeCommand("good")).resolves.toEqual([1, 2]);
+    await expect(invokeCommand("bad")).rejects.toEqual(failure);
+  });
+
+  test("a reply that is not an envelope is a failure, not a value", async () => {
+    replies = async () => "yes" as unknown as Reply;
+    await expect(invokeCommand("odd")).rejects.toMatch(/could not be read/);
+  });
+});
+
+describe("invokeLookup", () => {
+  test("keeps the last 20 calls with their outcome and provider", async () => {
+    replies = async ({ args }) =>
+      args.providerId === "codex" ? { ok: false, error: { code: "sign_in_required", message: "Sign in." } } : { ok: true, value: 1 };
+    await invokeLookup("refresh_provider", { providerId: "claude" });
+    await invokeLookup("refresh_provider", { providerId: "codex" }).catch(() => undefined);
+    await invokeLookup("refresh_additional_provider", { providerId: "not-in-catalog" });
+    await invokeLookup("read_usage_history", {});
+    expect(lookupRecords().map((r) => [r.provider, r.outcome])).toEqual([
+      ["claude", "success"],
+      ["codex", "sign_in_required"],
+      ["unknown", "success"],
+      ["unknown", "success"],
+    ]);
+    for (let i = 0; i < 17; i += 1) await invokeLookup("refresh_provider", { providerId: "cursor" });
+    const records = lookupRecords();
+    expect(records).toHaveLength(20);
+    expect(records[0].provider).toBe("codex");
+    expect(records.every((r) => r.durationMs !== null && r.durationMs >= 0)).toBe(true);
+  });
+
+  test("a refresh_provider call gives up after 75 s while an additional read may take 100 s", async () => {
+    vi.useFakeTimers();
+    replies = () => new Promise((resolve) => setTimeout(() => resolve({ ok: true, value: "late" }), 100_000));
+    const core = invokeLookup("refresh_provider", { providerId: "codex" });
+    const additional = invokeLookup("refresh_additional_provider", { providerId: "zed" });
+    const coreOutcome = core.catch((rejection) => rejection);
+    await vi.advanceTimersByTimeAsync(100_000);
+    expect(await coreOutcome).toBe(lookupTimeoutText);
+    await expect(additional).resolves.toBe("late");
+    expect(lookupRecords().map((r) => r.outcome)).toEqual(["timeout", "success"]);
+  });
+});
+
+describe("toProviderError", () => {
+  test.each([
+    ["The provider is limiting requests.", "rate_limited"],
+    ["Cursor's sign-in database is unavailable.", "sign_in_required"],
+    ["Enter a valid provider API key or access token without whitespace.", "sign_in_required"],
+    ["Panel state is unavailable", "unavailable"],
+    [lookupTimeoutText, "unavailable"],
+  ])("text %j becomes %s", (text, code) => {
+    expect(toProviderError(text)).toEqual({ code, message: text });
+  });
+
+  test("keeps a record's finite retry time and a last snapshot with metrics; drops the rest", () => {
+    const last = { id: "codex", metrics: [] };
+    expect(toProviderError({ code: "rate_limited", message: "Wait.", retryAt: T0, lastSnapshot: last })).toEqual({
+      code: "rate_limited",
+      message: "Wait.",
+      retryAt: T0,
+      lastSnapshot: last,
+    });
+    expect(toProviderError({ code: "rate_limited", message: "Wait.", retryAt: "soon", lastSnapshot: { id: "x" } })).toEqual({
+      code: "rate_limited",
+      message: "Wait.",
+    });
+    expect(toProviderError({ code: "teapot", message: "Odd." }).code).toBe("unavailable");
+    expect(toProviderError(42)).toEqual({ code: "unavailable", message: "Usage limits could not be read." });
+  });
+});
+
+test.each([
+  [30_000, "1m"],
+  [61 * minute, "1h 1m"],
+  [2 * minute, "2m"],
+  [-minute, "1m"],
+])("retryWaitText %d ms ahead is %s", (ahead, text) => {
+  expect(retryWaitText(T0 + ahead, T0)).toBe(text);
+});
+
+test("channel messages reach the handler in index order and the channel closes at its end notice", () => {
+  const received: unknown[] = [];
+  const { channel } = createChannel((message) => received.push(message));
+  const send = (detail: object) => window.dispatchEvent(new CustomEvent("tessaline-channel", { detail: { channel, ...detail } }));
+  send({ index: 1, message: "second" });
+  expect(received).toEqual([]);
+  send({ end: 3 });
+  send({ index: 0, message: "first" });
+  expect(received).toEqual(["first", "second"]);
+  send({ index: 2, message: "third" });
+  send({ index: 3, message: "after the end" });
+  expect(received).toEqual(["first", "second", "third"]);
+});

@@ -1,0 +1,76 @@
+import type { CoreCard, Metric, Snapshot } from "../../src/readings/types";
+import { sanitizeSettings, type Settings } from "../../src/settings/settings";
+
+export const minute = 60_000;
+export const hour = 60 * minute;
+export const T0 = Date.UTC(2026, 2, 10, 9, 0, 0);
+
+export function settingsWith(stored: Record<string, unknown> = {}): Settings {
+  return sanitizeSettings({ legalVersion: "1.1-providers-7", ...stored });
+}
+
+export function metric(label: string, usedPercent: number, resetAt: number | null, periodMinutes?: number): Metric {
+  return { label, usedPercent, resetAt, ...(periodMinutes !== undefined ? { periodMinutes } : {}) };
+}
+
+export function snapshot(id: "claude" | "codex" | "cursor", metrics: Metric[], fetchedAt = T0): Snapshot {
+  return { id, name: id, plan: "pro", color: "", initials: "", spendToday: null, metrics, fetchedAt };
+}
+
+export function card(id: "claude" | "codex" | "cursor", metrics: Metric[], extra: Partial<CoreCard> = {}): CoreCard {
+  const names = { claude: "Claude", codex: "Codex", cursor: "Cursor" };
+  return {
+    ...snapshot(id, metrics),
+    name: names[id],
+    cached: false,
+    historyOnly: false,
+    tokenOnly: false,
+    connectionKey: id,
+    quotaState: "live",
+    quotaLoading: false,
+    historyLoading: false,
+    ...extra,
+  };
+}
+
+// A clock whose timers run only when the test moves time forward.
+export class ManualClock {
+  time: number;
+  private timers: Array<{ at: number; callback: () => void; id: number }> = [];
+  private nextId = 1;
+
+  constructor(time = T0) {
+    this.time = time;
+  }
+
+  now = () => this.time;
+
+  setTimeout = (callback: () => void, ms: number) => {
+    const id = this.nextId++;
+    this.timers.push({ at: this.time + ms, callback, id });
+    return id;
+  };
+
+  clearTimeout = (id: unknown) => {
+    this.timers = this.timers.filter((timer) => timer.id !== id);
+  };
+
+  // Moves time forward, running due timers in order.
+  async advance(ms: number): Promise<void> {
+    const end = this.time + ms;
+    for (;;) {
+      await flush();
+      const due = this.timers.filter((timer) => timer.at <= end).sort((a, b) => a.at - b.at)[0];
+      if (!due) break;
+      this.timers = this.timers.filter((timer) => timer !== due);
+      this.time = Math.max(this.time, due.at);
+      due.callback();
+    }
+    this.time = end;
+    await flush();
+  }
+}
+
+export async function flush(): Promise<void> {
+  for (let i = 0; i < 10; i += 1) await Promise.resolve();
+}
