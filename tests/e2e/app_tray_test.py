@@ -6,19 +6,22 @@ executable of a test build as the first argument. This script is the desktop's t
 tray_watcher.py); the page's side runs as the test builds' page script, which reports back on
 the application's standard output. The page waits for the panel to be shown by a click on the
 item before it changes the language and the summary, and it reports the wake event it receives.
+A second case keeps a picture of the real page in the shown panel, taken from the X server, in
+the folder named by TESSALINE_TEST_ARTIFACT_DIR.
 """
 
 import os
+import subprocess
 import sys
 import tempfile
 import unittest
 
-from tray_watcher import Gio, ItemClient, Program, Watcher, pump, wait_for_window
+from tray_watcher import Gio, ItemClient, Program, Watcher, pump, wait_for_window, window_id
 
 APP = None
 
-PAGE_SCRIPT = r"""
-const call = (cmd, args) => window.webkit.messageHandlers.tessaline.postMessage({cmd, args});
+# Resolves once the panel has been shown by a click on the item.
+WHEN_SHOWN = r"""
 const shown = () => new Promise((resolve) => {
   const check = () => {
     if (document.visibilityState === 'visible') {
@@ -29,6 +32,10 @@ const shown = () => new Promise((resolve) => {
   document.addEventListener('visibilitychange', check);
   check();
 });
+"""
+
+TRAY_SCRIPT = WHEN_SHOWN + r"""
+const call = (cmd, args) => window.webkit.messageHandlers.tessaline.postMessage({cmd, args});
 report('ready');
 await shown();
 // The page's own start-up (its language and menu-bar summary) runs once it is first painted;
@@ -45,8 +52,31 @@ report(await call('set_usage_wake', {deadline: Date.now() + 2000}));
 report(await woke);
 """
 
+# On a fresh HOME the real page opens with its consent dialog; the page reports the dialog's title,
+# once the dialog is open and two frames have gone to the screen since, and whether every
+# stylesheet of the page took effect (one refused for its type is there but has no rules).
+PAINTED_SCRIPT = WHEN_SHOWN + r"""
+report('ready');
+await shown();
+const dialog = await new Promise((resolve) => {
+  const find = () => {
+    const found = document.querySelector('dialog.consent-dialog[open]');
+    if (found) resolve(found); else requestAnimationFrame(find);
+  };
+  find();
+});
+await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+report({title: dialog.querySelector('h2').textContent,
+        styled: document.styleSheets.length > 0 &&
+                [...document.styleSheets].every((sheet) => sheet.cssRules.length > 0)});
+"""
 
-class ApplicationTray(unittest.TestCase):
+
+class ApplicationCase(unittest.TestCase):
+    """The real application with a fresh HOME, its item registered with the test tray."""
+
+    page_script = None
+
     def setUp(self):
         self.home = tempfile.TemporaryDirectory()
         runtime = os.path.join(self.home.name, "run")
@@ -54,7 +84,7 @@ class ApplicationTray(unittest.TestCase):
         env = {key: value for key, value in os.environ.items()
                if not key.startswith("XDG_") and key != "HOME"}
         env.update(HOME=self.home.name, XDG_RUNTIME_DIR=runtime,
-                   TESSALINE_TEST_PAGE_SCRIPT=PAGE_SCRIPT)
+                   TESSALINE_TEST_PAGE_SCRIPT=self.page_script)
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         self.watcher = Watcher(self.bus)
         self.app = Program([APP], env, ready_event=None)
@@ -65,6 +95,10 @@ class ApplicationTray(unittest.TestCase):
         self.app.close()
         self.watcher.close()
         self.home.cleanup()
+
+
+class ApplicationTray(ApplicationCase):
+    page_script = TRAY_SCRIPT
 
     def test_tray_item_drives_the_panel_and_the_page_drives_the_tray(self):
         props = self.client.properties()
@@ -100,6 +134,36 @@ class ApplicationTray(unittest.TestCase):
         self.client.activate(1500, 12)
         wait_for_window(False, "after the second click")
         self.client.click_menu("Quitter Tessaline")
+        self.assertEqual(self.app.exit_status(), 0)
+
+
+class RealPagePicture(ApplicationCase):
+    page_script = PAINTED_SCRIPT
+
+    def test_shown_panel_paints_the_real_page(self):
+        self.assertEqual(self.app.next_report(), "ready")
+        self.client.activate(1500, 12)
+        wait_for_window((True, 1320, 6, 360, None), "after the click")
+        self.assertEqual(self.app.next_report(), {"title": "Before you connect", "styled": True})
+
+        folder = os.environ["TESSALINE_TEST_ARTIFACT_DIR"]
+        os.makedirs(folder, exist_ok=True)
+        picture = os.path.join(folder, "panel-real-page.png")
+        if os.path.exists(picture):
+            os.remove(picture)  # a picture left by an earlier run proves nothing
+        subprocess.run(["import", "-window", window_id(), "png:" + picture], check=True,
+                       timeout=60)
+
+        with open(picture, "rb") as file:
+            self.assertEqual(file.read(8), b"\x89PNG\r\n\x1a\n")
+        described = subprocess.run(["identify", "-format", "%m %w %k", picture],
+                                   capture_output=True, text=True, check=True).stdout.split()
+        self.assertEqual(described[:2], ["PNG", "360"])
+        # A blank or single-fill panel has a handful of colours at most; the dialog's
+        # anti-aliased text alone brings many more.
+        self.assertGreater(int(described[2]), 16)
+
+        self.client.click_menu("Quit Tessaline")
         self.assertEqual(self.app.exit_status(), 0)
 
 

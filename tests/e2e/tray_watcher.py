@@ -152,16 +152,30 @@ class Program:
             self.process.stdin.close()
 
 
+def panel_info():
+    """What xwininfo tells of the panel window, or None before it exists."""
+    result = subprocess.run(["xwininfo", "-name", "Tessaline"], capture_output=True, text=True)
+    return result.stdout if result.returncode == 0 else None
+
+
+def window_id():
+    """The panel window's X id, as xwininfo prints it (0x...)."""
+    info = panel_info()
+    if info is None:
+        raise AssertionError("the panel window does not exist")
+    return re.search(r"Window id: (0x[0-9a-f]+)", info).group(1)
+
+
 def window_state():
     """The panel window as X sees it: (mapped, x, y, width, height), or None before it exists."""
-    result = subprocess.run(["xwininfo", "-name", "Tessaline"], capture_output=True, text=True)
-    if result.returncode != 0:
+    info = panel_info()
+    if info is None:
         return None
 
     def number(label):
-        return int(re.search(label + r":\s+(-?\d+)", result.stdout).group(1))
+        return int(re.search(label + r":\s+(-?\d+)", info).group(1))
 
-    mapped = "IsViewable" in result.stdout
+    mapped = "IsViewable" in info
     return (mapped, number("Absolute upper-left X"), number("Absolute upper-left Y"),
             number("Width"), number("Height"))
 
