@@ -258,6 +258,13 @@ public:
         if (value == nullptr) {
             return CoreProvider::Claude;
         }
+        // A provider is named by its id, or by an object whose only member is the id holding
+        // null (the form the page's serializer may produce for a unit value).
+        if (value->is_object() && value->size() == 1 && value->begin().value().is_null()) {
+            if (auto provider = parse_core_provider(value->begin().key())) {
+                return *provider;
+            }
+        }
         if (!value->is_string()) {
             mismatch(key, *value, kExpectedProvider);
             return CoreProvider::Claude;

@@ -313,6 +313,8 @@ TEST_F(DispatcherTest, ArgumentsReachTheBodyDecoded) {
          R"({"providerId":"codex","configDirectory":null,"forceRefresh":true,"x":1})"},
         {"refresh_provider",
          R"({"providerId":"cursor","configDirectory":"/home/a/c","tokenMode":false})"},
+        // A provider may also be named by an object whose only member is its id, holding null.
+        {"refresh_provider", R"({"providerId":{"claude":null}})"},
         {"resize_quick", "{}"},
         {"resize_quick", R"({"height":300})"},
         {"resize_quick", R"({"height":4096.5})"},
@@ -327,6 +329,7 @@ TEST_F(DispatcherTest, ArgumentsReachTheBodyDecoded) {
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "codex dir=- token=- force=1",
                         "cursor dir=/home/a/c token=0 force=-",
+                        "claude dir=- token=- force=-",
                         "height=440.000000",
                         "height=300.000000",
                         "height=4096.500000",
