@@ -11,6 +11,7 @@ import type { Settings } from "../settings/settings";
 import { CardHeading, type Fold } from "./CardHeading";
 import { ConnectionHealth, type Health } from "./ConnectionHealth";
 import { MeterRow } from "./MeterRow";
+import { HistoryBlock } from "./HistoryBlock";
 import { formatMoney } from "./money";
 import { CursorNotice, UnofficialBadge } from "./notices";
 
@@ -345,9 +346,7 @@ function Activity({ card, settings, error }: { card: CoreCard; settings: CardSet
   const unavailable = messages().common.unavailable;
   if (settings.demo) return <SampleActivity card={card} />;
   if (card.tokenOnly) return <p className="quick-info">{text.activity.tokenOnly}</p>;
-  // The recorded-history block of an available history belongs with the costs
-  // and history views.
-  if (card.history?.available) return null;
+  if (card.history?.available) return <HistoryBlock card={card} history={card.history} timeFormat={settings.timeFormat} />;
   if (card.id === "cursor") return <p className="quick-info">{text.activity.cursor}</p>;
   const line = card.historyLoading
     ? text.activity.reading

@@ -185,3 +185,81 @@ describe("menu-bar summary", () => {
     await panel.close();
   });
 });
+
+describe("recorded history", () => {
+  test("a provider's page shows the recorded device activity of its history", async () => {
+    // Ten days ending today; the logs start on the seventh, so three days are not recorded.
+    const dates = Array.from({ length: 10 }, (_, i) => `2026-03-${String(i + 1).padStart(2, "0")}`);
+    const day = (date, totalTokens, estimatedCostUsd, extra = {}) => ({
+      date,
+      inputTokens: totalTokens,
+      cachedInputTokens: 0,
+      cacheWriteTokens: 0,
+      outputTokens: 0,
+      totalTokens,
+      unpricedTokens: 0,
+      estimatedCostUsd,
+      unpricedModels: {},
+      ...extra,
+    });
+    const history = (now) => ({
+      periodDays: 10,
+      available: true,
+      partial: true,
+      recordCount: 40,
+      scannedAt: now,
+      today: "2026-03-10",
+      coverageStart: "2026-03-04",
+      rateTableDate: "2026-02-01",
+      days: dates.map((date, i) =>
+        i < 3
+          ? day(date, 0, null)
+          : i === 8
+            ? day(date, 2_000, 0, { unpricedTokens: 2_000, unpricedModels: { "mystery-1": 2_000 } })
+            : day(date, 1_500, 0.5),
+      ),
+      models: [
+        { name: "codex-large", totalTokens: 9_000 },
+        { name: "mystery-1", totalTokens: 2_000 },
+      ],
+    });
+    const panel = await openPanel(server.url, {
+      settings: { ...consented, enabled: ["codex"], liveProviders: ["codex"] },
+      fixedTime: T0,
+      reply: (cmd, _args, now) => {
+        if (cmd === "refresh_provider") {
+          return { ok: true, value: snapshot("codex", [{ label: "Session", usedPercent: 30, resetAt: now + hour, periodMinutes: 300 }], now) };
+        }
+        if (cmd === "read_usage_history") return { ok: true, value: history(now) };
+        return { ok: true, value: null };
+      },
+    });
+    const { page } = panel;
+    await page.getByRole("button", { name: "Codex details" }).click();
+    const block = page.getByRole("region", { name: "Recorded device activity" });
+    await block.waitFor();
+    const totals = block.locator(".quick-usage-totals");
+    assert.deepEqual(await totals.locator("dt").allInnerTexts(), ["Today", "Yesterday", "Since Mar 4"]);
+    assert.deepEqual(await totals.locator("dd").allInnerTexts(), ["~$0.50 · 1.5K tokens", "2K tokens", "~$3.00 · 11K tokens"]);
+    assert.equal(await totals.locator("dd").nth(2).getAttribute("title"), "11,000 recorded tokens; estimated API value $3.00");
+    await block.getByText("Excludes 2,000 tokens from models without a known price.").waitFor();
+    assert.equal(await block.locator(".quick-unpriced-models summary").innerText(), "Unpriced models");
+
+    const chart = block.getByRole("img", { name: "Recorded token usage since Mar 4: 11,000 tokens; 3 earlier days not recorded" });
+    assert.equal(await chart.locator("span").count(), 10);
+    assert.equal(await chart.locator("span.unrecorded").count(), 3);
+    assert.equal(await chart.locator("span").first().getAttribute("title"), "2026-03-01: Not recorded");
+    assert.equal(await chart.locator("span").last().getAttribute("title"), "2026-03-10: 1,500 tokens");
+
+    const models = block.getByRole("region", { name: "Model usage" });
+    assert.deepEqual(await models.locator("li").allInnerTexts(), ["codex-large\n81.8%", "mystery-1\n18.2%"]);
+    const note = block.locator("details.quick-data-note").last();
+    assert.equal(await note.locator("summary").innerText(), "Est. API value · This device · Since Mar 4 · Partial");
+    const noteText = await note.locator("p").textContent();
+    assert.match(noteText, /^Local session logs across sign-ins in this profile\. .* Some logs could not be included\. 3 days in this window have no local logs/);
+    assert.match(noteText, /Rate table updated Feb 1, 2026\. Cached-input discounts/);
+    assert.match(noteText, /Scanned .+\.$/);
+    assert.deepEqual(panel.problems, []);
+    await panel.close();
+  });
+});
