@@ -87,12 +87,18 @@ std::optional<std::string> write_stored_extract(const LogExtract& extract, std::
                                                 FileTime modified, std::int32_t zone);
 
 // The extract a cache file holds when it is a valid file for exactly this log (size, time) and
-// local UTC offset; none otherwise.
-std::optional<LogExtract> read_stored_extract(std::string text, std::uint64_t len,
-                                              FileTime modified, std::int32_t zone,
-                                              JsonDocumentParser& parser);
+// local UTC offset; none otherwise. Text in the writer's own form is read directly; any other
+// text goes through the document reader below, with the same outcome.
 std::optional<LogExtract> read_stored_extract(std::string text, std::uint64_t len,
                                               FileTime modified, std::int32_t zone);
+// The same for a text with kJsonPadding readable bytes behind it.
+std::optional<LogExtract> read_stored_extract_padded(std::string_view text, std::uint64_t len,
+                                                     FileTime modified, std::int32_t zone,
+                                                     JsonDocumentParser& parser);
+// The document reader alone: any member order and white space, unknown members ignored, a
+// missing "key" read as null. The direct reader must agree with it on every text.
+std::optional<LogExtract> read_stored_extract_document(std::string text, std::uint64_t len,
+                                                       FileTime modified, std::int32_t zone);
 
 // Memory insertion (the caller holds `cache.mutex`). Extracts of more than 62,500 records are
 // not kept; past 250,000 records or 10,000 entries the least recently used go first.

@@ -109,6 +109,11 @@ public:
     State& state() { return *state_; }
     // The document parser, also used for the extract cache's files.
     JsonDocumentParser& parser();
+    // Room for the text of one extract cache file; its capacity is kept for the next file up to
+    // a few MiB.
+    std::string& file_text();
+    // Gives back what a huge line or file made the buffers grow to.
+    void trim();
 
 private:
     std::unique_ptr<State> state_;

@@ -87,8 +87,11 @@ Sha256Digest sha256_digest(std::span<const std::uint8_t> bytes) {
     unsigned int length = 0;
     // With SHA-256 built into every OpenSSL, the one-shot digest fails only when it cannot get
     // memory for its context.
-    const int done =
-        EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
+    // Fetched once: the implicit fetch behind EVP_sha256() costs more than hashing a short text,
+    // and the history scan hashes one path per log file.
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA2-256", nullptr);
+    const int done = EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length,
+                                sha256 != nullptr ? sha256 : EVP_sha256(), nullptr);
     if (done != 1 || length != digest.size()) {
         throw std::bad_alloc();
     }
