@@ -175,21 +175,26 @@ private:
         }
     }
 
+    // Below the key limits one probe finds a key or takes its place; at the limit a key that is
+    // not there yet is only looked for.
     void add_codex(const UsageRecord& record, const CodexKey& key) {
         auto& keys = aggregate_.codex_keys;
         const std::uint64_t hash = codex_key_hash(key);
         const auto same_key = [&](std::uint32_t stored) { return keys[stored] == key; };
-        if (aggregate_.codex_key_index.find(hash, same_key)) {
-            return;
-        }
         if (keys.size() >= kMaxCodexKeys) {
-            aggregate_.partial = true;
+            if (!aggregate_.codex_key_index.find(hash, same_key)) {
+                aggregate_.partial = true;
+            }
             return;
         }
-        aggregate_.codex_key_index.find_or_insert(hash, static_cast<std::uint32_t>(keys.size()),
-                                                  same_key);
+        if (aggregate_.codex_key_index.find_or_insert(hash, static_cast<std::uint32_t>(keys.size()),
+                                                      same_key)) {
+            return;
+        }
         keys.push_back(key);
-        add_usage_record(aggregate_, record.date, *record.model, record.tokens, record.fast);
+        if (record.tokens.total != 0) {
+            add_model_record(aggregate_, record.date, model_of(record), record.tokens, record.fast);
+        }
     }
 
     void add_claude(const UsageRecord& record, std::string_view id) {
@@ -200,7 +205,18 @@ private:
             const ClaudeMessage& message = messages[stored];
             return std::string_view(ids).substr(message.id_offset, message.id_length) == id;
         };
-        if (const auto found = aggregate_.claude_message_index.find(hash, same_id)) {
+        std::optional<std::uint32_t> found;
+        if (messages.size() >= kMaxClaudeMessages) {
+            found = aggregate_.claude_message_index.find(hash, same_id);
+            if (!found) {
+                aggregate_.partial = true;
+                return;
+            }
+        } else {
+            found = aggregate_.claude_message_index.find_or_insert(
+                hash, static_cast<std::uint32_t>(messages.size()), same_id);
+        }
+        if (found) {
             ClaudeMessage& message = messages[*found];
             if (record.tokens.total > message.tokens.total) {
                 message.tokens = record.tokens;
@@ -208,23 +224,25 @@ private:
             message.fast = message.fast || record.fast;
             return;
         }
-        if (messages.size() >= kMaxClaudeMessages) {
-            aggregate_.partial = true;
-            return;
-        }
-        aggregate_.claude_message_index.find_or_insert(
-            hash, static_cast<std::uint32_t>(messages.size()), same_id);
-        ClaudeMessage message{static_cast<std::uint32_t>(ids.size()),
-                              static_cast<std::uint32_t>(id.size()),
-                              record.model,
-                              record.tokens,
-                              record.date,
-                              record.fast};
+        messages.push_back(ClaudeMessage{static_cast<std::uint32_t>(ids.size()),
+                                         static_cast<std::uint32_t>(id.size()), model_of(record),
+                                         record.tokens, record.date, record.fast});
         aggregate_.claude_message_ids += id;
-        messages.push_back(std::move(message));
+    }
+
+    // Records of one file share their model text while it does not change; the text is kept
+    // alive here, so that the same address is the same text.
+    std::uint32_t model_of(const UsageRecord& record) {
+        if (record.model != last_model_) {
+            last_model_ = record.model;
+            last_model_id_ = aggregate_.model_id(*record.model);
+        }
+        return last_model_id_;
     }
 
     HistoryAggregate& aggregate_;
+    std::shared_ptr<const std::string> last_model_;
+    std::uint32_t last_model_id_ = 0;
 };
 
 struct ScanContext {
@@ -489,9 +507,11 @@ private:
 
 std::vector<ModelTotal> model_list(const HistoryAggregate& aggregate) {
     std::vector<ModelTotal> models;
-    models.reserve(aggregate.model_totals.size());
-    for (const auto& [name, total] : aggregate.model_totals) {
-        models.push_back({name, total});
+    models.reserve(aggregate.models.size());
+    for (const ModelTally& model : aggregate.models) {
+        if (model.counted) {
+            models.push_back({model.name, model.total});
+        }
     }
     std::sort(models.begin(), models.end(), [](const ModelTotal& a, const ModelTotal& b) {
         if (a.total_tokens != b.total_tokens) {
@@ -552,50 +572,11 @@ private:
     std::thread thread_;
 };
 
-// Counts each Claude Code message once, in the order they were first seen. Pricing (the costly
-// part: a name to normalise and look up per message) may be spread over threads; the counting
-// itself stays in one fixed order, so the sums are the same to the last bit.
-void count_claude_messages(HistoryAggregate& aggregate, unsigned threads) {
-    const auto& messages = aggregate.claude_messages;
-    std::vector<std::optional<double>> costs(messages.size());
-    const auto price = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const ClaudeMessage& message = messages[i];
-            costs[i] =
-                price_usage_record(aggregate.claude, *message.model, message.tokens, message.fast);
-        }
-    };
-    constexpr std::size_t kPerThreadMinimum = 4'096;
-    const std::size_t parts =
-        std::clamp<std::size_t>(messages.size() / kPerThreadMinimum, 1, std::max(1U, threads));
-    std::vector<std::exception_ptr> failures(parts);
-    const auto price_part = [&](std::size_t part) {
-        try {
-            price(messages.size() * part / parts, messages.size() * (part + 1) / parts);
-        } catch (...) {
-            failures[part] = std::current_exception();
-        }
-    };
-    {
-        std::vector<JoinedThread> helpers;
-        helpers.reserve(parts);
-        for (std::size_t part = 1; part < parts; ++part) {
-            try {
-                helpers.emplace_back(std::thread(price_part, part));
-            } catch (...) {
-                price_part(part); // no thread to spare: price it here
-            }
-        }
-        price_part(0);
-    }
-    for (const auto& failure : failures) {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-    }
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        const ClaudeMessage& message = messages[i];
-        add_priced_usage_record(aggregate, message.date, *message.model, message.tokens, costs[i]);
+// Counts each Claude Code message once, in the order they were first seen, so that the sums are
+// the same to the last bit in every scan of the same files.
+void count_claude_messages(HistoryAggregate& aggregate) {
+    for (const ClaudeMessage& message : aggregate.claude_messages) {
+        add_model_record(aggregate, message.date, message.model, message.tokens, message.fast);
     }
 }
 
@@ -757,7 +738,7 @@ UsageHistory scan_history_logs(CoreProvider provider,
         prune();
     }
 
-    count_claude_messages(aggregate, options.extract_threads);
+    count_claude_messages(aggregate);
 
     std::optional<LocalDate> coverage_start;
     for (const auto& [date, totals] : aggregate.days) {

@@ -31,6 +31,11 @@ DayWindow::DayWindow(LocalDate last, std::uint32_t count) {
 }
 
 std::optional<std::size_t> DayWindow::place(LocalDate date) const {
+    if (last_date_ == date) {
+        return last_place_;
+    }
+    last_date_ = date;
+    last_place_.reset();
     if (days_.empty()) {
         return std::nullopt;
     }
@@ -40,7 +45,8 @@ std::optional<std::size_t> DayWindow::place(LocalDate date) const {
         days_[static_cast<std::size_t>(offset)].first != date) {
         return std::nullopt;
     }
-    return static_cast<std::size_t>(offset);
+    last_place_ = static_cast<std::size_t>(offset);
+    return last_place_;
 }
 
 DayTotals* DayWindow::find(LocalDate date) {
@@ -52,9 +58,22 @@ bool DayWindow::contains(LocalDate date) const {
     return place(date).has_value();
 }
 
-std::optional<double> price_usage_record(bool claude, std::string_view model,
-                                         const TokenCounts& tokens, bool fast) {
-    return claude ? claude_record_cost(model, tokens, fast) : gpt_record_cost(model, tokens);
+std::uint32_t HistoryAggregate::model_id(std::string_view name) {
+    if (const auto found = model_ids.find(name); found != model_ids.end()) {
+        return found->second;
+    }
+    const auto id = static_cast<std::uint32_t>(models.size());
+    models.push_back({std::string(name), model_pricing(claude, name)});
+    model_ids.emplace(std::string(name), id);
+    return id;
+}
+
+std::optional<std::uint64_t> HistoryAggregate::model_total(std::string_view name) const {
+    const auto found = model_ids.find(name);
+    if (found == model_ids.end() || !models[found->second].counted) {
+        return std::nullopt;
+    }
+    return models[found->second].total;
 }
 
 void add_usage_record(HistoryAggregate& aggregate, LocalDate date, std::string_view model,
@@ -62,12 +81,11 @@ void add_usage_record(HistoryAggregate& aggregate, LocalDate date, std::string_v
     if (tokens.total == 0 || !aggregate.days.contains(date)) {
         return;
     }
-    add_priced_usage_record(aggregate, date, model, tokens,
-                            price_usage_record(aggregate.claude, model, tokens, fast));
+    add_model_record(aggregate, date, aggregate.model_id(model), tokens, fast);
 }
 
-void add_priced_usage_record(HistoryAggregate& aggregate, LocalDate date, std::string_view model,
-                             const TokenCounts& tokens, std::optional<double> cost) {
+void add_model_record(HistoryAggregate& aggregate, LocalDate date, std::uint32_t model,
+                      const TokenCounts& tokens, bool fast) {
     if (tokens.total == 0) {
         return;
     }
@@ -75,11 +93,9 @@ void add_priced_usage_record(HistoryAggregate& aggregate, LocalDate date, std::s
     if (day == nullptr) {
         return;
     }
-    auto model_total = aggregate.model_totals.find(model);
-    const std::uint64_t model_sum =
-        model_total == aggregate.model_totals.end() ? 0 : model_total->second;
+    ModelTally& tally = aggregate.models[model];
     DayTotals& totals = *day;
-    if (!stays_exact(model_sum, tokens.total) || !stays_exact(totals.total, tokens.total)) {
+    if (!stays_exact(tally.total, tokens.total) || !stays_exact(totals.total, tokens.total)) {
         aggregate.partial = true;
         return;
     }
@@ -89,21 +105,18 @@ void add_priced_usage_record(HistoryAggregate& aggregate, LocalDate date, std::s
     totals.output += tokens.output;
     totals.total += tokens.total;
 
-    if (cost) {
+    if (const auto cost = record_cost(tally.pricing, tokens, fast)) {
         totals.cost_usd += *cost;
     } else {
-        if (const auto unpriced = totals.unpriced_models.find(model);
+        if (const auto unpriced = totals.unpriced_models.find(tally.name);
             unpriced != totals.unpriced_models.end()) {
             unpriced->second += tokens.total;
         } else {
-            totals.unpriced_models.emplace(model, tokens.total);
+            totals.unpriced_models.emplace(tally.name, tokens.total);
         }
     }
-    if (model_total == aggregate.model_totals.end()) {
-        aggregate.model_totals.emplace(std::string(model), tokens.total);
-    } else {
-        model_total->second += tokens.total;
-    }
+    tally.total += tokens.total;
+    tally.counted = true;
     ++aggregate.record_count;
 }
 

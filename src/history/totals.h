@@ -2,6 +2,7 @@
 
 #include "history/key_index.h"
 #include "history/log_records.h"
+#include "history/pricing.h"
 #include "support/time.h"
 
 #include <cstdint>
@@ -34,7 +35,7 @@ struct ClaudeMessage {
     // The id's place in HistoryAggregate::claude_message_ids.
     std::uint32_t id_offset = 0;
     std::uint32_t id_length = 0;
-    std::shared_ptr<const std::string> model;
+    std::uint32_t model = 0; // HistoryAggregate::model_id
     TokenCounts tokens;
     LocalDate date;
     bool fast = false;
@@ -63,6 +64,17 @@ private:
 
     std::vector<std::pair<LocalDate, DayTotals>> days_;
     std::int64_t first_day_number_ = 0;
+    // The last date looked up: records come in runs of one day.
+    mutable std::optional<LocalDate> last_date_;
+    mutable std::optional<std::size_t> last_place_;
+};
+
+// One model name of a scan: interned at first sight and priced once.
+struct ModelTally {
+    std::string name;
+    ModelPricing pricing;
+    std::uint64_t total = 0;
+    bool counted = false; // at least one record was counted under the name
 };
 
 struct TransparentStringHash {
@@ -74,8 +86,10 @@ struct TransparentStringHash {
 
 // Everything one history scan adds up.
 struct HistoryAggregate {
-    std::unordered_map<std::string, std::uint64_t, TransparentStringHash, std::equal_to<>>
-        model_totals;
+    // Model names in the order of first sight; an id is a place in this list.
+    std::deque<ModelTally> models;
+    std::unordered_map<std::string, std::uint32_t, TransparentStringHash, std::equal_to<>>
+        model_ids;
     // Codex reports already counted, and their index.
     std::vector<CodexKey> codex_keys;
     KeyIndex codex_key_index;
@@ -89,6 +103,11 @@ struct HistoryAggregate {
     std::uint64_t record_count = 0;
     bool claude = false;
     bool partial = false;
+
+    // The id of a model name, which is interned and priced (under `claude`) at first sight.
+    std::uint32_t model_id(std::string_view name);
+    // The tokens counted under a model name; none when no record was.
+    std::optional<std::uint64_t> model_total(std::string_view name) const;
 };
 
 // Counts one de-duplicated record into its day: sums, price (or unpriced tokens), model total
@@ -96,13 +115,8 @@ struct HistoryAggregate {
 // reach 2^53 drops the record and marks the aggregate partial.
 void add_usage_record(HistoryAggregate& aggregate, LocalDate date, std::string_view model,
                       const TokenCounts& tokens, bool fast);
-
-// The two halves of add_usage_record, for callers that price many records on several threads
-// and then count them in one fixed order: the record's estimated value in US dollars (none when
-// it has no price), and the counting with that value.
-std::optional<double> price_usage_record(bool claude, std::string_view model,
-                                         const TokenCounts& tokens, bool fast);
-void add_priced_usage_record(HistoryAggregate& aggregate, LocalDate date, std::string_view model,
-                             const TokenCounts& tokens, std::optional<double> cost);
+// The same for a model already interned (HistoryAggregate::model_id).
+void add_model_record(HistoryAggregate& aggregate, LocalDate date, std::uint32_t model,
+                      const TokenCounts& tokens, bool fast);
 
 } // namespace tessaline
