@@ -819,6 +819,14 @@ bool write_all(int fd, std::string_view bytes) {
 
 } // namespace
 
+void hash_extract_keys(LogExtract& extract) {
+    extract.key_hashes.resize(extract.records.size());
+    for (std::size_t i = 0; i < extract.records.size(); ++i) {
+        const auto& key = extract.records[i].key;
+        extract.key_hashes[i] = key ? usage_key_hash(*key) : 0;
+    }
+}
+
 std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path) {
     const int fd = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
@@ -976,6 +984,7 @@ SharedExtract find_cached_extract(ExtractCache& cache, bool codex,
     if (!stored) {
         return nullptr;
     }
+    hash_extract_keys(*stored);
     auto extract = std::make_shared<const LogExtract>(std::move(*stored));
     std::lock_guard lock(cache.mutex);
     remember_extract(cache, codex, path, len, modified, extract);
@@ -1000,8 +1009,9 @@ ReadExtract read_log_extract(bool codex, const std::filesystem::path& path, std:
     }
     ChargedStream charged(*source, budget);
     auto result = extract_usage_records(codex, charged, now_ms, workspace);
-    auto extract = std::make_shared<const LogExtract>(
-        LogExtract{std::move(result.records), result.partial, result.reusable});
+    LogExtract read{std::move(result.records), result.partial, result.reusable, {}};
+    hash_extract_keys(read);
+    auto extract = std::make_shared<const LogExtract>(std::move(read));
     return {std::move(extract), charged.charged()};
 }
 

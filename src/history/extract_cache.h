@@ -23,7 +23,13 @@ struct LogExtract {
     bool partial = false;
     // False when the result must be neither kept in memory nor written to a file.
     bool reusable = true;
+    // usage_key_hash of each record's key (0 without one), worked out by the thread that made
+    // the extract so that the scan's in-order merge need not; empty when not worked out.
+    std::vector<std::uint64_t> key_hashes;
 };
+
+// Fills `key_hashes`.
+void hash_extract_keys(LogExtract& extract);
 
 using SharedExtract = std::shared_ptr<const LogExtract>;
 

@@ -803,6 +803,13 @@ std::uint64_t codex_key_hash(const CodexKey& key) {
     return hash;
 }
 
+std::uint64_t usage_key_hash(const Key& key) {
+    if (const auto* codex = std::get_if<CodexKey>(&key)) {
+        return codex_key_hash(*codex);
+    }
+    return std::hash<std::string_view>{}(std::get<ClaudeKey>(key).message_id);
+}
+
 ExtractResult extract_usage_records(bool codex, ByteStream& stream, std::int64_t now_ms,
                                     LogReadWorkspace& workspace) {
     return Extractor(codex, now_ms, workspace.state()).run(stream);

@@ -57,6 +57,9 @@ std::uint64_t codex_key_hash(const CodexKey& key);
 
 using Key = std::variant<ClaudeKey, CodexKey>;
 
+// The hash the scan's de-duplication tables use for a key.
+std::uint64_t usage_key_hash(const Key& key);
+
 // Models longer than this are not names; they read as unknown.
 inline constexpr std::size_t kMaxModelBytes = 200;
 inline constexpr std::string_view kUnknownModel = "Unknown model";

@@ -1,6 +1,7 @@
 #include "history/scan.h"
 
 #include "history/pricing.h"
+#include "history/record_merge.h"
 #include "history/totals.h"
 
 #include <algorithm>
@@ -26,9 +27,6 @@ constexpr std::int64_t kSecondsPerDay = 86'400;
 // One scan reads at most this much: file sizes (also of files served from a cache) and,
 // separately, bytes taken from the logs (decompressed for zstd logs).
 constexpr std::uint64_t kScanBytes = 8ULL * 1024 * 1024 * 1024;
-// Across the files of one scan, as within one file.
-constexpr std::size_t kMaxCodexKeys = 100'000;
-constexpr std::size_t kMaxClaudeMessages = 100'000;
 
 // The extract folder after a scan: at most this many cache files and bytes.
 constexpr std::size_t kPruneReadEntries = 20'000;
@@ -145,113 +143,13 @@ void walk_folder(int dir_fd, const std::filesystem::path& folder, unsigned depth
 
 // ---- Reading the files ----------------------------------------------------------------------
 
-// Merges the records of each file, newest file first, removing what several files repeat.
-class RecordMerger {
-public:
-    explicit RecordMerger(HistoryAggregate& aggregate) : aggregate_(aggregate) {}
-
-    void add(const LogExtract& extract) {
-        if (extract.partial) {
-            aggregate_.partial = true;
-        }
-        for (const auto& record : extract.records) {
-            add(record);
-        }
-    }
-
-private:
-    void add(const UsageRecord& record) {
-        if (!aggregate_.days.contains(record.date)) {
-            return;
-        }
-        if (!record.key) {
-            aggregate_.partial = true;
-            return;
-        }
-        if (const auto* codex = std::get_if<CodexKey>(&*record.key)) {
-            add_codex(record, *codex);
-        } else {
-            add_claude(record, std::get<ClaudeKey>(*record.key).message_id);
-        }
-    }
-
-    // Below the key limits one probe finds a key or takes its place; at the limit a key that is
-    // not there yet is only looked for.
-    void add_codex(const UsageRecord& record, const CodexKey& key) {
-        auto& keys = aggregate_.codex_keys;
-        const std::uint64_t hash = codex_key_hash(key);
-        const auto same_key = [&](std::uint32_t stored) { return keys[stored] == key; };
-        if (keys.size() >= kMaxCodexKeys) {
-            if (!aggregate_.codex_key_index.find(hash, same_key)) {
-                aggregate_.partial = true;
-            }
-            return;
-        }
-        if (aggregate_.codex_key_index.find_or_insert(hash, static_cast<std::uint32_t>(keys.size()),
-                                                      same_key)) {
-            return;
-        }
-        keys.push_back(key);
-        if (record.tokens.total != 0) {
-            add_model_record(aggregate_, record.date, model_of(record), record.tokens, record.fast);
-        }
-    }
-
-    void add_claude(const UsageRecord& record, std::string_view id) {
-        auto& messages = aggregate_.claude_messages;
-        const std::string& ids = aggregate_.claude_message_ids;
-        const std::uint64_t hash = std::hash<std::string_view>{}(id);
-        const auto same_id = [&](std::uint32_t stored) {
-            const ClaudeMessage& message = messages[stored];
-            return std::string_view(ids).substr(message.id_offset, message.id_length) == id;
-        };
-        std::optional<std::uint32_t> found;
-        if (messages.size() >= kMaxClaudeMessages) {
-            found = aggregate_.claude_message_index.find(hash, same_id);
-            if (!found) {
-                aggregate_.partial = true;
-                return;
-            }
-        } else {
-            found = aggregate_.claude_message_index.find_or_insert(
-                hash, static_cast<std::uint32_t>(messages.size()), same_id);
-        }
-        if (found) {
-            ClaudeMessage& message = messages[*found];
-            if (record.tokens.total > message.tokens.total) {
-                message.tokens = record.tokens;
-            }
-            message.fast = message.fast || record.fast;
-            return;
-        }
-        messages.push_back(ClaudeMessage{static_cast<std::uint32_t>(ids.size()),
-                                         static_cast<std::uint32_t>(id.size()), model_of(record),
-                                         record.tokens, record.date, record.fast});
-        aggregate_.claude_message_ids += id;
-    }
-
-    // Records of one file share their model text while it does not change; the text is kept
-    // alive here, so that the same address is the same text.
-    std::uint32_t model_of(const UsageRecord& record) {
-        if (record.model != last_model_) {
-            last_model_ = record.model;
-            last_model_id_ = aggregate_.model_id(*record.model);
-        }
-        return last_model_id_;
-    }
-
-    HistoryAggregate& aggregate_;
-    std::shared_ptr<const std::string> last_model_;
-    std::uint32_t last_model_id_ = 0;
-};
-
 struct ScanContext {
     bool codex;
     ExtractCache& cache;
     std::int64_t now_ms;
     std::int32_t zone;
     const ScanOptions& options;
-    RecordMerger& merger;
+    RecordMerge& merger;
     bool& partial;
     std::uint64_t size_left = kScanBytes;
     std::uint64_t read_left = kScanBytes;
@@ -274,7 +172,7 @@ void read_files_in_order(const std::vector<LogFile>& files, ScanContext& scan) {
         const auto extract =
             load_log_extract(scan.codex, file.path, opened->size, opened->modified, opened->fd,
                              scan.cache, scan.read_left, scan.now_ms, workspace);
-        scan.merger.add(*extract);
+        scan.merger.add(extract);
     }
 }
 
@@ -483,7 +381,7 @@ private:
             }
         }
         ::close(opened.fd);
-        scan_.merger.add(*extract);
+        scan_.merger.add(std::move(extract));
     }
 
     static constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
@@ -571,14 +469,6 @@ public:
 private:
     std::thread thread_;
 };
-
-// Counts each Claude Code message once, in the order they were first seen, so that the sums are
-// the same to the last bit in every scan of the same files.
-void count_claude_messages(HistoryAggregate& aggregate) {
-    for (const ClaudeMessage& message : aggregate.claude_messages) {
-        add_model_record(aggregate, message.date, message.model, message.tokens, message.fast);
-    }
-}
 
 } // namespace
 
@@ -706,7 +596,8 @@ UsageHistory scan_history_logs(CoreProvider provider,
         extracts->zone = zone;
     }
 
-    RecordMerger merger(aggregate);
+    RecordMerge merger(
+        aggregate, options.extract_threads > 1 && files.size() > 1 ? options.extract_threads : 1);
     ScanContext scan{codex, *extracts, now_ms, zone, options, merger, partial};
     if (options.extract_threads > 1 && files.size() > 1) {
         ParallelReader(files, scan).run();
@@ -738,7 +629,8 @@ UsageHistory scan_history_logs(CoreProvider provider,
         prune();
     }
 
-    count_claude_messages(aggregate);
+    // Counts the kept records while the extract folder is trimmed.
+    merger.finish();
 
     std::optional<LocalDate> coverage_start;
     for (const auto& [date, totals] : aggregate.days) {

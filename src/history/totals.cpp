@@ -30,12 +30,7 @@ DayWindow::DayWindow(LocalDate last, std::uint32_t count) {
     }
 }
 
-std::optional<std::size_t> DayWindow::place(LocalDate date) const {
-    if (last_date_ == date) {
-        return last_place_;
-    }
-    last_date_ = date;
-    last_place_.reset();
+std::optional<std::size_t> DayWindow::place_of(LocalDate date) const {
     if (days_.empty()) {
         return std::nullopt;
     }
@@ -45,17 +40,16 @@ std::optional<std::size_t> DayWindow::place(LocalDate date) const {
         days_[static_cast<std::size_t>(offset)].first != date) {
         return std::nullopt;
     }
-    last_place_ = static_cast<std::size_t>(offset);
-    return last_place_;
+    return static_cast<std::size_t>(offset);
 }
 
 DayTotals* DayWindow::find(LocalDate date) {
-    const auto at = place(date);
+    const auto at = place_of(date);
     return at ? &days_[*at].second : nullptr;
 }
 
 bool DayWindow::contains(LocalDate date) const {
-    return place(date).has_value();
+    return place_of(date).has_value();
 }
 
 std::uint32_t HistoryAggregate::model_id(std::string_view name) {
@@ -78,23 +72,20 @@ std::optional<std::uint64_t> HistoryAggregate::model_total(std::string_view name
 
 void add_usage_record(HistoryAggregate& aggregate, LocalDate date, std::string_view model,
                       const TokenCounts& tokens, bool fast) {
-    if (tokens.total == 0 || !aggregate.days.contains(date)) {
+    const auto day = aggregate.days.place_of(date);
+    if (tokens.total == 0 || !day) {
         return;
     }
-    add_model_record(aggregate, date, aggregate.model_id(model), tokens, fast);
+    add_model_record(aggregate, *day, aggregate.model_id(model), tokens, fast);
 }
 
-void add_model_record(HistoryAggregate& aggregate, LocalDate date, std::uint32_t model,
+void add_model_record(HistoryAggregate& aggregate, std::size_t day, std::uint32_t model,
                       const TokenCounts& tokens, bool fast) {
     if (tokens.total == 0) {
         return;
     }
-    DayTotals* const day = aggregate.days.find(date);
-    if (day == nullptr) {
-        return;
-    }
     ModelTally& tally = aggregate.models[model];
-    DayTotals& totals = *day;
+    DayTotals& totals = aggregate.days.at(day);
     if (!stays_exact(tally.total, tokens.total) || !stays_exact(totals.total, tokens.total)) {
         aggregate.partial = true;
         return;

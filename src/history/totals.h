@@ -1,6 +1,5 @@
 #pragma once
 
-#include "history/key_index.h"
 #include "history/log_records.h"
 #include "history/pricing.h"
 #include "support/time.h"
@@ -29,18 +28,6 @@ struct DayTotals {
     double cost_usd = 0.0;
 };
 
-// A Claude Code message gathered across the files of one scan: counted once, at the end, with
-// the counts of its largest report and the model and day it was first seen with.
-struct ClaudeMessage {
-    // The id's place in HistoryAggregate::claude_message_ids.
-    std::uint32_t id_offset = 0;
-    std::uint32_t id_length = 0;
-    std::uint32_t model = 0; // HistoryAggregate::model_id
-    TokenCounts tokens;
-    LocalDate date;
-    bool fast = false;
-};
-
 // The days of a history window, oldest first. The dates are consecutive, so a date's place is
 // its distance from the first one.
 class DayWindow {
@@ -51,6 +38,9 @@ public:
 
     DayTotals* find(LocalDate date);
     bool contains(LocalDate date) const;
+    // The place of a date in the window, oldest first.
+    std::optional<std::size_t> place_of(LocalDate date) const;
+    DayTotals& at(std::size_t place) { return days_[place].second; }
 
     std::size_t size() const { return days_.size(); }
     bool empty() const { return days_.empty(); }
@@ -60,13 +50,8 @@ public:
     auto end() const { return days_.end(); }
 
 private:
-    std::optional<std::size_t> place(LocalDate date) const;
-
     std::vector<std::pair<LocalDate, DayTotals>> days_;
     std::int64_t first_day_number_ = 0;
-    // The last date looked up: records come in runs of one day.
-    mutable std::optional<LocalDate> last_date_;
-    mutable std::optional<std::size_t> last_place_;
 };
 
 // One model name of a scan: interned at first sight and priced once.
@@ -90,14 +75,6 @@ struct HistoryAggregate {
     std::deque<ModelTally> models;
     std::unordered_map<std::string, std::uint32_t, TransparentStringHash, std::equal_to<>>
         model_ids;
-    // Codex reports already counted, and their index.
-    std::vector<CodexKey> codex_keys;
-    KeyIndex codex_key_index;
-    // Claude Code messages in the order of first sight, so that every scan of the same files
-    // adds the costs in the same order; their ids side by side in one buffer, and their index.
-    std::deque<ClaudeMessage> claude_messages;
-    std::string claude_message_ids;
-    KeyIndex claude_message_index;
     // Exactly the dates of the window.
     DayWindow days;
     std::uint64_t record_count = 0;
@@ -115,8 +92,9 @@ struct HistoryAggregate {
 // reach 2^53 drops the record and marks the aggregate partial.
 void add_usage_record(HistoryAggregate& aggregate, LocalDate date, std::string_view model,
                       const TokenCounts& tokens, bool fast);
-// The same for a model already interned (HistoryAggregate::model_id).
-void add_model_record(HistoryAggregate& aggregate, LocalDate date, std::uint32_t model,
+// The same for a model already interned (HistoryAggregate::model_id) on the day at `day` in the
+// window (DayWindow::place_of).
+void add_model_record(HistoryAggregate& aggregate, std::size_t day, std::uint32_t model,
                       const TokenCounts& tokens, bool fast);
 
 } // namespace tessaline
