@@ -495,8 +495,9 @@ public:
         }
         extract.partial = partial;
         extract.reusable = true;
-        // Records take about 250 bytes of text each.
-        extract.records.reserve(static_cast<std::size_t>(end_ - at_) / 256 + 1);
+        // Records take 200 to 300 bytes of text each. Room that stays unused is never touched,
+        // so it costs address space only, where growing would copy every record.
+        extract.records.reserve(static_cast<std::size_t>(end_ - at_) / 180 + 1);
         if (!literal("]")) {
             while (true) {
                 if (extract.records.size() == kMaxStoredRecords) {
@@ -955,40 +956,70 @@ void remember_extract(ExtractCache& cache, bool codex, const std::filesystem::pa
     }
 }
 
-SharedExtract find_cached_extract(ExtractCache& cache, bool codex,
-                                  const std::filesystem::path& path, std::uint64_t len,
-                                  FileTime modified, std::int32_t zone,
-                                  LogReadWorkspace& workspace) {
+void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLookup> logs,
+                          std::int32_t zone, LogReadWorkspace& workspace) {
+    std::vector<std::string> keys;
+    keys.reserve(logs.size());
+    for (const auto& log : logs) {
+        keys.push_back(entry_key(codex, *log.path));
+    }
     std::optional<std::filesystem::path> folder;
     {
         std::lock_guard lock(cache.mutex);
-        ++cache.clock;
-        if (const auto entry = cache.entries.find(entry_key(codex, path));
-            entry != cache.entries.end() && entry->second.len == len &&
-            entry->second.modified == modified) {
-            entry->second.last_used = cache.clock;
-            return entry->second.extract;
+        for (std::size_t i = 0; i < logs.size(); ++i) {
+            ++cache.clock;
+            if (const auto entry = cache.entries.find(keys[i]);
+                entry != cache.entries.end() && entry->second.len == logs[i].len &&
+                entry->second.modified == logs[i].modified) {
+                entry->second.last_used = cache.clock;
+                logs[i].extract = entry->second.extract;
+            }
         }
         folder = cache.folder;
     }
     if (!folder) {
-        return nullptr;
+        return;
     }
-    // The file is read and checked without the lock so that scans of other logs go on; a file
+    // The files are read and checked without the lock so that scans of other logs go on; a file
     // being replaced at the same time is read either whole before or whole after the rename.
-    std::string& text = workspace.file_text();
-    const bool read = read_extract_file(extract_file_path(*folder, codex, path), text);
-    auto stored = read ? read_stored_extract_padded(text, len, modified, zone, workspace.parser())
-                       : std::nullopt;
-    workspace.trim();
-    if (!stored) {
-        return nullptr;
+    bool found = false;
+    std::vector<bool> from_file(logs.size(), false);
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        if (logs[i].extract) {
+            continue;
+        }
+        std::string& text = workspace.file_text();
+        const bool read = read_extract_file(extract_file_path(*folder, codex, *logs[i].path), text);
+        auto stored = read ? read_stored_extract_padded(text, logs[i].len, logs[i].modified, zone,
+                                                        workspace.parser())
+                           : std::nullopt;
+        workspace.trim();
+        if (stored) {
+            hash_extract_keys(*stored);
+            logs[i].extract = std::make_shared<const LogExtract>(std::move(*stored));
+            from_file[i] = true;
+            found = true;
+        }
     }
-    hash_extract_keys(*stored);
-    auto extract = std::make_shared<const LogExtract>(std::move(*stored));
+    if (!found) {
+        return;
+    }
     std::lock_guard lock(cache.mutex);
-    remember_extract(cache, codex, path, len, modified, extract);
-    return extract;
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        if (from_file[i]) {
+            remember_extract(cache, codex, *logs[i].path, logs[i].len, logs[i].modified,
+                             logs[i].extract);
+        }
+    }
+}
+
+SharedExtract find_cached_extract(ExtractCache& cache, bool codex,
+                                  const std::filesystem::path& path, std::uint64_t len,
+                                  FileTime modified, std::int32_t zone,
+                                  LogReadWorkspace& workspace) {
+    CachedLookup log{&path, len, modified, nullptr};
+    find_cached_extracts(cache, codex, std::span(&log, 1), zone, workspace);
+    return log.extract;
 }
 
 ReadExtract read_log_extract(bool codex, const std::filesystem::path& path, std::uint64_t len,

@@ -7,8 +7,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 namespace tessaline {
@@ -64,6 +66,13 @@ struct ExtractCacheEntry {
 struct ExtractCache {
     explicit ExtractCache(std::optional<std::filesystem::path> cache_folder)
         : folder(std::move(cache_folder)) {}
+    ~ExtractCache() {
+        if (trimming.joinable()) {
+            trimming.join();
+        }
+    }
+    ExtractCache(const ExtractCache&) = delete;
+    ExtractCache& operator=(const ExtractCache&) = delete;
 
     std::mutex mutex;
     std::optional<std::filesystem::path> folder;
@@ -74,6 +83,8 @@ struct ExtractCache {
     std::unordered_map<std::string, ExtractCacheEntry> entries;
     std::uint64_t total_records = 0;
     std::uint64_t clock = 0;
+    // The trimming of the folder that the last scan left running after its reply.
+    std::thread trimming;
 };
 
 // Files of the extract folder are at most this large, written and read.
@@ -119,6 +130,20 @@ SharedExtract find_cached_extract(ExtractCache& cache, bool codex,
                                   const std::filesystem::path& path, std::uint64_t len,
                                   FileTime modified, std::int32_t zone,
                                   LogReadWorkspace& workspace);
+
+// One log of a batch looked up in the caches; `extract` is what was found.
+struct CachedLookup {
+    const std::filesystem::path* path = nullptr;
+    std::uint64_t len = 0;
+    FileTime modified;
+    SharedExtract extract;
+};
+
+// find_cached_extract for several logs at once: the memory look-ups share one lock, the cache
+// files are read without it, and what they give is kept in memory under one more lock. Reader
+// threads that took the lock for every file would mostly wait for each other.
+void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLookup> logs,
+                          std::int32_t zone, LogReadWorkspace& workspace);
 
 struct ReadExtract {
     SharedExtract extract;

@@ -3,6 +3,7 @@
 #include "history/key_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -37,6 +38,45 @@ struct KeptRecord {
     bool fast;
 };
 
+// A list that grows in blocks of doubling size and never moves what it holds: the lists of a
+// shard reach tens of thousands of records, and copying them at every doubling cost more than
+// filling them.
+template <class T> class BlockList {
+public:
+    std::size_t size() const { return size_; }
+
+    T& operator[](std::size_t index) {
+        const auto [block, offset] = place(index);
+        return blocks_[block][offset];
+    }
+    const T& operator[](std::size_t index) const {
+        const auto [block, offset] = place(index);
+        return blocks_[block][offset];
+    }
+
+    void push_back(const T& value) {
+        const auto [block, offset] = place(size_);
+        if (block == blocks_.size()) {
+            blocks_.push_back(std::make_unique_for_overwrite<T[]>(kFirstBlock << block));
+        }
+        blocks_[block][offset] = value;
+        ++size_;
+    }
+
+private:
+    static constexpr std::size_t kFirstBlock = 1024;
+
+    // Block b holds kFirstBlock << b values and starts at kFirstBlock * (2^b - 1).
+    static std::pair<std::size_t, std::size_t> place(std::size_t index) {
+        const std::size_t scaled = index / kFirstBlock + 1;
+        const auto block = static_cast<std::size_t>(std::bit_width(scaled) - 1);
+        return {block, index - kFirstBlock * ((std::size_t{1} << block) - 1)};
+    }
+
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::size_t size_ = 0;
+};
+
 } // namespace
 
 class RecordMerge::Shard {
@@ -61,6 +101,11 @@ public:
         constexpr std::size_t kAhead = 8;
         const KeyIndex& likely_index = claude_scan_ ? claude_index_ : codex_index_;
         for (std::size_t j = 0; j < own_.size(); ++j) {
+            if (j + 2 * kAhead < own_.size()) {
+                const UsageRecord& later = records[own_[j + 2 * kAhead].first];
+                __builtin_prefetch(&later);
+                __builtin_prefetch(reinterpret_cast<const char*>(&later) + 64);
+            }
             if (j + kAhead < own_.size()) {
                 const auto& [ahead, ahead_hash] = own_[j + kAhead];
                 likely_index.prefetch(ahead_hash);
@@ -75,8 +120,8 @@ public:
     }
 
     // What the shard kept, each list in the order of first sight.
-    std::vector<KeptRecord> codex;
-    std::vector<KeptRecord> claude;
+    BlockList<KeptRecord> codex;
+    BlockList<KeptRecord> claude;
     std::vector<std::string> models;
     // Model ids of the aggregate, found when counting.
     std::vector<std::uint32_t> aggregate_models;
@@ -192,7 +237,7 @@ private:
     unsigned count_;
     std::vector<std::pair<std::uint32_t, std::uint64_t>> own_;
     KeyIndex codex_index_;
-    std::vector<CodexKey> codex_keys_;
+    BlockList<CodexKey> codex_keys_;
     KeyIndex claude_index_;
     std::string ids_;
     std::unordered_map<std::string, std::uint32_t, TransparentStringHash, std::equal_to<>>
@@ -315,7 +360,7 @@ void RecordMerge::finish() {
         std::rethrow_exception(failure_);
     }
     // Codex reports first, then Claude Code messages, each in the order of first sight.
-    const auto count = [&](std::vector<KeptRecord> Shard::*list, bool Shard::*overflow,
+    const auto count = [&](BlockList<KeptRecord> Shard::*list, bool Shard::*overflow,
                            std::size_t limit) {
         std::size_t total = 0;
         for (const auto& shard : shards_) {

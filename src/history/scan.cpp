@@ -5,6 +5,7 @@
 #include "history/totals.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -186,7 +187,7 @@ class ParallelReader {
 public:
     ParallelReader(const std::vector<LogFile>& files, ScanContext& scan)
         : files_(files), scan_(scan), slots_(files.size()),
-          main_workspace_(scan.options.line_options) {}
+          main_workspace_(scan.options.line_options), main_results_(1) {}
 
     void run() {
         std::vector<std::thread> workers;
@@ -219,6 +220,7 @@ public:
 
 private:
     static constexpr std::size_t kWindow = 64;
+    static constexpr std::size_t kBatch = 8;
 
     struct Slot {
         std::optional<OpenedFile> opened;
@@ -254,8 +256,10 @@ private:
 
     void work() {
         std::optional<LogReadWorkspace> workspace;
+        std::vector<Slot> results;
         try {
             workspace.emplace(scan_.options.line_options);
+            results.resize(kBatch);
         } catch (...) {
             // Without its buffers this thread takes no files; the others and the merge do.
             return;
@@ -276,13 +280,19 @@ private:
                 continue;
             }
             if (next_ < files_.size() && next_ < merged_ + kWindow) {
-                const std::size_t index = next_++;
+                // A few files at once: their memory look-ups share one lock of the cache.
+                const std::size_t begin = next_;
+                const std::size_t end =
+                    std::min({files_.size(), merged_ + kWindow, begin + kBatch});
+                next_ = end;
                 lock.unlock();
-                Slot result = extract(files_[index], *workspace);
+                extract(begin, end, *workspace, results);
                 lock.lock();
-                result.done = true;
-                slots_[index] = std::move(result);
-                if (waiting_for_ == index) {
+                for (std::size_t i = begin; i < end; ++i) {
+                    slots_[i] = std::move(results[i - begin]);
+                    slots_[i].done = true;
+                }
+                if (waiting_for_ >= begin && waiting_for_ < end) {
                     ready_.notify_one();
                 }
                 continue;
@@ -296,29 +306,50 @@ private:
         }
     }
 
-    // A file that fails here for want of memory is left out like one that cannot be opened.
-    Slot extract(const LogFile& file, LogReadWorkspace& workspace) noexcept {
-        Slot result;
-        result.opened = open_regular_file(file.path);
-        if (!result.opened) {
-            return result;
+    // Files [begin, end) into `results`: opened, looked up in the caches together, and the
+    // others read from their logs. A file that fails here for want of memory is left out like
+    // one that cannot be opened.
+    void extract(std::size_t begin, std::size_t end, LogReadWorkspace& workspace,
+                 std::vector<Slot>& results) noexcept {
+        std::array<CachedLookup, kBatch> lookups;
+        std::size_t opened_count = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            Slot& result = results[i - begin];
+            result = Slot{};
+            result.opened = open_regular_file(files_[i].path);
+            if (result.opened) {
+                lookups[opened_count++] = {&files_[i].path, result.opened->size,
+                                           result.opened->modified, nullptr};
+            }
         }
-        const OpenedFile& opened = *result.opened;
         try {
-            result.extract = find_cached_extract(scan_.cache, scan_.codex, file.path, opened.size,
-                                                 opened.modified, scan_.zone, workspace);
+            find_cached_extracts(scan_.cache, scan_.codex, std::span(lookups.data(), opened_count),
+                                 scan_.zone, workspace);
+        } catch (...) {
+            // Without memory for the look-ups the logs are read, as far as memory allows.
+        }
+        std::size_t looked_up = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            Slot& result = results[i - begin];
+            if (!result.opened) {
+                continue;
+            }
+            result.extract = std::move(lookups[looked_up++].extract);
             result.from_cache = result.extract != nullptr;
-            if (!result.from_cache) {
-                auto read = read_log_extract(scan_.codex, file.path, opened.size, opened.fd,
-                                             kScanBytes, scan_.now_ms, workspace);
+            if (result.from_cache) {
+                continue;
+            }
+            try {
+                auto read =
+                    read_log_extract(scan_.codex, files_[i].path, result.opened->size,
+                                     result.opened->fd, kScanBytes, scan_.now_ms, workspace);
                 result.extract = std::move(read.extract);
                 result.bytes_read = read.bytes_read;
+            } catch (...) {
+                ::close(result.opened->fd);
+                result = Slot{};
             }
-        } catch (...) {
-            ::close(opened.fd);
-            result = Slot{};
         }
-        return result;
     }
 
     // The result of file `index`: a worker's, or the merge's own when no worker took the file
@@ -328,10 +359,10 @@ private:
         if (next_ == index) {
             next_ = index + 1;
             lock.unlock();
-            Slot result = extract(files_[index], main_workspace_);
-            result.done = true;
+            extract(index, index + 1, main_workspace_, main_results_);
             lock.lock();
-            slots_[index] = std::move(result);
+            slots_[index] = std::move(main_results_[0]);
+            slots_[index].done = true;
             return slots_[index];
         }
         waiting_for_ = index;
@@ -390,6 +421,7 @@ private:
     ScanContext& scan_;
     std::vector<Slot> slots_;
     LogReadWorkspace main_workspace_;
+    std::vector<Slot> main_results_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable work_;
@@ -447,28 +479,45 @@ std::vector<HistoryDay> day_list(const HistoryAggregate& aggregate,
     return days;
 }
 
-// A thread joined when it goes out of scope, on every way out.
-class JoinedThread {
-public:
-    JoinedThread() = default;
-    explicit JoinedThread(std::thread thread) : thread_(std::move(thread)) {}
-    JoinedThread(JoinedThread&&) noexcept = default;
-    JoinedThread& operator=(JoinedThread&& other) noexcept {
-        join();
-        thread_ = std::move(other.thread_);
-        return *this;
-    }
-    ~JoinedThread() { join(); }
-
-    void join() noexcept {
-        if (thread_.joinable()) {
-            thread_.join();
+// Trimming the folder changes nothing in the reply, so with threads to spare it runs on after
+// the reply; the next scan, or the end of the cache, waits for it. Failures there are of no
+// consequence.
+void trim_extract_folder(ExtractCache& cache, const std::filesystem::path& folder,
+                         bool in_background) {
+    const auto prune = [folder]() noexcept {
+        try {
+            prune_extract_folder(folder);
+        } catch (...) {
         }
+    };
+    if (!in_background) {
+        prune();
+        return;
     }
-
-private:
-    std::thread thread_;
-};
+    std::thread previous;
+    {
+        std::lock_guard lock(cache.mutex);
+        previous.swap(cache.trimming);
+    }
+    if (previous.joinable()) {
+        previous.join();
+    }
+    std::thread trimming;
+    try {
+        trimming = std::thread(prune);
+    } catch (...) {
+        prune();
+        return;
+    }
+    {
+        std::lock_guard lock(cache.mutex);
+        // A scan of another profile may have left its own trimming meanwhile.
+        trimming.swap(cache.trimming);
+    }
+    if (trimming.joinable()) {
+        trimming.join();
+    }
+}
 
 } // namespace
 
@@ -610,26 +659,10 @@ UsageHistory scan_history_logs(CoreProvider provider,
         std::lock_guard lock(extracts->mutex);
         folder = extracts->folder;
     }
-    // Trimming the folder changes nothing in the reply, so it runs beside the counting.
-    // Failures there are of no consequence.
-    const auto prune = [&folder]() noexcept {
-        try {
-            prune_extract_folder(*folder);
-        } catch (...) {
-        }
-    };
-    JoinedThread pruning;
-    if (folder && options.extract_threads > 1) {
-        try {
-            pruning = JoinedThread(std::thread(prune));
-        } catch (...) {
-            prune();
-        }
-    } else if (folder) {
-        prune();
+    if (folder) {
+        trim_extract_folder(*extracts, *folder, options.extract_threads > 1);
     }
 
-    // Counts the kept records while the extract folder is trimmed.
     merger.finish();
 
     std::optional<LocalDate> coverage_start;
@@ -652,7 +685,6 @@ UsageHistory scan_history_logs(CoreProvider provider,
     }
     history.days = day_list(aggregate, coverage_start);
     history.models = model_list(aggregate);
-    pruning.join();
     history.scanned_at = clock.now_ms();
     return history;
 }
