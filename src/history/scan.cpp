@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
+#include <malloc.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -33,6 +34,9 @@ constexpr std::uint64_t kScanBytes = 8ULL * 1024 * 1024 * 1024;
 constexpr std::size_t kPruneReadEntries = 20'000;
 constexpr std::size_t kPruneKeepFiles = 10'000;
 constexpr std::uint64_t kPruneKeepBytes = 256ULL * 1024 * 1024;
+
+// See prepare_thread_heaps.
+constexpr int kThreadHeapPad = 8 * 1024 * 1024;
 
 FileTime file_time(const struct timespec& time) {
     return {static_cast<std::int64_t>(time.tv_sec), static_cast<std::uint32_t>(time.tv_nsec)};
@@ -479,6 +483,20 @@ std::vector<HistoryDay> day_list(const HistoryAggregate& aggregate,
     return days;
 }
 
+// glibc gives each thread a heap of its own and grows it a page at a time, with one mprotect
+// call per step, each serialised with the other threads' page faults on the process's
+// address-space lock: the reader threads of a first scan made thousands of them, a fifth of a
+// warm scan's time. A larger top pad makes new heaps start with room for a scan's extracts.
+// Room that is never touched is address space only; the cost is that up to the pad of freed
+// memory stays with each heap instead of going back at once. Set once, at the first scan that
+// uses threads.
+void prepare_thread_heaps() {
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] { ::mallopt(M_TOP_PAD, kThreadHeapPad); });
+#endif
+}
+
 // Trimming the folder changes nothing in the reply, so with threads to spare it runs on after
 // the reply; the next scan, or the end of the cache, waits for it. Failures there are of no
 // consequence.
@@ -645,10 +663,13 @@ UsageHistory scan_history_logs(CoreProvider provider,
         extracts->zone = zone;
     }
 
-    RecordMerge merger(
-        aggregate, options.extract_threads > 1 && files.size() > 1 ? options.extract_threads : 1);
+    const bool threaded = options.extract_threads > 1 && files.size() > 1;
+    if (threaded) {
+        prepare_thread_heaps();
+    }
+    RecordMerge merger(aggregate, threaded ? options.extract_threads : 1);
     ScanContext scan{codex, *extracts, now_ms, zone, options, merger, partial};
-    if (options.extract_threads > 1 && files.size() > 1) {
+    if (threaded) {
         ParallelReader(files, scan).run();
     } else {
         read_files_in_order(files, scan);
