@@ -82,7 +82,8 @@ private:
 class RecordMerge::Shard {
 public:
     Shard(const DayWindow& days, bool claude_scan, unsigned index, unsigned count)
-        : days_(days), claude_scan_(claude_scan), index_(index), count_(count) {}
+        : codex_parts(count), claude_parts(count), days_(days), claude_scan_(claude_scan),
+          index_(index), count_(count) {}
 
     void add(const LogExtract& extract, std::uint64_t first_sequence) {
         const auto& records = extract.records;
@@ -125,6 +126,14 @@ public:
     std::vector<std::string> models;
     // Model ids of the aggregate, found when counting.
     std::vector<std::uint32_t> aggregate_models;
+    // Places in `codex` and `claude` by the part of the window their day falls in (the day's
+    // place modulo the number of shards), each in the order of first sight: the counting
+    // threads share the days out that way.
+    std::vector<std::vector<std::uint32_t>> codex_parts;
+    std::vector<std::vector<std::uint32_t>> claude_parts;
+    // The totals of all records met, added up without passing 2^64 - 1: a bound of what the
+    // kept records add up to.
+    std::uint64_t seen_total = 0;
     bool keyless = false; // a record without a key was met
     // A new key was met while the shard already held as many as a scan may count.
     bool codex_overflow = false;
@@ -145,6 +154,9 @@ private:
         if (!record.key) {
             keyless = true;
             return;
+        }
+        if (__builtin_add_overflow(seen_total, record.tokens.total, &seen_total)) {
+            seen_total = std::numeric_limits<std::uint64_t>::max();
         }
         if (const auto* key = std::get_if<CodexKey>(&*record.key)) {
             add_codex(record, *key, hash, sequence, *day);
@@ -169,6 +181,7 @@ private:
             return;
         }
         codex_keys_.push_back(key);
+        codex_parts[day % count_].push_back(static_cast<std::uint32_t>(codex.size()));
         codex.push_back({sequence, record.tokens, model_of(record), day, 0, 0, record.fast});
     }
 
@@ -197,6 +210,7 @@ private:
             message.fast = message.fast || record.fast;
             return;
         }
+        claude_parts[day % count_].push_back(static_cast<std::uint32_t>(claude.size()));
         claude.push_back({sequence, record.tokens, model_of(record), day,
                           static_cast<std::uint32_t>(ids_.size()),
                           static_cast<std::uint32_t>(id.size()), record.fast});
@@ -359,46 +373,150 @@ void RecordMerge::finish() {
     if (failure_) {
         std::rethrow_exception(failure_);
     }
-    // Codex reports first, then Claude Code messages, each in the order of first sight.
-    const auto count = [&](BlockList<KeptRecord> Shard::*list, bool Shard::*overflow,
-                           std::size_t limit) {
-        std::size_t total = 0;
-        for (const auto& shard : shards_) {
-            total += ((*shard).*list).size();
-            if ((*shard).*overflow) {
-                aggregate_.partial = true;
-            }
-        }
-        if (total > limit) {
-            aggregate_.partial = true;
-        }
-        std::vector<std::size_t> heads(shards_.size(), 0);
-        for (std::size_t counted = 0; counted < std::min(total, limit); ++counted) {
-            std::size_t from = shards_.size();
-            for (std::size_t s = 0; s < shards_.size(); ++s) {
-                const auto& kept = (*shards_[s]).*list;
-                if (heads[s] < kept.size() &&
-                    (from == shards_.size() ||
-                     kept[heads[s]].sequence < ((*shards_[from]).*list)[heads[from]].sequence)) {
-                    from = s;
-                }
-            }
-            Shard& shard = *shards_[from];
-            const KeptRecord& record = (shard.*list)[heads[from]++];
-            std::uint32_t& model = shard.aggregate_models[record.model];
-            if (model == kNoModel) {
-                model = aggregate_.model_id(shard.models[record.model]);
-            }
-            add_model_record(aggregate_, record.day, model, record.tokens, record.fast);
-        }
-    };
     for (const auto& shard : shards_) {
         if (shard->keyless) {
             aggregate_.partial = true;
         }
+        for (std::size_t model = 0; model < shard->models.size(); ++model) {
+            shard->aggregate_models[model] = aggregate_.model_id(shard->models[model]);
+        }
     }
-    count(&Shard::codex, &Shard::codex_overflow, kMaxCodexKeys);
-    count(&Shard::claude, &Shard::claude_overflow, kMaxClaudeMessages);
+    std::size_t codex_total = 0;
+    std::size_t claude_total = 0;
+    std::uint64_t seen_total = 0;
+    bool overflow = false;
+    for (const auto& shard : shards_) {
+        codex_total += shard->codex.size();
+        claude_total += shard->claude.size();
+        overflow = overflow || shard->codex_overflow || shard->claude_overflow;
+        if (__builtin_add_overflow(seen_total, shard->seen_total, &seen_total)) {
+            seen_total = std::numeric_limits<std::uint64_t>::max();
+        }
+    }
+    // Days are counted apart from each other when every record is counted and no sum can reach
+    // 2^53: then no check of a model's or a day's total depends on the other days.
+    constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+    if (!threads_.empty() && !overflow && codex_total <= kMaxCodexKeys &&
+        claude_total <= kMaxClaudeMessages && seen_total < kExactLimit) {
+        count_by_days();
+    } else {
+        count_in_order(false);
+        count_in_order(true);
+    }
+}
+
+// The Codex reports or the Claude Code messages in the order of first sight, as many as a scan
+// counts.
+void RecordMerge::count_in_order(bool claude) {
+    const auto list = claude ? &Shard::claude : &Shard::codex;
+    const auto overflow = claude ? &Shard::claude_overflow : &Shard::codex_overflow;
+    const std::size_t limit = claude ? kMaxClaudeMessages : kMaxCodexKeys;
+    std::size_t total = 0;
+    for (const auto& shard : shards_) {
+        total += ((*shard).*list).size();
+        if ((*shard).*overflow) {
+            aggregate_.partial = true;
+        }
+    }
+    if (total > limit) {
+        aggregate_.partial = true;
+    }
+    std::vector<std::size_t> heads(shards_.size(), 0);
+    for (std::size_t counted = 0; counted < std::min(total, limit); ++counted) {
+        std::size_t from = shards_.size();
+        for (std::size_t s = 0; s < shards_.size(); ++s) {
+            const auto& kept = (*shards_[s]).*list;
+            if (heads[s] < kept.size() &&
+                (from == shards_.size() ||
+                 kept[heads[s]].sequence < ((*shards_[from]).*list)[heads[from]].sequence)) {
+                from = s;
+            }
+        }
+        Shard& shard = *shards_[from];
+        const KeptRecord& record = (shard.*list)[heads[from]++];
+        add_model_record(aggregate_, record.day, shard.aggregate_models[record.model],
+                         record.tokens, record.fast);
+    }
+}
+
+// Each thread counts the days of one part of the window, Codex reports first, then Claude Code
+// messages, each in the order of first sight: every day gets its additions in the order of one
+// thread. Model totals and the record count are summed up afterwards.
+void RecordMerge::count_by_days() {
+    struct PartTotals {
+        std::vector<std::uint64_t> model_totals;
+        std::uint64_t records = 0;
+        std::exception_ptr failure;
+    };
+    const std::size_t parts = shards_.size();
+    std::vector<PartTotals> totals(parts);
+    const auto count_part = [&](std::size_t part) noexcept {
+        PartTotals& mine = totals[part];
+        try {
+            mine.model_totals.assign(aggregate_.models.size(), 0);
+            for (const auto& [list, places] : {std::pair{&Shard::codex, &Shard::codex_parts},
+                                               std::pair{&Shard::claude, &Shard::claude_parts}}) {
+                std::vector<std::size_t> heads(parts, 0);
+                while (true) {
+                    std::size_t from = parts;
+                    std::uint64_t first = 0;
+                    for (std::size_t s = 0; s < parts; ++s) {
+                        const Shard& shard = *shards_[s];
+                        const auto& order = (shard.*places)[part];
+                        if (heads[s] < order.size()) {
+                            const std::uint64_t sequence = (shard.*list)[order[heads[s]]].sequence;
+                            if (from == parts || sequence < first) {
+                                from = s;
+                                first = sequence;
+                            }
+                        }
+                    }
+                    if (from == parts) {
+                        break;
+                    }
+                    const Shard& shard = *shards_[from];
+                    const KeptRecord& record = (shard.*list)[(shard.*places)[part][heads[from]++]];
+                    if (record.tokens.total == 0) {
+                        continue;
+                    }
+                    const std::uint32_t model = shard.aggregate_models[record.model];
+                    add_to_day(aggregate_.days.at(record.day), aggregate_.models[model],
+                               record.tokens, record.fast);
+                    mine.model_totals[model] += record.tokens.total;
+                    ++mine.records;
+                }
+            }
+        } catch (...) {
+            mine.failure = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::thread> helpers;
+        helpers.reserve(parts);
+        for (std::size_t part = 1; part < parts; ++part) {
+            try {
+                helpers.emplace_back(count_part, part);
+            } catch (...) {
+                count_part(part); // no thread to spare: count it here
+            }
+        }
+        count_part(0);
+        for (auto& helper : helpers) {
+            helper.join();
+        }
+    }
+    for (const PartTotals& part : totals) {
+        if (part.failure) {
+            std::rethrow_exception(part.failure);
+        }
+        for (std::size_t model = 0; model < part.model_totals.size(); ++model) {
+            if (part.model_totals[model] != 0) {
+                aggregate_.models[model].total += part.model_totals[model];
+                aggregate_.models[model].counted = true;
+            }
+        }
+        aggregate_.record_count += part.records;
+    }
 }
 
 } // namespace tessaline

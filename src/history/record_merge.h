@@ -41,6 +41,8 @@ public:
 private:
     void work(std::size_t shard) noexcept;
     void stop() noexcept;
+    void count_in_order(bool claude);
+    void count_by_days();
 
     HistoryAggregate& aggregate_;
     std::vector<std::unique_ptr<Shard>> shards_;

@@ -90,25 +90,28 @@ void add_model_record(HistoryAggregate& aggregate, std::size_t day, std::uint32_
         aggregate.partial = true;
         return;
     }
+    add_to_day(totals, tally, tokens, fast);
+    tally.total += tokens.total;
+    tally.counted = true;
+    ++aggregate.record_count;
+}
+
+void add_to_day(DayTotals& totals, const ModelTally& model, const TokenCounts& tokens, bool fast) {
     totals.input += tokens.input;
     totals.cached_input += tokens.cached_input;
     totals.cache_write += tokens.cache_write;
     totals.output += tokens.output;
     totals.total += tokens.total;
-
-    if (const auto cost = record_cost(tally.pricing, tokens, fast)) {
+    if (const auto cost = record_cost(model.pricing, tokens, fast)) {
         totals.cost_usd += *cost;
-    } else {
-        if (const auto unpriced = totals.unpriced_models.find(tally.name);
-            unpriced != totals.unpriced_models.end()) {
-            unpriced->second += tokens.total;
-        } else {
-            totals.unpriced_models.emplace(tally.name, tokens.total);
-        }
+        return;
     }
-    tally.total += tokens.total;
-    tally.counted = true;
-    ++aggregate.record_count;
+    if (const auto unpriced = totals.unpriced_models.find(model.name);
+        unpriced != totals.unpriced_models.end()) {
+        unpriced->second += tokens.total;
+    } else {
+        totals.unpriced_models.emplace(model.name, tokens.total);
+    }
 }
 
 } // namespace tessaline

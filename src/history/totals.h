@@ -96,5 +96,8 @@ void add_usage_record(HistoryAggregate& aggregate, LocalDate date, std::string_v
 // window (DayWindow::place_of).
 void add_model_record(HistoryAggregate& aggregate, std::size_t day, std::uint32_t model,
                       const TokenCounts& tokens, bool fast);
+// The part of it that touches the day only: sums, and the cost or the unpriced tokens. Threads
+// may count into different days at once when no sum can reach 2^53.
+void add_to_day(DayTotals& totals, const ModelTally& model, const TokenCounts& tokens, bool fast);
 
 } // namespace tessaline

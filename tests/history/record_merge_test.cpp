@@ -11,10 +11,10 @@ namespace {
 
 const LocalDate kToday{2026, 6, 15};
 
-// Files of one generated profile, newest first: more ids or reports than a scan counts,
+// Files of one generated profile, newest first: ids or reports drawn from `keys` values,
 // repeated within and across files with other totals, models and fast flags, a few records
 // outside the window and a few without a key.
-std::vector<SharedExtract> generated_files(bool codex) {
+std::vector<SharedExtract> generated_files(bool codex, std::uint64_t keys) {
     std::mt19937_64 random(codex ? 7 : 11);
     const std::vector<std::shared_ptr<const std::string>> models = {
         std::make_shared<const std::string>(codex ? "gpt-5.4" : "claude-opus-4-8"),
@@ -26,7 +26,7 @@ std::vector<SharedExtract> generated_files(bool codex) {
         auto extract = std::make_shared<LogExtract>();
         extract->partial = file == 17;
         for (int i = 0; i < 6'000; ++i) {
-            const std::uint64_t key = random() % 130'000;
+            const std::uint64_t key = random() % keys;
             const std::uint64_t output = random() % 5'000;
             const std::uint64_t cached = random() % 20'000;
             const std::uint64_t input = cached + random() % 300'000;
@@ -65,32 +65,37 @@ HistoryAggregate merged(const std::vector<SharedExtract>& files, bool codex, uns
     return aggregate;
 }
 
-// Sharding spreads the de-duplication over threads; every sum, the costs to the last bit, the
-// limits and the partial flag must come out as with one shard.
+// Sharding spreads the de-duplication and the counting over threads; every sum, the costs to
+// the last bit, the limits and the partial flag must come out as with one shard. Beyond
+// 100,000 keys the first ones seen are counted; below, the days are counted apart.
 TEST(RecordMerge, ShardsGiveTheSameTotalsAsOne) {
     for (const bool codex : {false, true}) {
-        SCOPED_TRACE(codex ? "codex" : "claude");
-        const auto files = generated_files(codex);
-        const HistoryAggregate one = merged(files, codex, 1);
-        EXPECT_TRUE(one.partial);
-        EXPECT_EQ(one.record_count, 100'000U) << "the first 100,000 keys are counted";
-        for (const unsigned shards : {2U, 4U, 7U}) {
-            SCOPED_TRACE(shards);
-            const HistoryAggregate many = merged(files, codex, shards);
-            EXPECT_EQ(many.partial, one.partial);
-            EXPECT_EQ(many.record_count, one.record_count);
-            auto day = one.days.begin();
-            for (const auto& [date, totals] : many.days) {
-                const DayTotals& expected = (day++)->second;
-                EXPECT_EQ(totals.input, expected.input);
-                EXPECT_EQ(totals.cached_input, expected.cached_input);
-                EXPECT_EQ(totals.output, expected.output);
-                EXPECT_EQ(totals.total, expected.total);
-                EXPECT_EQ(totals.cost_usd, expected.cost_usd) << "the same additions in order";
-                EXPECT_EQ(totals.unpriced_models, expected.unpriced_models);
+        for (const std::uint64_t keys : {130'000U, 40'000U}) {
+            SCOPED_TRACE(::testing::Message() << (codex ? "codex " : "claude ") << keys);
+            const auto files = generated_files(codex, keys);
+            const HistoryAggregate one = merged(files, codex, 1);
+            EXPECT_TRUE(one.partial);
+            if (keys > 100'000) {
+                EXPECT_EQ(one.record_count, 100'000U) << "the first 100,000 keys are counted";
             }
-            for (const auto& model : one.models) {
-                EXPECT_EQ(many.model_total(model.name), one.model_total(model.name));
+            for (const unsigned shards : {2U, 4U, 7U}) {
+                SCOPED_TRACE(shards);
+                const HistoryAggregate many = merged(files, codex, shards);
+                EXPECT_EQ(many.partial, one.partial);
+                EXPECT_EQ(many.record_count, one.record_count);
+                auto day = one.days.begin();
+                for (const auto& [date, totals] : many.days) {
+                    const DayTotals& expected = (day++)->second;
+                    EXPECT_EQ(totals.input, expected.input);
+                    EXPECT_EQ(totals.cached_input, expected.cached_input);
+                    EXPECT_EQ(totals.output, expected.output);
+                    EXPECT_EQ(totals.total, expected.total);
+                    EXPECT_EQ(totals.cost_usd, expected.cost_usd) << "the same additions in order";
+                    EXPECT_EQ(totals.unpriced_models, expected.unpriced_models);
+                }
+                for (const auto& model : one.models) {
+                    EXPECT_EQ(many.model_total(model.name), one.model_total(model.name));
+                }
             }
         }
     }
