@@ -72,9 +72,13 @@ bool is_candidate_name(std::string_view name, const std::filesystem::path& path)
     return path.native().ends_with(".jsonl.zst");
 }
 
-// Lists the folder open as `dir_fd` (taken over and closed here).
-void walk_folder(int dir_fd, const std::filesystem::path& folder, unsigned depth, LogQueue& queue,
-                 WalkLimits& limits, bool& partial) {
+// Lists the folder open as `dir_fd` (taken over and closed here). What becomes of a subfolder
+// is the walk's: walk.folder(dir_fd, name, path, depth). Before a candidate file is looked at,
+// walk.take_file() says whether it may be (false stops the listing of this folder); candidates
+// modified since the cutoff go to walk.found(file).
+template <class Walk>
+void list_folder(int dir_fd, const std::filesystem::path& folder, unsigned depth, FileTime cutoff,
+                 Walk& walk, bool& partial) {
     DIR* listing = ::fdopendir(dir_fd);
     if (listing == nullptr) {
         ::close(dir_fd);
@@ -103,48 +107,228 @@ void walk_folder(int dir_fd, const std::filesystem::path& folder, unsigned depth
             }
             type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_LNK;
         }
-        const std::filesystem::path path = folder / entry->d_name;
         if (type == DT_DIR) {
-            if (limits.folders_read >= limits.max_folders || depth + 1 > limits.max_depth) {
-                partial = true;
-                continue;
-            }
-            // O_NOFOLLOW: a folder swapped for a link since the listing is not followed.
-            const int child =
-                open_folder(dir_fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            ++limits.folders_read;
-            if (child < 0) {
-                partial = true;
-                continue;
-            }
-            walk_folder(child, path, depth + 1, queue, limits, partial);
+            walk.folder(dir_fd, entry->d_name, folder / entry->d_name, depth + 1);
             continue;
         }
-        if (type != DT_REG || !is_candidate_name(name, path)) {
+        if (type != DT_REG) {
             continue; // links, sockets, other files
         }
-        if (limits.files_seen >= limits.max_files) {
-            partial = true;
+        std::filesystem::path path = folder / entry->d_name;
+        if (!is_candidate_name(name, path)) {
+            continue;
+        }
+        if (!walk.take_file()) {
             break;
         }
-        ++limits.files_seen;
         struct stat info {};
         if (::fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
             partial = true;
             continue;
         }
         const FileTime modified = file_time(info.st_mtim);
-        if (time_before(modified, limits.cutoff)) {
-            continue;
+        if (!time_before(modified, cutoff)) {
+            walk.found(LogFile{modified, std::move(path)});
         }
-        queue.push(LogFile{modified, path});
+    }
+    ::closedir(listing);
+}
+
+// O_NOFOLLOW: a folder swapped for a link since the listing is not followed.
+constexpr int kSubfolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// A root's own link is followed.
+constexpr int kRootFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// The walk in listing order, depth first, on the calling thread.
+struct OrderedWalk {
+    LogQueue& queue;
+    WalkLimits& limits;
+    bool& partial;
+
+    void folder(int dir_fd, const char* name, const std::filesystem::path& path, unsigned depth) {
+        if (limits.folders_read >= limits.max_folders || depth > limits.max_depth) {
+            partial = true;
+            return;
+        }
+        const int child = open_folder(dir_fd, name, kSubfolderFlags);
+        ++limits.folders_read;
+        if (child < 0) {
+            partial = true;
+            return;
+        }
+        list_folder(child, path, depth, limits.cutoff, *this, partial);
+    }
+
+    bool take_file() {
+        if (limits.files_seen >= limits.max_files) {
+            partial = true;
+            return false;
+        }
+        ++limits.files_seen;
+        return true;
+    }
+
+    void found(LogFile file) {
+        queue.push(std::move(file));
         if (queue.size() > limits.max_kept) {
             queue.pop();
             partial = true;
         }
     }
-    ::closedir(listing);
-}
+};
+
+// The same walk with folders shared out over threads. Below the folder and file limits it
+// finds what the ordered walk finds, whatever the order: candidates, failures, folders too
+// deep. Which folders and files come first decides what the limits cut, so a walk that
+// reaches one gives up, and the scan walks again in order.
+class SharedWalk {
+public:
+    explicit SharedWalk(const WalkLimits& limits) : limits_(limits) {}
+    SharedWalk(const SharedWalk&) = delete;
+    SharedWalk& operator=(const SharedWalk&) = delete;
+
+    // The candidates newest first, or none when a limit was reached.
+    std::optional<std::vector<LogFile>> run(const std::vector<std::filesystem::path>& roots,
+                                            unsigned threads, bool& partial) {
+        std::vector<Lister> listers(std::max(1U, threads), Lister{*this, {}, false});
+        for (const auto& root : roots) {
+            listers[0].open(AT_FDCWD, root.c_str(), root, 0, kRootFlags);
+        }
+        {
+            std::vector<std::thread> helpers;
+            helpers.reserve(listers.size());
+            for (std::size_t i = 1; i < listers.size(); ++i) {
+                try {
+                    helpers.emplace_back([this, &lister = listers[i]] { work(lister); });
+                } catch (...) {
+                    break; // fewer threads list the folders
+                }
+            }
+            work(listers[0]);
+            for (auto& helper : helpers) {
+                helper.join();
+            }
+        }
+        for (const Task& task : tasks_) {
+            ::close(task.fd);
+        }
+        if (gave_up_) {
+            return std::nullopt;
+        }
+        std::vector<LogFile> files;
+        for (auto& lister : listers) {
+            partial = partial || lister.partial;
+            files.insert(files.end(), std::make_move_iterator(lister.files.begin()),
+                         std::make_move_iterator(lister.files.end()));
+        }
+        std::sort(files.begin(), files.end(),
+                  [](const LogFile& a, const LogFile& b) { return log_file_older(b, a); });
+        if (files.size() > limits_.max_kept) {
+            files.resize(limits_.max_kept);
+            partial = true;
+        }
+        return files;
+    }
+
+private:
+    struct Task {
+        int fd;
+        std::filesystem::path path;
+        unsigned depth;
+    };
+
+    // One thread's part: what it found and whether something failed.
+    struct Lister {
+        SharedWalk& walk;
+        std::vector<LogFile> files;
+        bool partial = false;
+
+        void folder(int dir_fd, const char* name, const std::filesystem::path& path,
+                    unsigned depth) {
+            open(dir_fd, name, path, depth, kSubfolderFlags);
+        }
+
+        void open(int dir_fd, const char* name, const std::filesystem::path& path, unsigned depth,
+                  int flags) {
+            if (depth > walk.limits_.max_depth) {
+                partial = true;
+                return;
+            }
+            if (walk.folders_.fetch_add(1) >= walk.limits_.max_folders) {
+                walk.give_up();
+                return;
+            }
+            const int child = open_folder(dir_fd, name, flags);
+            if (child < 0) {
+                partial = true;
+                return;
+            }
+            // Folders are handed to idle threads; past a few waiting ones this thread lists
+            // them itself, which bounds the folders held open.
+            std::unique_lock lock(walk.mutex_);
+            if (walk.tasks_.size() < kMaxWaitingFolders && !walk.gave_up_) {
+                walk.tasks_.push_back({child, path, depth});
+                lock.unlock();
+                walk.more_.notify_one();
+                return;
+            }
+            lock.unlock();
+            list_folder(child, path, depth, walk.limits_.cutoff, *this, partial);
+        }
+
+        bool take_file() {
+            if (walk.gave_up_.load(std::memory_order_relaxed)) {
+                return false;
+            }
+            if (walk.files_.fetch_add(1) >= walk.limits_.max_files) {
+                walk.give_up();
+                return false;
+            }
+            return true;
+        }
+
+        void found(LogFile file) { files.push_back(std::move(file)); }
+    };
+
+    void work(Lister& lister) noexcept {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            more_.wait(lock, [&] { return !tasks_.empty() || busy_ == 0 || gave_up_; });
+            if (tasks_.empty() || gave_up_) {
+                more_.notify_all();
+                return;
+            }
+            Task task = std::move(tasks_.back());
+            tasks_.pop_back();
+            ++busy_;
+            lock.unlock();
+            try {
+                list_folder(task.fd, task.path, task.depth, limits_.cutoff, lister, lister.partial);
+            } catch (...) {
+                give_up(); // the ordered walk tries again
+            }
+            lock.lock();
+            --busy_;
+        }
+    }
+
+    void give_up() {
+        std::lock_guard lock(mutex_);
+        gave_up_ = true;
+        more_.notify_all();
+    }
+
+    static constexpr std::size_t kMaxWaitingFolders = 64;
+
+    const WalkLimits& limits_;
+    std::atomic<std::uint64_t> folders_{0};
+    std::atomic<std::uint64_t> files_{0};
+    std::mutex mutex_;
+    std::condition_variable more_;
+    std::vector<Task> tasks_;
+    std::size_t busy_ = 0;
+    std::atomic<bool> gave_up_{false};
+};
 
 // ---- Reading the files ----------------------------------------------------------------------
 
@@ -553,12 +737,24 @@ void collect_log_files(const std::filesystem::path& folder, unsigned depth, LogQ
         return;
     }
     ++limits.folders_read;
-    const int fd = open_folder(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open_folder(AT_FDCWD, folder.c_str(), kRootFlags);
     if (fd < 0) {
         partial = true;
         return;
     }
-    walk_folder(fd, folder, depth, queue, limits, partial);
+    OrderedWalk walk{queue, limits, partial};
+    list_folder(fd, folder, depth, limits.cutoff, walk, partial);
+}
+
+std::optional<std::vector<LogFile>>
+collect_log_files_shared(const std::vector<std::filesystem::path>& roots, const WalkLimits& limits,
+                         unsigned threads, bool& partial) {
+    bool found_partial = false;
+    auto files = SharedWalk(limits).run(roots, threads, found_partial);
+    if (files) {
+        partial = partial || found_partial;
+    }
+    return files;
 }
 
 void prune_extract_folder(const std::filesystem::path& folder) {
@@ -635,23 +831,35 @@ UsageHistory scan_history_logs(CoreProvider provider,
     limits.cutoff = cutoff_time(now_ms, days);
     bool available = false;
     bool partial = false;
-    LogQueue queue;
+    std::vector<std::filesystem::path> folders;
     for (const auto& root : roots) {
         struct stat info {};
         if (::stat(root.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
             available = true;
-            collect_log_files(root, 0, queue, limits, partial);
+            folders.push_back(root);
         }
     }
-    std::vector<LogFile> files;
-    files.reserve(queue.size());
-    while (!queue.empty()) {
-        files.push_back(queue.top());
-        queue.pop();
+    // Files are read newest first, so that the budgets, should they run out, cut off the oldest
+    // data.
+    std::optional<std::vector<LogFile>> found;
+    if (options.extract_threads > 1) {
+        found = collect_log_files_shared(folders, limits, options.extract_threads, partial);
     }
-    // The queue gives the oldest first; read the newest first, so that the budgets, should they
-    // run out, cut off the oldest data.
-    std::reverse(files.begin(), files.end());
+    if (!found) {
+        LogQueue queue;
+        for (const auto& folder : folders) {
+            collect_log_files(folder, 0, queue, limits, partial);
+        }
+        found.emplace();
+        found->reserve(queue.size());
+        while (!queue.empty()) {
+            found->push_back(queue.top());
+            queue.pop();
+        }
+        // The queue gives the oldest first.
+        std::reverse(found->begin(), found->end());
+    }
+    const std::vector<LogFile>& files = *found;
 
     const std::int32_t zone = local_utc_offset_seconds(now_ms);
     {

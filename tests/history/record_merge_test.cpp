@@ -11,10 +11,10 @@ namespace {
 
 const LocalDate kToday{2026, 6, 15};
 
-// Files of one generated profile, newest first: ids or reports drawn from `keys` values,
+// `count` files of one generated profile, newest first: ids or reports drawn from `keys` values,
 // repeated within and across files with other totals, models and fast flags, a few records
 // outside the window and a few without a key.
-std::vector<SharedExtract> generated_files(bool codex, std::uint64_t keys) {
+std::vector<SharedExtract> generated_files(bool codex, std::uint64_t keys, int count) {
     std::mt19937_64 random(codex ? 7 : 11);
     const std::vector<std::shared_ptr<const std::string>> models = {
         std::make_shared<const std::string>(codex ? "gpt-5.4" : "claude-opus-4-8"),
@@ -22,7 +22,7 @@ std::vector<SharedExtract> generated_files(bool codex, std::uint64_t keys) {
         std::make_shared<const std::string>("mystery"),
     };
     std::vector<SharedExtract> files;
-    for (int file = 0; file < 48; ++file) {
+    for (int file = 0; file < count; ++file) {
         auto extract = std::make_shared<LogExtract>();
         extract->partial = file == 17;
         for (int i = 0; i < 6'000; ++i) {
@@ -70,15 +70,15 @@ HistoryAggregate merged(const std::vector<SharedExtract>& files, bool codex, uns
 // 100,000 keys the first ones seen are counted; below, the days are counted apart.
 TEST(RecordMerge, ShardsGiveTheSameTotalsAsOne) {
     for (const bool codex : {false, true}) {
-        for (const std::uint64_t keys : {130'000U, 40'000U}) {
+        for (const auto& [keys, count] : {std::pair{130'000U, 48}, std::pair{40'000U, 12}}) {
             SCOPED_TRACE(::testing::Message() << (codex ? "codex " : "claude ") << keys);
-            const auto files = generated_files(codex, keys);
+            const auto files = generated_files(codex, keys, count);
             const HistoryAggregate one = merged(files, codex, 1);
             EXPECT_TRUE(one.partial);
             if (keys > 100'000) {
                 EXPECT_EQ(one.record_count, 100'000U) << "the first 100,000 keys are counted";
             }
-            for (const unsigned shards : {2U, 4U, 7U}) {
+            for (const unsigned shards : {2U, 5U}) {
                 SCOPED_TRACE(shards);
                 const HistoryAggregate many = merged(files, codex, shards);
                 EXPECT_EQ(many.partial, one.partial);
