@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -602,25 +603,40 @@ private:
         return last_date_;
     }
 
-    // The expected text as a literal, so that the comparison is a few fixed-size loads.
+    // The expected text as a literal, so that the comparison is a few fixed-size loads: whole
+    // words, the last one overlapping the one before it.
     template <std::size_t N> bool literal(const char (&expected)[N]) {
         constexpr std::size_t kSize = N - 1;
+        static_assert(kSize >= 1);
         if (static_cast<std::size_t>(end_ - at_) < kSize) {
             return false;
         }
-        std::size_t done = 0;
-        for (; done + 8 <= kSize; done += 8) {
-            if (load_word(at_ + done) != load_word(expected + done)) {
-                return false;
+        bool same = true;
+        if constexpr (kSize >= 8) {
+            for (std::size_t done = 0; done + 8 <= kSize; done += 8) {
+                same &= load_word(at_ + done) == load_word(expected + done);
+            }
+            same &= load_word(at_ + kSize - 8) == load_word(expected + kSize - 8);
+        } else if constexpr (kSize >= 4) {
+            same =
+                load<std::uint32_t>(at_) == load<std::uint32_t>(expected) &&
+                load<std::uint32_t>(at_ + kSize - 4) == load<std::uint32_t>(expected + kSize - 4);
+        } else {
+            for (std::size_t done = 0; done < kSize; ++done) {
+                same &= at_[done] == expected[done];
             }
         }
-        for (; done < kSize; ++done) {
-            if (at_[done] != expected[done]) {
-                return false;
-            }
+        if (!same) {
+            return false;
         }
         at_ += kSize;
         return true;
+    }
+
+    template <class Word> static Word load(const char* bytes) {
+        Word word = 0;
+        std::memcpy(&word, bytes, sizeof word);
+        return word;
     }
 
     static std::uint64_t load_word(const char* bytes) {
@@ -633,34 +649,68 @@ private:
 
     // Digits as JSON writes an integer (no leading zeros) whose value is at most `limit`. What
     // follows is left to the next literal, which a fraction or an exponent does not match.
+    // Eight characters are looked at at once; the text has padding bytes behind its end.
     bool digits(std::uint64_t limit, std::uint64_t& value) {
         const char* start = at_;
         std::uint64_t parsed = 0;
-        while (at_ != end_ && is_digit(*at_)) {
-            parsed = parsed * 10 + static_cast<std::uint64_t>(*at_ - '0');
-            ++at_;
-        }
-        const auto length = static_cast<std::size_t>(at_ - start);
-        if (length == 0 || (length > 1 && *start == '0') || length > 20) {
-            return false;
-        }
-        // Nineteen digits always fit in 64 bits; twenty are checked step by step.
-        if (length == 20) {
-            parsed = 0;
-            for (const char* digit = start; digit != at_; ++digit) {
-                if (__builtin_mul_overflow(parsed, 10, &parsed) ||
-                    __builtin_add_overflow(parsed, static_cast<std::uint64_t>(*digit - '0'),
-                                           &parsed)) {
-                    return false;
-                }
+        std::size_t length = 0;
+        while (true) {
+            const std::uint64_t word = load_word(at_);
+            // The high bit of each byte that is not a digit; exact up to the first such byte.
+            const std::uint64_t others =
+                ((word + 0x4646464646464646ULL) | (word - 0x3030303030303030ULL)) &
+                0x8080808080808080ULL;
+            const auto left = static_cast<std::size_t>(end_ - at_);
+            const std::size_t count =
+                std::min<std::size_t>(others == 0 ? 8 : std::countr_zero(others) / 8, left);
+            if (count == 0) {
+                break;
+            }
+            if (length + count > 19) {
+                return checked_digits(start, limit, value);
+            }
+            parsed = parsed * kPowersOfTen[count] + eight_digits(word << (8 * (8 - count)));
+            length += count;
+            at_ += count;
+            if (count < 8) {
+                break;
             }
         }
-        if (parsed > limit) {
+        if (length == 0 || (length > 1 && *start == '0') || parsed > limit) {
             return false;
         }
         value = parsed;
         return true;
     }
+
+    // The value of eight digit characters, the first in the lowest byte (zero bytes in front
+    // count as zeros).
+    static std::uint64_t eight_digits(std::uint64_t word) {
+        word = ((word & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
+        word = ((word & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+        return ((word & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
+    }
+
+    // Twenty digits and more: checked one by one against overflow.
+    bool checked_digits(const char* start, std::uint64_t limit, std::uint64_t& value) {
+        at_ = start;
+        std::uint64_t parsed = 0;
+        while (at_ != end_ && is_digit(*at_)) {
+            if (__builtin_mul_overflow(parsed, 10, &parsed) ||
+                __builtin_add_overflow(parsed, static_cast<std::uint64_t>(*at_ - '0'), &parsed)) {
+                return false;
+            }
+            ++at_;
+        }
+        if (*start == '0' || parsed > limit) {
+            return false;
+        }
+        value = parsed;
+        return true;
+    }
+
+    static constexpr std::array<std::uint64_t, 9> kPowersOfTen = {
+        1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
 
     bool count(std::uint64_t& value) {
         return digits(std::numeric_limits<std::uint64_t>::max(), value);
@@ -754,7 +804,8 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
 
 // Reads at most `limit` + 1 bytes, like read_to_end_limited, into `text`, whose capacity is
 // kept from file to file and which is sized from the file's metadata without clearing it first:
-// a warm scan reads thousands of these files. The parser's padding stays behind the text.
+// a warm scan reads thousands of these files. The text is followed by kJsonPadding zeros, which
+// are part of `text`.
 bool read_sized(int fd, std::uint64_t size_hint, std::size_t limit, std::string& text) {
     std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(size_hint, limit)) + 1;
     std::size_t got = 0;
@@ -783,6 +834,8 @@ bool read_sized(int fd, std::uint64_t size_hint, std::size_t limit, std::string&
             return false;
         }
         if (got < room) {
+            // Zeros behind the text for the readers that look at a word at a time.
+            text.append(kJsonPadding, '\0');
             return true;
         }
         // The file grew since its metadata were read.
@@ -892,8 +945,10 @@ std::optional<LogExtract> read_stored_extract(std::string text, std::uint64_t le
                                               FileTime modified, std::int32_t zone) {
     // A parser of its own, sized to this file and freed with it.
     JsonDocumentParser parser(0);
-    text.reserve(text.size() + kJsonPadding);
-    return read_stored_extract_padded(text, len, modified, zone, parser);
+    const std::size_t size = text.size();
+    text.append(kJsonPadding, '\0');
+    return read_stored_extract_padded(std::string_view(text).substr(0, size), len, modified, zone,
+                                      parser);
 }
 
 std::optional<LogExtract> read_stored_extract_document(std::string text, std::uint64_t len,
@@ -990,8 +1045,9 @@ void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLooku
         }
         std::string& text = workspace.file_text();
         const bool read = read_extract_file(extract_file_path(*folder, codex, *logs[i].path), text);
-        auto stored = read ? read_stored_extract_padded(text, logs[i].len, logs[i].modified, zone,
-                                                        workspace.parser())
+        auto stored = read ? read_stored_extract_padded(
+                                 std::string_view(text).substr(0, text.size() - kJsonPadding),
+                                 logs[i].len, logs[i].modified, zone, workspace.parser())
                            : std::nullopt;
         workspace.trim();
         if (stored) {

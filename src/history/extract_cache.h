@@ -108,7 +108,7 @@ std::optional<std::string> write_stored_extract(const LogExtract& extract, std::
 // text goes through the document reader below, with the same outcome.
 std::optional<LogExtract> read_stored_extract(std::string text, std::uint64_t len,
                                               FileTime modified, std::int32_t zone);
-// The same for a text with kJsonPadding readable bytes behind it.
+// The same for a text with kJsonPadding readable and initialised bytes behind it.
 std::optional<LogExtract> read_stored_extract_padded(std::string_view text, std::uint64_t len,
                                                      FileTime modified, std::int32_t zone,
                                                      JsonDocumentParser& parser);
