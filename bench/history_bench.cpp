@@ -31,23 +31,33 @@ double peak_mib() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// User plus system time of the process so far: on a shared machine it tells work from waiting.
-double cpu_seconds() {
+// User and system time of the process so far: on a shared machine they tell work from waiting,
+// and the system part shows what file and memory calls cost.
+struct CpuTime {
+    double user = 0.0;
+    double system = 0.0;
+
+    CpuTime operator-(const CpuTime& earlier) const {
+        return {user - earlier.user, system - earlier.system};
+    }
+};
+
+CpuTime cpu_seconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void report(const std::string& label, double seconds, double cpu, const std::string& extra = "") {
-    std::printf("%-36s %7.3f s wall %7.3f s cpu   peak %6.1f MiB%s\n", label.c_str(), seconds, cpu,
-                peak_mib(), extra.c_str());
+void report(const std::string& label, double seconds, CpuTime cpu, const std::string& extra = "") {
+    std::printf("%-36s %7.3f s wall %7.3f s cpu (%5.3f system)   peak %6.1f MiB%s\n", label.c_str(),
+                seconds, cpu.user + cpu.system, cpu.system, peak_mib(), extra.c_str());
     std::fflush(stdout);
 }
 
@@ -58,7 +68,7 @@ bool is_log(const std::filesystem::path& path) {
 
 int plain_read(const std::vector<std::filesystem::path>& roots) {
     const auto start = std::chrono::steady_clock::now();
-    const double cpu = cpu_seconds();
+    const CpuTime cpu = cpu_seconds();
     std::vector<char> buffer(64 * 1024);
     std::uint64_t bytes = 0;
     std::uint64_t files = 0;
@@ -199,7 +209,7 @@ int scan(int argc, char** argv) {
                                       tessaline::system_clock(), options);
     std::vector<std::pair<CoreProvider, std::string>> replies;
     const auto start = std::chrono::steady_clock::now();
-    const double cpu = cpu_seconds();
+    const CpuTime cpu = cpu_seconds();
     for (const CoreProvider provider : {CoreProvider::Claude, CoreProvider::Codex}) {
         auto reply = tessaline::read_usage_history(service, provider, std::nullopt, days, {});
         if (!reply) {
@@ -217,11 +227,11 @@ int scan(int argc, char** argv) {
         // kept in memory. With --repeat, the best of several passes.
         std::vector<std::string> second;
         double best = 0.0;
-        double best_cpu = 0.0;
+        CpuTime best_cpu;
         for (int pass = 0; pass < repeat; ++pass) {
             second.clear();
             const auto again = std::chrono::steady_clock::now();
-            const double pass_cpu = cpu_seconds();
+            const CpuTime pass_cpu = cpu_seconds();
             for (const CoreProvider provider : {CoreProvider::Claude, CoreProvider::Codex}) {
                 const auto folder = provider == CoreProvider::Claude ? claude : codex;
                 second.push_back(tessaline::serialize_usage_history(tessaline::scan_usage_history(

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -404,6 +406,392 @@ std::optional<UsageRecord> stored_record(element value,
                        *fast};
 }
 
+// The general reader: one JSON value in any member order, unknown members ignored, a missing
+// "key" read as null. `text` has kJsonPadding readable bytes after it.
+std::optional<LogExtract> read_stored_document(std::string_view text, std::uint64_t len,
+                                               FileTime modified, std::int32_t zone,
+                                               JsonDocumentParser& parser) {
+    const auto modified_text = modified_nanos_text(modified.secs, modified.nanos);
+    if (!modified_text) {
+        return std::nullopt;
+    }
+    const auto root = parser.parse_padded(text);
+    if (!root) {
+        return std::nullopt;
+    }
+    std::array<std::optional<element>, 6> fields;
+    if (!stored_members<6>(*root, {"version", "len", "modified", "zone", "partial", "records"},
+                           fields)) {
+        return std::nullopt;
+    }
+    if (!std::all_of(fields.begin(), fields.end(),
+                     [](const auto& field) { return field.has_value(); })) {
+        return std::nullopt;
+    }
+    const auto version = json_count(*fields[0]);
+    const auto stored_len = json_count(*fields[1]);
+    const auto stored_modified = json_string(*fields[2]);
+    const auto stored_zone = stored_i64(*fields[3]);
+    const auto partial = stored_bool(*fields[4]);
+    if (!version || *version > std::numeric_limits<std::uint32_t>::max() || !stored_len ||
+        !stored_modified || !stored_zone ||
+        *stored_zone < std::numeric_limits<std::int32_t>::min() ||
+        *stored_zone > std::numeric_limits<std::int32_t>::max() || !partial ||
+        fields[5]->type() != element_type::ARRAY) {
+        return std::nullopt;
+    }
+    const auto records = fields[5]->get_array().value_unsafe();
+    if (*version != kStoredVersion || *stored_len != len || *stored_modified != *modified_text ||
+        *stored_zone != zone || records.size() > kMaxStoredRecords) {
+        return std::nullopt;
+    }
+    LogExtract extract;
+    extract.partial = *partial;
+    extract.reusable = true;
+    extract.records.reserve(records.size());
+    std::shared_ptr<const std::string> last_model;
+    for (const element value : records) {
+        auto record = stored_record(value, last_model);
+        if (!record) {
+            return std::nullopt;
+        }
+        extract.records.push_back(std::move(*record));
+    }
+    return extract;
+}
+
+// ---- The writer's own form, read directly ----------------------------------------------------
+
+// A warm start reads thousands of cache files, nearly all of them exactly as write_stored_extract
+// wrote them: compact, members in their fixed order, strings without escapes. That form is read
+// here straight into records, without building a document. Any departure from it (white space,
+// another member order, unknown or missing members, escapes, non-ASCII text, fractions, numbers
+// out of range) sends the text to the document reader, which applies the general rules. A value
+// read here is the value the document reader sees for the same text, and a repeated member can
+// only make the document reader refuse, so what is refused here is refused there too.
+class CompactExtractReader {
+public:
+    enum class Outcome { Read, Refused, OtherForm };
+
+    CompactExtractReader(std::string_view text, std::uint64_t len, std::string_view modified,
+                         std::int32_t zone)
+        : at_(text.data()), end_(text.data() + text.size()), len_(len), modified_(modified),
+          zone_(zone) {}
+
+    Outcome read(LogExtract& extract) {
+        std::uint64_t version = 0;
+        std::uint64_t stored_len = 0;
+        std::string_view stored_modified;
+        std::int64_t stored_zone = 0;
+        bool partial = false;
+        if (!literal("{\"version\":") || !count(version) || !literal(",\"len\":") ||
+            !count(stored_len) || !literal(",\"modified\":") || !plain_string(stored_modified) ||
+            !literal(",\"zone\":") || !signed_number(stored_zone) || !literal(",\"partial\":") ||
+            !boolean(partial) || !literal(",\"records\":[")) {
+            return Outcome::OtherForm;
+        }
+        if (version != kStoredVersion || stored_len != len_ || stored_modified != modified_ ||
+            stored_zone != zone_) {
+            return Outcome::Refused;
+        }
+        extract.partial = partial;
+        extract.reusable = true;
+        // Records take 200 to 300 bytes of text each. Room that stays unused is never touched,
+        // so it costs address space only, where growing would copy every record.
+        extract.records.reserve(static_cast<std::size_t>(end_ - at_) / 180 + 1);
+        if (!literal("]")) {
+            while (true) {
+                if (extract.records.size() == kMaxStoredRecords) {
+                    return Outcome::Refused;
+                }
+                const Outcome outcome = record(extract.records);
+                if (outcome != Outcome::Read) {
+                    return outcome;
+                }
+                if (literal("]")) {
+                    break;
+                }
+                if (!literal(",")) {
+                    return Outcome::OtherForm;
+                }
+            }
+        }
+        if (!literal("}") || at_ != end_) {
+            return Outcome::OtherForm;
+        }
+        return Outcome::Read;
+    }
+
+private:
+    Outcome record(std::vector<UsageRecord>& records) {
+        std::string_view date_text;
+        std::string_view model;
+        std::array<std::uint64_t, 5> counts{};
+        std::uint64_t hour_writes = 0;
+        bool fast = false;
+        std::optional<Key> key;
+        if (!literal("{\"date\":") || !plain_string(date_text) || !literal(",\"model\":") ||
+            !plain_string(model) || !literal(",\"key\":")) {
+            return Outcome::OtherForm;
+        }
+        const Outcome key_outcome = stored_key(key);
+        if (key_outcome != Outcome::Read) {
+            return key_outcome;
+        }
+        if (!literal(",\"tokens\":{\"inputTokens\":") || !count(counts[0]) ||
+            !literal(",\"cachedInputTokens\":") || !count(counts[1]) ||
+            !literal(",\"cacheWriteTokens\":") || !count(counts[2]) ||
+            !literal(",\"outputTokens\":") || !count(counts[3]) || !literal(",\"totalTokens\":") ||
+            !count(counts[4]) || !literal("},\"hour_writes\":") || !count(hour_writes) ||
+            !literal(",\"fast\":") || !boolean(fast) || !literal("}")) {
+            return Outcome::OtherForm;
+        }
+        const auto [input, cached, cache_write, output, total] = counts;
+        std::uint64_t sum = 0;
+        std::uint64_t cache_total = 0;
+        const auto date = local_date(date_text);
+        if (!date || !add_within(input, output, kMaxExactTokens, sum) || sum != total ||
+            !add_within(cached, cache_write, input, cache_total) || hour_writes > cache_write ||
+            model.size() > kMaxStoredTextBytes) {
+            return Outcome::Refused;
+        }
+        if (!last_model_ || *last_model_ != model) {
+            last_model_ = std::make_shared<const std::string>(model);
+        }
+        records.push_back(UsageRecord{
+            std::move(key), last_model_,
+            TokenCounts{input, cached, cache_write, hour_writes, output, total}, *date, fast});
+        return Outcome::Read;
+    }
+
+    Outcome stored_key(std::optional<Key>& key) {
+        if (literal("null")) {
+            return Outcome::Read;
+        }
+        if (literal("{\"Claude\":")) {
+            std::string_view id;
+            if (!plain_string(id) || !literal("}")) {
+                return Outcome::OtherForm;
+            }
+            if (id.size() > kMaxStoredTextBytes) {
+                return Outcome::Refused;
+            }
+            key = ClaudeKey{std::string(id)};
+            return Outcome::Read;
+        }
+        CodexKey codex;
+        if (!literal("{\"Codex\":[") || !signed_number(codex.timestamp_ms) || !literal(",") ||
+            !count(codex.input) || !literal(",") || !count(codex.cached_input) || !literal(",") ||
+            !count(codex.output) || !literal("]}")) {
+            return Outcome::OtherForm;
+        }
+        std::uint64_t sum = 0;
+        if (!add_within(codex.input, codex.output, kMaxExactTokens, sum) ||
+            codex.cached_input > codex.input) {
+            return Outcome::Refused;
+        }
+        key = codex;
+        return Outcome::Read;
+    }
+
+    // Consecutive records mostly share their day.
+    std::optional<LocalDate> local_date(std::string_view text) {
+        if (text != last_date_text_) {
+            last_date_text_ = text;
+            last_date_ = parse_local_date(text);
+        }
+        return last_date_;
+    }
+
+    // The expected text as a literal, so that the comparison is a few fixed-size loads: whole
+    // words, the last one overlapping the one before it.
+    template <std::size_t N> bool literal(const char (&expected)[N]) {
+        constexpr std::size_t kSize = N - 1;
+        static_assert(kSize >= 1);
+        if (static_cast<std::size_t>(end_ - at_) < kSize) {
+            return false;
+        }
+        bool same = true;
+        if constexpr (kSize >= 8) {
+            for (std::size_t done = 0; done + 8 <= kSize; done += 8) {
+                same &= load_word(at_ + done) == load_word(expected + done);
+            }
+            same &= load_word(at_ + kSize - 8) == load_word(expected + kSize - 8);
+        } else if constexpr (kSize >= 4) {
+            same =
+                load<std::uint32_t>(at_) == load<std::uint32_t>(expected) &&
+                load<std::uint32_t>(at_ + kSize - 4) == load<std::uint32_t>(expected + kSize - 4);
+        } else {
+            for (std::size_t done = 0; done < kSize; ++done) {
+                same &= at_[done] == expected[done];
+            }
+        }
+        if (!same) {
+            return false;
+        }
+        at_ += kSize;
+        return true;
+    }
+
+    template <class Word> static Word load(const char* bytes) {
+        Word word = 0;
+        std::memcpy(&word, bytes, sizeof word);
+        return word;
+    }
+
+    static std::uint64_t load_word(const char* bytes) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, sizeof word);
+        return word;
+    }
+
+    static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+    // Digits as JSON writes an integer (no leading zeros) whose value is at most `limit`. What
+    // follows is left to the next literal, which a fraction or an exponent does not match.
+    // Eight characters are looked at at once; the text has padding bytes behind its end.
+    bool digits(std::uint64_t limit, std::uint64_t& value) {
+        const char* start = at_;
+        std::uint64_t parsed = 0;
+        std::size_t length = 0;
+        while (true) {
+            const std::uint64_t word = load_word(at_);
+            // The high bit of each byte that is not a digit; exact up to the first such byte.
+            const std::uint64_t others =
+                ((word + 0x4646464646464646ULL) | (word - 0x3030303030303030ULL)) &
+                0x8080808080808080ULL;
+            const auto left = static_cast<std::size_t>(end_ - at_);
+            const std::size_t count =
+                std::min<std::size_t>(others == 0 ? 8 : std::countr_zero(others) / 8, left);
+            if (count == 0) {
+                break;
+            }
+            if (length + count > 19) {
+                return checked_digits(start, limit, value);
+            }
+            parsed = parsed * kPowersOfTen[count] + eight_digits(word << (8 * (8 - count)));
+            length += count;
+            at_ += count;
+            if (count < 8) {
+                break;
+            }
+        }
+        if (length == 0 || (length > 1 && *start == '0') || parsed > limit) {
+            return false;
+        }
+        value = parsed;
+        return true;
+    }
+
+    // The value of eight digit characters, the first in the lowest byte (zero bytes in front
+    // count as zeros).
+    static std::uint64_t eight_digits(std::uint64_t word) {
+        word = ((word & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
+        word = ((word & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+        return ((word & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
+    }
+
+    // Twenty digits and more: checked one by one against overflow.
+    bool checked_digits(const char* start, std::uint64_t limit, std::uint64_t& value) {
+        at_ = start;
+        std::uint64_t parsed = 0;
+        while (at_ != end_ && is_digit(*at_)) {
+            if (__builtin_mul_overflow(parsed, 10, &parsed) ||
+                __builtin_add_overflow(parsed, static_cast<std::uint64_t>(*at_ - '0'), &parsed)) {
+                return false;
+            }
+            ++at_;
+        }
+        if (*start == '0' || parsed > limit) {
+            return false;
+        }
+        value = parsed;
+        return true;
+    }
+
+    static constexpr std::array<std::uint64_t, 9> kPowersOfTen = {
+        1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
+
+    bool count(std::uint64_t& value) {
+        return digits(std::numeric_limits<std::uint64_t>::max(), value);
+    }
+
+    // A signed 64-bit integer; "-0" is left to the document reader.
+    bool signed_number(std::int64_t& value) {
+        constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        std::uint64_t magnitude = 0;
+        if (at_ != end_ && *at_ == '-') {
+            ++at_;
+            if (!digits(kMax + 1, magnitude) || magnitude == 0) {
+                return false;
+            }
+            value = static_cast<std::int64_t>(0 - magnitude);
+            return true;
+        }
+        if (!digits(kMax, magnitude)) {
+            return false;
+        }
+        value = static_cast<std::int64_t>(magnitude);
+        return true;
+    }
+
+    // A string of printable ASCII without escapes: its text is its bytes.
+    bool plain_string(std::string_view& text) {
+        if (at_ == end_ || *at_ != '"') {
+            return false;
+        }
+        const char* start = at_ + 1;
+        const char* c = start;
+        // Eight bytes at a time while none of them ends the string or is refused here.
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+        const auto has_zero = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighs; };
+        while (end_ - c >= 8) {
+            const std::uint64_t word = load_word(c);
+            const std::uint64_t stop = has_zero(word ^ (kOnes * '"')) |
+                                       has_zero(word ^ (kOnes * '\\')) |
+                                       ((word - kOnes * 0x20) & ~word & kHighs) | (word & kHighs);
+            if (stop != 0) {
+                break;
+            }
+            c += 8;
+        }
+        for (; c != end_; ++c) {
+            const auto byte = static_cast<unsigned char>(*c);
+            if (byte == '"') {
+                text = std::string_view(start, static_cast<std::size_t>(c - start));
+                at_ = c + 1;
+                return true;
+            }
+            if (byte < 0x20 || byte >= 0x80 || byte == '\\') {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    bool boolean(bool& value) {
+        if (literal("true")) {
+            value = true;
+            return true;
+        }
+        if (literal("false")) {
+            value = false;
+            return true;
+        }
+        return false;
+    }
+
+    const char* at_;
+    const char* end_;
+    std::uint64_t len_;
+    std::string_view modified_;
+    std::int32_t zone_;
+    std::shared_ptr<const std::string> last_model_;
+    std::string_view last_date_text_;
+    std::optional<LocalDate> last_date_;
+};
+
 // ---- Cache file I/O -------------------------------------------------------------------------
 
 int open_retrying(const char* path, int flags, mode_t mode = 0) {
@@ -414,55 +802,56 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
     return fd;
 }
 
-// Reads at most `limit` + 1 bytes, like read_to_end_limited, but into one buffer sized from the
-// file's metadata (with the parser's padding behind it): a warm scan reads thousands of these
-// files, and growing and clearing a buffer in 64 KiB steps for each would cost more than
-// parsing them.
-std::optional<std::string> read_sized(int fd, std::uint64_t size_hint, std::size_t limit) {
-    std::string text;
+// Reads at most `limit` + 1 bytes, like read_to_end_limited, into `text`, whose capacity is
+// kept from file to file and which is sized from the file's metadata without clearing it first:
+// a warm scan reads thousands of these files. The text is followed by kJsonPadding zeros, which
+// are part of `text`.
+bool read_sized(int fd, std::uint64_t size_hint, std::size_t limit, std::string& text) {
     std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(size_hint, limit)) + 1;
-    text.reserve(room + kJsonPadding);
-    text.resize(room);
     std::size_t got = 0;
+    text.clear();
     while (true) {
-        if (got == text.size()) {
-            if (text.size() > limit) {
-                return std::nullopt;
+        text.reserve(room + kJsonPadding);
+        bool failed = false;
+        text.resize_and_overwrite(room, [&](char* data, std::size_t size) {
+            while (got < size) {
+                const ssize_t read = ::read(fd, data + got, size - got);
+                if (read < 0) {
+                    if (errno == EINTR) {
+                        continue;
+                    }
+                    failed = true;
+                    break;
+                }
+                if (read == 0) {
+                    break;
+                }
+                got += static_cast<std::size_t>(read);
             }
-            text.resize(std::min(text.size() * 2, limit + 1));
+            return got;
+        });
+        if (failed || got > limit) {
+            return false;
         }
-        const ssize_t read = ::read(fd, text.data() + got, text.size() - got);
-        if (read < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
+        if (got < room) {
+            // Zeros behind the text for the readers that look at a word at a time.
+            text.append(kJsonPadding, '\0');
+            return true;
         }
-        if (read == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(read);
+        // The file grew since its metadata were read.
+        room = std::min(room * 2, limit + 1);
     }
-    if (got > limit) {
-        return std::nullopt;
-    }
-    text.resize(got);
-    return text;
 }
 
-// The cache file's text when it is a regular file (not a link) of at most 16 MiB.
-std::optional<std::string> read_extract_file(const std::filesystem::path& file) {
-    struct stat info {};
-    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
+// The cache file's text when it is a regular file (not a link: O_NOFOLLOW) of at most 16 MiB.
+bool read_extract_file(const std::filesystem::path& file, std::string& text) {
     const auto opened = open_regular_file(file);
     if (!opened) {
-        return std::nullopt;
+        return false;
     }
-    auto text = read_sized(opened->fd, opened->size, kMaxExtractFileBytes);
+    const bool read = read_sized(opened->fd, opened->size, kMaxExtractFileBytes, text);
     ::close(opened->fd);
-    return text;
+    return read;
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -483,6 +872,14 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 } // namespace
+
+void hash_extract_keys(LogExtract& extract) {
+    extract.key_hashes.resize(extract.records.size());
+    for (std::size_t i = 0; i < extract.records.size(); ++i) {
+        const auto& key = extract.records[i].key;
+        extract.key_hashes[i] = key ? usage_key_hash(*key) : 0;
+    }
+}
 
 std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path) {
     const int fd = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -548,60 +945,36 @@ std::optional<LogExtract> read_stored_extract(std::string text, std::uint64_t le
                                               FileTime modified, std::int32_t zone) {
     // A parser of its own, sized to this file and freed with it.
     JsonDocumentParser parser(0);
-    return read_stored_extract(std::move(text), len, modified, zone, parser);
+    const std::size_t size = text.size();
+    text.append(kJsonPadding, '\0');
+    return read_stored_extract_padded(std::string_view(text).substr(0, size), len, modified, zone,
+                                      parser);
 }
 
-std::optional<LogExtract> read_stored_extract(std::string text, std::uint64_t len,
-                                              FileTime modified, std::int32_t zone,
-                                              JsonDocumentParser& parser) {
+std::optional<LogExtract> read_stored_extract_document(std::string text, std::uint64_t len,
+                                                       FileTime modified, std::int32_t zone) {
+    JsonDocumentParser parser(0);
+    text.reserve(text.size() + kJsonPadding);
+    return read_stored_document(text, len, modified, zone, parser);
+}
+
+std::optional<LogExtract> read_stored_extract_padded(std::string_view text, std::uint64_t len,
+                                                     FileTime modified, std::int32_t zone,
+                                                     JsonDocumentParser& parser) {
     const auto modified_text = modified_nanos_text(modified.secs, modified.nanos);
     if (!modified_text) {
         return std::nullopt;
     }
-    text.reserve(text.size() + kJsonPadding);
-    const auto root = parser.parse_padded(text);
-    if (!root) {
-        return std::nullopt;
-    }
-    std::array<std::optional<element>, 6> fields;
-    if (!stored_members<6>(*root, {"version", "len", "modified", "zone", "partial", "records"},
-                           fields)) {
-        return std::nullopt;
-    }
-    if (!std::all_of(fields.begin(), fields.end(),
-                     [](const auto& field) { return field.has_value(); })) {
-        return std::nullopt;
-    }
-    const auto version = json_count(*fields[0]);
-    const auto stored_len = json_count(*fields[1]);
-    const auto stored_modified = json_string(*fields[2]);
-    const auto stored_zone = stored_i64(*fields[3]);
-    const auto partial = stored_bool(*fields[4]);
-    if (!version || *version > std::numeric_limits<std::uint32_t>::max() || !stored_len ||
-        !stored_modified || !stored_zone ||
-        *stored_zone < std::numeric_limits<std::int32_t>::min() ||
-        *stored_zone > std::numeric_limits<std::int32_t>::max() || !partial ||
-        fields[5]->type() != element_type::ARRAY) {
-        return std::nullopt;
-    }
-    const auto records = fields[5]->get_array().value_unsafe();
-    if (*version != kStoredVersion || *stored_len != len || *stored_modified != *modified_text ||
-        *stored_zone != zone || records.size() > kMaxStoredRecords) {
-        return std::nullopt;
-    }
     LogExtract extract;
-    extract.partial = *partial;
-    extract.reusable = true;
-    extract.records.reserve(records.size());
-    std::shared_ptr<const std::string> last_model;
-    for (const element value : records) {
-        auto record = stored_record(value, last_model);
-        if (!record) {
-            return std::nullopt;
-        }
-        extract.records.push_back(std::move(*record));
+    switch (CompactExtractReader(text, len, *modified_text, zone).read(extract)) {
+    case CompactExtractReader::Outcome::Read:
+        return extract;
+    case CompactExtractReader::Outcome::Refused:
+        return std::nullopt;
+    case CompactExtractReader::Outcome::OtherForm:
+        break;
     }
-    return extract;
+    return read_stored_document(text, len, modified, zone, parser);
 }
 
 void remember_extract(ExtractCache& cache, bool codex, const std::filesystem::path& path,
@@ -638,39 +1011,71 @@ void remember_extract(ExtractCache& cache, bool codex, const std::filesystem::pa
     }
 }
 
-SharedExtract find_cached_extract(ExtractCache& cache, bool codex,
-                                  const std::filesystem::path& path, std::uint64_t len,
-                                  FileTime modified, std::int32_t zone,
-                                  LogReadWorkspace& workspace) {
+void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLookup> logs,
+                          std::int32_t zone, LogReadWorkspace& workspace) {
+    std::vector<std::string> keys;
+    keys.reserve(logs.size());
+    for (const auto& log : logs) {
+        keys.push_back(entry_key(codex, *log.path));
+    }
     std::optional<std::filesystem::path> folder;
     {
         std::lock_guard lock(cache.mutex);
-        ++cache.clock;
-        if (const auto entry = cache.entries.find(entry_key(codex, path));
-            entry != cache.entries.end() && entry->second.len == len &&
-            entry->second.modified == modified) {
-            entry->second.last_used = cache.clock;
-            return entry->second.extract;
+        for (std::size_t i = 0; i < logs.size(); ++i) {
+            ++cache.clock;
+            if (const auto entry = cache.entries.find(keys[i]);
+                entry != cache.entries.end() && entry->second.len == logs[i].len &&
+                entry->second.modified == logs[i].modified) {
+                entry->second.last_used = cache.clock;
+                logs[i].extract = entry->second.extract;
+            }
         }
         folder = cache.folder;
     }
     if (!folder) {
-        return nullptr;
+        return;
     }
-    // The file is read and checked without the lock so that scans of other logs go on; a file
+    // The files are read and checked without the lock so that scans of other logs go on; a file
     // being replaced at the same time is read either whole before or whole after the rename.
-    auto text = read_extract_file(extract_file_path(*folder, codex, path));
-    if (!text) {
-        return nullptr;
+    bool found = false;
+    std::vector<bool> from_file(logs.size(), false);
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        if (logs[i].extract) {
+            continue;
+        }
+        std::string& text = workspace.file_text();
+        const bool read = read_extract_file(extract_file_path(*folder, codex, *logs[i].path), text);
+        auto stored = read ? read_stored_extract_padded(
+                                 std::string_view(text).substr(0, text.size() - kJsonPadding),
+                                 logs[i].len, logs[i].modified, zone, workspace.parser())
+                           : std::nullopt;
+        workspace.trim();
+        if (stored) {
+            hash_extract_keys(*stored);
+            logs[i].extract = std::make_shared<const LogExtract>(std::move(*stored));
+            from_file[i] = true;
+            found = true;
+        }
     }
-    auto stored = read_stored_extract(std::move(*text), len, modified, zone, workspace.parser());
-    if (!stored) {
-        return nullptr;
+    if (!found) {
+        return;
     }
-    auto extract = std::make_shared<const LogExtract>(std::move(*stored));
     std::lock_guard lock(cache.mutex);
-    remember_extract(cache, codex, path, len, modified, extract);
-    return extract;
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        if (from_file[i]) {
+            remember_extract(cache, codex, *logs[i].path, logs[i].len, logs[i].modified,
+                             logs[i].extract);
+        }
+    }
+}
+
+SharedExtract find_cached_extract(ExtractCache& cache, bool codex,
+                                  const std::filesystem::path& path, std::uint64_t len,
+                                  FileTime modified, std::int32_t zone,
+                                  LogReadWorkspace& workspace) {
+    CachedLookup log{&path, len, modified, nullptr};
+    find_cached_extracts(cache, codex, std::span(&log, 1), zone, workspace);
+    return log.extract;
 }
 
 ReadExtract read_log_extract(bool codex, const std::filesystem::path& path, std::uint64_t len,
@@ -691,8 +1096,9 @@ ReadExtract read_log_extract(bool codex, const std::filesystem::path& path, std:
     }
     ChargedStream charged(*source, budget);
     auto result = extract_usage_records(codex, charged, now_ms, workspace);
-    auto extract = std::make_shared<const LogExtract>(
-        LogExtract{std::move(result.records), result.partial, result.reusable});
+    LogExtract read{std::move(result.records), result.partial, result.reusable, {}};
+    hash_extract_keys(read);
+    auto extract = std::make_shared<const LogExtract>(std::move(read));
     return {std::move(extract), charged.charged()};
 }
 

@@ -7,8 +7,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 namespace tessaline {
@@ -23,7 +25,13 @@ struct LogExtract {
     bool partial = false;
     // False when the result must be neither kept in memory nor written to a file.
     bool reusable = true;
+    // usage_key_hash of each record's key (0 without one), worked out by the thread that made
+    // the extract so that the scan's in-order merge need not; empty when not worked out.
+    std::vector<std::uint64_t> key_hashes;
 };
+
+// Fills `key_hashes`.
+void hash_extract_keys(LogExtract& extract);
 
 using SharedExtract = std::shared_ptr<const LogExtract>;
 
@@ -58,6 +66,13 @@ struct ExtractCacheEntry {
 struct ExtractCache {
     explicit ExtractCache(std::optional<std::filesystem::path> cache_folder)
         : folder(std::move(cache_folder)) {}
+    ~ExtractCache() {
+        if (trimming.joinable()) {
+            trimming.join();
+        }
+    }
+    ExtractCache(const ExtractCache&) = delete;
+    ExtractCache& operator=(const ExtractCache&) = delete;
 
     std::mutex mutex;
     std::optional<std::filesystem::path> folder;
@@ -68,6 +83,8 @@ struct ExtractCache {
     std::unordered_map<std::string, ExtractCacheEntry> entries;
     std::uint64_t total_records = 0;
     std::uint64_t clock = 0;
+    // The trimming of the folder that the last scan left running after its reply.
+    std::thread trimming;
 };
 
 // Files of the extract folder are at most this large, written and read.
@@ -87,12 +104,18 @@ std::optional<std::string> write_stored_extract(const LogExtract& extract, std::
                                                 FileTime modified, std::int32_t zone);
 
 // The extract a cache file holds when it is a valid file for exactly this log (size, time) and
-// local UTC offset; none otherwise.
-std::optional<LogExtract> read_stored_extract(std::string text, std::uint64_t len,
-                                              FileTime modified, std::int32_t zone,
-                                              JsonDocumentParser& parser);
+// local UTC offset; none otherwise. Text in the writer's own form is read directly; any other
+// text goes through the document reader below, with the same outcome.
 std::optional<LogExtract> read_stored_extract(std::string text, std::uint64_t len,
                                               FileTime modified, std::int32_t zone);
+// The same for a text with kJsonPadding readable and initialised bytes behind it.
+std::optional<LogExtract> read_stored_extract_padded(std::string_view text, std::uint64_t len,
+                                                     FileTime modified, std::int32_t zone,
+                                                     JsonDocumentParser& parser);
+// The document reader alone: any member order and white space, unknown members ignored, a
+// missing "key" read as null. The direct reader must agree with it on every text.
+std::optional<LogExtract> read_stored_extract_document(std::string text, std::uint64_t len,
+                                                       FileTime modified, std::int32_t zone);
 
 // Memory insertion (the caller holds `cache.mutex`). Extracts of more than 62,500 records are
 // not kept; past 250,000 records or 10,000 entries the least recently used go first.
@@ -107,6 +130,20 @@ SharedExtract find_cached_extract(ExtractCache& cache, bool codex,
                                   const std::filesystem::path& path, std::uint64_t len,
                                   FileTime modified, std::int32_t zone,
                                   LogReadWorkspace& workspace);
+
+// One log of a batch looked up in the caches; `extract` is what was found.
+struct CachedLookup {
+    const std::filesystem::path* path = nullptr;
+    std::uint64_t len = 0;
+    FileTime modified;
+    SharedExtract extract;
+};
+
+// find_cached_extract for several logs at once: the memory look-ups share one lock, the cache
+// files are read without it, and what they give is kept in memory under one more lock. Reader
+// threads that took the lock for every file would mostly wait for each other.
+void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLookup> logs,
+                          std::int32_t zone, LogReadWorkspace& workspace);
 
 struct ReadExtract {
     SharedExtract extract;

@@ -58,6 +58,14 @@ public:
         }
     }
 
+    // Asks for the slot where a search for `hash` starts to be brought into the cache: the
+    // merge of a scan looks keys up in tables of a few MiB, where one look-up rarely hits.
+    void prefetch(std::uint64_t hash) const {
+        if (!slots_.empty()) {
+            __builtin_prefetch(&slots_[fingerprint(hash) & (slots_.size() - 1)]);
+        }
+    }
+
     std::size_t size() const { return count_; }
 
     void clear() {

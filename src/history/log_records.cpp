@@ -202,6 +202,9 @@ struct LogReadWorkspace::State {
         if (tail.capacity() > kKeptLineCapacity) {
             std::string().swap(tail);
         }
+        if (file_text.capacity() > kKeptLineCapacity) {
+            std::string().swap(file_text);
+        }
     }
 
     // Pasted images make lines of a few MiB; buffers up to this size are kept for the next file.
@@ -210,6 +213,7 @@ struct LogReadWorkspace::State {
     std::unique_ptr<char[]> buffer;
     std::string gathered;
     std::string tail;
+    std::string file_text;
     JsonDocumentParser parser;
 };
 
@@ -220,6 +224,14 @@ LogReadWorkspace::~LogReadWorkspace() = default;
 
 JsonDocumentParser& LogReadWorkspace::parser() {
     return state_->parser;
+}
+
+std::string& LogReadWorkspace::file_text() {
+    return state_->file_text;
+}
+
+void LogReadWorkspace::trim() {
+    state_->trim();
 }
 
 namespace {
@@ -789,6 +801,13 @@ std::uint64_t codex_key_hash(const CodexKey& key) {
         hash = mix_hash(hash ^ part);
     }
     return hash;
+}
+
+std::uint64_t usage_key_hash(const Key& key) {
+    if (const auto* codex = std::get_if<CodexKey>(&key)) {
+        return codex_key_hash(*codex);
+    }
+    return std::hash<std::string_view>{}(std::get<ClaudeKey>(key).message_id);
 }
 
 ExtractResult extract_usage_records(bool codex, ByteStream& stream, std::int64_t now_ms,

@@ -57,6 +57,9 @@ std::uint64_t codex_key_hash(const CodexKey& key);
 
 using Key = std::variant<ClaudeKey, CodexKey>;
 
+// The hash the scan's de-duplication tables use for a key.
+std::uint64_t usage_key_hash(const Key& key);
+
 // Models longer than this are not names; they read as unknown.
 inline constexpr std::size_t kMaxModelBytes = 200;
 inline constexpr std::string_view kUnknownModel = "Unknown model";
@@ -109,6 +112,11 @@ public:
     State& state() { return *state_; }
     // The document parser, also used for the extract cache's files.
     JsonDocumentParser& parser();
+    // Room for the text of one extract cache file; its capacity is kept for the next file up to
+    // a few MiB.
+    std::string& file_text();
+    // Gives back what a huge line or file made the buffers grow to.
+    void trim();
 
 private:
     std::unique_ptr<State> state_;

@@ -256,17 +256,36 @@ bool is_fast_model(std::string_view name) {
     return std::find(FAST_MODELS.begin(), FAST_MODELS.end(), name) != FAST_MODELS.end();
 }
 
-std::optional<double> claude_record_cost(std::string_view model, const TokenCounts& tokens,
-                                         bool fast) {
-    thread_local std::string name;
-    claude_rate_name_into(model, name);
-    const auto rates = claude_rates(name, tokens.input);
+ModelPricing model_pricing(bool claude, std::string_view model) {
+    ModelPricing pricing;
+    pricing.claude = claude;
+    std::string name;
+    if (claude) {
+        claude_rate_name_into(model, name);
+        pricing.tiered_haiku = name == kTieredHaiku;
+        if (!pricing.tiered_haiku) {
+            pricing.claude_rates = claude_rates(name, 0);
+        }
+        pricing.fast_priced = is_fast_model(name);
+    } else {
+        gpt_rate_name_into(model, name);
+        pricing.gpt_rates = gpt_rates(name);
+    }
+    return pricing;
+}
+
+namespace {
+
+std::optional<double> claude_cost(const ModelPricing& pricing, const TokenCounts& tokens,
+                                  bool fast) {
+    const auto rates =
+        pricing.tiered_haiku ? claude_rates(kTieredHaiku, tokens.input) : pricing.claude_rates;
     if (!rates) {
         return std::nullopt;
     }
     double multiplier = 1.0;
     if (fast) {
-        if (!is_fast_model(name)) {
+        if (!pricing.fast_priced) {
             return std::nullopt;
         }
         multiplier = 2.0;
@@ -292,10 +311,8 @@ std::optional<double> claude_record_cost(std::string_view model, const TokenCoun
            multiplier / kPerMillion;
 }
 
-std::optional<double> gpt_record_cost(std::string_view model, const TokenCounts& tokens) {
-    thread_local std::string name;
-    gpt_rate_name_into(model, name);
-    const auto rates = gpt_rates(name);
+std::optional<double> gpt_cost(const ModelPricing& pricing, const TokenCounts& tokens) {
+    const auto& rates = pricing.gpt_rates;
     if (!rates || tokens.input < tokens.cached_input) {
         return std::nullopt;
     }
@@ -307,6 +324,22 @@ std::optional<double> gpt_record_cost(std::string_view model, const TokenCounts&
                 input_multiplier +
             static_cast<double>(tokens.output) * rates->output * output_multiplier) /
            kPerMillion;
+}
+
+} // namespace
+
+std::optional<double> record_cost(const ModelPricing& pricing, const TokenCounts& tokens,
+                                  bool fast) {
+    return pricing.claude ? claude_cost(pricing, tokens, fast) : gpt_cost(pricing, tokens);
+}
+
+std::optional<double> claude_record_cost(std::string_view model, const TokenCounts& tokens,
+                                         bool fast) {
+    return claude_cost(model_pricing(true, model), tokens, fast);
+}
+
+std::optional<double> gpt_record_cost(std::string_view model, const TokenCounts& tokens) {
+    return gpt_cost(model_pricing(false, model), tokens);
 }
 
 } // namespace tessaline

@@ -50,4 +50,22 @@ std::optional<double> claude_record_cost(std::string_view model, const TokenCoun
                                          bool fast);
 std::optional<double> gpt_record_cost(std::string_view model, const TokenCounts& tokens);
 
+// What pricing needs to know of one model name, worked out once: a scan prices a hundred
+// thousand records of a handful of models.
+struct ModelPricing {
+    bool claude = false;
+    // Claude: the rates when the name has one price row; `tiered_haiku` when the rates depend on
+    // the record's input; `fast_priced` when fast mode has a price.
+    std::optional<ClaudeRates> claude_rates;
+    bool tiered_haiku = false;
+    bool fast_priced = false;
+    std::optional<GptRates> gpt_rates;
+};
+
+ModelPricing model_pricing(bool claude, std::string_view model);
+
+// The same value as claude_record_cost or gpt_record_cost for the model `pricing` was made for.
+std::optional<double> record_cost(const ModelPricing& pricing, const TokenCounts& tokens,
+                                  bool fast);
+
 } // namespace tessaline

@@ -1,9 +1,11 @@
 #include "history/scan.h"
 
 #include "history/pricing.h"
+#include "history/record_merge.h"
 #include "history/totals.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
+#include <malloc.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -26,14 +29,14 @@ constexpr std::int64_t kSecondsPerDay = 86'400;
 // One scan reads at most this much: file sizes (also of files served from a cache) and,
 // separately, bytes taken from the logs (decompressed for zstd logs).
 constexpr std::uint64_t kScanBytes = 8ULL * 1024 * 1024 * 1024;
-// Across the files of one scan, as within one file.
-constexpr std::size_t kMaxCodexKeys = 100'000;
-constexpr std::size_t kMaxClaudeMessages = 100'000;
 
 // The extract folder after a scan: at most this many cache files and bytes.
 constexpr std::size_t kPruneReadEntries = 20'000;
 constexpr std::size_t kPruneKeepFiles = 10'000;
 constexpr std::uint64_t kPruneKeepBytes = 256ULL * 1024 * 1024;
+
+// See prepare_thread_heaps.
+constexpr int kThreadHeapPad = 8 * 1024 * 1024;
 
 FileTime file_time(const struct timespec& time) {
     return {static_cast<std::int64_t>(time.tv_sec), static_cast<std::uint32_t>(time.tv_nsec)};
@@ -69,9 +72,13 @@ bool is_candidate_name(std::string_view name, const std::filesystem::path& path)
     return path.native().ends_with(".jsonl.zst");
 }
 
-// Lists the folder open as `dir_fd` (taken over and closed here).
-void walk_folder(int dir_fd, const std::filesystem::path& folder, unsigned depth, LogQueue& queue,
-                 WalkLimits& limits, bool& partial) {
+// Lists the folder open as `dir_fd` (taken over and closed here). What becomes of a subfolder
+// is the walk's: walk.folder(dir_fd, name, path, depth). Before a candidate file is looked at,
+// walk.take_file() says whether it may be (false stops the listing of this folder); candidates
+// modified since the cutoff go to walk.found(file).
+template <class Walk>
+void list_folder(int dir_fd, const std::filesystem::path& folder, unsigned depth, FileTime cutoff,
+                 Walk& walk, bool& partial) {
     DIR* listing = ::fdopendir(dir_fd);
     if (listing == nullptr) {
         ::close(dir_fd);
@@ -100,132 +107,230 @@ void walk_folder(int dir_fd, const std::filesystem::path& folder, unsigned depth
             }
             type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_LNK;
         }
-        const std::filesystem::path path = folder / entry->d_name;
         if (type == DT_DIR) {
-            if (limits.folders_read >= limits.max_folders || depth + 1 > limits.max_depth) {
-                partial = true;
-                continue;
-            }
-            // O_NOFOLLOW: a folder swapped for a link since the listing is not followed.
-            const int child =
-                open_folder(dir_fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            ++limits.folders_read;
-            if (child < 0) {
-                partial = true;
-                continue;
-            }
-            walk_folder(child, path, depth + 1, queue, limits, partial);
+            walk.folder(dir_fd, entry->d_name, folder / entry->d_name, depth + 1);
             continue;
         }
-        if (type != DT_REG || !is_candidate_name(name, path)) {
+        if (type != DT_REG) {
             continue; // links, sockets, other files
         }
-        if (limits.files_seen >= limits.max_files) {
-            partial = true;
+        std::filesystem::path path = folder / entry->d_name;
+        if (!is_candidate_name(name, path)) {
+            continue;
+        }
+        if (!walk.take_file()) {
             break;
         }
-        ++limits.files_seen;
         struct stat info {};
         if (::fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
             partial = true;
             continue;
         }
         const FileTime modified = file_time(info.st_mtim);
-        if (time_before(modified, limits.cutoff)) {
-            continue;
-        }
-        queue.push(LogFile{modified, path});
-        if (queue.size() > limits.max_kept) {
-            queue.pop();
-            partial = true;
+        if (!time_before(modified, cutoff)) {
+            walk.found(LogFile{modified, std::move(path)});
         }
     }
     ::closedir(listing);
 }
 
-// ---- Reading the files ----------------------------------------------------------------------
+// O_NOFOLLOW: a folder swapped for a link since the listing is not followed.
+constexpr int kSubfolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// A root's own link is followed.
+constexpr int kRootFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-// Merges the records of each file, newest file first, removing what several files repeat.
-class RecordMerger {
+// The walk in listing order, depth first, on the calling thread.
+struct OrderedWalk {
+    LogQueue& queue;
+    WalkLimits& limits;
+    bool& partial;
+
+    void folder(int dir_fd, const char* name, const std::filesystem::path& path, unsigned depth) {
+        if (limits.folders_read >= limits.max_folders || depth > limits.max_depth) {
+            partial = true;
+            return;
+        }
+        const int child = open_folder(dir_fd, name, kSubfolderFlags);
+        ++limits.folders_read;
+        if (child < 0) {
+            partial = true;
+            return;
+        }
+        list_folder(child, path, depth, limits.cutoff, *this, partial);
+    }
+
+    bool take_file() {
+        if (limits.files_seen >= limits.max_files) {
+            partial = true;
+            return false;
+        }
+        ++limits.files_seen;
+        return true;
+    }
+
+    void found(LogFile file) {
+        queue.push(std::move(file));
+        if (queue.size() > limits.max_kept) {
+            queue.pop();
+            partial = true;
+        }
+    }
+};
+
+// The same walk with folders shared out over threads. Below the folder and file limits it
+// finds what the ordered walk finds, whatever the order: candidates, failures, folders too
+// deep. Which folders and files come first decides what the limits cut, so a walk that
+// reaches one gives up, and the scan walks again in order.
+class SharedWalk {
 public:
-    explicit RecordMerger(HistoryAggregate& aggregate) : aggregate_(aggregate) {}
+    explicit SharedWalk(const WalkLimits& limits) : limits_(limits) {}
+    SharedWalk(const SharedWalk&) = delete;
+    SharedWalk& operator=(const SharedWalk&) = delete;
 
-    void add(const LogExtract& extract) {
-        if (extract.partial) {
-            aggregate_.partial = true;
+    // The candidates newest first, or none when a limit was reached.
+    std::optional<std::vector<LogFile>> run(const std::vector<std::filesystem::path>& roots,
+                                            unsigned threads, bool& partial) {
+        std::vector<Lister> listers(std::max(1U, threads), Lister{*this, {}, false});
+        for (const auto& root : roots) {
+            listers[0].open(AT_FDCWD, root.c_str(), root, 0, kRootFlags);
         }
-        for (const auto& record : extract.records) {
-            add(record);
+        {
+            std::vector<std::thread> helpers;
+            helpers.reserve(listers.size());
+            for (std::size_t i = 1; i < listers.size(); ++i) {
+                try {
+                    helpers.emplace_back([this, &lister = listers[i]] { work(lister); });
+                } catch (...) {
+                    break; // fewer threads list the folders
+                }
+            }
+            work(listers[0]);
+            for (auto& helper : helpers) {
+                helper.join();
+            }
         }
+        for (const Task& task : tasks_) {
+            ::close(task.fd);
+        }
+        if (gave_up_) {
+            return std::nullopt;
+        }
+        std::vector<LogFile> files;
+        for (auto& lister : listers) {
+            partial = partial || lister.partial;
+            files.insert(files.end(), std::make_move_iterator(lister.files.begin()),
+                         std::make_move_iterator(lister.files.end()));
+        }
+        std::sort(files.begin(), files.end(),
+                  [](const LogFile& a, const LogFile& b) { return log_file_older(b, a); });
+        if (files.size() > limits_.max_kept) {
+            files.resize(limits_.max_kept);
+            partial = true;
+        }
+        return files;
     }
 
 private:
-    void add(const UsageRecord& record) {
-        if (!aggregate_.days.contains(record.date)) {
-            return;
-        }
-        if (!record.key) {
-            aggregate_.partial = true;
-            return;
-        }
-        if (const auto* codex = std::get_if<CodexKey>(&*record.key)) {
-            add_codex(record, *codex);
-        } else {
-            add_claude(record, std::get<ClaudeKey>(*record.key).message_id);
-        }
-    }
+    struct Task {
+        int fd;
+        std::filesystem::path path;
+        unsigned depth;
+    };
 
-    void add_codex(const UsageRecord& record, const CodexKey& key) {
-        auto& keys = aggregate_.codex_keys;
-        const std::uint64_t hash = codex_key_hash(key);
-        const auto same_key = [&](std::uint32_t stored) { return keys[stored] == key; };
-        if (aggregate_.codex_key_index.find(hash, same_key)) {
-            return;
-        }
-        if (keys.size() >= kMaxCodexKeys) {
-            aggregate_.partial = true;
-            return;
-        }
-        aggregate_.codex_key_index.find_or_insert(hash, static_cast<std::uint32_t>(keys.size()),
-                                                  same_key);
-        keys.push_back(key);
-        add_usage_record(aggregate_, record.date, *record.model, record.tokens, record.fast);
-    }
+    // One thread's part: what it found and whether something failed.
+    struct Lister {
+        SharedWalk& walk;
+        std::vector<LogFile> files;
+        bool partial = false;
 
-    void add_claude(const UsageRecord& record, std::string_view id) {
-        auto& messages = aggregate_.claude_messages;
-        const std::string& ids = aggregate_.claude_message_ids;
-        const std::uint64_t hash = std::hash<std::string_view>{}(id);
-        const auto same_id = [&](std::uint32_t stored) {
-            const ClaudeMessage& message = messages[stored];
-            return std::string_view(ids).substr(message.id_offset, message.id_length) == id;
-        };
-        if (const auto found = aggregate_.claude_message_index.find(hash, same_id)) {
-            ClaudeMessage& message = messages[*found];
-            if (record.tokens.total > message.tokens.total) {
-                message.tokens = record.tokens;
+        void folder(int dir_fd, const char* name, const std::filesystem::path& path,
+                    unsigned depth) {
+            open(dir_fd, name, path, depth, kSubfolderFlags);
+        }
+
+        void open(int dir_fd, const char* name, const std::filesystem::path& path, unsigned depth,
+                  int flags) {
+            if (depth > walk.limits_.max_depth) {
+                partial = true;
+                return;
             }
-            message.fast = message.fast || record.fast;
-            return;
+            if (walk.folders_.fetch_add(1) >= walk.limits_.max_folders) {
+                walk.give_up();
+                return;
+            }
+            const int child = open_folder(dir_fd, name, flags);
+            if (child < 0) {
+                partial = true;
+                return;
+            }
+            // Folders are handed to idle threads; past a few waiting ones this thread lists
+            // them itself, which bounds the folders held open.
+            std::unique_lock lock(walk.mutex_);
+            if (walk.tasks_.size() < kMaxWaitingFolders && !walk.gave_up_) {
+                walk.tasks_.push_back({child, path, depth});
+                lock.unlock();
+                walk.more_.notify_one();
+                return;
+            }
+            lock.unlock();
+            list_folder(child, path, depth, walk.limits_.cutoff, *this, partial);
         }
-        if (messages.size() >= kMaxClaudeMessages) {
-            aggregate_.partial = true;
-            return;
+
+        bool take_file() {
+            if (walk.gave_up_.load(std::memory_order_relaxed)) {
+                return false;
+            }
+            if (walk.files_.fetch_add(1) >= walk.limits_.max_files) {
+                walk.give_up();
+                return false;
+            }
+            return true;
         }
-        aggregate_.claude_message_index.find_or_insert(
-            hash, static_cast<std::uint32_t>(messages.size()), same_id);
-        ClaudeMessage message{static_cast<std::uint32_t>(ids.size()),
-                              static_cast<std::uint32_t>(id.size()),
-                              record.model,
-                              record.tokens,
-                              record.date,
-                              record.fast};
-        aggregate_.claude_message_ids += id;
-        messages.push_back(std::move(message));
+
+        void found(LogFile file) { files.push_back(std::move(file)); }
+    };
+
+    void work(Lister& lister) noexcept {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            more_.wait(lock, [&] { return !tasks_.empty() || busy_ == 0 || gave_up_; });
+            if (tasks_.empty() || gave_up_) {
+                more_.notify_all();
+                return;
+            }
+            Task task = std::move(tasks_.back());
+            tasks_.pop_back();
+            ++busy_;
+            lock.unlock();
+            try {
+                list_folder(task.fd, task.path, task.depth, limits_.cutoff, lister, lister.partial);
+            } catch (...) {
+                give_up(); // the ordered walk tries again
+            }
+            lock.lock();
+            --busy_;
+        }
     }
 
-    HistoryAggregate& aggregate_;
+    void give_up() {
+        std::lock_guard lock(mutex_);
+        gave_up_ = true;
+        more_.notify_all();
+    }
+
+    static constexpr std::size_t kMaxWaitingFolders = 64;
+
+    const WalkLimits& limits_;
+    std::atomic<std::uint64_t> folders_{0};
+    std::atomic<std::uint64_t> files_{0};
+    std::mutex mutex_;
+    std::condition_variable more_;
+    std::vector<Task> tasks_;
+    std::size_t busy_ = 0;
+    std::atomic<bool> gave_up_{false};
 };
+
+// ---- Reading the files ----------------------------------------------------------------------
 
 struct ScanContext {
     bool codex;
@@ -233,7 +338,7 @@ struct ScanContext {
     std::int64_t now_ms;
     std::int32_t zone;
     const ScanOptions& options;
-    RecordMerger& merger;
+    RecordMerge& merger;
     bool& partial;
     std::uint64_t size_left = kScanBytes;
     std::uint64_t read_left = kScanBytes;
@@ -256,7 +361,7 @@ void read_files_in_order(const std::vector<LogFile>& files, ScanContext& scan) {
         const auto extract =
             load_log_extract(scan.codex, file.path, opened->size, opened->modified, opened->fd,
                              scan.cache, scan.read_left, scan.now_ms, workspace);
-        scan.merger.add(*extract);
+        scan.merger.add(extract);
     }
 }
 
@@ -270,7 +375,7 @@ class ParallelReader {
 public:
     ParallelReader(const std::vector<LogFile>& files, ScanContext& scan)
         : files_(files), scan_(scan), slots_(files.size()),
-          main_workspace_(scan.options.line_options) {}
+          main_workspace_(scan.options.line_options), main_results_(1) {}
 
     void run() {
         std::vector<std::thread> workers;
@@ -303,6 +408,7 @@ public:
 
 private:
     static constexpr std::size_t kWindow = 64;
+    static constexpr std::size_t kBatch = 8;
 
     struct Slot {
         std::optional<OpenedFile> opened;
@@ -338,8 +444,10 @@ private:
 
     void work() {
         std::optional<LogReadWorkspace> workspace;
+        std::vector<Slot> results;
         try {
             workspace.emplace(scan_.options.line_options);
+            results.resize(kBatch);
         } catch (...) {
             // Without its buffers this thread takes no files; the others and the merge do.
             return;
@@ -360,13 +468,19 @@ private:
                 continue;
             }
             if (next_ < files_.size() && next_ < merged_ + kWindow) {
-                const std::size_t index = next_++;
+                // A few files at once: their memory look-ups share one lock of the cache.
+                const std::size_t begin = next_;
+                const std::size_t end =
+                    std::min({files_.size(), merged_ + kWindow, begin + kBatch});
+                next_ = end;
                 lock.unlock();
-                Slot result = extract(files_[index], *workspace);
+                extract(begin, end, *workspace, results);
                 lock.lock();
-                result.done = true;
-                slots_[index] = std::move(result);
-                if (waiting_for_ == index) {
+                for (std::size_t i = begin; i < end; ++i) {
+                    slots_[i] = std::move(results[i - begin]);
+                    slots_[i].done = true;
+                }
+                if (waiting_for_ >= begin && waiting_for_ < end) {
                     ready_.notify_one();
                 }
                 continue;
@@ -380,29 +494,50 @@ private:
         }
     }
 
-    // A file that fails here for want of memory is left out like one that cannot be opened.
-    Slot extract(const LogFile& file, LogReadWorkspace& workspace) noexcept {
-        Slot result;
-        result.opened = open_regular_file(file.path);
-        if (!result.opened) {
-            return result;
+    // Files [begin, end) into `results`: opened, looked up in the caches together, and the
+    // others read from their logs. A file that fails here for want of memory is left out like
+    // one that cannot be opened.
+    void extract(std::size_t begin, std::size_t end, LogReadWorkspace& workspace,
+                 std::vector<Slot>& results) noexcept {
+        std::array<CachedLookup, kBatch> lookups;
+        std::size_t opened_count = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            Slot& result = results[i - begin];
+            result = Slot{};
+            result.opened = open_regular_file(files_[i].path);
+            if (result.opened) {
+                lookups[opened_count++] = {&files_[i].path, result.opened->size,
+                                           result.opened->modified, nullptr};
+            }
         }
-        const OpenedFile& opened = *result.opened;
         try {
-            result.extract = find_cached_extract(scan_.cache, scan_.codex, file.path, opened.size,
-                                                 opened.modified, scan_.zone, workspace);
+            find_cached_extracts(scan_.cache, scan_.codex, std::span(lookups.data(), opened_count),
+                                 scan_.zone, workspace);
+        } catch (...) {
+            // Without memory for the look-ups the logs are read, as far as memory allows.
+        }
+        std::size_t looked_up = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            Slot& result = results[i - begin];
+            if (!result.opened) {
+                continue;
+            }
+            result.extract = std::move(lookups[looked_up++].extract);
             result.from_cache = result.extract != nullptr;
-            if (!result.from_cache) {
-                auto read = read_log_extract(scan_.codex, file.path, opened.size, opened.fd,
-                                             kScanBytes, scan_.now_ms, workspace);
+            if (result.from_cache) {
+                continue;
+            }
+            try {
+                auto read =
+                    read_log_extract(scan_.codex, files_[i].path, result.opened->size,
+                                     result.opened->fd, kScanBytes, scan_.now_ms, workspace);
                 result.extract = std::move(read.extract);
                 result.bytes_read = read.bytes_read;
+            } catch (...) {
+                ::close(result.opened->fd);
+                result = Slot{};
             }
-        } catch (...) {
-            ::close(opened.fd);
-            result = Slot{};
         }
-        return result;
     }
 
     // The result of file `index`: a worker's, or the merge's own when no worker took the file
@@ -412,10 +547,10 @@ private:
         if (next_ == index) {
             next_ = index + 1;
             lock.unlock();
-            Slot result = extract(files_[index], main_workspace_);
-            result.done = true;
+            extract(index, index + 1, main_workspace_, main_results_);
             lock.lock();
-            slots_[index] = std::move(result);
+            slots_[index] = std::move(main_results_[0]);
+            slots_[index].done = true;
             return slots_[index];
         }
         waiting_for_ = index;
@@ -465,7 +600,7 @@ private:
             }
         }
         ::close(opened.fd);
-        scan_.merger.add(*extract);
+        scan_.merger.add(std::move(extract));
     }
 
     static constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
@@ -474,6 +609,7 @@ private:
     ScanContext& scan_;
     std::vector<Slot> slots_;
     LogReadWorkspace main_workspace_;
+    std::vector<Slot> main_results_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable work_;
@@ -489,9 +625,11 @@ private:
 
 std::vector<ModelTotal> model_list(const HistoryAggregate& aggregate) {
     std::vector<ModelTotal> models;
-    models.reserve(aggregate.model_totals.size());
-    for (const auto& [name, total] : aggregate.model_totals) {
-        models.push_back({name, total});
+    models.reserve(aggregate.models.size());
+    for (const ModelTally& model : aggregate.models) {
+        if (model.counted) {
+            models.push_back({model.name, model.total});
+        }
     }
     std::sort(models.begin(), models.end(), [](const ModelTotal& a, const ModelTotal& b) {
         if (a.total_tokens != b.total_tokens) {
@@ -529,73 +667,57 @@ std::vector<HistoryDay> day_list(const HistoryAggregate& aggregate,
     return days;
 }
 
-// A thread joined when it goes out of scope, on every way out.
-class JoinedThread {
-public:
-    JoinedThread() = default;
-    explicit JoinedThread(std::thread thread) : thread_(std::move(thread)) {}
-    JoinedThread(JoinedThread&&) noexcept = default;
-    JoinedThread& operator=(JoinedThread&& other) noexcept {
-        join();
-        thread_ = std::move(other.thread_);
-        return *this;
-    }
-    ~JoinedThread() { join(); }
+// glibc gives each thread a heap of its own and grows it a page at a time, with one mprotect
+// call per step, each serialised with the other threads' page faults on the process's
+// address-space lock: the reader threads of a first scan made thousands of them, a fifth of a
+// warm scan's time. A larger top pad makes new heaps start with room for a scan's extracts.
+// Room that is never touched is address space only; the cost is that up to the pad of freed
+// memory stays with each heap instead of going back at once. Set once, at the first scan that
+// uses threads.
+void prepare_thread_heaps() {
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] { ::mallopt(M_TOP_PAD, kThreadHeapPad); });
+#endif
+}
 
-    void join() noexcept {
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-
-private:
-    std::thread thread_;
-};
-
-// Counts each Claude Code message once, in the order they were first seen. Pricing (the costly
-// part: a name to normalise and look up per message) may be spread over threads; the counting
-// itself stays in one fixed order, so the sums are the same to the last bit.
-void count_claude_messages(HistoryAggregate& aggregate, unsigned threads) {
-    const auto& messages = aggregate.claude_messages;
-    std::vector<std::optional<double>> costs(messages.size());
-    const auto price = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const ClaudeMessage& message = messages[i];
-            costs[i] =
-                price_usage_record(aggregate.claude, *message.model, message.tokens, message.fast);
-        }
-    };
-    constexpr std::size_t kPerThreadMinimum = 4'096;
-    const std::size_t parts =
-        std::clamp<std::size_t>(messages.size() / kPerThreadMinimum, 1, std::max(1U, threads));
-    std::vector<std::exception_ptr> failures(parts);
-    const auto price_part = [&](std::size_t part) {
+// Trimming the folder changes nothing in the reply, so with threads to spare it runs on after
+// the reply; the next scan, or the end of the cache, waits for it. Failures there are of no
+// consequence.
+void trim_extract_folder(ExtractCache& cache, const std::filesystem::path& folder,
+                         bool in_background) {
+    const auto prune = [folder]() noexcept {
         try {
-            price(messages.size() * part / parts, messages.size() * (part + 1) / parts);
+            prune_extract_folder(folder);
         } catch (...) {
-            failures[part] = std::current_exception();
         }
     };
+    if (!in_background) {
+        prune();
+        return;
+    }
+    std::thread previous;
     {
-        std::vector<JoinedThread> helpers;
-        helpers.reserve(parts);
-        for (std::size_t part = 1; part < parts; ++part) {
-            try {
-                helpers.emplace_back(std::thread(price_part, part));
-            } catch (...) {
-                price_part(part); // no thread to spare: price it here
-            }
-        }
-        price_part(0);
+        std::lock_guard lock(cache.mutex);
+        previous.swap(cache.trimming);
     }
-    for (const auto& failure : failures) {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
+    if (previous.joinable()) {
+        previous.join();
     }
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        const ClaudeMessage& message = messages[i];
-        add_priced_usage_record(aggregate, message.date, *message.model, message.tokens, costs[i]);
+    std::thread trimming;
+    try {
+        trimming = std::thread(prune);
+    } catch (...) {
+        prune();
+        return;
+    }
+    {
+        std::lock_guard lock(cache.mutex);
+        // A scan of another profile may have left its own trimming meanwhile.
+        trimming.swap(cache.trimming);
+    }
+    if (trimming.joinable()) {
+        trimming.join();
     }
 }
 
@@ -615,12 +737,24 @@ void collect_log_files(const std::filesystem::path& folder, unsigned depth, LogQ
         return;
     }
     ++limits.folders_read;
-    const int fd = open_folder(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open_folder(AT_FDCWD, folder.c_str(), kRootFlags);
     if (fd < 0) {
         partial = true;
         return;
     }
-    walk_folder(fd, folder, depth, queue, limits, partial);
+    OrderedWalk walk{queue, limits, partial};
+    list_folder(fd, folder, depth, limits.cutoff, walk, partial);
+}
+
+std::optional<std::vector<LogFile>>
+collect_log_files_shared(const std::vector<std::filesystem::path>& roots, const WalkLimits& limits,
+                         unsigned threads, bool& partial) {
+    bool found_partial = false;
+    auto files = SharedWalk(limits).run(roots, threads, found_partial);
+    if (files) {
+        partial = partial || found_partial;
+    }
+    return files;
 }
 
 void prune_extract_folder(const std::filesystem::path& folder) {
@@ -697,23 +831,35 @@ UsageHistory scan_history_logs(CoreProvider provider,
     limits.cutoff = cutoff_time(now_ms, days);
     bool available = false;
     bool partial = false;
-    LogQueue queue;
+    std::vector<std::filesystem::path> folders;
     for (const auto& root : roots) {
         struct stat info {};
         if (::stat(root.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
             available = true;
-            collect_log_files(root, 0, queue, limits, partial);
+            folders.push_back(root);
         }
     }
-    std::vector<LogFile> files;
-    files.reserve(queue.size());
-    while (!queue.empty()) {
-        files.push_back(queue.top());
-        queue.pop();
+    // Files are read newest first, so that the budgets, should they run out, cut off the oldest
+    // data.
+    std::optional<std::vector<LogFile>> found;
+    if (options.extract_threads > 1) {
+        found = collect_log_files_shared(folders, limits, options.extract_threads, partial);
     }
-    // The queue gives the oldest first; read the newest first, so that the budgets, should they
-    // run out, cut off the oldest data.
-    std::reverse(files.begin(), files.end());
+    if (!found) {
+        LogQueue queue;
+        for (const auto& folder : folders) {
+            collect_log_files(folder, 0, queue, limits, partial);
+        }
+        found.emplace();
+        found->reserve(queue.size());
+        while (!queue.empty()) {
+            found->push_back(queue.top());
+            queue.pop();
+        }
+        // The queue gives the oldest first.
+        std::reverse(found->begin(), found->end());
+    }
+    const std::vector<LogFile>& files = *found;
 
     const std::int32_t zone = local_utc_offset_seconds(now_ms);
     {
@@ -725,9 +871,13 @@ UsageHistory scan_history_logs(CoreProvider provider,
         extracts->zone = zone;
     }
 
-    RecordMerger merger(aggregate);
+    const bool threaded = options.extract_threads > 1 && files.size() > 1;
+    if (threaded) {
+        prepare_thread_heaps();
+    }
+    RecordMerge merger(aggregate, threaded ? options.extract_threads : 1);
     ScanContext scan{codex, *extracts, now_ms, zone, options, merger, partial};
-    if (options.extract_threads > 1 && files.size() > 1) {
+    if (threaded) {
         ParallelReader(files, scan).run();
     } else {
         read_files_in_order(files, scan);
@@ -738,26 +888,11 @@ UsageHistory scan_history_logs(CoreProvider provider,
         std::lock_guard lock(extracts->mutex);
         folder = extracts->folder;
     }
-    // Trimming the folder changes nothing in the reply, so it runs beside the counting.
-    // Failures there are of no consequence.
-    const auto prune = [&folder]() noexcept {
-        try {
-            prune_extract_folder(*folder);
-        } catch (...) {
-        }
-    };
-    JoinedThread pruning;
-    if (folder && options.extract_threads > 1) {
-        try {
-            pruning = JoinedThread(std::thread(prune));
-        } catch (...) {
-            prune();
-        }
-    } else if (folder) {
-        prune();
+    if (folder) {
+        trim_extract_folder(*extracts, *folder, options.extract_threads > 1);
     }
 
-    count_claude_messages(aggregate, options.extract_threads);
+    merger.finish();
 
     std::optional<LocalDate> coverage_start;
     for (const auto& [date, totals] : aggregate.days) {
@@ -779,7 +914,6 @@ UsageHistory scan_history_logs(CoreProvider provider,
     }
     history.days = day_list(aggregate, coverage_start);
     history.models = model_list(aggregate);
-    pruning.join();
     history.scanned_at = clock.now_ms();
     return history;
 }

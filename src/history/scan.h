@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <queue>
 #include <vector>
 
@@ -63,6 +64,14 @@ UsageHistory scan_history_logs(CoreProvider provider,
 // Adds the log files under `folder` (a root at depth 0) that were modified since the cutoff.
 void collect_log_files(const std::filesystem::path& folder, unsigned depth, LogQueue& queue,
                        WalkLimits& limits, bool& partial);
+
+// The same walk over several roots (each at depth 0) with the folders shared out over `threads`
+// threads: the candidates newest first, the oldest dropped past `max_kept`. Below the folder
+// and file limits it finds what collect_log_files finds, in any order; it gives none when it
+// reaches one of them, since only the listing order says what those limits cut.
+std::optional<std::vector<LogFile>>
+collect_log_files_shared(const std::vector<std::filesystem::path>& roots, const WalkLimits& limits,
+                         unsigned threads, bool& partial);
 
 // Keeps the extract folder within 10,000 cache files and 256 MiB, deleting the oldest first.
 // Only files named like cache files are counted or deleted.

@@ -30,7 +30,7 @@ DayWindow::DayWindow(LocalDate last, std::uint32_t count) {
     }
 }
 
-std::optional<std::size_t> DayWindow::place(LocalDate date) const {
+std::optional<std::size_t> DayWindow::place_of(LocalDate date) const {
     if (days_.empty()) {
         return std::nullopt;
     }
@@ -44,67 +44,74 @@ std::optional<std::size_t> DayWindow::place(LocalDate date) const {
 }
 
 DayTotals* DayWindow::find(LocalDate date) {
-    const auto at = place(date);
+    const auto at = place_of(date);
     return at ? &days_[*at].second : nullptr;
 }
 
 bool DayWindow::contains(LocalDate date) const {
-    return place(date).has_value();
+    return place_of(date).has_value();
 }
 
-std::optional<double> price_usage_record(bool claude, std::string_view model,
-                                         const TokenCounts& tokens, bool fast) {
-    return claude ? claude_record_cost(model, tokens, fast) : gpt_record_cost(model, tokens);
+std::uint32_t HistoryAggregate::model_id(std::string_view name) {
+    if (const auto found = model_ids.find(name); found != model_ids.end()) {
+        return found->second;
+    }
+    const auto id = static_cast<std::uint32_t>(models.size());
+    models.push_back({std::string(name), model_pricing(claude, name)});
+    model_ids.emplace(std::string(name), id);
+    return id;
+}
+
+std::optional<std::uint64_t> HistoryAggregate::model_total(std::string_view name) const {
+    const auto found = model_ids.find(name);
+    if (found == model_ids.end() || !models[found->second].counted) {
+        return std::nullopt;
+    }
+    return models[found->second].total;
 }
 
 void add_usage_record(HistoryAggregate& aggregate, LocalDate date, std::string_view model,
                       const TokenCounts& tokens, bool fast) {
-    if (tokens.total == 0 || !aggregate.days.contains(date)) {
+    const auto day = aggregate.days.place_of(date);
+    if (tokens.total == 0 || !day) {
         return;
     }
-    add_priced_usage_record(aggregate, date, model, tokens,
-                            price_usage_record(aggregate.claude, model, tokens, fast));
+    add_model_record(aggregate, *day, aggregate.model_id(model), tokens, fast);
 }
 
-void add_priced_usage_record(HistoryAggregate& aggregate, LocalDate date, std::string_view model,
-                             const TokenCounts& tokens, std::optional<double> cost) {
+void add_model_record(HistoryAggregate& aggregate, std::size_t day, std::uint32_t model,
+                      const TokenCounts& tokens, bool fast) {
     if (tokens.total == 0) {
         return;
     }
-    DayTotals* const day = aggregate.days.find(date);
-    if (day == nullptr) {
-        return;
-    }
-    auto model_total = aggregate.model_totals.find(model);
-    const std::uint64_t model_sum =
-        model_total == aggregate.model_totals.end() ? 0 : model_total->second;
-    DayTotals& totals = *day;
-    if (!stays_exact(model_sum, tokens.total) || !stays_exact(totals.total, tokens.total)) {
+    ModelTally& tally = aggregate.models[model];
+    DayTotals& totals = aggregate.days.at(day);
+    if (!stays_exact(tally.total, tokens.total) || !stays_exact(totals.total, tokens.total)) {
         aggregate.partial = true;
         return;
     }
+    add_to_day(totals, tally, tokens, fast);
+    tally.total += tokens.total;
+    tally.counted = true;
+    ++aggregate.record_count;
+}
+
+void add_to_day(DayTotals& totals, const ModelTally& model, const TokenCounts& tokens, bool fast) {
     totals.input += tokens.input;
     totals.cached_input += tokens.cached_input;
     totals.cache_write += tokens.cache_write;
     totals.output += tokens.output;
     totals.total += tokens.total;
-
-    if (cost) {
+    if (const auto cost = record_cost(model.pricing, tokens, fast)) {
         totals.cost_usd += *cost;
-    } else {
-        if (const auto unpriced = totals.unpriced_models.find(model);
-            unpriced != totals.unpriced_models.end()) {
-            unpriced->second += tokens.total;
-        } else {
-            totals.unpriced_models.emplace(model, tokens.total);
-        }
+        return;
     }
-    if (model_total == aggregate.model_totals.end()) {
-        aggregate.model_totals.emplace(std::string(model), tokens.total);
+    if (const auto unpriced = totals.unpriced_models.find(model.name);
+        unpriced != totals.unpriced_models.end()) {
+        unpriced->second += tokens.total;
     } else {
-        model_total->second += tokens.total;
+        totals.unpriced_models.emplace(model.name, tokens.total);
     }
-    ++aggregate.record_count;
 }
 
 } // namespace tessaline

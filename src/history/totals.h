@@ -1,7 +1,7 @@
 #pragma once
 
-#include "history/key_index.h"
 #include "history/log_records.h"
+#include "history/pricing.h"
 #include "support/time.h"
 
 #include <cstdint>
@@ -28,18 +28,6 @@ struct DayTotals {
     double cost_usd = 0.0;
 };
 
-// A Claude Code message gathered across the files of one scan: counted once, at the end, with
-// the counts of its largest report and the model and day it was first seen with.
-struct ClaudeMessage {
-    // The id's place in HistoryAggregate::claude_message_ids.
-    std::uint32_t id_offset = 0;
-    std::uint32_t id_length = 0;
-    std::shared_ptr<const std::string> model;
-    TokenCounts tokens;
-    LocalDate date;
-    bool fast = false;
-};
-
 // The days of a history window, oldest first. The dates are consecutive, so a date's place is
 // its distance from the first one.
 class DayWindow {
@@ -50,6 +38,9 @@ public:
 
     DayTotals* find(LocalDate date);
     bool contains(LocalDate date) const;
+    // The place of a date in the window, oldest first.
+    std::optional<std::size_t> place_of(LocalDate date) const;
+    DayTotals& at(std::size_t place) { return days_[place].second; }
 
     std::size_t size() const { return days_.size(); }
     bool empty() const { return days_.empty(); }
@@ -59,10 +50,16 @@ public:
     auto end() const { return days_.end(); }
 
 private:
-    std::optional<std::size_t> place(LocalDate date) const;
-
     std::vector<std::pair<LocalDate, DayTotals>> days_;
     std::int64_t first_day_number_ = 0;
+};
+
+// One model name of a scan: interned at first sight and priced once.
+struct ModelTally {
+    std::string name;
+    ModelPricing pricing;
+    std::uint64_t total = 0;
+    bool counted = false; // at least one record was counted under the name
 };
 
 struct TransparentStringHash {
@@ -74,21 +71,20 @@ struct TransparentStringHash {
 
 // Everything one history scan adds up.
 struct HistoryAggregate {
-    std::unordered_map<std::string, std::uint64_t, TransparentStringHash, std::equal_to<>>
-        model_totals;
-    // Codex reports already counted, and their index.
-    std::vector<CodexKey> codex_keys;
-    KeyIndex codex_key_index;
-    // Claude Code messages in the order of first sight, so that every scan of the same files
-    // adds the costs in the same order; their ids side by side in one buffer, and their index.
-    std::deque<ClaudeMessage> claude_messages;
-    std::string claude_message_ids;
-    KeyIndex claude_message_index;
+    // Model names in the order of first sight; an id is a place in this list.
+    std::deque<ModelTally> models;
+    std::unordered_map<std::string, std::uint32_t, TransparentStringHash, std::equal_to<>>
+        model_ids;
     // Exactly the dates of the window.
     DayWindow days;
     std::uint64_t record_count = 0;
     bool claude = false;
     bool partial = false;
+
+    // The id of a model name, which is interned and priced (under `claude`) at first sight.
+    std::uint32_t model_id(std::string_view name);
+    // The tokens counted under a model name; none when no record was.
+    std::optional<std::uint64_t> model_total(std::string_view name) const;
 };
 
 // Counts one de-duplicated record into its day: sums, price (or unpriced tokens), model total
@@ -96,13 +92,12 @@ struct HistoryAggregate {
 // reach 2^53 drops the record and marks the aggregate partial.
 void add_usage_record(HistoryAggregate& aggregate, LocalDate date, std::string_view model,
                       const TokenCounts& tokens, bool fast);
-
-// The two halves of add_usage_record, for callers that price many records on several threads
-// and then count them in one fixed order: the record's estimated value in US dollars (none when
-// it has no price), and the counting with that value.
-std::optional<double> price_usage_record(bool claude, std::string_view model,
-                                         const TokenCounts& tokens, bool fast);
-void add_priced_usage_record(HistoryAggregate& aggregate, LocalDate date, std::string_view model,
-                             const TokenCounts& tokens, std::optional<double> cost);
+// The same for a model already interned (HistoryAggregate::model_id) on the day at `day` in the
+// window (DayWindow::place_of).
+void add_model_record(HistoryAggregate& aggregate, std::size_t day, std::uint32_t model,
+                      const TokenCounts& tokens, bool fast);
+// The part of it that touches the day only: sums, and the cost or the unpriced tokens. Threads
+// may count into different days at once when no sum can reach 2^53.
+void add_to_day(DayTotals& totals, const ModelTally& model, const TokenCounts& tokens, bool fast);
 
 } // namespace tessaline

@@ -1,5 +1,6 @@
 #include "support/hash.h"
 
+#include <memory>
 #include <new>
 #include <openssl/evp.h>
 
@@ -83,13 +84,22 @@ std::optional<std::string> decode(std::string_view text, const DecodeTable& tabl
 } // namespace
 
 Sha256Digest sha256_digest(std::span<const std::uint8_t> bytes) {
+    // Fetched once, and one context per thread kept: the implicit fetch behind EVP_sha256() and
+    // a fresh context cost more than hashing a short text, and the history scan hashes one path
+    // per log file.
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA2-256", nullptr);
+    thread_local const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(),
+                                                                                  EVP_MD_CTX_free);
     Sha256Digest digest{};
     unsigned int length = 0;
-    // With SHA-256 built into every OpenSSL, the one-shot digest fails only when it cannot get
-    // memory for its context.
+    // With SHA-256 built into every OpenSSL, the digest fails only when it cannot get memory
+    // for its context.
     const int done =
-        EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
-    if (done != 1 || length != digest.size()) {
+        context &&
+        EVP_DigestInit_ex(context.get(), sha256 != nullptr ? sha256 : EVP_sha256(), nullptr) == 1 &&
+        EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) == 1 &&
+        EVP_DigestFinal_ex(context.get(), digest.data(), &length) == 1;
+    if (!done || length != digest.size()) {
         throw std::bad_alloc();
     }
     return digest;

@@ -78,8 +78,9 @@ TEST(StoredExtract, WritesTheDocumentedFormAndReadsItBack) {
     EXPECT_TRUE(back->reusable);
 }
 
-TEST(StoredExtract, RefusesEveryTamperedOrForeignFile) {
-    const std::string good = stored_text();
+std::vector<std::pair<std::string, std::string>>
+tampered_texts(const LogExtract& base = sample_extract()) {
+    const std::string good = stored_text(base);
     LogExtract many;
     const auto model = std::make_shared<const std::string>("m");
     many.records.assign(100'001,
@@ -113,9 +114,67 @@ TEST(StoredExtract, RefusesEveryTamperedOrForeignFile) {
         {"text after the value", good + "x"},
         {"not JSON", "{"},
     };
-    for (const auto& [name, text] : cases) {
+    return {std::begin(cases), std::end(cases)};
+}
+
+TEST(StoredExtract, RefusesEveryTamperedOrForeignFile) {
+    for (const auto& [name, text] : tampered_texts()) {
         EXPECT_FALSE(read_back(text)) << name;
     }
+}
+
+// Files in the writer's own form are read directly, without a document; any other text goes to
+// the document reader. Whichever reads it, a text must give the same outcome.
+TEST(StoredExtract, TheDirectReaderAgreesWithTheDocumentReader) {
+    LogExtract plain = sample_extract();
+    const auto ascii = std::make_shared<const std::string>("gpt-5.4\x7f");
+    plain.records[1].model = ascii;
+    plain.records[2].model = ascii;
+    const std::string good = stored_text(plain);
+    const std::string zone_zero = *write_stored_extract(plain, kLen, kModified, 0);
+    auto cases = tampered_texts();
+    const auto plain_cases = tampered_texts(plain);
+    cases.insert(cases.end(), plain_cases.begin(), plain_cases.end());
+    const std::pair<std::string, std::string> edges[] = {
+        {"the writer's form", good},
+        {"no records", *write_stored_extract(LogExtract{}, kLen, kModified, 3600)},
+        {"white space after the value", good + " \n"},
+        {"white space inside", replaced(good, R"("len":4242)", R"("len": 4242)")},
+        {"an escaped id", replaced(good, R"("msg_1")", R"("msg_\u0031")")},
+        {"an id of 201 bytes", replaced(good, R"("msg_1")", '"' + std::string(201, 'i') + '"')},
+        {"an id of 200 bytes", replaced(good, R"("msg_1")", '"' + std::string(200, 'i') + '"')},
+        {"a model of 201 bytes",
+         replaced(good, R"("claude-sonnet-4-5")", '"' + std::string(201, 'm') + '"')},
+        {"a leading zero", replaced(good, R"("hour_writes":3)", R"("hour_writes":03)")},
+        {"an exponent", replaced(good, R"("hour_writes":3)", R"("hour_writes":3e0)")},
+        {"a negative count", replaced(good, R"("outputTokens":2)", R"("outputTokens":-2)")},
+        {"the largest count",
+         replaced(good, R"("outputTokens":2)", R"("outputTokens":18446744073709551615)")},
+        {"a count past 64 bits",
+         replaced(good, R"("outputTokens":2)", R"("outputTokens":18446744073709551616)")},
+        {"the earliest codex time", replaced(good, "[-5,10,4,1]", "[-9223372036854775808,10,4,1]")},
+        {"a codex time before it", replaced(good, "[-5,10,4,1]", "[-9223372036854775809,10,4,1]")},
+        {"a codex time past 63 bits",
+         replaced(good, "[-5,10,4,1]", "[9223372036854775808,10,4,1]")},
+        {"a codex time of minus zero", replaced(good, "[-5,10,4,1]", "[-0,10,4,1]")},
+        {"a zone of minus zero", replaced(zone_zero, R"("zone":0)", R"("zone":-0)")},
+        {"a version past 32 bits", replaced(good, R"("version":3)", R"("version":4294967299)")},
+        {"a cut text", good.substr(0, good.size() / 2)},
+        {"a cut literal", replaced(good, R"("fast":true)", R"("fast":tru)")},
+        {"a control byte in the model", replaced(good, "claude-sonnet", "claude\x01sonnet")},
+        {"a date of another form", replaced(good, "2026-06-14", "2026-6-14")},
+    };
+    cases.insert(cases.end(), std::begin(edges), std::end(edges));
+    for (const auto& [name, text] : cases) {
+        const auto zone = name == "a zone of minus zero" ? 0 : 3600;
+        const auto direct = read_back(text, zone);
+        const auto document = read_stored_extract_document(text, kLen, kModified, zone);
+        ASSERT_EQ(direct.has_value(), document.has_value()) << name;
+        if (direct) {
+            expect_same_records(*direct, *document);
+        }
+    }
+    EXPECT_TRUE(read_back(good)) << "the writer's form is read";
 }
 
 TEST(StoredExtract, AcceptsMissingKeysUnknownMembersAndAnyOrder) {

@@ -101,7 +101,7 @@ TEST_F(Totals, CountsPricedAndUnpricedRecordsOfADay) {
     EXPECT_EQ(day.unpriced_models,
               (std::map<std::string, std::uint64_t, std::less<>>{{"Mystery", 2}, {"mystery", 15}}));
     EXPECT_EQ(aggregate.record_count, 3U);
-    EXPECT_EQ(aggregate.model_totals.at("claude-sonnet-4-5"), 1'000'000U);
+    EXPECT_EQ(aggregate.model_total("claude-sonnet-4-5"), 1'000'000U);
 }
 
 TEST_F(Totals, IgnoresEmptyRecordsAndDaysOutsideTheWindow) {
@@ -110,7 +110,7 @@ TEST_F(Totals, IgnoresEmptyRecordsAndDaysOutsideTheWindow) {
     add_usage_record(aggregate, add_days(today_, -30), "gpt-5", {1, 0, 0, 0, 1, 2}, false);
     add_usage_record(aggregate, add_days(today_, 1), "gpt-5", {1, 0, 0, 0, 1, 2}, false);
     EXPECT_EQ(aggregate.record_count, 0U);
-    EXPECT_TRUE(aggregate.model_totals.empty());
+    EXPECT_FALSE(aggregate.model_total("gpt-5"));
     EXPECT_FALSE(aggregate.partial);
     add_usage_record(aggregate, add_days(today_, -29), "gpt-5", {1, 0, 0, 0, 1, 2}, false);
     EXPECT_EQ(aggregate.record_count, 1U);

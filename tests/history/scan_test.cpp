@@ -317,7 +317,9 @@ TEST_F(Scan, AnotherTimeZoneReadsEveryFileAgain) {
 
 class Walk : public Scan {
 protected:
-    std::vector<std::string> collect(WalkLimits limits, bool& partial) {
+    // The files the walk keeps; `limited` when a folder or file limit cuts something.
+    std::vector<std::string> collect(WalkLimits limits, bool& partial, bool limited = false) {
+        limits.cutoff = {(kNowMs - 31 * kDayMs) / 1000, 0};
         LogQueue queue;
         partial = false;
         collect_log_files(projects(), 0, queue, limits, partial);
@@ -327,6 +329,24 @@ protected:
             queue.pop();
         }
         std::sort(names.begin(), names.end());
+        // Folders shared out over threads find the same, or give up when a folder or file limit
+        // is reached: only the listing order says what those cut.
+        bool shared_partial = false;
+        const auto shared = collect_log_files_shared({projects()}, limits, 3, shared_partial);
+        if (!limited) {
+            EXPECT_TRUE(shared);
+            if (shared) {
+                std::vector<std::string> shared_names;
+                for (const auto& file : *shared) {
+                    shared_names.push_back(file.path.filename());
+                }
+                std::sort(shared_names.begin(), shared_names.end());
+                EXPECT_EQ(shared_names, names);
+                EXPECT_EQ(shared_partial, partial);
+            }
+        } else {
+            EXPECT_FALSE(shared);
+        }
         return names;
     }
 };
@@ -336,6 +356,7 @@ TEST_F(Walk, StopsAtItsDepthFolderAndFileLimits) {
     log(projects() / "a" / "1.jsonl", "");
     log(projects() / "a" / "b" / "2.jsonl", "");
     log(projects() / "a" / "b" / "c" / "3.jsonl", "");
+    std::filesystem::create_directory_symlink(projects() / "a", projects() / "link");
     bool partial = false;
     EXPECT_EQ(collect({}, partial),
               (std::vector<std::string>{"0.jsonl", "1.jsonl", "2.jsonl", "3.jsonl"}));
@@ -349,14 +370,14 @@ TEST_F(Walk, StopsAtItsDepthFolderAndFileLimits) {
 
     WalkLimits few_folders;
     few_folders.max_folders = 3;
-    EXPECT_EQ(collect(few_folders, partial),
+    EXPECT_EQ(collect(few_folders, partial, true),
               (std::vector<std::string>{"0.jsonl", "1.jsonl", "2.jsonl"}));
     EXPECT_TRUE(partial);
 
     // Past the file limit the rest of that folder is skipped; other folders go on.
     WalkLimits few_files;
     few_files.max_files = 1;
-    EXPECT_EQ(collect(few_files, partial).size(), 1U);
+    EXPECT_EQ(collect(few_files, partial, true).size(), 1U);
     EXPECT_TRUE(partial);
 }
 

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "history/extract_cache.h"
+#include "history/totals.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tessaline {
+
+// Merges the records of a scan's files, taken newest file first, and counts them into the
+// scan's aggregate. What several files repeat is counted once: a Codex report at its first
+// sight; a Claude Code message with the model and day of its first sight, the counts of its
+// largest report and fast mode when any report had it. At most 100,000 Codex reports and
+// 100,000 Claude Code messages are counted, the first ones seen; more mark the result partial.
+//
+// The de-duplication tables of a large profile outgrow the processor's caches, so with
+// `shards` > 1 they are split by key over as many threads, each of which sees its keys in the
+// files' order. The kept records are counted at the end, on the calling thread, in the order
+// of their first sight; the sums are thus the same to the last bit for any number of shards.
+class RecordMerge {
+public:
+    RecordMerge(HistoryAggregate& aggregate, unsigned shards);
+    ~RecordMerge();
+    RecordMerge(const RecordMerge&) = delete;
+    RecordMerge& operator=(const RecordMerge&) = delete;
+
+    // The extract of the next file.
+    void add(SharedExtract extract);
+    // Waits for the shards and counts the kept records; once, after the last add.
+    void finish();
+
+    class Shard;
+
+private:
+    void work(std::size_t shard) noexcept;
+    void stop() noexcept;
+    void count_in_order(bool claude);
+    void count_by_days();
+
+    HistoryAggregate& aggregate_;
+    std::vector<std::unique_ptr<Shard>> shards_;
+    std::uint64_t next_sequence_ = 0;
+
+    // Extracts handed to the shard threads, in file order; one is let go once every shard is
+    // past it.
+    std::mutex mutex_;
+    std::condition_variable more_;
+    std::condition_variable room_;
+    std::vector<std::pair<SharedExtract, std::uint64_t>> queue_;
+    std::size_t published_ = 0;
+    std::size_t released_ = 0;
+    // How far each shard is, and what was published since the idle ones were last woken.
+    std::vector<std::size_t> progress_;
+    std::size_t woken_at_ = 0;
+    std::size_t waiting_records_ = 0;
+    std::size_t idle_ = 0;
+    bool finished_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace tessaline
