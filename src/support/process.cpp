@@ -268,12 +268,10 @@ void ChildProcess::kill_group() {
 std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions& options) {
     const std::string program = options.program.string();
     auto failure = [&](int error) {
-        return std::unexpected(
-            fmt::format("The program {} could not be started: {}", program, errno_text(error)));
+        return std::unexpected(start_failure_text(program, errno_text(error)));
     };
     if (!options.program.is_absolute()) {
-        return std::unexpected(
-            fmt::format("The program {} could not be started: the path is not absolute", program));
+        return std::unexpected(start_failure_text(program, "the path is not absolute"));
     }
 
     std::array<UniqueFd, 2> in_pipe;

@@ -1,5 +1,7 @@
 #include "support/process_detail.h"
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -9,6 +11,10 @@
 #include <unistd.h>
 
 namespace tessaline::process_detail {
+
+std::string start_failure_text(const std::string& program, std::string_view why) {
+    return fmt::format("The program {} could not be started: {}", program, why);
+}
 
 std::string errno_text(int error) {
     return std::error_code(error, std::generic_category()).message();

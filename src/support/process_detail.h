@@ -8,6 +8,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace tessaline::process_detail {
 
 // The system's text for an errno value.
 std::string errno_text(int error);
+
+// The failure text of a child that could not be started, `why` saying what went wrong.
+std::string start_failure_text(const std::string& program, std::string_view why);
 
 // Milliseconds for poll() until `deadline`, rounded up so that a wake-up never comes early and
 // spins; -1 (no limit) for the far future, 0 once it has passed.

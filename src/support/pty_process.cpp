@@ -255,12 +255,10 @@ void PtyProcess::kill_group() {
 std::expected<PtyProcess, std::string> spawn_pty_process(const PtySpawnOptions& options) {
     const std::string program = options.program.string();
     auto failure = [&](int error) {
-        return std::unexpected(
-            fmt::format("The program {} could not be started: {}", program, errno_text(error)));
+        return std::unexpected(start_failure_text(program, errno_text(error)));
     };
     if (!options.program.is_absolute()) {
-        return std::unexpected(
-            fmt::format("The program {} could not be started: the path is not absolute", program));
+        return std::unexpected(start_failure_text(program, "the path is not absolute"));
     }
 
     // forkpty()'s steps, with every descriptor close-on-exec from its creation.
