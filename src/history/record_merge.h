@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -63,6 +64,13 @@ private:
     std::size_t idle_ = 0;
     bool finished_ = false;
     std::exception_ptr failure_;
+    // After merging, the shard threads wait to count a part of the days each, or to end.
+    enum class Phase { Merge, Count, Exit };
+    Phase phase_ = Phase::Merge;
+    std::condition_variable phase_changed_;
+    std::size_t drained_ = 0;
+    std::size_t counted_ = 0;
+    std::function<void(std::size_t)> count_part_;
     std::vector<std::thread> threads_;
 };
 
