@@ -309,6 +309,9 @@ void RecordMerge::stop() noexcept {
 }
 
 void RecordMerge::add(SharedExtract extract) {
+    if (extract->partial) {
+        aggregate_.partial = true;
+    }
     const std::uint64_t first = next_sequence_;
     next_sequence_ += extract->records.size();
     if (threads_.empty()) {

@@ -23,8 +23,9 @@ namespace tessaline {
 //
 // The de-duplication tables of a large profile outgrow the processor's caches, so with
 // `shards` > 1 they are split by key over as many threads, each of which sees its keys in the
-// files' order. The kept records are counted at the end, on the calling thread, in the order
-// of their first sight; the sums are thus the same to the last bit for any number of shards.
+// files' order. The kept records are counted at the end in the order of their first sight,
+// by day on the shard threads when no limit and no 2^53 bound can be reached, otherwise on the
+// calling thread; the sums are thus the same to the last bit for any number of shards.
 class RecordMerge {
 public:
     RecordMerge(HistoryAggregate& aggregate, unsigned shards);
@@ -32,7 +33,7 @@ public:
     RecordMerge(const RecordMerge&) = delete;
     RecordMerge& operator=(const RecordMerge&) = delete;
 
-    // The extract of the next file.
+    // The extract of the next file; a partial one makes the aggregate partial.
     void add(SharedExtract extract);
     // Waits for the shards and counts the kept records; once, after the last add.
     void finish();

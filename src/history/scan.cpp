@@ -250,6 +250,9 @@ private:
 
         void open(int dir_fd, const char* name, const std::filesystem::path& path, unsigned depth,
                   int flags) {
+            if (walk.gave_up_.load(std::memory_order_relaxed)) {
+                return;
+            }
             if (depth > walk.limits_.max_depth) {
                 partial = true;
                 return;
