@@ -956,11 +956,11 @@ std::optional<std::string> write_stored_extract(const LogExtract& extract, std::
 std::optional<LogExtract> read_stored_extract(std::string text, std::uint64_t len,
                                               FileTime modified, std::int32_t zone) {
     // A parser of its own, sized to this file and freed with it.
-    JsonDocumentParser parser(0);
+    LogReadWorkspace workspace(LineParseOptions{0});
     const std::size_t size = text.size();
     text.append(kJsonPadding, '\0');
     return read_stored_extract_padded(std::string_view(text).substr(0, size), len, modified, zone,
-                                      parser);
+                                      workspace);
 }
 
 std::optional<LogExtract> read_stored_extract_document(std::string text, std::uint64_t len,
@@ -972,7 +972,7 @@ std::optional<LogExtract> read_stored_extract_document(std::string text, std::ui
 
 std::optional<LogExtract> read_stored_extract_padded(std::string_view text, std::uint64_t len,
                                                      FileTime modified, std::int32_t zone,
-                                                     JsonDocumentParser& parser) {
+                                                     LogReadWorkspace& workspace) {
     const auto modified_text = modified_nanos_text(modified.secs, modified.nanos);
     if (!modified_text) {
         return std::nullopt;
@@ -986,7 +986,7 @@ std::optional<LogExtract> read_stored_extract_padded(std::string_view text, std:
     case CompactExtractReader::Outcome::OtherForm:
         break;
     }
-    return read_stored_document(text, len, modified, zone, parser);
+    return read_stored_document(text, len, modified, zone, workspace.parser());
 }
 
 void remember_extract(ExtractCache& cache, bool codex, const std::filesystem::path& path,
@@ -1070,7 +1070,7 @@ void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLooku
             read_extract_file(folder_fd, extract_file_name(codex, *logs[i].path), text);
         auto stored = read ? read_stored_extract_padded(
                                  std::string_view(text).substr(0, text.size() - kJsonPadding),
-                                 logs[i].len, logs[i].modified, zone, workspace.parser())
+                                 logs[i].len, logs[i].modified, zone, workspace)
                            : std::nullopt;
         workspace.trim();
         if (stored) {

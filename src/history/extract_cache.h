@@ -115,7 +115,7 @@ std::optional<LogExtract> read_stored_extract(std::string text, std::uint64_t le
 // The same for a text with kJsonPadding readable and initialised bytes behind it.
 std::optional<LogExtract> read_stored_extract_padded(std::string_view text, std::uint64_t len,
                                                      FileTime modified, std::int32_t zone,
-                                                     JsonDocumentParser& parser);
+                                                     LogReadWorkspace& workspace);
 // The document reader alone: any member order and white space, unknown members ignored, a
 // missing "key" read as null. The direct reader must agree with it on every text.
 std::optional<LogExtract> read_stored_extract_document(std::string text, std::uint64_t len,
