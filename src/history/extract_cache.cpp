@@ -843,9 +843,10 @@ bool read_sized(int fd, std::uint64_t size_hint, std::size_t limit, std::string&
     }
 }
 
-// The cache file's text when it is a regular file (not a link: O_NOFOLLOW) of at most 16 MiB.
-bool read_extract_file(const std::filesystem::path& file, std::string& text) {
-    const auto opened = open_regular_file(file);
+// The text of the cache file `name` in the folder open as `folder_fd` when it is a regular file
+// (not a link: O_NOFOLLOW) of at most 16 MiB.
+bool read_extract_file(int folder_fd, const std::string& name, std::string& text) {
+    const auto opened = open_regular_file_at(folder_fd, name.c_str());
     if (!opened) {
         return false;
     }
@@ -882,7 +883,14 @@ void hash_extract_keys(LogExtract& extract) {
 }
 
 std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path) {
-    const int fd = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    return open_regular_file_at(AT_FDCWD, path.c_str());
+}
+
+std::optional<OpenedFile> open_regular_file_at(int dir_fd, const char* path) {
+    int fd = -1;
+    do {
+        fd = ::openat(dir_fd, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         return std::nullopt;
     }
@@ -898,9 +906,13 @@ std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path) {
 
 std::filesystem::path extract_file_path(const std::filesystem::path& folder, bool codex,
                                         const std::filesystem::path& path) {
+    return folder / extract_file_name(codex, path);
+}
+
+std::string extract_file_name(bool codex, const std::filesystem::path& path) {
     std::string bytes(1, codex ? '\0' : '\1');
     bytes += path.native();
-    return folder / (sha256_hex(bytes) + ".json");
+    return sha256_hex(bytes) + ".json";
 }
 
 std::optional<std::string> modified_nanos_text(std::int64_t secs, std::uint32_t nanos) {
@@ -944,11 +956,11 @@ std::optional<std::string> write_stored_extract(const LogExtract& extract, std::
 std::optional<LogExtract> read_stored_extract(std::string text, std::uint64_t len,
                                               FileTime modified, std::int32_t zone) {
     // A parser of its own, sized to this file and freed with it.
-    JsonDocumentParser parser(0);
+    LogReadWorkspace workspace(LineParseOptions{0});
     const std::size_t size = text.size();
     text.append(kJsonPadding, '\0');
     return read_stored_extract_padded(std::string_view(text).substr(0, size), len, modified, zone,
-                                      parser);
+                                      workspace);
 }
 
 std::optional<LogExtract> read_stored_extract_document(std::string text, std::uint64_t len,
@@ -960,7 +972,7 @@ std::optional<LogExtract> read_stored_extract_document(std::string text, std::ui
 
 std::optional<LogExtract> read_stored_extract_padded(std::string_view text, std::uint64_t len,
                                                      FileTime modified, std::int32_t zone,
-                                                     JsonDocumentParser& parser) {
+                                                     LogReadWorkspace& workspace) {
     const auto modified_text = modified_nanos_text(modified.secs, modified.nanos);
     if (!modified_text) {
         return std::nullopt;
@@ -974,7 +986,7 @@ std::optional<LogExtract> read_stored_extract_padded(std::string_view text, std:
     case CompactExtractReader::Outcome::OtherForm:
         break;
     }
-    return read_stored_document(text, len, modified, zone, parser);
+    return read_stored_document(text, len, modified, zone, workspace.parser());
 }
 
 void remember_extract(ExtractCache& cache, bool codex, const std::filesystem::path& path,
@@ -1037,6 +1049,16 @@ void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLooku
     }
     // The files are read and checked without the lock so that scans of other logs go on; a file
     // being replaced at the same time is read either whole before or whole after the rename.
+    // They are opened relative to the folder, which is looked up once.
+    int folder_fd = -1;
+    do {
+        folder_fd = ::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (folder_fd < 0 && errno == EINTR);
+    if (folder_fd < 0) {
+        return;
+    }
+    const std::unique_ptr<int, void (*)(int*)> closer(&folder_fd,
+                                                      [](int* open) { ::close(*open); });
     bool found = false;
     std::vector<bool> from_file(logs.size(), false);
     for (std::size_t i = 0; i < logs.size(); ++i) {
@@ -1044,10 +1066,11 @@ void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLooku
             continue;
         }
         std::string& text = workspace.file_text();
-        const bool read = read_extract_file(extract_file_path(*folder, codex, *logs[i].path), text);
+        const bool read =
+            read_extract_file(folder_fd, extract_file_name(codex, *logs[i].path), text);
         auto stored = read ? read_stored_extract_padded(
                                  std::string_view(text).substr(0, text.size() - kJsonPadding),
-                                 logs[i].len, logs[i].modified, zone, workspace.parser())
+                                 logs[i].len, logs[i].modified, zone, workspace)
                            : std::nullopt;
         workspace.trim();
         if (stored) {

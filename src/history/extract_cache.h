@@ -54,6 +54,8 @@ struct OpenedFile {
 // or device put in the file's place is refused without blocking (O_NONBLOCK): logs and cache
 // files are only read when they are plain files.
 std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path);
+// The same for `path` relative to the folder open as `dir_fd`.
+std::optional<OpenedFile> open_regular_file_at(int dir_fd, const char* path);
 
 struct ExtractCacheEntry {
     std::uint64_t len = 0;
@@ -94,6 +96,8 @@ inline constexpr std::size_t kMaxExtractFileBytes = 16 * 1024 * 1024;
 // and the path's bytes as the scan passes them, with ".json".
 std::filesystem::path extract_file_path(const std::filesystem::path& folder, bool codex,
                                         const std::filesystem::path& path);
+// Its name alone.
+std::string extract_file_name(bool codex, const std::filesystem::path& path);
 
 // Nanoseconds since 1970-01-01T00:00:00Z in decimal; none for a time before it.
 std::optional<std::string> modified_nanos_text(std::int64_t secs, std::uint32_t nanos);
@@ -111,7 +115,7 @@ std::optional<LogExtract> read_stored_extract(std::string text, std::uint64_t le
 // The same for a text with kJsonPadding readable and initialised bytes behind it.
 std::optional<LogExtract> read_stored_extract_padded(std::string_view text, std::uint64_t len,
                                                      FileTime modified, std::int32_t zone,
-                                                     JsonDocumentParser& parser);
+                                                     LogReadWorkspace& workspace);
 // The document reader alone: any member order and white space, unknown members ignored, a
 // missing "key" read as null. The direct reader must agree with it on every text.
 std::optional<LogExtract> read_stored_extract_document(std::string text, std::uint64_t len,

@@ -190,9 +190,23 @@ bool prefilter_markers(bool codex, std::string_view line, unsigned markers) {
 } // namespace
 
 struct LogReadWorkspace::State {
-    explicit State(const LineParseOptions& options)
-        : buffer(std::make_unique<char[]>(kBufferBytes + kJsonPadding)),
-          parser(options.dom_line_limit) {}
+    explicit State(const LineParseOptions& line_options) : options(line_options) {}
+
+    // The read buffer and the parser are made when a log is first read: a scan served from the
+    // extract cache needs neither.
+    char* read_buffer() {
+        if (!buffer) {
+            buffer = std::make_unique<char[]>(kBufferBytes + kJsonPadding);
+        }
+        return buffer.get();
+    }
+
+    JsonDocumentParser& document_parser() {
+        if (!parser) {
+            parser.emplace(options.dom_line_limit);
+        }
+        return *parser;
+    }
 
     // Gives back what one huge line made the line buffers grow to.
     void trim() {
@@ -210,11 +224,12 @@ struct LogReadWorkspace::State {
     // Pasted images make lines of a few MiB; buffers up to this size are kept for the next file.
     static constexpr std::size_t kKeptLineCapacity = 4U << 20;
 
+    LineParseOptions options;
     std::unique_ptr<char[]> buffer;
     std::string gathered;
     std::string tail;
     std::string file_text;
-    JsonDocumentParser parser;
+    std::optional<JsonDocumentParser> parser;
 };
 
 LogReadWorkspace::LogReadWorkspace(const LineParseOptions& options)
@@ -223,7 +238,7 @@ LogReadWorkspace::LogReadWorkspace(const LineParseOptions& options)
 LogReadWorkspace::~LogReadWorkspace() = default;
 
 JsonDocumentParser& LogReadWorkspace::parser() {
-    return state_->parser;
+    return state_->document_parser();
 }
 
 std::string& LogReadWorkspace::file_text() {
@@ -243,7 +258,7 @@ public:
     enum class Event { Line, Overlong, End, Error };
 
     LineReader(ByteStream& stream, LogReadWorkspace::State& workspace)
-        : stream_(stream), buffer_(workspace.buffer.get()), gathered_(workspace.gathered),
+        : stream_(stream), buffer_(workspace.read_buffer()), gathered_(workspace.gathered),
           tail_(workspace.tail) {}
 
     Event next() {
@@ -605,7 +620,7 @@ class Extractor {
 public:
     Extractor(bool codex, std::int64_t now_ms, LogReadWorkspace::State& workspace)
         : codex_(codex), future_limit_(saturating_add_ms(now_ms, kFutureToleranceMs)),
-          workspace_(workspace), parser_(workspace.parser),
+          workspace_(workspace), parser_(workspace.document_parser()),
           current_model_(std::make_shared<const std::string>(kUnknownModel)) {}
 
     ExtractResult run(ByteStream& stream) {

@@ -19,8 +19,8 @@ constexpr std::size_t kMaxClaudeMessages = 100'000;
 
 // Shard threads are woken once this many files or records wait for them, and the files taken
 // from the logs may run at most this far ahead of the slowest shard.
-constexpr std::size_t kWakeFiles = 32;
-constexpr std::size_t kWakeRecords = 4'096;
+constexpr std::size_t kWakeFiles = 16;
+constexpr std::size_t kWakeRecords = 2048;
 constexpr std::size_t kMaxFilesAhead = 256;
 
 constexpr std::uint32_t kNoModel = std::numeric_limits<std::uint32_t>::max();
@@ -282,6 +282,8 @@ RecordMerge::RecordMerge(HistoryAggregate& aggregate, unsigned shards) : aggrega
         stop();
         threads_.clear();
         finished_ = false;
+        phase_ = Phase::Merge;
+        drained_ = 0;
     }
 }
 
@@ -293,8 +295,12 @@ void RecordMerge::stop() noexcept {
     {
         std::lock_guard lock(mutex_);
         finished_ = true;
+        if (phase_ == Phase::Merge) {
+            phase_ = Phase::Exit;
+        }
     }
     more_.notify_all();
+    phase_changed_.notify_all();
     for (auto& thread : threads_) {
         if (thread.joinable()) {
             thread.join();
@@ -303,6 +309,9 @@ void RecordMerge::stop() noexcept {
 }
 
 void RecordMerge::add(SharedExtract extract) {
+    if (extract->partial) {
+        aggregate_.partial = true;
+    }
     const std::uint64_t first = next_sequence_;
     next_sequence_ += extract->records.size();
     if (threads_.empty()) {
@@ -328,49 +337,68 @@ void RecordMerge::work(std::size_t index) noexcept {
     Shard& shard = *shards_[index];
     std::size_t next = 0;
     std::vector<std::pair<SharedExtract, std::uint64_t>> batch;
+    std::unique_lock lock(mutex_);
     try {
         while (true) {
-            {
-                std::unique_lock lock(mutex_);
-                progress_[index] = next;
-                // Extracts every shard is past are let go.
-                const std::size_t slowest =
-                    std::min(published_, *std::min_element(progress_.begin(), progress_.end()));
-                if (slowest > released_) {
-                    for (std::size_t i = released_; i < slowest; ++i) {
-                        queue_[i].first.reset();
-                    }
-                    released_ = slowest;
-                    room_.notify_one();
+            progress_[index] = next;
+            // Extracts every shard is past are let go.
+            const std::size_t slowest =
+                std::min(published_, *std::min_element(progress_.begin(), progress_.end()));
+            if (slowest > released_) {
+                for (std::size_t i = released_; i < slowest; ++i) {
+                    queue_[i].first.reset();
                 }
-                ++idle_;
-                more_.wait(lock, [&] { return published_ > next || finished_; });
-                --idle_;
-                if (published_ == next) {
-                    return;
-                }
-                batch.assign(queue_.begin() + static_cast<std::ptrdiff_t>(next),
-                             queue_.begin() + static_cast<std::ptrdiff_t>(published_));
+                released_ = slowest;
+                room_.notify_one();
             }
+            ++idle_;
+            more_.wait(lock, [&] { return published_ > next || finished_; });
+            --idle_;
+            if (published_ == next) {
+                break;
+            }
+            batch.assign(queue_.begin() + static_cast<std::ptrdiff_t>(next),
+                         queue_.begin() + static_cast<std::ptrdiff_t>(published_));
+            lock.unlock();
             for (const auto& [extract, first] : batch) {
                 shard.add(*extract, first);
             }
             next += batch.size();
             batch.clear();
+            lock.lock();
         }
     } catch (...) {
-        std::lock_guard lock(mutex_);
+        if (!lock.owns_lock()) {
+            lock.lock();
+        }
         if (!failure_) {
             failure_ = std::current_exception();
         }
         progress_[index] = std::numeric_limits<std::size_t>::max();
         room_.notify_one();
     }
+    // The same thread then counts a part of the days, when the merge asks for it.
+    ++drained_;
+    phase_changed_.notify_all();
+    phase_changed_.wait(lock, [&] { return phase_ != Phase::Merge; });
+    if (phase_ == Phase::Count) {
+        lock.unlock();
+        count_part_(index);
+        lock.lock();
+        ++counted_;
+        phase_changed_.notify_all();
+    }
 }
 
 void RecordMerge::finish() {
-    stop();
+    if (!threads_.empty()) {
+        std::unique_lock lock(mutex_);
+        finished_ = true;
+        more_.notify_all();
+        phase_changed_.wait(lock, [&] { return drained_ == threads_.size(); });
+    }
     if (failure_) {
+        stop();
         std::rethrow_exception(failure_);
     }
     for (const auto& shard : shards_) {
@@ -400,6 +428,7 @@ void RecordMerge::finish() {
         claude_total <= kMaxClaudeMessages && seen_total < kExactLimit) {
         count_by_days();
     } else {
+        stop();
         count_in_order(false);
         count_in_order(true);
     }
@@ -456,26 +485,39 @@ void RecordMerge::count_by_days() {
             mine.model_totals.assign(aggregate_.models.size(), 0);
             for (const auto& [list, places] : {std::pair{&Shard::codex, &Shard::codex_parts},
                                                std::pair{&Shard::claude, &Shard::claude_parts}}) {
-                std::vector<std::size_t> heads(parts, 0);
+                // Each shard's next record of this part, by its place of first sight.
+                struct Cursor {
+                    const Shard* shard;
+                    const std::vector<std::uint32_t>* order;
+                    std::size_t at;
+                    std::uint64_t sequence;
+                };
+                constexpr std::uint64_t kDone = std::numeric_limits<std::uint64_t>::max();
+                const auto advance = [&](Cursor& cursor) {
+                    cursor.sequence =
+                        cursor.at < cursor.order->size()
+                            ? ((*cursor.shard).*list)[(*cursor.order)[cursor.at]].sequence
+                            : kDone;
+                };
+                std::vector<Cursor> cursors;
+                cursors.reserve(parts);
+                for (const auto& shard : shards_) {
+                    cursors.push_back({shard.get(), &((*shard).*places)[part], 0, kDone});
+                    advance(cursors.back());
+                }
                 while (true) {
-                    std::size_t from = parts;
-                    std::uint64_t first = 0;
-                    for (std::size_t s = 0; s < parts; ++s) {
-                        const Shard& shard = *shards_[s];
-                        const auto& order = (shard.*places)[part];
-                        if (heads[s] < order.size()) {
-                            const std::uint64_t sequence = (shard.*list)[order[heads[s]]].sequence;
-                            if (from == parts || sequence < first) {
-                                from = s;
-                                first = sequence;
-                            }
+                    Cursor* next = &cursors[0];
+                    for (auto& cursor : cursors) {
+                        if (cursor.sequence < next->sequence) {
+                            next = &cursor;
                         }
                     }
-                    if (from == parts) {
+                    if (next->sequence == kDone) {
                         break;
                     }
-                    const Shard& shard = *shards_[from];
-                    const KeptRecord& record = (shard.*list)[(shard.*places)[part][heads[from]++]];
+                    const Shard& shard = *next->shard;
+                    const KeptRecord& record = (shard.*list)[(*next->order)[next->at++]];
+                    advance(*next);
                     if (record.tokens.total == 0) {
                         continue;
                     }
@@ -490,21 +532,15 @@ void RecordMerge::count_by_days() {
             mine.failure = std::current_exception();
         }
     };
+    // The shard threads, done with their merging, count a part each.
+    count_part_ = count_part;
     {
-        std::vector<std::thread> helpers;
-        helpers.reserve(parts);
-        for (std::size_t part = 1; part < parts; ++part) {
-            try {
-                helpers.emplace_back(count_part, part);
-            } catch (...) {
-                count_part(part); // no thread to spare: count it here
-            }
-        }
-        count_part(0);
-        for (auto& helper : helpers) {
-            helper.join();
-        }
+        std::unique_lock lock(mutex_);
+        phase_ = Phase::Count;
+        phase_changed_.notify_all();
+        phase_changed_.wait(lock, [&] { return counted_ == threads_.size(); });
     }
+    stop();
     for (const PartTotals& part : totals) {
         if (part.failure) {
             std::rethrow_exception(part.failure);

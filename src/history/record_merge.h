@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -22,8 +23,9 @@ namespace tessaline {
 //
 // The de-duplication tables of a large profile outgrow the processor's caches, so with
 // `shards` > 1 they are split by key over as many threads, each of which sees its keys in the
-// files' order. The kept records are counted at the end, on the calling thread, in the order
-// of their first sight; the sums are thus the same to the last bit for any number of shards.
+// files' order. The kept records are counted at the end in the order of their first sight,
+// by day on the shard threads when no limit and no 2^53 bound can be reached, otherwise on the
+// calling thread; the sums are thus the same to the last bit for any number of shards.
 class RecordMerge {
 public:
     RecordMerge(HistoryAggregate& aggregate, unsigned shards);
@@ -31,7 +33,7 @@ public:
     RecordMerge(const RecordMerge&) = delete;
     RecordMerge& operator=(const RecordMerge&) = delete;
 
-    // The extract of the next file.
+    // The extract of the next file; a partial one makes the aggregate partial.
     void add(SharedExtract extract);
     // Waits for the shards and counts the kept records; once, after the last add.
     void finish();
@@ -63,6 +65,13 @@ private:
     std::size_t idle_ = 0;
     bool finished_ = false;
     std::exception_ptr failure_;
+    // After merging, the shard threads wait to count a part of the days each, or to end.
+    enum class Phase { Merge, Count, Exit };
+    Phase phase_ = Phase::Merge;
+    std::condition_variable phase_changed_;
+    std::size_t drained_ = 0;
+    std::size_t counted_ = 0;
+    std::function<void(std::size_t)> count_part_;
     std::vector<std::thread> threads_;
 };
 

@@ -250,6 +250,9 @@ private:
 
         void open(int dir_fd, const char* name, const std::filesystem::path& path, unsigned depth,
                   int flags) {
+            if (walk.gave_up_.load(std::memory_order_relaxed)) {
+                return;
+            }
             if (depth > walk.limits_.max_depth) {
                 partial = true;
                 return;
@@ -672,8 +675,8 @@ std::vector<HistoryDay> day_list(const HistoryAggregate& aggregate,
 // address-space lock: the reader threads of a first scan made thousands of them, a fifth of a
 // warm scan's time. A larger top pad makes new heaps start with room for a scan's extracts.
 // Room that is never touched is address space only; the cost is that up to the pad of freed
-// memory stays with each heap instead of going back at once. Set once, at the first scan that
-// uses threads.
+// memory stays with each heap instead of going back at once. Set once, before the first
+// threads of the first scan that uses them.
 void prepare_thread_heaps() {
 #ifdef __GLIBC__
     static std::once_flag once;
@@ -843,6 +846,7 @@ UsageHistory scan_history_logs(CoreProvider provider,
     // data.
     std::optional<std::vector<LogFile>> found;
     if (options.extract_threads > 1) {
+        prepare_thread_heaps();
         found = collect_log_files_shared(folders, limits, options.extract_threads, partial);
     }
     if (!found) {
@@ -872,9 +876,6 @@ UsageHistory scan_history_logs(CoreProvider provider,
     }
 
     const bool threaded = options.extract_threads > 1 && files.size() > 1;
-    if (threaded) {
-        prepare_thread_heaps();
-    }
     RecordMerge merger(aggregate, threaded ? options.extract_threads : 1);
     ScanContext scan{codex, *extracts, now_ms, zone, options, merger, partial};
     if (threaded) {

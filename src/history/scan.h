@@ -47,8 +47,9 @@ struct NewerFirst {
 using LogQueue = std::priority_queue<LogFile, std::vector<LogFile>, NewerFirst>;
 
 struct ScanOptions {
-    // Threads that read and parse log files at once. The reply is the same for any count: the
-    // files' contributions are merged in the one order a single thread would use.
+    // Threads that walk the log folders, read and parse log files, and merge and count their
+    // records at once. The reply is the same for any count: what depends on order is done in
+    // the one order a single thread would use.
     unsigned extract_threads = 1;
     LineParseOptions line_options;
 };

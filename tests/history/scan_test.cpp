@@ -145,6 +145,19 @@ TEST_F(Scan, ARecordWithoutMessageIdIsNotCountedAndMarksPartial) {
     EXPECT_TRUE(history.partial);
 }
 
+TEST_F(Scan, AFileKnownToBeIncompleteMarksTheReplyPartial) {
+    log(projects() / "p" / "a.jsonl", claude_line("m1", "x", kNowMs - kHourMs, {1, 1}));
+    log(projects() / "p" / "b.jsonl", R"({"type":"cost-state","timestamp":"2026-06-15T11:00:00Z"})"
+                                      "\n" +
+                                          claude_line("m2", "x", kNowMs - kHourMs, {1, 1}));
+    for (const unsigned threads : {1U, 3U}) {
+        cache_ = std::make_shared<ExtractCache>(extracts());
+        const auto history = scan(CoreProvider::Claude, 30, threads);
+        EXPECT_EQ(history.record_count, 2U) << threads;
+        EXPECT_TRUE(history.partial) << threads;
+    }
+}
+
 TEST_F(Scan, OneMessageOnTwoLocalDaysCountsOnceOnTheDayReadFirst) {
     const std::int64_t late = kNowMs - kDayMs - 600'000; // 2026-06-14 11:50
     log(projects() / "p" / "a.jsonl",
