@@ -84,6 +84,21 @@ private:
     TempDir dir_;
 };
 
+// WebKit's web process shares our standard error. On a loaded machine it may outlive the
+// application by a moment and then say so itself; that line is WebKit's, not ours.
+std::string without_web_process_exit_note(std::string err) {
+    constexpr std::string_view note = "WebProcess didn't exit as expected after the UI process "
+                                      "connection was closed";
+    for (auto at = err.find(note); at != std::string::npos; at = err.find(note)) {
+        auto start = err.rfind("\n", at);
+        start = start == std::string::npos ? 0 : start;
+        auto end = err.find('\n', at);
+        end = end == std::string::npos ? err.size() : end + 1;
+        err.erase(start, end - start);
+    }
+    return err;
+}
+
 // One launch of the executable, its standard output and error piped to the test.
 class Launch {
 public:
@@ -128,7 +143,7 @@ public:
     Ended finish() {
         Ended ended;
         if (auto err = read_pipe_to_end(child_->stderr_fd(), 1 << 20)) {
-            ended.err = err->bytes;
+            ended.err = without_web_process_exit_note(err->bytes);
         }
         auto status = child_->wait_until(generous_deadline());
         if (status && *status && WIFEXITED(**status)) {
