@@ -240,7 +240,7 @@ void Application::request_exit(int status) {
     g_application_quit(reinterpret_cast<GApplication*>(gtk));
 }
 
-std::shared_ptr<shell::PageConnection> Application::panel_page() {
+std::shared_ptr<platform::PageConnection> Application::panel_page() {
     std::lock_guard lock(quick_page_mutex);
     return quick_page;
 }

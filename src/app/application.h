@@ -50,7 +50,7 @@ struct Application {
     // Any thread, under `quick_page_mutex`: the panel's page as the wake after a read reaches
     // it; set with the page view and kept after it has gone (it then reaches nothing).
     std::mutex quick_page_mutex;
-    std::shared_ptr<shell::PageConnection> quick_page;
+    std::shared_ptr<platform::PageConnection> quick_page;
     GtkWidget* quick_window = nullptr;
     std::unique_ptr<platform::linux_desktop::GtkPanelWindow> panel_window;
     std::unique_ptr<platform::linux_desktop::SniStatusItem> status_item;
@@ -63,7 +63,7 @@ struct Application {
     // Ends the event loop; the process then exits with `status`.
     void request_exit(int status);
     // Any thread: the panel's page, or null before the set-up made it.
-    std::shared_ptr<shell::PageConnection> panel_page();
+    std::shared_ptr<platform::PageConnection> panel_page();
 };
 
 // Builds the command dispatcher with every command body. The set-up calls it once the provider

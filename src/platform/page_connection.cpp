@@ -1,8 +1,8 @@
-#include "shell/page_connection.h"
+#include "platform/page_connection.h"
 
 #include <utility>
 
-namespace tessaline::shell {
+namespace tessaline::platform {
 
 CallbackChannel::CallbackChannel(CallbackChannel&& other) noexcept
     : page_(std::move(other.page_)), id_(other.id_), next_index_(other.next_index_) {}
@@ -41,4 +41,4 @@ void CallbackChannel::close() noexcept {
     }
 }
 
-} // namespace tessaline::shell
+} // namespace tessaline::platform

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-namespace tessaline::shell {
+namespace tessaline::platform {
 
 // The page that sent a call, as the shell reaches it besides the reply: the messages of the
 // callback channels a command received, and the wake event. The WebKit bridge implements it
@@ -50,4 +50,4 @@ private:
     std::uint32_t next_index_ = 0;
 };
 
-} // namespace tessaline::shell
+} // namespace tessaline::platform

@@ -21,13 +21,13 @@ nlohmann::json connection_change_message(std::uint32_t id, nlohmann::json snapsh
     return message;
 }
 
-bool send_connection_change_message(shell::CallbackChannel& channel,
+bool send_connection_change_message(platform::CallbackChannel& channel,
                                     const nlohmann::json& message) {
     return channel.send(write_json_compact(message));
 }
 
 std::expected<void, std::string>
-confirm_connection_change(std::optional<shell::CallbackChannel>& ready,
+confirm_connection_change(std::optional<platform::CallbackChannel>& ready,
                           PendingConnectionChanges& registry, std::chrono::milliseconds wait) {
     if (!ready) {
         return {};

@@ -7,8 +7,8 @@
 // answer "saved" within the wait lets the change go ahead. Anything else leaves the secret store
 // as it was and fails with kConnectionSettingsUnavailable.
 
+#include "platform/page_connection.h"
 #include "providers/pending_changes.h"
-#include "shell/page_connection.h"
 
 #include <chrono>
 #include <cstdint>
@@ -31,14 +31,15 @@ nlohmann::json connection_change_message(std::uint32_t id,
 
 // Writes `message` as compact JSON and sends it as one message; false when the page cannot be
 // reached.
-bool send_connection_change_message(shell::CallbackChannel& channel, const nlohmann::json& message);
+bool send_connection_change_message(platform::CallbackChannel& channel,
+                                    const nlohmann::json& message);
 
 // Has the page confirm the change: registers a change id with `registry`, sends the message on
 // `ready` and waits up to `wait` after the send for the page's answer. A command called without
 // a channel goes ahead at once, without sending or waiting. The only error is
 // kConnectionSettingsUnavailable. Blocks the calling worker for the wait.
 std::expected<void, std::string>
-confirm_connection_change(std::optional<shell::CallbackChannel>& ready,
+confirm_connection_change(std::optional<platform::CallbackChannel>& ready,
                           PendingConnectionChanges& registry,
                           std::chrono::milliseconds wait = kConnectionChangeWait);
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/main_thread.h"
+#include "platform/page_connection.h"
 #include "providers/snapshot.h"
-#include "shell/page_connection.h"
 #include "shell/reply.h"
 #include "shell/task_pool.h"
 
@@ -18,6 +18,9 @@
 #include <nlohmann/json.hpp>
 
 namespace tessaline::shell {
+
+using platform::CallbackChannel;
+using platform::PageConnection;
 
 // ---- The command table -------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/page_connection.h"
 #include "shell/dispatcher.h"
-#include "shell/page_connection.h"
 #include "support/clock.h"
 
 #include <chrono>
@@ -18,6 +18,8 @@
 #include <thread>
 
 namespace tessaline::shell {
+
+using platform::PageConnection;
 
 // The furthest deadline the page may set, and the longest single wait of a deadline wake:
 // 32 days.

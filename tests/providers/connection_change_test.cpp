@@ -20,7 +20,7 @@ constexpr std::string_view kUnavailable = "connection_settings_unavailable";
 
 TEST(ConfirmConnectionChange, WithoutAChannelGoesAheadWithoutAsking) {
     PendingConnectionChanges registry(7);
-    std::optional<shell::CallbackChannel> ready;
+    std::optional<platform::CallbackChannel> ready;
     EXPECT_TRUE(confirm_connection_change(ready, registry));
     // No id was taken.
     EXPECT_EQ(registry.next_change_id(), 7u);

@@ -105,7 +105,7 @@ bool blank(std::string_view line) {
 }
 
 void dispatch_line(std::string_view line, shell::Dispatcher& dispatcher, LineWriter& out,
-                   const std::shared_ptr<shell::PageConnection>& page,
+                   const std::shared_ptr<platform::PageConnection>& page,
                    std::function<void()> answered) {
     auto request = read_request(line);
     if (!request) {

@@ -3,8 +3,8 @@
 // What the command drivers share: one request per line on standard input, one reply, channel
 // message or wake event per line on standard output (see tessaline-dispatch for the forms).
 
+#include "platform/page_connection.h"
 #include "shell/dispatcher.h"
-#include "shell/page_connection.h"
 #include "shell/reply.h"
 
 #include <expected>
@@ -32,7 +32,7 @@ private:
 
 // The page, as lines on standard output. Channel indexes and end notices matter only to a
 // real page, which may receive messages out of order; lines are already in order.
-class DriverPage final : public shell::PageConnection {
+class DriverPage final : public platform::PageConnection {
 public:
     explicit DriverPage(LineWriter& out) : out_(out) {}
 
@@ -61,7 +61,7 @@ bool blank(std::string_view line);
 // request) is written as its own line, after which `answered` runs, on whichever thread settled
 // the reply.
 void dispatch_line(std::string_view line, shell::Dispatcher& dispatcher, LineWriter& out,
-                   const std::shared_ptr<shell::PageConnection>& page,
+                   const std::shared_ptr<platform::PageConnection>& page,
                    std::function<void()> answered);
 
 } // namespace tessaline::tools

@@ -57,7 +57,7 @@ struct WebViewBridge::State {
     WebKitWebView* view = nullptr;
     WebKitUserContentManager* content = nullptr;
     std::atomic<bool> alive{true};
-    std::shared_ptr<shell::PageConnection> page;
+    std::shared_ptr<platform::PageConnection> page;
     std::vector<std::pair<gpointer, gulong>> handlers;
     std::optional<std::string> test_page_script;
 
@@ -80,7 +80,7 @@ struct WebViewBridge::State {
 namespace {
 
 // The page as the commands reach it.
-class WebViewPage final : public shell::PageConnection {
+class WebViewPage final : public platform::PageConnection {
 public:
     explicit WebViewPage(std::weak_ptr<WebViewBridge::State> state) : state_(std::move(state)) {}
 
@@ -313,7 +313,7 @@ void WebViewBridge::load_page() {
     webkit_web_view_load_uri(state_->view, uri.c_str());
 }
 
-std::shared_ptr<shell::PageConnection> WebViewBridge::page() const {
+std::shared_ptr<platform::PageConnection> WebViewBridge::page() const {
     return state_->page;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/main_thread.h"
+#include "platform/page_connection.h"
 #include "shell/app_context.h"
 #include "shell/dispatcher.h"
-#include "shell/page_connection.h"
 
 #include <filesystem>
 #include <memory>
@@ -47,7 +47,7 @@ public:
 
     // The page as the commands reach it; safe to use from any thread, also after the bridge is
     // gone (it then reports the page unreachable).
-    std::shared_ptr<shell::PageConnection> page() const;
+    std::shared_ptr<platform::PageConnection> page() const;
 
     struct State;
 

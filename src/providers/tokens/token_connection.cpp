@@ -222,7 +222,7 @@ RefreshResult connect_account_token(ProviderService& service, TokenCommandServic
                                     CoreProvider provider, std::string_view token,
                                     std::optional<std::string_view> account_id,
                                     const std::optional<std::string>& generation,
-                                    std::optional<shell::CallbackChannel>& ready) {
+                                    std::optional<platform::CallbackChannel>& ready) {
     if (generation && !is_generation_tag(*generation)) {
         return plain_failure(kConnectionSettingsUnavailable);
     }
@@ -301,7 +301,7 @@ std::expected<void, std::string> delete_account_token(AccountTokenStore& tokens,
 
 std::expected<void, std::string>
 forget_account_token(ProviderService& service, TokenCommandServices& commands,
-                     CoreProvider provider, std::optional<shell::CallbackChannel>& ready) {
+                     CoreProvider provider, std::optional<platform::CallbackChannel>& ready) {
     const auto key = token_provider_key(provider);
     if (!key) {
         return std::unexpected(std::string(kClaudeTokenConnectionMessage));

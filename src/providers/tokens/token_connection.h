@@ -8,6 +8,7 @@
 // never interleave. All of it blocks (secret store, HTTP, the Codex CLI, the page's answer):
 // run on a command's worker.
 
+#include "platform/page_connection.h"
 #include "providers/connection_change.h"
 #include "providers/live_usage.h"
 #include "providers/pending_changes.h"
@@ -15,7 +16,6 @@
 #include "providers/snapshot.h"
 #include "providers/tokens/account_token.h"
 #include "providers/tokens/token_store.h"
-#include "shell/page_connection.h"
 
 #include <chrono>
 #include <cstdint>
@@ -71,15 +71,14 @@ RefreshResult connect_account_token(ProviderService& service, TokenCommandServic
                                     CoreProvider provider, std::string_view token,
                                     std::optional<std::string_view> account_id,
                                     const std::optional<std::string>& generation,
-                                    std::optional<shell::CallbackChannel>& ready);
+                                    std::optional<platform::CallbackChannel>& ready);
 
 // The command forget_account_token: after the page confirmed on `ready`, removes the saved
 // token of `provider`, its cached outcome, its saved reading and its cooldown. A provider
 // without a saved token is forgotten all the same.
-std::expected<void, std::string> forget_account_token(ProviderService& service,
-                                                      TokenCommandServices& commands,
-                                                      CoreProvider provider,
-                                                      std::optional<shell::CallbackChannel>& ready);
+std::expected<void, std::string>
+forget_account_token(ProviderService& service, TokenCommandServices& commands,
+                     CoreProvider provider, std::optional<platform::CallbackChannel>& ready);
 
 // The removal step of forget_account_token.
 std::expected<void, std::string> delete_account_token(AccountTokenStore& tokens,
