@@ -163,16 +163,14 @@ shell::CommandBodies command_bodies(Application& app) {
             // The status item's menu, once the status item exists.
             .tray_menu = [&app]() -> shell::TrayMenuLabels* { return app.status_item.get(); },
         });
-    shell::register_panel_commands(
-        bodies,
-        shell::PanelCommandServices{
-            .panel = *app.quick_panel,
-            .usage_wake = *app.usage_wake,
-            .clock = system_clock(),
-            .status_item = [&app]() -> platform::StatusItem* { return app.status_item.get(); },
-            // Catalog providers join the menu bar once the catalog is in the build.
-            .catalog = {},
-        });
+    shell::register_panel_commands(bodies, shell::PanelCommandServices{
+                                               .panel = *app.quick_panel,
+                                               .usage_wake = *app.usage_wake,
+                                               .clock = system_clock(),
+                                               .status_item = [&app]() -> platform::StatusItem* {
+                                                   return app.status_item.get();
+                                               },
+                                           });
     bodies.quit_app = [&app](const shell::CallContext&, shell::NoArguments, shell::ReplyPtr reply) {
         reply->resolve_null();
         app.request_exit(0);

@@ -108,16 +108,18 @@ void register_panel_commands(CommandBodies& bodies, const PanelCommandServices& 
         wake.set_usage_wake(arguments.deadline, context.page);
         reply->resolve_null();
     };
-    bodies.set_tray_summary = [status_item = services.status_item, catalog = services.catalog](
-                                  const CallContext&, SetTraySummaryArguments arguments,
-                                  ReplyPtr reply) {
-        platform::StatusItem* item = status_item ? status_item() : nullptr;
-        if (auto drawn = set_tray_summary(item, arguments, catalog, native_strings()); !drawn) {
-            reply->reject_text(drawn.error());
-            return;
-        }
-        reply->resolve_null();
-    };
+    bodies.set_tray_summary =
+        [status_item = services.status_item](const CallContext&, SetTraySummaryArguments arguments,
+                                             ReplyPtr reply) {
+            platform::StatusItem* item = status_item ? status_item() : nullptr;
+            if (auto drawn =
+                    set_tray_summary(item, arguments, provider_catalog_entry, native_strings());
+                !drawn) {
+                reply->reject_text(drawn.error());
+                return;
+            }
+            reply->resolve_null();
+        };
 }
 
 void register_provider_commands(CommandBodies& bodies, const ManagedStates& states) {

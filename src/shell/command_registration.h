@@ -43,11 +43,10 @@ struct PanelCommandServices {
     const Clock& clock;
     // The status item, or null while there is none (always null without a desktop).
     std::function<platform::StatusItem*()> status_item;
-    // Names and states of the catalog's providers.
-    MenuBarCatalog catalog;
 };
 
-// resize_quick, set_usage_wake and set_tray_summary.
+// resize_quick, set_usage_wake and set_tray_summary; the summary's catalog providers are looked
+// up in the provider catalog of this build.
 void register_panel_commands(CommandBodies& bodies, const PanelCommandServices& services);
 
 // The built-in providers' commands: refresh_provider, validate_profile,

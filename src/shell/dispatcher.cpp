@@ -474,7 +474,7 @@ SaveUsageExportArguments decode(ArgumentReader& in, std::type_identity<SaveUsage
 SaveSupportExportArguments decode(ArgumentReader& in,
                                   std::type_identity<SaveSupportExportArguments>) {
     SaveSupportExportArguments arguments;
-    arguments.kind = in.raw("kind");
+    arguments.kind = in.required_raw("kind");
     arguments.content = in.text("content");
     return arguments;
 }
@@ -513,7 +513,7 @@ SavedConnectionMatchesArguments decode(ArgumentReader& in,
 
 QueueUsageNotificationArguments decode(ArgumentReader& in,
                                        std::type_identity<QueueUsageNotificationArguments>) {
-    return {in.raw("notices")};
+    return {in.required_raw("notices")};
 }
 
 RefreshAdditionalProviderArguments decode(ArgumentReader& in,

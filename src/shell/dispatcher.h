@@ -203,7 +203,7 @@ struct SaveUsageExportArguments {
 };
 
 struct SaveSupportExportArguments {
-    nlohmann::json kind;
+    nlohmann::json kind; // required; the body reads which kind of export it is
     std::string content;
 };
 
@@ -230,7 +230,7 @@ struct SavedConnectionMatchesArguments {
 };
 
 struct QueueUsageNotificationArguments {
-    nlohmann::json notices;
+    nlohmann::json notices; // required; the body reads the list and its notices
 };
 
 struct RefreshAdditionalProviderArguments {

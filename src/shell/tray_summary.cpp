@@ -1,5 +1,6 @@
 #include "shell/tray_summary.h"
 
+#include "providers/catalog/catalog.h"
 #include "support/text.h"
 
 #include <array>
@@ -197,6 +198,15 @@ const TrayMark* find_tray_mark(std::string_view provider) {
 std::expected<TrayStatus, std::string> read_tray_status(const nlohmann::json& value,
                                                         std::string_view key) {
     return StatusReader(key).read(value);
+}
+
+std::optional<MenuBarCatalogEntry> provider_catalog_entry(std::string_view id) {
+    auto spec = find_provider_spec(id);
+    if (!spec) {
+        return std::nullopt;
+    }
+    const ProviderSpec& entry = *spec;
+    return MenuBarCatalogEntry{.name = entry.name, .ready = entry.state == "ready"};
 }
 
 std::expected<std::string, std::string> tray_value_text(const TrayStatus& status,

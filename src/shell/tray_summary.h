@@ -85,6 +85,9 @@ struct MenuBarCatalogEntry {
 };
 using MenuBarCatalog = std::function<std::optional<MenuBarCatalogEntry>(std::string_view id)>;
 
+// The provider catalog of this build as the menu bar sees it.
+std::optional<MenuBarCatalogEntry> provider_catalog_entry(std::string_view id);
+
 // Reads a reading: an object with the keys provider, remaining, value, cached, demo and
 // warning (nothing else), or the same values as an array of five or six. The error is the
 // dispatcher's argument error for `key`.

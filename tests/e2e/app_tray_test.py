@@ -7,16 +7,20 @@ tray_watcher.py); the page's side runs as the test builds' page script, which re
 the application's standard output. The page waits for the panel to be shown by a click on the
 item before it changes the language and the summary, and it reports the wake event it receives.
 A second case keeps a picture of the real page in the shown panel, taken from the X server, in
-the folder named by TESSALINE_TEST_ARTIFACT_DIR.
+the folder named by TESSALINE_TEST_ARTIFACT_DIR; a third starts a compositor (xcompmgr) under
+the running application and keeps a picture of the rounded panel on its shadow there.
 """
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
-from tray_watcher import Gio, ItemClient, Program, Watcher, pump, wait_for_window, window_id
+from tray_watcher import (PATIENCE, Gio, ItemClient, Program, Watcher, pump, wait_for_window,
+                          window_id, window_state)
 
 APP = None
 
@@ -162,6 +166,80 @@ class RealPagePicture(ApplicationCase):
         # A blank or single-fill panel has a handful of colours at most; the dialog's
         # anti-aliased text alone brings many more.
         self.assertGreater(int(described[2]), 16)
+
+        self.client.click_menu("Quit Tessaline")
+        self.assertEqual(self.app.exit_status(), 0)
+
+
+def pixel(picture, x, y):
+    """The colour at (x, y) of a picture, as (red, green, blue) from 0 to 255."""
+    text = subprocess.run(["convert", picture, "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
+                          capture_output=True, text=True, check=True).stdout
+    return tuple(int(part) for part in re.search(r"\((\d+),(\d+),(\d+)", text).groups())
+
+
+class RoundedPanelPicture(ApplicationCase):
+    """A compositor starts while the application runs (as one may at login) and stops again: the
+    panel takes rounded corners and a shadow, then goes back to a plain square."""
+
+    page_script = PAINTED_SCRIPT
+    margin = 20  # the shadow's margin around the panel, in points on every side
+
+    def setUp(self):
+        super().setUp()
+        self.compositor = None
+
+    def tearDown(self):
+        if self.compositor is not None and self.compositor.poll() is None:
+            self.compositor.terminate()
+            self.compositor.wait(timeout=30)
+        super().tearDown()
+
+    def test_panel_is_rounded_with_a_shadow_where_the_desktop_composites(self):
+        self.assertEqual(self.app.next_report(), "ready")
+        self.client.activate(1500, 12)
+        wait_for_window((True, 1320, 6, 360, None), "without a compositor")
+        self.assertEqual(self.app.next_report(), {"title": "Before you connect", "styled": True})
+
+        # The panel stays where it was placed; the window around it grows by the margin.
+        self.compositor = subprocess.Popen(["xcompmgr"])
+        m = self.margin
+        wait_for_window((True, 1320 - m, 6 - m, 360 + 2 * m, None), "with a compositor")
+        height = window_state()[4] - 2 * m
+
+        folder = os.environ["TESSALINE_TEST_ARTIFACT_DIR"]
+        os.makedirs(folder, exist_ok=True)
+        picture = os.path.join(folder, "panel-rounded.png")
+        # What the screen shows around the panel, whose top-left corner is at (m, m + top).
+        left, top = 1320 - m, 6 - m
+        at = lambda x, y: pixel(picture, m + x, m + top + y)  # noqa: E731 (panel coordinates)
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            if os.path.exists(picture):
+                os.remove(picture)  # a picture left by an earlier run proves nothing
+            subprocess.run(["import", "-window", "root", "-crop",
+                            f"{360 + 2 * m}x{top + height + 2 * m}+{left}+0", "+repage",
+                            "png:" + picture], check=True, timeout=60)
+            backdrop = at(-m, height + m // 2)  # beside the shadow: the desktop itself
+            corner = at(2, 2)
+            # The compositor shows the new frame a moment after the window changed.
+            if max(corner) < min(backdrop) or time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
+
+        self.assertEqual(len(set(backdrop)), 1, "an even grey desktop behind the panel")
+        # The desktop is shaded below the panel and in its cut corners, neutrally.
+        self.assertLess(max(at(180, height + 3)), min(backdrop) - 20)
+        self.assertLess(max(corner), min(backdrop))
+        self.assertEqual(len(set(corner)), 1)
+        # The page fills the panel up to its edges, except in the corners.
+        self.assertNotEqual(at(20, 2), corner)
+        self.assertNotEqual(at(0, 20), at(-1, 20))
+        self.assertNotEqual(at(20, height - 1), at(20, height))
+
+        self.compositor.terminate()
+        self.compositor.wait(timeout=30)
+        wait_for_window((True, 1320, 6, 360, height), "after the compositor stopped")
 
         self.client.click_menu("Quit Tessaline")
         self.assertEqual(self.app.exit_status(), 0)

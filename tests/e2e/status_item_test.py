@@ -122,6 +122,14 @@ class Summary(StatusItemTest):
         self.assertGreater(width, 4 * height)
         self.assertEqual(len(pixels), width * height * 4)
 
+        # A ready provider of the catalog shows by its name; one still under research does not.
+        kimi = {"provider": "kimi", "remaining": 7, "cached": False, "demo": False}
+        self.assertIsNone(self.harness.call(
+            "set_tray_summary", {"summary": "three", "status": claude, "items": [codex, kimi]}))
+        self.assertEqual(self.harness.call(
+            "set_tray_summary", {"summary": "x", "items": [codex, dict(kimi, provider="duckai")]}),
+            {"rejected": "Unknown menu-bar provider"})
+
 
 class WakeAfterSleep(StatusItemTest):
     def environment(self):

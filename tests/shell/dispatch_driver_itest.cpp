@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
@@ -138,6 +139,41 @@ TEST(DispatchDriverTest, PanelAndTrayCommandsCheckTheirArgumentsWithoutADesktop)
     auto [rest, status] = driver.finish();
     EXPECT_TRUE(rest.empty());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The summary's providers are checked against the catalog compiled into the driver: a ready
+// entry gets past every check (and then finds no tray), an entry still under research and an
+// id the catalog lacks are refused.
+TEST(DispatchDriverTest, TraySummaryTakesTheReadyProvidersOfTheCatalog) {
+    const auto reading = [](std::string_view provider) {
+        return fmt::format(R"({{"provider":"{}","remaining":7,"cached":false,"demo":false}})",
+                           provider);
+    };
+    const auto status = [&](std::string_view provider) {
+        return fmt::format(R"({{"summary":"s","status":{}}})", reading(provider));
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {status("kimi"), "Tray is unavailable"},
+        {status("opencode"), "Tray is unavailable"},
+        {fmt::format(R"({{"summary":"s","items":[{},{}],"more":2}})", reading("claude"),
+                     reading("deepseek")),
+         "Tray is unavailable"},
+        {status("duckai"), "Unknown menu-bar provider"},
+        {status("Kimi"), "Unknown menu-bar provider"},
+        {fmt::format(R"({{"summary":"s","items":[{},{}]}})", reading("kimi"),
+                     reading("microsoft-copilot")),
+         "Unknown menu-bar provider"},
+    };
+    Driver driver;
+    int id = 1;
+    for (const auto& [args, error] : cases) {
+        driver.send(request(id, "set_tray_summary", args));
+        EXPECT_EQ(driver.read_line(), rejection(id, error)) << args;
+        ++id;
+    }
+    auto [rest, status_code] = driver.finish();
+    EXPECT_TRUE(rest.empty());
+    EXPECT_TRUE(WIFEXITED(status_code) && WEXITSTATUS(status_code) == 0);
 }
 
 std::int64_t wall_clock_ms() {

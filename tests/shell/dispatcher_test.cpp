@@ -193,6 +193,16 @@ TEST_F(DispatcherTest, MalformedCallsAreRejectedWithTheirExactTexts) {
         {"set_language", "null", kPanel,
          "invalid args `language` for command `set_language`: command set_language missing "
          "required key language"},
+        // Arguments that their bodies decode are required all the same.
+        {"save_support_export", R"({"content":"{}"})", kPanel,
+         "invalid args `kind` for command `save_support_export`: command save_support_export "
+         "missing required key kind"},
+        {"queue_usage_notification", "{}", kPanel,
+         "invalid args `notices` for command `queue_usage_notification`: command "
+         "queue_usage_notification missing required key notices"},
+        {"discover_local_providers", "null", kPanel,
+         "invalid args `providerIds` for command `discover_local_providers`: command "
+         "discover_local_providers missing required key providerIds"},
         {"set_language", R"({"language":null})", kPanel,
          "invalid args `language` for command `set_language`: invalid type: null, expected a "
          "string"},

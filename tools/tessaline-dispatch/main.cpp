@@ -166,8 +166,7 @@ int main() {
     register_panel_commands(bodies, PanelCommandServices{.panel = panel,
                                                          .usage_wake = usage_wake,
                                                          .clock = system_clock(),
-                                                         .status_item = {},
-                                                         .catalog = {}});
+                                                         .status_item = {}});
     register_provider_commands(bodies, states);
     register_additional_provider_commands(bodies);
     register_history_commands(bodies, states, usage_wake);

@@ -101,8 +101,7 @@ int main(int argc, char** argv) {
                                      .clock = system_clock(),
                                      .status_item = [&status_item]() -> platform::StatusItem* {
                                          return status_item.get();
-                                     },
-                                     .catalog = {}});
+                                     }});
     bodies.quit_app = [](const CallContext&, NoArguments, ReplyPtr reply) {
         reply->resolve_null();
         gtk_main_quit();

@@ -3,14 +3,18 @@
 #include "platform/panel_window.h"
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include <gtk/gtk.h>
 
 namespace tessaline::platform::linux_desktop {
 
 // The panel's GtkWindow as the shell moves it. The window itself (and the web view inside) is
-// built elsewhere; this adapter places, shows and hides it and reports its close requests and
-// focus losses. Main thread only.
+// built elsewhere; this adapter places, shows and hides it, draws its frame and reports its close
+// requests and focus losses. Where the desktop composites, the frame is the rounded panel on its
+// shadow (panel_frame.h), and sizes and positions are those of the panel inside the shadow's
+// margin; the adapter follows the desktop when a compositor starts or stops. Main thread only.
 class GtkPanelWindow final : public PanelWindow {
 public:
     struct Events {
@@ -34,11 +38,32 @@ public:
     std::optional<Point> pointer() override;
     std::optional<Point> centre() override;
 
+    // Whether the panel is drawn with rounded corners and a shadow now.
+    bool framed() const { return framed_; }
+
 private:
+    struct Glue;
+
+    // The margin around the panel inside the window, in points.
+    int margin() const;
+    // Draws the frame when the desktop composites and the window can be see-through.
+    void follow_compositing();
+    // Draws the frame or not, and places the panel again so that it stays where it was.
+    void apply_frame(bool framed);
+
     GtkWindow* window_;
     Events events_;
+    GdkScreen* screen_;
     gulong delete_handler_ = 0;
     gulong active_handler_ = 0;
+    gulong draw_handler_ = 0;
+    gulong drawn_handler_ = 0;
+    gulong allocate_handler_ = 0;
+    gulong composited_handler_ = 0;
+    bool framed_ = false;
+    // What the shell last asked for, in points: the panel's size and its top-left corner.
+    std::optional<std::pair<std::int32_t, std::int32_t>> size_;
+    std::optional<std::pair<std::int32_t, std::int32_t>> position_;
 };
 
 } // namespace tessaline::platform::linux_desktop

@@ -15,11 +15,11 @@ GtkWidget* build_quick_window(GtkApplication* application, GtkWidget* page) {
     gtk_window_stick(window);
     gtk_window_set_skip_taskbar_hint(window, TRUE);
     gtk_window_set_skip_pager_hint(window, TRUE);
-    // Rounded corners need a visual with alpha; without a compositor there is none, and the
-    // window stays square.
+    // Rounded corners and a shadow need a visual with alpha. It is taken whenever the display
+    // has one, also while no compositor runs, so that a compositor that starts later (as one
+    // may at login) can show the frame; until then the window is drawn square (GtkPanelWindow).
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(widget))) {
         gtk_widget_set_visual(widget, visual);
-        gtk_widget_set_app_paintable(widget, TRUE);
     }
     gtk_container_add(reinterpret_cast<GtkContainer*>(widget), page);
     gtk_widget_show(page);

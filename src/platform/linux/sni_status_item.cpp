@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <gdk/gdk.h>
+
 #include <fmt/format.h>
 
 namespace tessaline::platform::linux_desktop {
@@ -63,6 +65,22 @@ GVariant* empty_pixmaps() {
     return pixmap_array({});
 }
 
+// How many device pixels make a point on this display: hosts report clicks in device pixels,
+// while GDK, and with it the panel's placement, works in points. X11 scales every monitor
+// alike, so the primary monitor speaks for all.
+double device_pixels_per_point() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) {
+        return 1.0;
+    }
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) {
+        monitor = gdk_display_get_monitor(display, 0);
+    }
+    const int scale = monitor != nullptr ? gdk_monitor_get_scale_factor(monitor) : 1;
+    return scale > 0 ? scale : 1.0;
+}
+
 } // namespace
 
 struct SniStatusItem::Glue {
@@ -78,7 +96,8 @@ struct SniStatusItem::Glue {
             // Some hosts send 0, 0 when they do not know where the icon is; the panel then
             // goes by the pointer instead of the screen's corner.
             if (x != 0 || y != 0) {
-                item->anchor_ = Point{static_cast<double>(x), static_cast<double>(y)};
+                const double scale = device_pixels_per_point();
+                item->anchor_ = Point{x / scale, y / scale};
             }
             g_dbus_method_invocation_return_value(invocation, nullptr);
             if (item->handlers_.activated) {

@@ -42,8 +42,8 @@ public:
     SniStatusItem(const SniStatusItem&) = delete;
     SniStatusItem& operator=(const SniStatusItem&) = delete;
 
-    // Where the host last said the item was clicked; none before the first click and when
-    // the host gave no position.
+    // Where the host last said the item was clicked, in points; none before the first click
+    // and when the host gave no position.
     std::optional<Point> anchor() const { return anchor_; }
 
     // The bus name the item owns.
