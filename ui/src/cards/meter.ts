@@ -1,4 +1,5 @@
-import { formatDateTime, formatPercent, resetDuration } from "../i18n/format";
+import { resetDuration } from "../i18n/durations";
+import { formatDateTime, formatPercent } from "../i18n/format";
 import { messages, translateNative } from "../i18n/language";
 import { type PaceProjection, paceProjection, resetText } from "../readings/calculations";
 import type { Metric } from "../readings/types";

@@ -1,5 +1,6 @@
 import { findCatalogEntry, isQuotaProvider } from "../catalog/catalog";
-import { formatDateTime, resetDuration, type TimeFormat } from "../i18n/format";
+import { resetDuration } from "../i18n/durations";
+import { formatDateTime, type TimeFormat } from "../i18n/format";
 import { messages } from "../i18n/language";
 import { accountTokenLabel, coreConnections, defaultProfileLabel } from "../scheduler/connections";
 import { liveClaudeAllowed, type Settings } from "../settings/settings";
