@@ -27,11 +27,11 @@ import {
 import { composeTray } from "../summary/tray";
 import { useClock, usePanelHeight, useTraySummary, useUsageWake } from "./effects";
 import { footerMinutes, footerStatus } from "./footer";
-import { AppSelect } from "./AppSelect";
+import { AppSelect } from "../components/AppSelect";
 import { Footer } from "./Footer";
 import { HelpPage } from "./HelpPage";
 import { LowAllowances } from "./LowAllowances";
-import { ModalDialog } from "./ModalDialog";
+import { ModalDialog } from "../components/ModalDialog";
 import { Rail, type RailAdditional } from "./Rail";
 import { sizesPanelAndWakes } from "./platform";
 import { followTheme } from "./theme";

@@ -1,9 +1,9 @@
 import { findCatalogEntry } from "../catalog/catalog";
+import { Icon } from "../components/Icon";
 import { messages } from "../i18n/language";
 import { ProviderLogo } from "../cards/ProviderLogo";
 import { type CoreProviderId, coreProviderNames } from "../readings/types";
 import { AppMark } from "./AppMark";
-import { Icon } from "./Icon";
 
 export interface RailAdditional {
   id: string;
