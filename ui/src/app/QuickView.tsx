@@ -1,8 +1,12 @@
 import { RefreshCw } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { hasDesktopBridge, invokeCommand } from "../bridge/bridge";
-import { findCatalogEntry, orderAdditional } from "../catalog/catalog";
+import { type CoreProviderId, isCoreProviderId } from "../bridge/types";
+import { demoCards } from "../cards/demo";
 import { ProviderCard } from "../cards/ProviderCard";
+import { findCatalogEntry, orderAdditional } from "../catalog/catalog";
+import { AppSelect } from "../components/AppSelect";
+import { ModalDialog } from "../components/ModalDialog";
 import { ConsentDialog } from "../consent/ConsentDialog";
 import { LegalDocuments } from "../consent/LegalDocuments";
 import { formatCurrency } from "../i18n/format";
@@ -10,9 +14,8 @@ import { currentLanguage, messages, translateNative } from "../i18n/language";
 import { accountLabelText, planDisplayName, trayPinChoices, visibleMetrics } from "../readings/calculations";
 import { freshReadings } from "../readings/fresh";
 import { type LowAllowance, lowAllowances } from "../readings/lowAllowances";
-import { type CoreCard, type CoreProviderId, coreProviderColors, coreProviderNames, isCoreProviderId } from "../readings/types";
+import { type CoreCard, coreProviderColors, coreProviderNames } from "../readings/types";
 import { useAdditionalReaders, useCoreReaders, useLocalDiscovery } from "../scheduler/hooks";
-import { demoCards } from "../settings/demo";
 import {
   hasConsent,
   liveClaudeAllowed,
@@ -27,13 +30,11 @@ import {
 import { composeTray } from "../summary/tray";
 import { useClock, usePanelHeight, useTraySummary, useUsageWake } from "./effects";
 import { footerMinutes, footerStatus } from "./footer";
-import { AppSelect } from "../components/AppSelect";
 import { Footer } from "./Footer";
 import { HelpPage } from "./HelpPage";
 import { LowAllowances } from "./LowAllowances";
-import { ModalDialog } from "../components/ModalDialog";
-import { Rail, type RailAdditional } from "./Rail";
 import { sizesPanelAndWakes } from "./platform";
+import { Rail, type RailAdditional } from "./Rail";
 import { followTheme } from "./theme";
 
 type SettingsChange = Partial<Settings> | ((current: Settings) => Partial<Settings>);

@@ -1,8 +1,9 @@
+import type { CoreProviderId } from "../bridge/types";
+import { ProviderLogo } from "../cards/ProviderLogo";
 import { findCatalogEntry } from "../catalog/catalog";
 import { Icon } from "../components/Icon";
 import { messages } from "../i18n/language";
-import { ProviderLogo } from "../cards/ProviderLogo";
-import { type CoreProviderId, coreProviderNames } from "../readings/types";
+import { coreProviderNames } from "../readings/types";
 import { AppMark } from "./AppMark";
 
 export interface RailAdditional {

@@ -1,6 +1,7 @@
 import { type RefObject, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { invokeCommand } from "../bridge/bridge";
-import type { AdditionalSnapshot, CoreCard } from "../readings/types";
+import type { AdditionalSnapshot } from "../bridge/types";
+import type { CoreCard } from "../readings/types";
 import { maxTimerMs } from "../scheduler/engine";
 import type { Settings } from "../settings/settings";
 import type { TrayPayload } from "../summary/tray";

@@ -1,7 +1,7 @@
 import { findCatalogEntry } from "../catalog/catalog";
 import { formatNumber } from "../i18n/format";
 import { messages } from "../i18n/language";
-import type { ProviderError, Snapshot } from "../readings/types";
+import type { ProviderError, Snapshot } from "./types";
 
 // The shell registers this handler with reply; a call resolves to the envelope
 // {ok: true, value} or {ok: false, error} so that structured rejections survive.

@@ -1,8 +1,8 @@
+import type { Metric } from "../bridge/types";
 import { findCatalogEntry } from "../catalog/catalog";
-import type { AdditionalResult } from "../scheduler/additional";
-import type { CoreConnection } from "../scheduler/connections";
+import type { CoreConnection } from "../connections/connections";
 import { liveClaudeAllowed, type Settings } from "../settings/settings";
-import type { CoreCard, Metric } from "./types";
+import type { AdditionalResult, CoreCard } from "./types";
 
 // A live, recent quota window of a connected provider.
 export interface FreshReading extends Metric {

@@ -1,7 +1,8 @@
 import { invokeLookup } from "../bridge/bridge";
+import type { AdditionalSnapshot, Amount } from "../bridge/types";
 import { findCatalogEntry, orderAdditional } from "../catalog/catalog";
 import { formatNumber } from "../i18n/format";
-import type { AdditionalSnapshot, Amount } from "../readings/types";
+import type { AdditionalResult } from "../readings/types";
 import { refreshIntervalMs, type Settings } from "../settings/settings";
 import { type ReadingGate, readsAllowed } from "./core";
 import { readFailedText, type Reader, type ReaderEngine } from "./engine";
@@ -44,18 +45,6 @@ export function formatAmount(amount: Amount): string {
     ? `${amount.value > 0 ? "<" : ">-"}${formatNumber(0.000001, digits)}`
     : formatNumber(amount.value, digits);
   return [amount.currency, number, amount.unit || null].filter(Boolean).join(" ");
-}
-
-export interface AdditionalResult {
-  id: string;
-  label: string;
-  snapshot?: AdditionalSnapshot;
-  loading: boolean;
-  error?: string;
-  retryAt?: number;
-  attemptedAt?: number;
-  lastSuccessAt?: number;
-  nextRefreshAt?: number;
 }
 
 interface Connection {

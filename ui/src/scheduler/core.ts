@@ -1,15 +1,8 @@
 import { invokeLookup, toProviderError } from "../bridge/bridge";
-import {
-  type CoreCard,
-  type CoreProviderId,
-  coreProviderColors,
-  coreProviderNames,
-  type ProviderError,
-  type Snapshot,
-  type UsageHistory,
-} from "../readings/types";
+import type { CoreProviderId, ProviderError, Snapshot, UsageHistory } from "../bridge/types";
+import { type CoreConnection, coreConnections } from "../connections/connections";
+import { type CoreCard, coreProviderColors, coreProviderNames } from "../readings/types";
 import { hasConsent, liveClaudeAllowed, refreshIntervalMs, type Settings } from "../settings/settings";
-import { type CoreConnection, coreConnections } from "./connections";
 import type { Reader, ReaderEngine, ReaderState } from "./engine";
 
 export interface QuotaValue {

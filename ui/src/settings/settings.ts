@@ -1,6 +1,6 @@
+import { type CoreProviderId, coreProviderIds, isCoreProviderId } from "../bridge/types";
 import { findCatalogEntry, providerCatalog } from "../catalog/catalog";
 import { isLanguageId, type LanguageSetting } from "../i18n/language";
-import { type CoreProviderId, coreProviderIds, isCoreProviderId } from "../readings/types";
 
 export const currentConsentVersion = "1.1-providers-7";
 const earlierConsentVersion = "1.1-providers-6";

@@ -1,3 +1,4 @@
+import { type AdditionalSnapshot, type Amount, type CoreProviderId, isCoreProviderId, type Metric } from "../bridge/types";
 import { findCatalogEntry, hasReadings } from "../catalog/catalog";
 import { formatPercent } from "../i18n/format";
 import { messages, translateNative } from "../i18n/language";
@@ -10,16 +11,8 @@ import {
   visibleMetrics,
   visibleReadings,
 } from "../readings/calculations";
-import {
-  type AdditionalSnapshot,
-  type Amount,
-  type CoreCard,
-  type CoreProviderId,
-  coreProviderNames,
-  isCoreProviderId,
-  type Metric,
-} from "../readings/types";
-import { type AdditionalResult, formatAmount } from "../scheduler/additional";
+import { type AdditionalResult, type CoreCard, coreProviderNames } from "../readings/types";
+import { formatAmount } from "../scheduler/additional";
 import type { CoreResult } from "../scheduler/core";
 import { liveClaudeAllowed, refreshIntervalMs, type Settings } from "../settings/settings";
 

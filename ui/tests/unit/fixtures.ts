@@ -1,4 +1,5 @@
-import type { CoreCard, Metric, Snapshot } from "../../src/readings/types";
+import type { Metric, Snapshot } from "../../src/bridge/types";
+import type { CoreCard } from "../../src/readings/types";
 import { sanitizeSettings, type Settings } from "../../src/settings/settings";
 
 export const minute = 60_000;

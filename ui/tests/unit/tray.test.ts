@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
-import type { AdditionalSnapshot, CoreCard } from "../../src/readings/types";
-import type { AdditionalResult } from "../../src/scheduler/additional";
+import type { AdditionalSnapshot } from "../../src/bridge/types";
+import type { AdditionalResult, CoreCard } from "../../src/readings/types";
 import type { CoreResult } from "../../src/scheduler/core";
 import { composeTray, type TrayInputs } from "../../src/summary/tray";
 import { card, hour, metric, minute, settingsWith, T0 } from "./fixtures";

@@ -1,0 +1,100 @@
+// Records that cross the command boundary, as the page reads them.
+
+export type CoreProviderId = "claude" | "codex" | "cursor";
+export const coreProviderIds: readonly CoreProviderId[] = ["claude", "codex", "cursor"];
+
+export interface Metric {
+  label: string;
+  usedPercent: number;
+  resetAt: number | null;
+  periodMinutes?: number;
+}
+
+export interface CodexCredits {
+  hasCredits: boolean | null;
+  unlimited: boolean | null;
+  balance: number | null;
+}
+
+export interface CodexAccount {
+  credits: CodexCredits | null;
+  availableResets: number | null;
+  includedUsageAllowed: boolean | null;
+}
+
+export interface ClaudeExtraUsage {
+  spent: number | null;
+  monthlyLimit: number | null;
+  currency: string | null;
+  decimalPlaces: number | null;
+}
+
+export interface Snapshot {
+  id: string;
+  name: string;
+  plan: string;
+  color: string;
+  initials: string;
+  spendToday: number | null;
+  metrics: Metric[];
+  fetchedAt?: number;
+  codexAccount?: CodexAccount | null;
+  claudeExtraUsage?: ClaudeExtraUsage | null;
+}
+
+export type ErrorCode = "rate_limited" | "sign_in_required" | "unavailable";
+
+export interface ProviderError {
+  code: ErrorCode;
+  message: string;
+  retryAt?: number;
+  lastSnapshot?: Snapshot;
+}
+
+export interface HistoryDay {
+  date: string;
+  inputTokens: number;
+  cachedInputTokens: number;
+  cacheWriteTokens: number;
+  outputTokens: number;
+  totalTokens: number;
+  unpricedTokens?: number;
+  estimatedCostUsd: number | null;
+  unpricedModels?: Record<string, number>;
+}
+
+export interface UsageHistory {
+  rateTableDate?: string;
+  periodDays?: number;
+  available: boolean;
+  partial: boolean;
+  recordCount: number;
+  scannedAt: number;
+  today: string;
+  coverageStart?: string | null;
+  days: HistoryDay[];
+  models: Array<{ name: string; totalTokens: number }>;
+}
+
+export interface Amount {
+  label: string;
+  value: number;
+  currency: string | null;
+  unit: string | null;
+}
+
+export interface AdditionalSnapshot {
+  id: string;
+  name: string;
+  plan: string | null;
+  metrics: Metric[];
+  amounts: Amount[];
+  fetchedAt: number;
+  cached: boolean;
+  notice: string | null;
+  warning: boolean;
+}
+
+export function isCoreProviderId(value: unknown): value is CoreProviderId {
+  return value === "claude" || value === "codex" || value === "cursor";
+}
