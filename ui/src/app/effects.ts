@@ -1,11 +1,10 @@
 import { type RefObject, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { hasDesktopBridge, invokeCommand } from "../bridge/bridge";
-import type { AdditionalSnapshot } from "../bridge/types";
+import type { AdditionalSnapshot, TrayPayload } from "../bridge/types";
 import { currentLanguage } from "../i18n/language";
 import type { CoreCard } from "../readings/types";
 import { maxTimerMs } from "../scheduler/engine";
 import type { Settings } from "../settings/settings";
-import type { TrayPayload } from "../summary/tray";
 import { HeightRequests, measurePanelHeight } from "../wake/height";
 import { nextDisplayChange, wakeDeadline } from "../wake/schedule";
 
@@ -154,7 +153,7 @@ export function useTraySummary(bridge: boolean, payload: TrayPayload, onFailure:
   useEffect(() => {
     if (!bridge) return;
     const mine = ++sequence.current;
-    invokeCommand("set_tray_summary", JSON.parse(key)).catch(() => {
+    invokeCommand("set_tray_summary", JSON.parse(key) as TrayPayload).catch(() => {
       if (mine === sequence.current) latestFailure.current();
     });
   }, [bridge, key]);

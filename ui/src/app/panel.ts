@@ -1,4 +1,4 @@
-import { type CoreProviderId, isCoreProviderId } from "../bridge/types";
+import { type CoreProviderId, isCoreProviderId, type TrayPayload } from "../bridge/types";
 import { demoCards } from "../cards/demo";
 import { findCatalogEntry, orderAdditional } from "../catalog/catalog";
 import type { CoreConnection } from "../connections/connections";
@@ -9,7 +9,7 @@ import { type LowAllowance, lowAllowances } from "../readings/lowAllowances";
 import { type AdditionalResult, type CoreCard, coreProviderColors, coreProviderNames } from "../readings/types";
 import type { CoreResult } from "../scheduler/core";
 import { type AdditionalConnection, liveClaudeAllowed, refreshIntervalMs, type Settings } from "../settings/settings";
-import { composeTray, type TrayPayload } from "../summary/tray";
+import { composeTray } from "../summary/tray";
 import { footerMinutes, footerStatus } from "./footer";
 
 // What the panel shows, worked out from the settings, the readers' results and

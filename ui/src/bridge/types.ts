@@ -95,6 +95,23 @@ export interface AdditionalSnapshot {
   warning: boolean;
 }
 
+// One menu-bar reading, as the shell draws it.
+export interface TrayStatus {
+  provider: string;
+  remaining?: number;
+  value?: string;
+  cached: boolean;
+  demo: boolean;
+  warning: boolean;
+}
+
+export interface TrayPayload {
+  summary: string;
+  status: TrayStatus | null;
+  items?: TrayStatus[];
+  more?: number;
+}
+
 export function isCoreProviderId(value: unknown): value is CoreProviderId {
   return value === "claude" || value === "codex" || value === "cursor";
 }

@@ -1,4 +1,12 @@
-import { type AdditionalSnapshot, type Amount, type CoreProviderId, isCoreProviderId, type Metric } from "../bridge/types";
+import {
+  type AdditionalSnapshot,
+  type Amount,
+  type CoreProviderId,
+  isCoreProviderId,
+  type Metric,
+  type TrayPayload,
+  type TrayStatus,
+} from "../bridge/types";
 import { findCatalogEntry, hasReadings } from "../catalog/catalog";
 import { formatPercent } from "../i18n/format";
 import { messages, translateNative } from "../i18n/language";
@@ -15,23 +23,6 @@ import { type AdditionalResult, type CoreCard, coreProviderNames } from "../read
 import { formatAmount } from "../scheduler/additional";
 import type { CoreResult } from "../scheduler/core";
 import { liveClaudeAllowed, refreshIntervalMs, type Settings } from "../settings/settings";
-
-// One menu-bar reading, as the shell draws it.
-export interface TrayStatus {
-  provider: string;
-  remaining?: number;
-  value?: string;
-  cached: boolean;
-  demo: boolean;
-  warning: boolean;
-}
-
-export interface TrayPayload {
-  summary: string;
-  status: TrayStatus | null;
-  items?: TrayStatus[];
-  more?: number;
-}
 
 export interface TrayInputs {
   settings: Settings;
