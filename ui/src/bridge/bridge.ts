@@ -2,7 +2,7 @@ import { findCatalogEntry } from "../catalog/catalog";
 import { formatNumber } from "../i18n/format";
 import { messages } from "../i18n/language";
 import type { ChannelArgument, CommandArgs, CommandName, CommandResult, LookupName } from "./commands";
-import type { ProviderError, Snapshot } from "./types";
+import { isRecord, type ProviderError, type Snapshot } from "./types";
 
 // The shell registers this handler with reply; a call resolves to the envelope
 // {ok: true, value} or {ok: false, error} so that structured rejections survive.
@@ -136,8 +136,8 @@ function lookupProvider(args: { providerId?: unknown }): string {
 
 function outcomeOf(rejection: unknown): LookupOutcome {
   if (rejection === lookupTimeoutText) return "timeout";
-  if (rejection !== null && typeof rejection === "object") {
-    const code = (rejection as { code?: unknown }).code;
+  if (isRecord(rejection)) {
+    const code = rejection.code;
     if (code === "rate_limited" || code === "sign_in_required") return code;
   }
   return "unavailable";
@@ -184,10 +184,6 @@ export function clearLookupLog(): void {
 // ---- rejections -------------------------------------------------------------
 
 export const unreadableUsageText = "Usage limits could not be read.";
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return value !== null && typeof value === "object" && !Array.isArray(value);
-}
 
 export function toProviderError(rejection: unknown): ProviderError {
   if (isRecord(rejection) && typeof rejection.message === "string") {

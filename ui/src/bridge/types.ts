@@ -115,3 +115,13 @@ export interface TrayPayload {
 export function isCoreProviderId(value: unknown): value is CoreProviderId {
   return value === "claude" || value === "codex" || value === "cursor";
 }
+
+// A JSON object: not null, not a list.
+export function isRecord(value: unknown): value is Record<string, unknown> {
+  return value !== null && typeof value === "object" && !Array.isArray(value);
+}
+
+// Labels shown or stored by the page carry no control characters.
+export function hasControlCharacter(text: string): boolean {
+  return /[\u0000-\u001f\u007f]/.test(text);
+}

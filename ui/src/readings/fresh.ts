@@ -1,4 +1,4 @@
-import type { Metric } from "../bridge/types";
+import { hasControlCharacter, type Metric } from "../bridge/types";
 import { findCatalogEntry } from "../catalog/catalog";
 import type { CoreConnection } from "../connections/connections";
 import { liveClaudeAllowed, type Settings } from "../settings/settings";
@@ -30,7 +30,7 @@ function usableWindow(metric: Metric, now: number): boolean {
     typeof metric.label === "string" &&
     metric.label.trim().length > 0 &&
     metric.label.length <= 64 &&
-    !/[\u0000-\u001f\u007f]/.test(metric.label) &&
+    !hasControlCharacter(metric.label) &&
     (metric.resetAt === null || (Number.isFinite(metric.resetAt) && metric.resetAt > now))
   );
 }

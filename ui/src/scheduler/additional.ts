@@ -1,5 +1,5 @@
 import { invokeLookup } from "../bridge/bridge";
-import type { AdditionalSnapshot, Amount } from "../bridge/types";
+import { type AdditionalSnapshot, type Amount, isRecord } from "../bridge/types";
 import { findCatalogEntry, orderAdditional } from "../catalog/catalog";
 import { formatNumber } from "../i18n/format";
 import type { AdditionalResult } from "../readings/types";
@@ -16,8 +16,8 @@ export function validateAdditionalSnapshot(value: unknown, providerId: string): 
   const fail = () => {
     throw new Error(unsupportedSnapshotText);
   };
-  if (value === null || typeof value !== "object" || Array.isArray(value)) return fail();
-  const s = value as Record<string, unknown>;
+  if (!isRecord(value)) return fail();
+  const s = value;
   if (s.id !== providerId || !isText(s.name, 120)) fail();
   if (!isFiniteNumber(s.fetchedAt) || s.fetchedAt < 0 || typeof s.cached !== "boolean") fail();
   if (!("plan" in s) || !(s.plan === null || isText(s.plan, 120))) fail();
@@ -63,7 +63,7 @@ export function additionalConnectionsRead(settings: Settings, gate: ReadingGate)
 }
 
 function readRejection(rejection: unknown, id: string) {
-  const record = rejection !== null && typeof rejection === "object" ? (rejection as Record<string, unknown>) : undefined;
+  const record = isRecord(rejection) ? rejection : undefined;
   const message =
     typeof record?.message === "string" ? record.message : typeof rejection === "string" ? rejection : readFailedText;
   const retryAt = isFiniteNumber(record?.retryAt) ? record.retryAt : undefined;
