@@ -14,8 +14,8 @@ function imports(): Array<[string, string]> {
   const known = new Set(modules);
   const edges: Array<[string, string]> = [];
   for (const file of modules) {
-    for (const [, spec] of source(file).matchAll(/^(?:import|export)\b[^;]*?\bfrom\s+"(\.[^"]+)"/gm)) {
-      const base = relative(src, resolve(src, dirname(file), spec));
+    for (const [, path] of source(file).matchAll(/^(?:import|export)\b[^;]*?\bfrom\s+"(\.[^"]+)"/gm)) {
+      const base = relative(src, resolve(src, dirname(file), path));
       const target = [base, `${base}.ts`, `${base}.tsx`].find((candidate) => known.has(candidate));
       if (target) edges.push([file, target]);
     }
