@@ -1,9 +1,10 @@
-import { findCatalogEntry } from "../catalog/catalog";
-import { messages } from "../i18n/language";
+import type { CoreProviderId } from "../bridge/types";
 import { ProviderLogo } from "../cards/ProviderLogo";
-import { type CoreProviderId, coreProviderNames } from "../readings/types";
+import { findCatalogEntry } from "../catalog/catalog";
+import { Icon } from "../components/Icon";
+import { messages } from "../i18n/language";
+import { coreProviderNames } from "../readings/types";
 import { AppMark } from "./AppMark";
-import { Icon } from "./Icon";
 
 export interface RailAdditional {
   id: string;

@@ -1,13 +1,38 @@
-import { type RefObject, useEffect, useLayoutEffect, useRef, useState } from "react";
-import { invokeCommand } from "../bridge/bridge";
-import type { AdditionalSnapshot, CoreCard } from "../readings/types";
+import { type RefObject, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { hasDesktopBridge, invokeCommand } from "../bridge/bridge";
+import type { AdditionalSnapshot, TrayPayload } from "../bridge/types";
+import { currentLanguage } from "../i18n/language";
+import type { CoreCard } from "../readings/types";
 import { maxTimerMs } from "../scheduler/engine";
 import type { Settings } from "../settings/settings";
-import type { TrayPayload } from "../summary/tray";
 import { HeightRequests, measurePanelHeight } from "../wake/height";
 import { nextDisplayChange, wakeDeadline } from "../wake/schedule";
 
 const tickMs = 30_000;
+const messageLifeMs = 8_000;
+
+// The panel's passing message: shown until replaced, cleared, or for 8 s.
+export function useTransientMessage(): [string, (message: string) => void] {
+  const [message, setMessageState] = useState("");
+  const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const setMessage = useCallback((next: string) => {
+    clearTimeout(timer.current);
+    setMessageState(next);
+    if (next) timer.current = setTimeout(() => setMessageState(""), messageLifeMs);
+  }, []);
+  return [message, setMessage];
+}
+
+// The language in force is told to the core once it applies.
+export function useLanguageSync() {
+  const language = currentLanguage();
+  useLayoutEffect(() => {
+    document.documentElement.classList.remove("loading-initial-language");
+  }, []);
+  useEffect(() => {
+    if (hasDesktopBridge()) invokeCommand("set_language", { language }).catch(() => undefined);
+  }, [language]);
+}
 
 // Redraws every 30 s while the document is visible, on focus, and at the next
 // moment something shown changes by itself (a reset, an expiry).
@@ -128,7 +153,7 @@ export function useTraySummary(bridge: boolean, payload: TrayPayload, onFailure:
   useEffect(() => {
     if (!bridge) return;
     const mine = ++sequence.current;
-    invokeCommand("set_tray_summary", JSON.parse(key)).catch(() => {
+    invokeCommand("set_tray_summary", JSON.parse(key) as TrayPayload).catch(() => {
       if (mine === sequence.current) latestFailure.current();
     });
   }, [bridge, key]);

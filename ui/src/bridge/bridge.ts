@@ -1,7 +1,8 @@
 import { findCatalogEntry } from "../catalog/catalog";
 import { formatNumber } from "../i18n/format";
 import { messages } from "../i18n/language";
-import type { ProviderError, Snapshot } from "../readings/types";
+import type { ChannelArgument, CommandArgs, CommandName, CommandResult, LookupName } from "./commands";
+import { isRecord, type ProviderError, type Snapshot } from "./types";
 
 // The shell registers this handler with reply; a call resolves to the envelope
 // {ok: true, value} or {ok: false, error} so that structured rejections survive.
@@ -26,12 +27,18 @@ export function hasDesktopBridge(): boolean {
   return handler() !== undefined;
 }
 
-export async function invokeCommand<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+// A command without required arguments may leave out its argument object.
+type ArgumentsOf<N extends CommandName> = {} extends CommandArgs<N> ? [args?: CommandArgs<N>] : [args: CommandArgs<N>];
+
+// The page's one way to call a native command; the command table in ./commands
+// fixes each command's arguments and result.
+export async function invokeCommand<N extends CommandName>(name: N, ...[args]: ArgumentsOf<N>): Promise<CommandResult<N>> {
   const target = handler();
   if (!target) throw bridgeUnavailableText;
-  const reply = (await target.postMessage({ cmd: name, args })) as { ok?: unknown; value?: unknown; error?: unknown };
+  const message = { cmd: name, args: (args ?? {}) as Record<string, unknown> };
+  const reply = (await target.postMessage(message)) as { ok?: unknown; value?: unknown; error?: unknown };
   if (reply === null || typeof reply !== "object" || typeof reply.ok !== "boolean") throw malformedReplyText;
-  if (reply.ok) return (reply.value ?? null) as T;
+  if (reply.ok) return (reply.value ?? null) as CommandResult<N>;
   throw reply.error;
 }
 
@@ -82,7 +89,7 @@ function onChannelEvent(event: Event) {
 }
 
 // A channel argument for a command: messages reach onMessage strictly in index order.
-export function createChannel(onMessage: (message: unknown) => void): { channel: number } {
+export function createChannel(onMessage: (message: unknown) => void): ChannelArgument {
   if (!listening) {
     window.addEventListener("tessaline-channel", onChannelEvent);
     listening = true;
@@ -94,7 +101,7 @@ export function createChannel(onMessage: (message: unknown) => void): { channel:
   return { channel: id };
 }
 
-export function closeChannel(argument: { channel: number }): void {
+export function closeChannel(argument: ChannelArgument): void {
   channels.delete(argument.channel);
 }
 
@@ -120,7 +127,7 @@ export function lookupLimitMs(name: string): number {
   return 75_000;
 }
 
-function lookupProvider(args: Record<string, unknown>): string {
+function lookupProvider(args: { providerId?: unknown }): string {
   const id = args.providerId;
   if (id === "claude" || id === "codex" || id === "cursor") return id;
   if (typeof id === "string" && findCatalogEntry(id)) return id;
@@ -129,8 +136,8 @@ function lookupProvider(args: Record<string, unknown>): string {
 
 function outcomeOf(rejection: unknown): LookupOutcome {
   if (rejection === lookupTimeoutText) return "timeout";
-  if (rejection !== null && typeof rejection === "object") {
-    const code = (rejection as { code?: unknown }).code;
+  if (isRecord(rejection)) {
+    const code = rejection.code;
     if (code === "rate_limited" || code === "sign_in_required") return code;
   }
   return "unavailable";
@@ -138,7 +145,7 @@ function outcomeOf(rejection: unknown): LookupOutcome {
 
 // The only way the page calls the three reading commands: each call has a time
 // limit and leaves a record for the diagnostics report.
-export async function invokeLookup<T = unknown>(name: string, args: Record<string, unknown>): Promise<T> {
+export async function invokeLookup<N extends LookupName>(name: N, args: CommandArgs<N>): Promise<CommandResult<N>> {
   const record: LookupRecord = {
     command: name,
     provider: lookupProvider(args),
@@ -154,7 +161,7 @@ export async function invokeLookup<T = unknown>(name: string, args: Record<strin
     timer = setTimeout(() => reject(lookupTimeoutText), lookupLimitMs(name));
   });
   try {
-    const value = await Promise.race([invokeCommand<T>(name, args), timeout]);
+    const value = await Promise.race([invokeCommand<LookupName>(name, args), timeout]);
     record.outcome = "success";
     return value;
   } catch (rejection) {
@@ -177,10 +184,6 @@ export function clearLookupLog(): void {
 // ---- rejections -------------------------------------------------------------
 
 export const unreadableUsageText = "Usage limits could not be read.";
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return value !== null && typeof value === "object" && !Array.isArray(value);
-}
 
 export function toProviderError(rejection: unknown): ProviderError {
   if (isRecord(rejection) && typeof rejection.message === "string") {

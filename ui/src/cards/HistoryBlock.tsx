@@ -1,9 +1,10 @@
-import { formatCompact, formatCurrency, formatDay, formatNumber, formatTime, joinWords, type TimeFormat } from "../i18n/format";
-import { messages } from "../i18n/language";
+import type { HistoryDay, UsageHistory } from "../bridge/types";
 import { recordedDay } from "../history/days";
 import { dayCost, historyBuckets, modelShare, summarizeHistory } from "../history/summary";
 import { UnpricedModelsList } from "../history/UnpricedModelsList";
-import type { CoreCard, HistoryDay, UsageHistory } from "../readings/types";
+import { formatCompact, formatCurrency, formatDay, formatNumber, formatTime, joinWords, type TimeFormat } from "../i18n/format";
+import { messages } from "../i18n/language";
+import type { CoreCard } from "../readings/types";
 
 interface Props {
   card: CoreCard;

@@ -1,6 +1,6 @@
+import type { Metric } from "../bridge/types";
 import { formatPercent } from "../i18n/format";
 import { messages } from "../i18n/language";
-import type { Metric } from "../readings/types";
 import type { Settings } from "../settings/settings";
 import { meterModel } from "./meter";
 

@@ -1,17 +1,18 @@
 import { ExternalLink } from "lucide-react";
 import { type ReactNode, useState } from "react";
 import { hasDesktopBridge, invokeCommand, retryWaitText } from "../bridge/bridge";
+import type { CoreProviderId } from "../bridge/types";
+import { recordedDay } from "../history/days";
 import { formatCompact, formatCurrency, formatDateTime, formatNumber, formatTime } from "../i18n/format";
 import { messages, translateNative } from "../i18n/language";
 import { accountLabelText, planDisplayName, visibleMetrics } from "../readings/calculations";
-import type { CoreCard, CoreProviderId } from "../readings/types";
-import { recordedDay } from "../history/days";
-import { demoDailyCosts } from "../settings/demo";
+import type { CoreCard } from "../readings/types";
 import type { Settings } from "../settings/settings";
 import { CardHeading, type Fold } from "./CardHeading";
 import { ConnectionHealth, type Health } from "./ConnectionHealth";
-import { MeterRow } from "./MeterRow";
+import { demoDailyCosts } from "./demo";
 import { HistoryBlock } from "./HistoryBlock";
+import { MeterRow } from "./MeterRow";
 import { formatMoney } from "./money";
 import { CursorNotice, UnofficialBadge } from "./notices";
 

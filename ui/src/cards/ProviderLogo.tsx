@@ -1,4 +1,4 @@
-import type { CoreProviderId } from "../readings/types";
+import type { CoreProviderId } from "../bridge/types";
 
 // Simple stand-in marks for the built-in providers, drawn as inline SVG images
 // with a light and (for Codex and Cursor) a dark variant.

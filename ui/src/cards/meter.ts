@@ -1,7 +1,8 @@
-import { formatDateTime, formatPercent, resetDuration } from "../i18n/format";
+import type { Metric } from "../bridge/types";
+import { resetDuration } from "../i18n/durations";
+import { formatDateTime, formatPercent } from "../i18n/format";
 import { messages, translateNative } from "../i18n/language";
 import { type PaceProjection, paceProjection, resetText } from "../readings/calculations";
-import type { Metric } from "../readings/types";
 import type { Settings } from "../settings/settings";
 
 export type MeterState = "critical" | "low" | undefined;

@@ -1,17 +1,4 @@
-import { catalogEntries } from "./entries";
-
-export type ReadingKind = "quota" | "amount" | "history" | "unavailable";
-
-export interface CatalogEntry {
-  id: string;
-  name: string;
-  state: "ready" | "research";
-  source: "api" | "local" | "cli";
-  readingKind: ReadingKind;
-  dashboard: string;
-  credentialLabel: string;
-  credentialScope?: { field: string; label: string };
-}
+import { type CatalogEntry, catalogEntries } from "./entries";
 
 export const providerCatalog: readonly CatalogEntry[] = catalogEntries;
 

@@ -1,4 +1,15 @@
-import type { CatalogEntry } from "./catalog";
+export type ReadingKind = "quota" | "amount" | "history" | "unavailable";
+
+export interface CatalogEntry {
+  id: string;
+  name: string;
+  state: "ready" | "research";
+  source: "api" | "local" | "cli";
+  readingKind: ReadingKind;
+  dashboard: string;
+  credentialLabel: string;
+  credentialScope?: { field: string; label: string };
+}
 
 // The page's copy of the additional-provider catalog: the fields the page reads.
 // Kept entry for entry in step with the core's embedded catalog (same ids, names,

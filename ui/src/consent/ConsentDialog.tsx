@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { invokeCommand } from "../bridge/bridge";
+import { ModalDialog } from "../components/ModalDialog";
 import { messages } from "../i18n/language";
-import { ModalDialog } from "../app/ModalDialog";
 import { currentConsentVersion, type Settings } from "../settings/settings";
 import { LegalDocuments } from "./LegalDocuments";
 

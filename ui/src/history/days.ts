@@ -1,4 +1,4 @@
-import type { HistoryDay, UsageHistory } from "../readings/types";
+import type { HistoryDay, UsageHistory } from "../bridge/types";
 
 // The first recorded day: coverageStart when the history carries that field
 // (even null), else the first day's date.

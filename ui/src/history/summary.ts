@@ -1,7 +1,7 @@
+import type { HistoryDay, UsageHistory } from "../bridge/types";
 import { formatDay, formatNumber } from "../i18n/format";
 import { messages } from "../i18n/language";
 import { currentLocale } from "../i18n/locale";
-import type { HistoryDay, UsageHistory } from "../readings/types";
 import { historyStart } from "./days";
 
 export interface HistorySummary {

@@ -1,5 +1,4 @@
 import { currentLocale } from "./locale";
-import { messages } from "./language";
 
 export type TimeFormat = "auto" | "12" | "24";
 type PluralForms = Partial<Record<Intl.LDMLPluralRule, string>> & { other: string };
@@ -78,18 +77,6 @@ export function formatDay(day: string, withYear = false): string {
     day: "numeric",
     ...(withYear ? { year: "numeric" } : {}),
   }).format(new Date(year, month - 1, date));
-}
-
-export function resetDuration(resetAt: number | null | undefined, now: number): string {
-  const m = messages();
-  if (resetAt === null || resetAt === undefined) return m.common.reset.unavailable;
-  const minutes = Math.max(0, Math.ceil((resetAt - now) / 60_000));
-  if (minutes === 0) return m.common.reset.due;
-  const days = Math.floor(minutes / 1_440);
-  const hours = Math.floor((minutes % 1_440) / 60);
-  if (days > 0) return m.common.duration.daysHours(formatNumber(days), formatNumber(hours));
-  if (hours > 0) return m.common.duration.hoursMinutes(formatNumber(hours), formatNumber(minutes % 60));
-  return m.common.duration.minutes(formatNumber(minutes));
 }
 
 export function joinWords(...parts: Array<string | null | undefined | false>): string {

@@ -1,9 +1,11 @@
+import type { AdditionalSnapshot, Metric } from "../bridge/types";
 import { findCatalogEntry, isQuotaProvider } from "../catalog/catalog";
-import { formatDateTime, resetDuration, type TimeFormat } from "../i18n/format";
+import { accountTokenLabel, coreConnections, defaultProfileLabel } from "../connections/connections";
+import { resetDuration } from "../i18n/durations";
+import { formatDateTime, type TimeFormat } from "../i18n/format";
 import { messages } from "../i18n/language";
-import { accountTokenLabel, coreConnections, defaultProfileLabel } from "../scheduler/connections";
 import { liveClaudeAllowed, type Settings } from "../settings/settings";
-import { type AdditionalSnapshot, type CoreCard, coreProviderNames, type Metric } from "./types";
+import { type CoreCard, coreProviderNames } from "./types";
 
 const day = 86_400_000;
 // A cached window without a reset time is shown for five minutes after the reading.

@@ -1,8 +1,8 @@
+import { hasControlCharacter, type Metric } from "../bridge/types";
 import { findCatalogEntry } from "../catalog/catalog";
-import type { AdditionalResult } from "../scheduler/additional";
-import type { CoreConnection } from "../scheduler/connections";
+import type { CoreConnection } from "../connections/connections";
 import { liveClaudeAllowed, type Settings } from "../settings/settings";
-import type { CoreCard, Metric } from "./types";
+import type { AdditionalResult, CoreCard } from "./types";
 
 // A live, recent quota window of a connected provider.
 export interface FreshReading extends Metric {
@@ -30,7 +30,7 @@ function usableWindow(metric: Metric, now: number): boolean {
     typeof metric.label === "string" &&
     metric.label.trim().length > 0 &&
     metric.label.length <= 64 &&
-    !/[\u0000-\u001f\u007f]/.test(metric.label) &&
+    !hasControlCharacter(metric.label) &&
     (metric.resetAt === null || (Number.isFinite(metric.resetAt) && metric.resetAt > now))
   );
 }

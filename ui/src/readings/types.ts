@@ -1,99 +1,5 @@
-// Records that cross the command boundary, as the page reads them.
-
-export type CoreProviderId = "claude" | "codex" | "cursor";
-export const coreProviderIds: readonly CoreProviderId[] = ["claude", "codex", "cursor"];
-
-export interface Metric {
-  label: string;
-  usedPercent: number;
-  resetAt: number | null;
-  periodMinutes?: number;
-}
-
-export interface CodexCredits {
-  hasCredits: boolean | null;
-  unlimited: boolean | null;
-  balance: number | null;
-}
-
-export interface CodexAccount {
-  credits: CodexCredits | null;
-  availableResets: number | null;
-  includedUsageAllowed: boolean | null;
-}
-
-export interface ClaudeExtraUsage {
-  spent: number | null;
-  monthlyLimit: number | null;
-  currency: string | null;
-  decimalPlaces: number | null;
-}
-
-export interface Snapshot {
-  id: string;
-  name: string;
-  plan: string;
-  color: string;
-  initials: string;
-  spendToday: number | null;
-  metrics: Metric[];
-  fetchedAt?: number;
-  codexAccount?: CodexAccount | null;
-  claudeExtraUsage?: ClaudeExtraUsage | null;
-}
-
-export type ErrorCode = "rate_limited" | "sign_in_required" | "unavailable";
-
-export interface ProviderError {
-  code: ErrorCode;
-  message: string;
-  retryAt?: number;
-  lastSnapshot?: Snapshot;
-}
-
-export interface HistoryDay {
-  date: string;
-  inputTokens: number;
-  cachedInputTokens: number;
-  cacheWriteTokens: number;
-  outputTokens: number;
-  totalTokens: number;
-  unpricedTokens?: number;
-  estimatedCostUsd: number | null;
-  unpricedModels?: Record<string, number>;
-}
-
-export interface UsageHistory {
-  rateTableDate?: string;
-  periodDays?: number;
-  available: boolean;
-  partial: boolean;
-  recordCount: number;
-  scannedAt: number;
-  today: string;
-  coverageStart?: string | null;
-  days: HistoryDay[];
-  models: Array<{ name: string; totalTokens: number }>;
-}
-
-export interface Amount {
-  label: string;
-  value: number;
-  currency: string | null;
-  unit: string | null;
-}
-
-export interface AdditionalSnapshot {
-  id: string;
-  name: string;
-  plan: string | null;
-  metrics: Metric[];
-  amounts: Amount[];
-  fetchedAt: number;
-  cached: boolean;
-  notice: string | null;
-  warning: boolean;
-}
+// The records the page builds from what its readers return.
+import type { AdditionalSnapshot, CoreProviderId, ErrorCode, Snapshot, UsageHistory } from "../bridge/types";
 
 export type QuotaState = "live" | ErrorCode;
 
@@ -114,6 +20,15 @@ export interface CoreCard extends Snapshot {
 export const coreProviderNames: Record<CoreProviderId, string> = { claude: "Claude", codex: "Codex", cursor: "Cursor" };
 export const coreProviderColors: Record<CoreProviderId, string> = { claude: "#515157", codex: "#85858c", cursor: "#b8b8bf" };
 
-export function isCoreProviderId(value: unknown): value is CoreProviderId {
-  return value === "claude" || value === "codex" || value === "cursor";
+// The state of one additional provider's reader, as the page shows it.
+export interface AdditionalResult {
+  id: string;
+  label: string;
+  snapshot?: AdditionalSnapshot;
+  loading: boolean;
+  error?: string;
+  retryAt?: number;
+  attemptedAt?: number;
+  lastSuccessAt?: number;
+  nextRefreshAt?: number;
 }

@@ -1,7 +1,8 @@
 import { invokeLookup } from "../bridge/bridge";
+import { type AdditionalSnapshot, type Amount, isRecord } from "../bridge/types";
 import { findCatalogEntry, orderAdditional } from "../catalog/catalog";
 import { formatNumber } from "../i18n/format";
-import type { AdditionalSnapshot, Amount } from "../readings/types";
+import type { AdditionalResult } from "../readings/types";
 import { refreshIntervalMs, type Settings } from "../settings/settings";
 import { type ReadingGate, readsAllowed } from "./core";
 import { readFailedText, type Reader, type ReaderEngine } from "./engine";
@@ -15,8 +16,8 @@ export function validateAdditionalSnapshot(value: unknown, providerId: string): 
   const fail = () => {
     throw new Error(unsupportedSnapshotText);
   };
-  if (value === null || typeof value !== "object" || Array.isArray(value)) return fail();
-  const s = value as Record<string, unknown>;
+  if (!isRecord(value)) return fail();
+  const s = value;
   if (s.id !== providerId || !isText(s.name, 120)) fail();
   if (!isFiniteNumber(s.fetchedAt) || s.fetchedAt < 0 || typeof s.cached !== "boolean") fail();
   if (!("plan" in s) || !(s.plan === null || isText(s.plan, 120))) fail();
@@ -46,18 +47,6 @@ export function formatAmount(amount: Amount): string {
   return [amount.currency, number, amount.unit || null].filter(Boolean).join(" ");
 }
 
-export interface AdditionalResult {
-  id: string;
-  label: string;
-  snapshot?: AdditionalSnapshot;
-  loading: boolean;
-  error?: string;
-  retryAt?: number;
-  attemptedAt?: number;
-  lastSuccessAt?: number;
-  nextRefreshAt?: number;
-}
-
 interface Connection {
   id: string;
   label: string;
@@ -74,7 +63,7 @@ export function additionalConnectionsRead(settings: Settings, gate: ReadingGate)
 }
 
 function readRejection(rejection: unknown, id: string) {
-  const record = rejection !== null && typeof rejection === "object" ? (rejection as Record<string, unknown>) : undefined;
+  const record = isRecord(rejection) ? rejection : undefined;
   const message =
     typeof record?.message === "string" ? record.message : typeof rejection === "string" ? rejection : readFailedText;
   const retryAt = isFiniteNumber(record?.retryAt) ? record.retryAt : undefined;

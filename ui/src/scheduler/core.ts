@@ -1,15 +1,9 @@
 import { invokeLookup, toProviderError } from "../bridge/bridge";
-import {
-  type CoreCard,
-  type CoreProviderId,
-  coreProviderColors,
-  coreProviderNames,
-  type ProviderError,
-  type Snapshot,
-  type UsageHistory,
-} from "../readings/types";
+import type { CommandArgs } from "../bridge/commands";
+import type { CoreProviderId, ProviderError, Snapshot, UsageHistory } from "../bridge/types";
+import { type CoreConnection, coreConnections } from "../connections/connections";
+import { type CoreCard, coreProviderColors, coreProviderNames } from "../readings/types";
 import { hasConsent, liveClaudeAllowed, refreshIntervalMs, type Settings } from "../settings/settings";
-import { type CoreConnection, coreConnections } from "./connections";
 import type { Reader, ReaderEngine, ReaderState } from "./engine";
 
 export interface QuotaValue {
@@ -74,7 +68,7 @@ export function quotaReader(connection: CoreConnection, interval: number): Reade
     connection: connection.key,
     interval: (value) => quotaInterval(connection.id, value, interval),
     async read(force) {
-      const args: Record<string, unknown> = {
+      const args: CommandArgs<"refresh_provider"> = {
         providerId: connection.id,
         configDirectory: connection.directory,
         forceRefresh: force,
@@ -82,7 +76,7 @@ export function quotaReader(connection: CoreConnection, interval: number): Reade
       if (connection.id === "claude") args.claudeLive = true;
       if (connection.tokenMode) args.tokenMode = true;
       try {
-        const snapshot = await invokeLookup<Snapshot>("refresh_provider", args);
+        const snapshot = await invokeLookup("refresh_provider", args);
         return { value: { provider: snapshot }, succeededAt: snapshot.fetchedAt };
       } catch (rejection) {
         const failure = toProviderError(rejection);
@@ -98,14 +92,14 @@ export function quotaReader(connection: CoreConnection, interval: number): Reade
   };
 }
 
-export function historyReader(connection: CoreConnection, interval: number, days: number): Reader<UsageHistory> {
+export function historyReader(connection: CoreConnection, interval: number, days: Settings["historyDays"]): Reader<UsageHistory> {
   return {
     key: JSON.stringify([connection.id, connection.key, connection.directory, days]),
     connection: connection.key,
     interval: () => interval,
     async read() {
       try {
-        const history = await invokeLookup<UsageHistory>("read_usage_history", {
+        const history = await invokeLookup("read_usage_history", {
           providerId: connection.id,
           configDirectory: connection.directory,
           days,

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { invokeCommand } from "../bridge/bridge";
-import type { AdditionalSnapshot, CoreProviderId, UsageHistory } from "../readings/types";
+import type { AdditionalSnapshot, CoreProviderId, UsageHistory } from "../bridge/types";
 import type { Settings } from "../settings/settings";
 import { additionalResults, buildAdditionalReaders } from "./additional";
 import { buildCoreReaders, coreResults, coreUpdatedAt, type QuotaValue, type ReadingGate, readsAllowed } from "./core";

@@ -1,6 +1,6 @@
+import { type CoreProviderId, coreProviderIds, hasControlCharacter, isCoreProviderId, isRecord } from "../bridge/types";
 import { findCatalogEntry, providerCatalog } from "../catalog/catalog";
 import { isLanguageId, type LanguageSetting } from "../i18n/language";
-import { type CoreProviderId, coreProviderIds, isCoreProviderId } from "../readings/types";
 
 export const currentConsentVersion = "1.1-providers-7";
 const earlierConsentVersion = "1.1-providers-6";
@@ -120,11 +120,6 @@ export function liveClaudeAllowed(settings: Pick<Settings, "legalVersion" | "cla
 
 // ---- repair -----------------------------------------------------------------
 
-type Stored = Record<string, unknown>;
-
-const isRecord = (value: unknown): value is Stored =>
-  value !== null && typeof value === "object" && !Array.isArray(value);
-const hasControl = (text: string) => /[\u0000-\u001f\u007f]/.test(text);
 const keyPattern = /^[A-Za-z0-9_-]{1,80}$/;
 const connectionPattern = /^[A-Za-z0-9_:-]{1,100}$/;
 const uuidPattern = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
@@ -138,7 +133,7 @@ function coreIds(value: unknown, fallback: CoreProviderId[]): CoreProviderId[] {
 function cleanLabel(value: unknown): string | undefined {
   if (typeof value !== "string") return undefined;
   const label = value.trim();
-  if (label.length === 0 || label.length > 60 || hasControl(label)) return undefined;
+  if (label.length === 0 || label.length > 60 || hasControlCharacter(label)) return undefined;
   return label;
 }
 
@@ -235,7 +230,7 @@ function trayPin(value: unknown): TrayPin | undefined {
   if (!isCoreProviderId(provider) && findCatalogEntry(provider)?.readingKind !== "quota") return undefined;
   if (typeof connection !== "string" || !connectionPattern.test(connection)) return undefined;
   if (metric === undefined) return { provider, connection };
-  if (typeof metric !== "string" || metric.trim().length === 0 || metric.length > 64 || hasControl(metric)) return undefined;
+  if (typeof metric !== "string" || metric.trim().length === 0 || metric.length > 64 || hasControlCharacter(metric)) return undefined;
   return { provider, connection, metric };
 }
 

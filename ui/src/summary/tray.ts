@@ -1,3 +1,12 @@
+import {
+  type AdditionalSnapshot,
+  type Amount,
+  type CoreProviderId,
+  isCoreProviderId,
+  type Metric,
+  type TrayPayload,
+  type TrayStatus,
+} from "../bridge/types";
 import { findCatalogEntry, hasReadings } from "../catalog/catalog";
 import { formatPercent } from "../i18n/format";
 import { messages, translateNative } from "../i18n/language";
@@ -10,35 +19,10 @@ import {
   visibleMetrics,
   visibleReadings,
 } from "../readings/calculations";
-import {
-  type AdditionalSnapshot,
-  type Amount,
-  type CoreCard,
-  type CoreProviderId,
-  coreProviderNames,
-  isCoreProviderId,
-  type Metric,
-} from "../readings/types";
-import { type AdditionalResult, formatAmount } from "../scheduler/additional";
+import { type AdditionalResult, type CoreCard, coreProviderNames } from "../readings/types";
+import { formatAmount } from "../scheduler/additional";
 import type { CoreResult } from "../scheduler/core";
 import { liveClaudeAllowed, refreshIntervalMs, type Settings } from "../settings/settings";
-
-// One menu-bar reading, as the shell draws it.
-export interface TrayStatus {
-  provider: string;
-  remaining?: number;
-  value?: string;
-  cached: boolean;
-  demo: boolean;
-  warning: boolean;
-}
-
-export interface TrayPayload {
-  summary: string;
-  status: TrayStatus | null;
-  items?: TrayStatus[];
-  more?: number;
-}
 
 export interface TrayInputs {
   settings: Settings;

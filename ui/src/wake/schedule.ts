@@ -1,6 +1,7 @@
-import { freshnessWindowMs } from "../readings/fresh";
+import type { AdditionalSnapshot } from "../bridge/types";
 import { cachedReadingExpiry, visibleMetrics } from "../readings/calculations";
-import type { AdditionalSnapshot, CoreCard } from "../readings/types";
+import { freshnessWindowMs } from "../readings/fresh";
+import type { CoreCard } from "../readings/types";
 import { refreshIntervalMs, type Settings } from "../settings/settings";
 
 // Claude's extra usage stops being shown five minutes after its reading.

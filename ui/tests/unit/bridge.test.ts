@@ -10,6 +10,7 @@ import {
   retryWaitText,
   toProviderError,
 } from "../../src/bridge/bridge";
+import type { CommandArgs } from "../../src/bridge/commands";
 import { minute, T0 } from "./fixtures";
 
 type Reply = { ok: boolean; value?: unknown; error?: unknown };
@@ -28,15 +29,27 @@ afterEach(() => {
 describe("invokeCommand", () => {
   test("unwraps the envelope and passes a structured rejection on unchanged", async () => {
     const failure = { code: "rate_limited", message: "Slow down.", retryAt: T0 };
-    replies = async ({ cmd }) => (cmd === "good" ? { ok: true, value: [1, 2] } : { ok: false, error: failure });
-    await expect(invokeCommand("good")).resolves.toEqual([1, 2]);
-    await expect(invokeCommand("bad")).rejects.toEqual(failure);
+    replies = async ({ cmd }) => (cmd === "discover_local_providers" ? { ok: true, value: ["codex"] } : { ok: false, error: failure });
+    await expect(invokeCommand("discover_local_providers", { providerIds: ["codex"] })).resolves.toEqual(["codex"]);
+    await expect(invokeCommand("startup_enabled")).rejects.toEqual(failure);
   });
 
   test("a reply that is not an envelope is a failure, not a value", async () => {
     replies = async () => "yes" as unknown as Reply;
-    await expect(invokeCommand("odd")).rejects.toMatch(/could not be read/);
+    await expect(invokeCommand("panel_pinned")).rejects.toMatch(/could not be read/);
   });
+});
+
+test("the command table is checked when the page is built (the tests are type-checked too)", async () => {
+  // @ts-expect-error a command the shell does not serve
+  await invokeCommand("refresh_everything");
+  // @ts-expect-error a required argument left out
+  await invokeCommand("set_language");
+  // @ts-expect-error an argument of the wrong type
+  await invokeCommand("resize_quick", { height: "tall" });
+  // @ts-expect-error only the reading commands are lookups
+  await invokeLookup("quit_app", {});
+  expect(lookupRecords()).toHaveLength(1);
 });
 
 describe("invokeLookup", () => {
@@ -46,7 +59,8 @@ describe("invokeLookup", () => {
     await invokeLookup("refresh_provider", { providerId: "claude" });
     await invokeLookup("refresh_provider", { providerId: "codex" }).catch(() => undefined);
     await invokeLookup("refresh_additional_provider", { providerId: "not-in-catalog" });
-    await invokeLookup("read_usage_history", {});
+    // A call without a provider the page knows, as the types would not let it be written.
+    await invokeLookup("read_usage_history", {} as CommandArgs<"read_usage_history">);
     expect(lookupRecords().map((r) => [r.provider, r.outcome])).toEqual([
       ["claude", "success"],
       ["codex", "sign_in_required"],

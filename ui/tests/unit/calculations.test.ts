@@ -1,4 +1,5 @@
 import { describe, expect, test } from "vitest";
+import type { AdditionalSnapshot } from "../../src/bridge/types";
 import {
   cachedReadingExpiry,
   paceProjection,
@@ -10,7 +11,6 @@ import {
   visibleMetrics,
   visibleReadings,
 } from "../../src/readings/calculations";
-import type { AdditionalSnapshot } from "../../src/readings/types";
 import { card, hour, metric, minute, settingsWith, T0 } from "./fixtures";
 
 describe("visibleMetrics", () => {

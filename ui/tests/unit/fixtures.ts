@@ -1,4 +1,6 @@
-import type { CoreCard, Metric, Snapshot } from "../../src/readings/types";
+import type { Metric, Snapshot } from "../../src/bridge/types";
+import type { CoreCard } from "../../src/readings/types";
+import type { CoreResult } from "../../src/scheduler/core";
 import { sanitizeSettings, type Settings } from "../../src/settings/settings";
 
 export const minute = 60_000;
@@ -29,6 +31,20 @@ export function card(id: "claude" | "codex" | "cursor", metrics: Metric[], extra
     quotaState: "live",
     quotaLoading: false,
     historyLoading: false,
+    ...extra,
+  };
+}
+
+// The reader result that shows a card.
+export function resultFor(record: CoreCard, extra: Partial<CoreResult> = {}): CoreResult {
+  return {
+    id: record.id as CoreResult["id"],
+    key: record.connectionKey,
+    provider: record,
+    historyLoading: false,
+    quotaLoading: false,
+    loading: false,
+    hasQuotaReader: true,
     ...extra,
   };
 }

@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
+import type { HistoryDay, UsageHistory } from "../../src/bridge/types";
 import { dayCost, historyBuckets, isPricedDay, modelShare, summarizeHistory } from "../../src/history/summary";
-import type { HistoryDay, UsageHistory } from "../../src/readings/types";
 
 // Consecutive day texts ending on `last`.
 function dates(count: number, last = "2025-03-20"): string[] {

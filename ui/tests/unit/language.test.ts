@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, test } from "vitest";
-import { formatPercent, joinWords, resetDuration } from "../../src/i18n/format";
+import { resetDuration } from "../../src/i18n/durations";
+import { formatPercent, joinWords } from "../../src/i18n/format";
 import { applyLanguage, resolveLanguage, translateNative } from "../../src/i18n/language";
 import { setCurrentLocale } from "../../src/i18n/locale";
 import { hour, minute, T0 } from "./fixtures";

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { coreConnections } from "../../src/scheduler/connections";
+import { coreConnections } from "../../src/connections/connections";
 import { buildCoreReaders, quotaInterval } from "../../src/scheduler/core";
 import { discoveryCandidates, discoveryChange } from "../../src/scheduler/discovery";
 import { type ReadOutcome, type Reader, ReaderEngine } from "../../src/scheduler/engine";

@@ -58,6 +58,16 @@ describe("sanitizeSettings", () => {
     expect(settings.additionalConnections).toEqual([{ id: "zed", label: "L1", consentVersion: 1, enabled: true }]);
   });
 
+  test.each([
+    ["Work", true],
+    ["Wörk 2", true],
+    ["Work\u001f", false],
+    ["Work\u007f", false],
+  ])("a connection labelled %j is kept: %s", (label, kept) => {
+    const settings = sanitizeSettings({ additionalConnections: [{ id: "zed", label, consentVersion: 1 }] });
+    expect(settings.additionalConnections).toHaveLength(kept ? 1 : 0);
+  });
+
   test("a Claude alert stays only while live Claude readings are on", () => {
     const alert = { key: "c", providerId: "claude", threshold: 90, enabled: true };
     expect(sanitizeSettings({ alerts: [alert] }).alerts).toEqual([]);

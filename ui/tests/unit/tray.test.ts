@@ -1,25 +1,11 @@
 import { describe, expect, test } from "vitest";
-import type { AdditionalSnapshot, CoreCard } from "../../src/readings/types";
-import type { AdditionalResult } from "../../src/scheduler/additional";
-import type { CoreResult } from "../../src/scheduler/core";
+import type { AdditionalSnapshot } from "../../src/bridge/types";
+import type { AdditionalResult, CoreCard } from "../../src/readings/types";
 import { composeTray, type TrayInputs } from "../../src/summary/tray";
-import { card, hour, metric, minute, settingsWith, T0 } from "./fixtures";
+import { card, hour, metric, minute, resultFor, settingsWith, T0 } from "./fixtures";
 
 const codexCard = (extra: Partial<CoreCard> = {}) =>
   card("codex", [metric("Session", 22, T0 + 219 * minute, 300), metric("Weekly", 47, T0 + 102 * hour, 10080)], extra);
-
-function resultFor(record: CoreCard, extra: Partial<CoreResult> = {}): CoreResult {
-  return {
-    id: record.id as CoreResult["id"],
-    key: record.connectionKey,
-    provider: record,
-    historyLoading: false,
-    quotaLoading: false,
-    loading: false,
-    hasQuotaReader: true,
-    ...extra,
-  };
-}
 
 function additionalResult(id: string, snapshot: Partial<AdditionalSnapshot>): AdditionalResult {
   return {

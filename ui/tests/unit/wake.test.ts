@@ -1,9 +1,9 @@
 import { describe, expect, test } from "vitest";
+import { coreConnections } from "../../src/connections/connections";
 import { noticesChunks } from "../../src/consent/documents";
 import { trayPinChoices } from "../../src/readings/calculations";
 import { freshnessWindowMs, freshReadings } from "../../src/readings/fresh";
 import { lowAllowances } from "../../src/readings/lowAllowances";
-import { coreConnections } from "../../src/scheduler/connections";
 import { HeightRequests } from "../../src/wake/height";
 import { nextDisplayChange, wakeDeadline } from "../../src/wake/schedule";
 import { card, flush, hour, metric, minute, settingsWith, T0 } from "./fixtures";

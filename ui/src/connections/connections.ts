@@ -1,4 +1,4 @@
-import type { CoreProviderId } from "../readings/types";
+import type { CoreProviderId } from "../bridge/types";
 import type { Settings } from "../settings/settings";
 
 export interface CoreConnection {

@@ -1,11 +1,6 @@
-import {
-  type CoreCard,
-  type CoreProviderId,
-  coreProviderColors,
-  coreProviderNames,
-  type UsageHistory,
-} from "../readings/types";
-import type { Settings } from "./settings";
+import type { CoreProviderId, UsageHistory } from "../bridge/types";
+import { type CoreCard, coreProviderColors, coreProviderNames } from "../readings/types";
+import type { Settings } from "../settings/settings";
 
 // Sample data shown only in demo mode (the browser preview): fourteen days of
 // spending per provider, the last day being today's.

@@ -1,0 +1,127 @@
+// Records that cross the command boundary, as the page reads them.
+
+export type CoreProviderId = "claude" | "codex" | "cursor";
+export const coreProviderIds: readonly CoreProviderId[] = ["claude", "codex", "cursor"];
+
+export interface Metric {
+  label: string;
+  usedPercent: number;
+  resetAt: number | null;
+  periodMinutes?: number;
+}
+
+export interface CodexCredits {
+  hasCredits: boolean | null;
+  unlimited: boolean | null;
+  balance: number | null;
+}
+
+export interface CodexAccount {
+  credits: CodexCredits | null;
+  availableResets: number | null;
+  includedUsageAllowed: boolean | null;
+}
+
+export interface ClaudeExtraUsage {
+  spent: number | null;
+  monthlyLimit: number | null;
+  currency: string | null;
+  decimalPlaces: number | null;
+}
+
+export interface Snapshot {
+  id: string;
+  name: string;
+  plan: string;
+  color: string;
+  initials: string;
+  spendToday: number | null;
+  metrics: Metric[];
+  fetchedAt?: number;
+  codexAccount?: CodexAccount | null;
+  claudeExtraUsage?: ClaudeExtraUsage | null;
+}
+
+export type ErrorCode = "rate_limited" | "sign_in_required" | "unavailable";
+
+export interface ProviderError {
+  code: ErrorCode;
+  message: string;
+  retryAt?: number;
+  lastSnapshot?: Snapshot;
+}
+
+export interface HistoryDay {
+  date: string;
+  inputTokens: number;
+  cachedInputTokens: number;
+  cacheWriteTokens: number;
+  outputTokens: number;
+  totalTokens: number;
+  unpricedTokens?: number;
+  estimatedCostUsd: number | null;
+  unpricedModels?: Record<string, number>;
+}
+
+export interface UsageHistory {
+  rateTableDate?: string;
+  periodDays?: number;
+  available: boolean;
+  partial: boolean;
+  recordCount: number;
+  scannedAt: number;
+  today: string;
+  coverageStart?: string | null;
+  days: HistoryDay[];
+  models: Array<{ name: string; totalTokens: number }>;
+}
+
+export interface Amount {
+  label: string;
+  value: number;
+  currency: string | null;
+  unit: string | null;
+}
+
+export interface AdditionalSnapshot {
+  id: string;
+  name: string;
+  plan: string | null;
+  metrics: Metric[];
+  amounts: Amount[];
+  fetchedAt: number;
+  cached: boolean;
+  notice: string | null;
+  warning: boolean;
+}
+
+// One menu-bar reading, as the shell draws it.
+export interface TrayStatus {
+  provider: string;
+  remaining?: number;
+  value?: string;
+  cached: boolean;
+  demo: boolean;
+  warning: boolean;
+}
+
+export interface TrayPayload {
+  summary: string;
+  status: TrayStatus | null;
+  items?: TrayStatus[];
+  more?: number;
+}
+
+export function isCoreProviderId(value: unknown): value is CoreProviderId {
+  return value === "claude" || value === "codex" || value === "cursor";
+}
+
+// A JSON object: not null, not a list.
+export function isRecord(value: unknown): value is Record<string, unknown> {
+  return value !== null && typeof value === "object" && !Array.isArray(value);
+}
+
+// Labels shown or stored by the page carry no control characters.
+export function hasControlCharacter(text: string): boolean {
+  return /[\u0000-\u001f\u007f]/.test(text);
+}

@@ -1,0 +1,4 @@
+// The settings page; its content has yet to come.
+export function SettingsPage() {
+  return <section className="quick-settings" />;
+}

@@ -1,0 +1,85 @@
+import { describe, expect, test } from "vitest";
+import { orderedCards, type PanelInputs, panelModel } from "../../src/app/panel";
+import type { CoreCard } from "../../src/readings/types";
+import type { CoreResult } from "../../src/scheduler/core";
+import { card, metric, minute, resultFor, settingsWith, T0 } from "./fixtures";
+
+const session = (used: number) => [metric("Session", used, T0 + 90 * minute, 300)];
+
+function inputs(results: CoreResult[], stored: Record<string, unknown> = {}, extra: Partial<PanelInputs> = {}): PanelInputs {
+  // Stored settings never start in demo mode; the panel turns it on.
+  const settings = { ...settingsWith({ liveProviders: ["claude", "codex", "cursor"], claudeLive: true, ...stored }), demo: stored.demo === true };
+  return {
+    settings,
+    page: "overview",
+    selectedConnection: "",
+    now: T0,
+    demoCycleStart: T0,
+    cards: orderedCards(settings, results, T0),
+    core: { connections: [], results, loading: false, updatedAt: null, nextRefreshAt: null },
+    additional: { results: [], loading: false, nextRefreshAt: null },
+    ...extra,
+  };
+}
+
+test("cards follow the provider order; a provider's accounts keep the readers' order", () => {
+  const results = [
+    resultFor(card("codex", session(10), { connectionKey: "codex" })),
+    resultFor(card("claude", session(20))),
+    resultFor(card("codex", session(30), { connectionKey: "work" })),
+  ];
+  const order = (stored: Record<string, unknown>) =>
+    orderedCards(settingsWith(stored), results, T0).map((c) => `${c.id}:${c.connectionKey}`);
+  expect(order({})).toEqual(["claude:claude", "codex:codex", "codex:work"]);
+  expect(order({ providerOrder: ["codex", "cursor", "claude"] })).toEqual(["codex:codex", "codex:work", "claude:claude"]);
+});
+
+describe("the page in view", () => {
+  const codex = [resultFor(card("codex", session(10)))];
+  test.each([
+    ["codex", {}, false],
+    ["codex", { enabled: ["claude", "cursor"] }, true],
+    ["cursor", { liveProviders: ["codex"] }, true],
+    ["additional:openrouter", {}, true],
+    ["additional:openrouter", { additionalConnections: [{ id: "openrouter", label: "Work", consentVersion: 1 }] }, false],
+    ["costs", {}, false],
+    ["costs", { liveProviders: [] }, true],
+    ["overview", { liveProviders: [] }, false],
+  ])("%s with %j is gone: %s", (page, stored, gone) => {
+    expect(panelModel(inputs(codex, stored, { page })).pageGone).toBe(gone);
+  });
+
+  test("a provider page adds a placeholder for an account that failed before its first reading", () => {
+    const failed: CoreResult = { ...resultFor(card("codex", [])), key: "work", label: "Work", error: "Sign in again." };
+    delete failed.provider;
+    const model = panelModel(inputs([resultFor(card("codex", session(10))), failed], {}, { page: "codex", selectedConnection: "work" }));
+    expect(model.providerCards.map((c) => c.connectionKey)).toEqual(["codex", "work"]);
+    expect(model.selectedCard).toMatchObject({ connectionKey: "work", accountLabel: "Work", quotaState: "unavailable" });
+    expect(model.planBadge).toBe("Unavailable");
+  });
+});
+
+test.each<[string, Partial<CoreCard>, Partial<CoreResult>, string]>([
+  ["history only", { historyOnly: true }, {}, "Local history"],
+  ["a live reading", {}, {}, "Pro"],
+  ["a cached reading", { cached: true }, {}, "Cached quotas"],
+  ["nothing read yet", { metrics: [] }, { quotaLoading: true }, "Reading…"],
+  ["a rate limit", { metrics: [], quotaState: "rate_limited" }, {}, "Rate limited"],
+  ["a sign-in", { metrics: [], quotaState: "sign_in_required" }, {}, "Sign in"],
+  ["anything else", { metrics: [], quotaState: "unavailable" }, {}, "Unavailable"],
+])("the plan badge for %s", (_, cardExtra, resultExtra, badge) => {
+  const result = resultFor(card("codex", session(10), cardExtra), resultExtra);
+  expect(panelModel(inputs([result], {}, { page: "codex" })).planBadge).toBe(badge);
+});
+
+test("status lines name the connections still reading or failing, but not the one shown in full", () => {
+  const reading: CoreResult = { ...resultFor(card("codex", [])), key: "work", label: "Work", loading: true };
+  delete reading.provider;
+  const failing = resultFor(card("claude", session(10)), { error: "Claude is limiting requests." });
+  const fine = resultFor(card("codex", session(10)));
+  const results = [reading, failing, fine];
+  expect(panelModel(inputs(results)).statusLines).toEqual(["Reading Codex · Work…", "Claude: Claude is limiting requests."]);
+  expect(panelModel(inputs(results, {}, { page: "claude" })).statusLines).toEqual([]);
+  expect(panelModel(inputs(results, {}, { page: "codex" })).statusLines).toEqual(["Reading Codex · Work…"]);
+  expect(panelModel(inputs(results, { demo: true })).statusLines).toEqual([]);
+});
