@@ -169,7 +169,7 @@ int main() {
                                                          .status_item = {},
                                                          .catalog = {}});
     register_provider_commands(bodies, states);
-    register_additional_provider_commands(bodies);
+    register_additional_provider_commands(bodies, states);
     register_history_commands(bodies, states, usage_wake);
 
     LoopMainThread main_thread;
