@@ -176,7 +176,7 @@ shell::CommandBodies command_bodies(Application& app) {
         app.request_exit(0);
     };
     shell::register_provider_commands(bodies, app.states);
-    shell::register_additional_provider_commands(bodies);
+    shell::register_additional_provider_commands(bodies, app.states);
     shell::register_history_commands(bodies, app.states, *app.usage_wake);
     return bodies;
 }

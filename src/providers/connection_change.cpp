@@ -29,6 +29,13 @@ bool send_connection_change_message(platform::CallbackChannel& channel,
 std::expected<void, std::string>
 confirm_connection_change(std::optional<platform::CallbackChannel>& ready,
                           PendingConnectionChanges& registry, std::chrono::milliseconds wait) {
+    return confirm_connection_change(ready, registry, wait, nlohmann::json());
+}
+
+std::expected<void, std::string>
+confirm_connection_change(std::optional<shell::CallbackChannel>& ready,
+                          PendingConnectionChanges& registry, std::chrono::milliseconds wait,
+                          nlohmann::json snapshot) {
     if (!ready) {
         return {};
     }
@@ -43,7 +50,8 @@ confirm_connection_change(std::optional<platform::CallbackChannel>& ready,
         // sees that no answer will come.
     }
     bool saved = false;
-    if (send_connection_change_message(*ready, connection_change_message(id))) {
+    if (send_connection_change_message(*ready,
+                                       connection_change_message(id, std::move(snapshot)))) {
         const auto deadline = std::chrono::steady_clock::now() + wait;
         saved = std::move(answer.receiver).wait_until(deadline).value_or(false);
     } else {

@@ -43,4 +43,10 @@ confirm_connection_change(std::optional<platform::CallbackChannel>& ready,
                           PendingConnectionChanges& registry,
                           std::chrono::milliseconds wait = kConnectionChangeWait);
 
+// The same confirmation with `snapshot` (a reading's value form) as the message's snapshot.
+std::expected<void, std::string>
+confirm_connection_change(std::optional<shell::CallbackChannel>& ready,
+                          PendingConnectionChanges& registry, std::chrono::milliseconds wait,
+                          nlohmann::json snapshot);
+
 } // namespace tessaline

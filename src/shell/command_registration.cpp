@@ -1,5 +1,7 @@
 #include "shell/command_registration.h"
 
+#include "additional/connect.h"
+#include "additional/refresh.h"
 #include "history/service.h"
 #include "providers/profiles.h"
 #include "shell/native_strings.h"
@@ -125,7 +127,7 @@ void register_panel_commands(CommandBodies& bodies, const PanelCommandServices& 
 void register_provider_commands(CommandBodies& bodies, const ManagedStates& states) {
     const auto core = states.get<ProviderService>();
     const auto tokens = states.get<TokenCommandServices>();
-    const auto additional = states.get<AdditionalProviderServiceParts>();
+    const auto additional = states.get<AdditionalProviderService>();
     if (!core || !tokens || !additional) {
         return;
     }
@@ -155,7 +157,46 @@ void register_provider_commands(CommandBodies& bodies, const ManagedStates& stat
         };
 }
 
-void register_additional_provider_commands(CommandBodies& /*bodies*/) {}
+void register_additional_provider_commands(CommandBodies& bodies, const ManagedStates& states) {
+    const auto additional = states.get<AdditionalProviderService>();
+    if (!additional) {
+        return;
+    }
+    // A reading answers in its reply form; a failure rejects with the error record.
+    const auto settle = [](Reply& reply, AdditionalResult result) {
+        if (!result) {
+            reply.reject_json(write_json_compact(additional_error_to_value(result.error())));
+            return;
+        }
+        reply.resolve_json(serialize_additional_snapshot(*result));
+    };
+    bodies.refresh_additional_provider = [&service = *additional,
+                                          settle](const CallContext& context,
+                                                  RefreshAdditionalProviderArguments arguments,
+                                                  ReplyPtr reply) {
+        settle(*reply, refresh_additional_provider(service, arguments.provider_id,
+                                                   arguments.force_refresh.value_or(false),
+                                                   context.origin.window_label));
+    };
+    bodies.connect_additional_provider = [&service = *additional,
+                                          settle](const CallContext&,
+                                                  ConnectAdditionalProviderArguments arguments,
+                                                  ReplyPtr reply) {
+        settle(*reply, connect_additional_provider(service, arguments.provider_id, arguments.token,
+                                                   arguments.generation, arguments.ready));
+    };
+    bodies.forget_additional_provider =
+        [&service = *additional](const CallContext&, ForgetAdditionalProviderArguments arguments,
+                                 ReplyPtr reply) {
+            if (auto forgotten =
+                    forget_additional_provider(service, arguments.provider_id, arguments.ready);
+                !forgotten) {
+                reply->reject_text(forgotten.error());
+                return;
+            }
+            reply->resolve_null();
+        };
+}
 
 void register_history_commands(CommandBodies& bodies, const ManagedStates& states,
                                UsageWake& usage_wake) {

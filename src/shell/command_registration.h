@@ -56,9 +56,10 @@ void register_panel_commands(CommandBodies& bodies, const PanelCommandServices& 
 // those services nothing is registered.
 void register_provider_commands(CommandBodies& bodies, const ManagedStates& states);
 
-// refresh_additional_provider, connect_additional_provider and forget_additional_provider.
-// None is registered yet.
-void register_additional_provider_commands(CommandBodies& bodies);
+// refresh_additional_provider, connect_additional_provider and forget_additional_provider over
+// the AdditionalProviderService registered in `states` (which must outlive the dispatcher;
+// nothing is registered without it).
+void register_additional_provider_commands(CommandBodies& bodies, const ManagedStates& states);
 
 // read_usage_history over the HistoryService registered in `states` (which must outlive the
 // dispatcher; nothing is registered without it). Every read, whatever its outcome, ends with

@@ -64,7 +64,7 @@ std::expected<void, std::string> manage_provider_services(ManagedStates& states,
     const auto tokens = states.get<AccountTokenStore>();
     states.manage(std::make_shared<ProviderService>(
         std::move(*provider_http), system_provider_hooks(*tokens), std::move(cooldowns),
-        std::move(snapshots), clock, std::move(options.wake)));
+        std::move(snapshots), clock, options.wake));
     states.manage(std::make_shared<TokenCommandServices>(
         TokenCommandServices{.tokens = *tokens, .pending_changes = pending_connection_changes()}));
 
@@ -77,8 +77,9 @@ std::expected<void, std::string> manage_provider_services(ManagedStates& states,
     }
     auto additional_cooldowns =
         load_cooldowns(in_cache(cache_dir, kAdditionalCooldownsFileName), clock);
-    states.manage(std::make_shared<AdditionalProviderServiceParts>(
-        std::move(provider_list), std::move(*additional_http), std::move(additional_cooldowns)));
+    states.manage(std::make_shared<AdditionalProviderService>(
+        std::move(provider_list), std::move(*additional_http), std::move(additional_cooldowns),
+        *tokens, built_in_catalog_lookup(), clock, std::move(options.wake)));
     return {};
 }
 

@@ -4,6 +4,9 @@
 
 #include "platform/linux/libsecret_store.h"
 
+#include "additional/connect.h"
+#include "additional/service.h"
+
 #include "fixtures/temp_dir.h"
 #include "providers/tokens/token_store.h"
 #include "support/process.h"
@@ -182,6 +185,17 @@ TEST(LibsecretStore, SavesReadsRemovesAndAnswersLockedAgainstGnomeKeyring) {
     EXPECT_EQ(load_checked_account_token(tokens, CoreProvider::Cursor),
               (AccountToken{"cursor-token", std::nullopt}));
 
+    // An additional provider's credential under "external-<id>", read back and removed.
+    ASSERT_TRUE(store_provider_credential(tokens, "deepseek", " Bearer sk-ds ", std::nullopt));
+    EXPECT_EQ(keyring.lookup("external-deepseek"),
+              R"({"provider":"external-deepseek","credential":{"access_token":"sk-ds",)"
+              R"("account_id":null}})");
+    EXPECT_EQ(read_saved_provider_credential(tokens, "deepseek")->token, "sk-ds");
+    ASSERT_TRUE(delete_provider_credential(tokens, "deepseek"));
+    EXPECT_EQ(keyring.lookup("external-deepseek"), std::nullopt);
+    EXPECT_TRUE(delete_provider_credential(tokens, "deepseek"));
+    ASSERT_TRUE(store_provider_credential(tokens, "openrouter", "sk-or", std::nullopt));
+
     EXPECT_EQ(secrets->remove("codex"), SecretStatus::ok);
     EXPECT_EQ(keyring.lookup("codex"), std::nullopt);
     EXPECT_EQ(secrets->remove("codex"), SecretStatus::not_found);
@@ -193,6 +207,8 @@ TEST(LibsecretStore, SavesReadsRemovesAndAnswersLockedAgainstGnomeKeyring) {
     EXPECT_EQ(secrets->read("codex", SecretPrompt::never).status, SecretStatus::locked);
     EXPECT_EQ(secrets->read("cursor", SecretPrompt::allowed).status, SecretStatus::locked);
     EXPECT_EQ(read_saved_account_token(tokens, "cursor"),
+              std::unexpected(std::string(kSavedConnectionLockedMessage)));
+    EXPECT_EQ(read_saved_provider_credential(tokens, "openrouter"),
               std::unexpected(std::string(kSavedConnectionLockedMessage)));
 }
 

@@ -34,7 +34,7 @@ std::uint64_t first_active_version(const std::optional<std::filesystem::path>& c
                  .secrets = std::make_shared<platform::MemorySecretStore>(),
                  .wake = {}});
     EXPECT_TRUE(built.has_value()) << built.error();
-    const auto additional = states.get<AdditionalProviderServiceParts>();
+    const auto additional = states.get<AdditionalProviderService>();
     return additional ? additional->provider_list->active()->version : 0;
 }
 
@@ -76,7 +76,7 @@ TEST(ProviderServices, RegistersEveryServiceOfTheProviderCommandsOnce) {
                  .wake = [&wakes](std::string_view window) { wakes.emplace_back(window); }}));
     const auto core = states.get<ProviderService>();
     ASSERT_TRUE(core && states.get<AccountTokenStore>() && states.get<TokenCommandServices>() &&
-                states.get<AdditionalProviderServiceParts>());
+                states.get<AdditionalProviderService>());
     core->wake("quick");
     EXPECT_EQ(wakes, std::vector<std::string>{"quick"});
 

@@ -168,7 +168,7 @@ int main() {
                                                          .clock = system_clock(),
                                                          .status_item = {}});
     register_provider_commands(bodies, states);
-    register_additional_provider_commands(bodies);
+    register_additional_provider_commands(bodies, states);
     register_history_commands(bodies, states, usage_wake);
 
     LoopMainThread main_thread;

@@ -1,0 +1,216 @@
+// The additional-provider commands end to end through tessaline-dispatch: the test build's
+// catalog file points DeepSeek at an https loopback server, a file stands in for the Secret
+// Service, and the cooldown file lives in the driver's own cache folder.
+
+#include "fixtures/dispatch_driver.h"
+#include "fixtures/loopback_server.h"
+#include "fixtures/temp_dir.h"
+#include "support/json.h"
+#include "support/process.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tessaline {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DispatchDriver;
+using testing::kUsageWakeLine;
+using testing::LoopbackServer;
+using testing::request;
+using testing::resolution;
+using testing::TempDir;
+
+constexpr std::string_view kBalance = R"({"is_available":true,"balance_infos":[
+    {"currency":"USD","total_balance":"12.50"}]})";
+
+class DriverCommands : public ::testing::Test {
+protected:
+    DriverCommands() : server_(LoopbackServer::Scheme::https) {
+        fs::create_directories(home());
+        server_.handle("GET", "/user/balance",
+                       LoopbackServer::answer_json(200, std::string(kBalance)));
+        const nlohmann::json catalog = nlohmann::json::array({
+            {{"id", "deepseek"},
+             {"name", "DeepSeek"},
+             {"state", "ready"},
+             {"dashboard", "https://example.invalid/"},
+             {"authHeader", "Authorization"},
+             {"source", "api"},
+             {"requests", {{{"key", "balance"}, {"url", server_.url("/user/balance")}}}}},
+            {{"id", "kiro"},
+             {"name", "Kiro"},
+             {"state", "ready"},
+             {"dashboard", "https://example.invalid/"},
+             {"authHeader", ""},
+             {"source", "local"},
+             {"requests", nlohmann::json::array()}},
+        });
+        (void)dir_.write("catalog.json", catalog.dump());
+    }
+
+    fs::path home() const { return dir_.path() / "home"; }
+    fs::path secrets_file() const { return dir_.path() / "secrets.json"; }
+    fs::path cooldowns_file() const {
+        return home() / ".cache/app.tessaline.desktop/additional-cooldowns-v1.json";
+    }
+
+    DispatchDriver start_driver() {
+        auto env = testing::driver_environment(home());
+        env_set(env, "TESSALINE_CATALOG_FILE", (dir_.path() / "catalog.json").string());
+        env_set(env, "TESSALINE_EXTRA_CA_FILE", server_.ca_certificate_file().string());
+        env_set(env, "TESSALINE_SECRET_STORE", "file:" + secrets_file().string());
+        return DispatchDriver(std::move(env));
+    }
+
+    nlohmann::json secret_items() const {
+        if (!fs::exists(secrets_file())) {
+            return nlohmann::json::object();
+        }
+        return nlohmann::json::parse(testing::read_file(secrets_file()))["items"];
+    }
+
+    // The next `count` lines, parsed.
+    static std::vector<nlohmann::json> read_lines(DispatchDriver& driver, std::size_t count) {
+        std::vector<nlohmann::json> lines;
+        for (std::size_t i = 0; i < count; ++i) {
+            lines.push_back(nlohmann::json::parse(driver.read_line()));
+        }
+        return lines;
+    }
+
+    static const nlohmann::json* reply_of(const std::vector<nlohmann::json>& lines, int id) {
+        const auto found = std::ranges::find_if(
+            lines, [&](const nlohmann::json& line) { return line.value("id", -1) == id; });
+        return found == lines.end() ? nullptr : &*found;
+    }
+
+    // Runs a change whose page confirms with `saved`; the lines of the command and the
+    // finish_connection_change reply.
+    static std::vector<nlohmann::json> confirmed(DispatchDriver& driver, int id,
+                                                 std::string_view cmd, std::string_view args,
+                                                 bool saved, nlohmann::json* message = nullptr) {
+        driver.send(request(id, cmd, args));
+        const auto channel = nlohmann::json::parse(driver.read_line());
+        EXPECT_EQ(channel["channel"], 7);
+        if (message != nullptr) {
+            *message = channel["message"];
+        }
+        const auto change = channel["message"]["id"].get<std::uint32_t>();
+        driver.send(request(id + 1, "finish_connection_change",
+                            R"({"id":)" + std::to_string(change) + R"(,"saved":)" +
+                                (saved ? "true" : "false") + "}"));
+        return read_lines(driver, 2);
+    }
+
+    TempDir dir_;
+    LoopbackServer server_;
+};
+
+TEST_F(DriverCommands, ConnectRefreshRateLimitAndForget) {
+    auto driver = start_driver();
+
+    // Connect: the page sees the reading, and only its confirmation saves the credential.
+    nlohmann::json message;
+    auto lines = confirmed(driver, 1, "connect_additional_provider",
+                           R"({"providerId":"deepseek","token":" sk-test ","generation":"gen-1",)"
+                           R"("ready":{"channel":7}})",
+                           true, &message);
+    ASSERT_NE(reply_of(lines, 1), nullptr);
+    const nlohmann::json connected = *reply_of(lines, 1);
+    ASSERT_EQ(connected["ok"], true) << connected.dump();
+    EXPECT_EQ(connected["value"]["amounts"][0]["label"], "Balance");
+    EXPECT_EQ(message["snapshot"]["id"], "deepseek");
+    EXPECT_EQ(message["snapshot"]["amounts"][0]["value"], 12.5);
+    EXPECT_EQ(secret_items()["external-deepseek"],
+              R"({"provider":"external-deepseek","credential":{"access_token":"sk-test",)"
+              R"("account_id":null},"generation":"gen-1"})");
+    EXPECT_EQ(*reply_of(lines, 2), nlohmann::json::parse(resolution(2, "null")));
+
+    // Refresh within the freshness: the cached reading, then one wake.
+    driver.send(request(3, "refresh_additional_provider", R"({"providerId":"deepseek"})"));
+    lines = read_lines(driver, 2);
+    EXPECT_EQ(lines[0]["value"], connected["value"]);
+    EXPECT_EQ(lines[1].dump(), kUsageWakeLine);
+    EXPECT_EQ(server_.request_count(), 1U);
+
+    // A forced refresh meets a rate limit, which goes into the cooldown file.
+    server_.handle("GET", "/user/balance",
+                   LoopbackServer::answer_json(429, "{}", {{"Retry-After", "600"}}));
+    driver.send(request(4, "refresh_additional_provider",
+                        R"({"providerId":"deepseek","forceRefresh":true})"));
+    lines = read_lines(driver, 2);
+    EXPECT_EQ(lines[0]["ok"], false);
+    EXPECT_EQ(lines[0]["error"]["code"], "rate_limited");
+    EXPECT_EQ(lines[0]["error"]["message"], "The provider is limiting usage requests.");
+    EXPECT_TRUE(lines[0]["error"]["retryAt"].is_number_integer());
+    EXPECT_EQ(lines[0]["error"]["lastSnapshot"]["cached"], true);
+    EXPECT_EQ(lines[1].dump(), kUsageWakeLine);
+    EXPECT_EQ(server_.request_count(), 2U);
+    const auto cooldowns = nlohmann::json::parse(testing::read_file(cooldowns_file()));
+    EXPECT_NE(cooldowns.dump().find("deepseek"), std::string::npos);
+    EXPECT_EQ(driver.finish().second, 0);
+
+    // A new process honours it, even when forced.
+    auto next = start_driver();
+    next.send(request(1, "refresh_additional_provider",
+                      R"({"providerId":"deepseek","forceRefresh":true})"));
+    lines = read_lines(next, 2);
+    EXPECT_EQ(lines[0]["error"]["code"], "rate_limited");
+    EXPECT_EQ(lines[0]["error"]["message"],
+              "The provider is limiting usage requests. Wait for its retry time.");
+    EXPECT_TRUE(lines[0]["error"]["retryAt"].is_number_integer());
+    EXPECT_EQ(lines[1].dump(), kUsageWakeLine);
+    EXPECT_EQ(server_.request_count(), 2U);
+
+    // Forget: refused first, then confirmed; a second forget finds nothing and succeeds.
+    lines = confirmed(next, 2, "forget_additional_provider",
+                      R"({"providerId":"deepseek","ready":{"channel":7}})", false);
+    EXPECT_EQ(*reply_of(lines, 2),
+              nlohmann::json::parse(testing::rejection(2, "connection_settings_unavailable")));
+    EXPECT_TRUE(secret_items().contains("external-deepseek"));
+    lines = confirmed(next, 4, "forget_additional_provider",
+                      R"({"providerId":"deepseek","ready":{"channel":7}})", true);
+    EXPECT_EQ(*reply_of(lines, 4), nlohmann::json::parse(resolution(4, "null")));
+    EXPECT_FALSE(secret_items().contains("external-deepseek"));
+    EXPECT_EQ(testing::read_file(cooldowns_file()).find("deepseek"), std::string::npos);
+    next.send(request(6, "forget_additional_provider", R"({"providerId":"deepseek"})"));
+    EXPECT_EQ(next.read_line(), resolution(6, "null"));
+
+    // Without a saved credential the refresh fails, and still wakes the panel.
+    next.send(request(7, "refresh_additional_provider", R"({"providerId":"deepseek"})"));
+    lines = read_lines(next, 2);
+    EXPECT_EQ(lines[0]["error"]["message"], "No saved token. Add a connection in Connections.");
+    EXPECT_EQ(lines[1].dump(), kUsageWakeLine);
+    const auto [rest, status] = next.finish();
+    EXPECT_TRUE(rest.empty());
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(DriverCommands, ALocalProviderReachesItsReaderAndAnUnconfirmedConnectSavesNothing) {
+    auto driver = start_driver();
+    driver.send(request(1, "refresh_additional_provider", R"({"providerId":"kiro"})"));
+    auto lines = read_lines(driver, 2);
+    EXPECT_EQ(lines[0], nlohmann::json::parse(
+                            R"({"id":1,"ok":false,"error":{"code":"unavailable","lastSnapshot":)"
+                            R"(null,"message":"This local provider has no usage reader.",)"
+                            R"("retryAt":null}})"));
+    EXPECT_EQ(lines[1].dump(), kUsageWakeLine);
+
+    lines =
+        confirmed(driver, 2, "connect_additional_provider",
+                  R"({"providerId":"deepseek","token":"sk-test","ready":{"channel":7}})", false);
+    EXPECT_EQ(reply_of(lines, 2)->at("error").at("message"), "connection_settings_unavailable");
+    EXPECT_FALSE(secret_items().contains("external-deepseek"));
+    // No wake follows a connection change.
+    EXPECT_TRUE(driver.finish().first.empty());
+}
+
+} // namespace
+} // namespace tessaline
