@@ -18,7 +18,7 @@ std::string external_account(std::string_view provider_id) {
 
 std::expected<void, std::string>
 confirm_additional_connection_change(AdditionalProviderService& service,
-                                     std::optional<shell::CallbackChannel>& ready,
+                                     std::optional<platform::CallbackChannel>& ready,
                                      const AdditionalSnapshot& snapshot) {
     if (!ready) {
         return {};
@@ -61,7 +61,7 @@ std::expected<void, std::string> delete_provider_credential(AccountTokenStore& t
 AdditionalResult connect_additional_provider(AdditionalProviderService& service,
                                              std::string_view provider_id, std::string_view token,
                                              const std::optional<std::string>& generation,
-                                             std::optional<shell::CallbackChannel>& ready) {
+                                             std::optional<platform::CallbackChannel>& ready) {
     auto entry = find_ready_provider(service, provider_id);
     if (!entry) {
         return additional_failure(std::move(entry.error()));
@@ -110,7 +110,7 @@ AdditionalResult connect_additional_provider(AdditionalProviderService& service,
 
 std::expected<void, std::string>
 forget_additional_provider(AdditionalProviderService& service, std::string_view provider_id,
-                           std::optional<shell::CallbackChannel>& ready) {
+                           std::optional<platform::CallbackChannel>& ready) {
     auto entry = service.find_spec(provider_id);
     if (!entry) {
         return std::unexpected(std::move(entry.error()));

@@ -9,7 +9,7 @@
 
 #include "additional/results.h"
 #include "additional/service.h"
-#include "shell/page_connection.h"
+#include "platform/page_connection.h"
 
 #include <expected>
 #include <optional>
@@ -29,17 +29,17 @@ inline constexpr std::string_view kProviderCredentialRemovalIncompleteMessage =
 AdditionalResult connect_additional_provider(AdditionalProviderService& service,
                                              std::string_view provider_id, std::string_view token,
                                              const std::optional<std::string>& generation,
-                                             std::optional<shell::CallbackChannel>& ready);
+                                             std::optional<platform::CallbackChannel>& ready);
 
 // The command forget_additional_provider; the error is the user's text.
 std::expected<void, std::string>
 forget_additional_provider(AdditionalProviderService& service, std::string_view provider_id,
-                           std::optional<shell::CallbackChannel>& ready);
+                           std::optional<platform::CallbackChannel>& ready);
 
 // Has the page confirm the connection with the first reading as the message's snapshot.
 std::expected<void, std::string>
 confirm_additional_connection_change(AdditionalProviderService& service,
-                                     std::optional<shell::CallbackChannel>& ready,
+                                     std::optional<platform::CallbackChannel>& ready,
                                      const AdditionalSnapshot& snapshot);
 
 // Saves the provider's credential under "external-<id>" with the page's generation tag.

@@ -33,7 +33,7 @@ confirm_connection_change(std::optional<platform::CallbackChannel>& ready,
 }
 
 std::expected<void, std::string>
-confirm_connection_change(std::optional<shell::CallbackChannel>& ready,
+confirm_connection_change(std::optional<platform::CallbackChannel>& ready,
                           PendingConnectionChanges& registry, std::chrono::milliseconds wait,
                           nlohmann::json snapshot) {
     if (!ready) {

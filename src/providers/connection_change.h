@@ -45,7 +45,7 @@ confirm_connection_change(std::optional<platform::CallbackChannel>& ready,
 
 // The same confirmation with `snapshot` (a reading's value form) as the message's snapshot.
 std::expected<void, std::string>
-confirm_connection_change(std::optional<shell::CallbackChannel>& ready,
+confirm_connection_change(std::optional<platform::CallbackChannel>& ready,
                           PendingConnectionChanges& registry, std::chrono::milliseconds wait,
                           nlohmann::json snapshot);
 

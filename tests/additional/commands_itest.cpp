@@ -35,7 +35,7 @@ constexpr std::string_view kStoredDeepSeek =
 
 // The page's side of connection changes: records every message and answers each with the
 // next planned answer (none: it never answers).
-class AnsweringPage final : public shell::PageConnection {
+class AnsweringPage final : public platform::PageConnection {
 public:
     explicit AnsweringPage(PendingConnectionChanges& pending) : pending_(pending) {}
     ~AnsweringPage() override {
@@ -88,7 +88,7 @@ protected:
                        LoopbackServer::answer_json(200, std::string(kDeepSeekBalance)));
     }
 
-    std::optional<shell::CallbackChannel> ready() { return shell::CallbackChannel(page_, 7); }
+    std::optional<platform::CallbackChannel> ready() { return platform::CallbackChannel(page_, 7); }
 
     AdditionalResult connect(std::string_view token, std::optional<std::string> generation,
                              std::optional<bool> answer) {
@@ -136,7 +136,7 @@ TEST_F(AdditionalCommands, AConfirmedConnectSavesTheCredentialAndPrimesTheCache)
 }
 
 TEST_F(AdditionalCommands, WithoutAChannelTheConnectCommitsAtOnce) {
-    std::optional<shell::CallbackChannel> none;
+    std::optional<platform::CallbackChannel> none;
     ASSERT_TRUE(connect_additional_provider(service(), "deepseek", "sk-test", std::nullopt, none));
     EXPECT_EQ(secrets_->get("external-deepseek"),
               R"({"provider":"external-deepseek","credential":{"access_token":"sk-test",)"
@@ -318,7 +318,7 @@ TEST_F(AdditionalCommands, ProvidersNotReadOverHttpReachTheirReaders) {
     EXPECT_EQ(refresh(false, "nope").error().message, unknown_additional_provider_message);
     EXPECT_EQ(wakes_.size(), 4U);
 
-    std::optional<shell::CallbackChannel> channel = ready();
+    std::optional<platform::CallbackChannel> channel = ready();
     EXPECT_EQ(connect_additional_provider(service(), "kiro", "ignored", std::nullopt, channel)
                   .error()
                   .message,

@@ -1,2 +1,2 @@
 // Compiled with the provider layer's include folders only: must not find a shell header.
-#include "shell/page_connection.h"
+#include "platform/page_connection.h"
