@@ -131,9 +131,7 @@ InstanceLock take_instance_lock(UniqueFd& lock) {
         if (!folder) {
             return InstanceLock::Unavailable;
         }
-        std::error_code error;
-        std::filesystem::create_directories(*folder, error);
-        if (error) {
+        if (!create_private_folders(*folder)) {
             return InstanceLock::Unavailable;
         }
     }

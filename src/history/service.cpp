@@ -101,9 +101,7 @@ std::optional<std::filesystem::path> prepare_extract_folder(const std::filesyste
     if (::lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         return std::nullopt;
     }
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error || ::chmod(folder.c_str(), 0700) != 0) {
+    if (!create_private_folders(folder) || ::chmod(folder.c_str(), 0700) != 0) {
         return std::nullopt;
     }
     return folder;

@@ -1,5 +1,7 @@
 #include "support/atomic_file.h"
 
+#include "support/paths.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -96,10 +98,8 @@ std::expected<void, std::error_code> write_file_atomically(const std::filesystem
                                                            const AtomicWriteOptions& options) {
     const auto folder = target.parent_path();
     if (!folder.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (error) {
-            return std::unexpected(error);
+        if (auto created = create_private_folders(folder); !created) {
+            return created;
         }
     }
 

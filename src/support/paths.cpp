@@ -6,6 +6,7 @@
 #include <memory>
 #include <pwd.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -105,6 +106,43 @@ std::optional<std::filesystem::path> app_data_dir() {
         return std::nullopt;
     }
     return *data / kBundleIdentifier;
+}
+
+std::expected<void, std::error_code> create_private_folders(const std::filesystem::path& folder) {
+    // From the folder up to the first one that exists; then create those below it, outermost
+    // first.
+    std::vector<std::filesystem::path> missing;
+    for (auto current = folder; !current.empty();) {
+        struct stat info {};
+        if (::stat(current.c_str(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode)) {
+                return std::unexpected(std::error_code(ENOTDIR, std::system_category()));
+            }
+            break;
+        }
+        if (errno != ENOENT) {
+            return std::unexpected(std::error_code(errno, std::system_category()));
+        }
+        missing.push_back(current);
+        auto parent = current.parent_path();
+        if (parent == current) {
+            break;
+        }
+        current = std::move(parent);
+    }
+    for (auto next = missing.rbegin(); next != missing.rend(); ++next) {
+        if (::mkdir(next->c_str(), 0700) == 0) {
+            continue;
+        }
+        // Made meanwhile by someone else: fine when it is a folder.
+        const int error = errno;
+        struct stat info {};
+        if (error != EEXIST || ::stat(next->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            return std::unexpected(
+                std::error_code(error == EEXIST ? ENOTDIR : error, std::system_category()));
+        }
+    }
+    return {};
 }
 
 std::optional<std::filesystem::path> runtime_dir() {

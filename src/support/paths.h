@@ -26,6 +26,11 @@ std::optional<std::filesystem::path> xdg_config_home(); // ~/.config
 std::optional<std::filesystem::path> app_cache_dir();
 std::optional<std::filesystem::path> app_data_dir();
 
+// Creates `folder` and every missing parent with mode 0700 (owner only), as the XDG base-directory
+// rules ask of folders a program creates; folders that already exist keep their mode. A link to a
+// folder counts as a folder. Fails when something other than a folder is in the way.
+std::expected<void, std::error_code> create_private_folders(const std::filesystem::path& folder);
+
 // $XDG_RUNTIME_DIR when it is an absolute path to an existing folder.
 std::optional<std::filesystem::path> runtime_dir();
 

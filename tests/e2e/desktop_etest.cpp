@@ -13,6 +13,7 @@
 #include "support/process.h"
 #include "support/process_setup.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fmt/format.h>
@@ -397,6 +398,56 @@ TEST(DesktopTest, RemovesStaleTokenSessionFoldersOfOursAtStart) {
     const auto ended = app.finish();
     EXPECT_EQ(ended.status, 0);
     EXPECT_EQ(ended.err, "");
+}
+
+// The folders it makes under the XDG base folders are the owner's alone (0700), those that were
+// there keep their mode. Without a runtime folder the instance lock is made in the data folder,
+// before the page's storage is.
+TEST(DesktopTest, MakesItsFoldersOwnerOnlyAndLeavesExistingOnesAlone) {
+    struct Case {
+        const char* name;
+        bool runtime_folder;
+        std::vector<std::string> existing; // made 0755 beforehand
+    };
+    const Case cases[] = {
+        {"a fresh home", true, {}},
+        {"a fresh home without a runtime folder", false, {}},
+        {"existing base folders", true, {".cache", ".local", ".local/share"}},
+    };
+    const std::vector<std::string> bases = {".cache", ".local", ".local/share"};
+    const std::vector<std::string> ours = {
+        ".cache/app.tessaline.desktop",
+        ".cache/app.tessaline.desktop/history-extract-v1",
+        ".cache/app.tessaline.desktop/webkit",
+        ".local/share/app.tessaline.desktop",
+        ".local/share/app.tessaline.desktop/webkit",
+    };
+    const testing::CommonUmask umask; // the launches inherit it
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        for (const auto& folder : c.existing) {
+            std::filesystem::create_directories(session.home() / folder);
+            ::chmod((session.home() / folder).c_str(), 0755);
+        }
+        auto env = session.environment(report_then_quit("report('ready');"));
+        if (!c.runtime_folder) {
+            std::erase_if(env,
+                          [](const auto& entry) { return entry.starts_with("XDG_RUNTIME_DIR="); });
+        }
+        Launch app(env);
+        EXPECT_EQ(app.next_report(), "ready");
+        EXPECT_EQ(app.finish().status, 0);
+
+        for (const auto& folder : bases) {
+            const bool existed = std::ranges::find(c.existing, folder) != c.existing.end();
+            EXPECT_EQ(testing::permission_bits(session.home() / folder), existed ? 0755U : 0700U)
+                << folder;
+        }
+        for (const auto& folder : ours) {
+            EXPECT_EQ(testing::permission_bits(session.home() / folder), 0700U) << folder;
+        }
+    }
 }
 
 } // namespace

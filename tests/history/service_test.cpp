@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <sys/stat.h>
 #include <thread>
 
 namespace tessaline {
@@ -179,12 +178,14 @@ TEST_F(HistoryCommand, SimultaneousCallsForOneProfileShareOneScan) {
 }
 
 TEST(ExtractFolder, IsCreatedOwnerOnlyAndNeverThroughALink) {
+    testing::CommonUmask umask;
     testing::TempDir temp;
     const auto folder = temp.path() / "cache" / "app" / "history-extract-v1";
     EXPECT_EQ(prepare_extract_folder(folder), folder);
-    struct stat info {};
-    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700U);
+    // The missing parents too.
+    for (const auto& made : {folder, folder.parent_path(), folder.parent_path().parent_path()}) {
+        EXPECT_EQ(testing::permission_bits(made), 0700U) << made;
+    }
 
     const auto link = temp.path() / "link";
     std::filesystem::create_directory_symlink(folder, link);

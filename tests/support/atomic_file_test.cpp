@@ -59,11 +59,18 @@ TEST(WriteFileAtomically, ReplacesContentAndLeavesOnlyTheTarget) {
     }
 }
 
-TEST(WriteFileAtomically, CreatesMissingParentFolders) {
+TEST(WriteFileAtomically, CreatesMissingParentFoldersOwnerOnly) {
+    testing::CommonUmask umask;
     TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
     const auto target = dir / "cache/app.tessaline.desktop/nested/usage-cooldowns-v2.json";
     ASSERT_TRUE(write_file_atomically(target, "{}"));
     EXPECT_EQ(read_file(target), "{}");
+    for (const char* folder :
+         {"cache", "cache/app.tessaline.desktop", "cache/app.tessaline.desktop/nested"}) {
+        EXPECT_EQ(testing::permission_bits(dir / folder), 0700U) << folder;
+    }
+    EXPECT_EQ(testing::permission_bits(dir.path()), 0755U);
 }
 
 // Each failure must leave the target as it was and no temporary file behind.

@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace tessaline {
 namespace {
@@ -179,6 +183,58 @@ TEST(TemporaryFolders, FallBackInOrder) {
         EXPECT_EQ(temp_dir(), c.temp_dir);
         EXPECT_EQ(private_temp_dir(), c.private_temp_dir);
     }
+}
+
+TEST(CreatePrivateFolders, MakesMissingFoldersOwnerOnlyAndLeavesExistingOnes) {
+    testing::CommonUmask umask;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, unsigned>> existing; // made beforehand, with a mode
+        std::vector<std::pair<std::string, unsigned>> after;
+    };
+    const Case cases[] = {
+        {"a fresh home",
+         {},
+         {{".local", 0700}, {".local/share", 0700}, {".local/share/app.tessaline.desktop", 0700}}},
+        {"existing base folders",
+         {{".local", 0755}, {".local/share", 0750}},
+         {{".local", 0755}, {".local/share", 0750}, {".local/share/app.tessaline.desktop", 0700}}},
+        {"the folder itself exists",
+         {{".local", 0755}, {".local/share", 0755}, {".local/share/app.tessaline.desktop", 0775}},
+         {{".local", 0755}, {".local/share", 0755}, {".local/share/app.tessaline.desktop", 0775}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir home;
+        for (const auto& [name, mode] : c.existing) {
+            std::filesystem::create_directory(home / name);
+            ::chmod((home / name).c_str(), mode);
+        }
+        ASSERT_TRUE(create_private_folders(home / ".local/share/app.tessaline.desktop"));
+        for (const auto& [name, mode] : c.after) {
+            EXPECT_EQ(testing::permission_bits(home / name), mode) << name;
+        }
+    }
+}
+
+TEST(CreatePrivateFolders, GoesThroughLinksToFoldersAndStopsAtAnythingElse) {
+    testing::CommonUmask umask;
+    TempDir dir;
+    std::filesystem::create_directory(dir / "target");
+    ::chmod((dir / "target").c_str(), 0755);
+    std::filesystem::create_directory_symlink(dir / "target", dir / "link");
+    ASSERT_TRUE(create_private_folders(dir / "link/cache/"));
+    EXPECT_EQ(testing::permission_bits(dir / "target"), 0755U);
+    EXPECT_EQ(testing::permission_bits(dir / "target/cache"), 0700U);
+
+    dir.write("plain", "x");
+    std::filesystem::create_symlink(dir / "plain", dir / "file-link");
+    for (const char* blocked : {"plain", "plain/sub/folder", "file-link/sub"}) {
+        const auto made = create_private_folders(dir / blocked);
+        ASSERT_FALSE(made.has_value()) << blocked;
+        EXPECT_EQ(made.error(), std::errc::not_a_directory) << blocked;
+    }
+    EXPECT_EQ(testing::read_file(dir / "plain"), "x");
 }
 
 } // namespace

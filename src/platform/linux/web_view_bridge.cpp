@@ -3,6 +3,7 @@
 #include "platform/linux/page_scheme.h"
 #include "shell/reply.h"
 #include "support/json.h"
+#include "support/paths.h"
 
 #include <atomic>
 #include <cstdio>
@@ -247,6 +248,10 @@ WebViewBridge::WebViewBridge(shell::Dispatcher& dispatcher, MainThread& main_thr
 
     WebKitWebsiteDataManager* data = nullptr;
     if (options.data_dir && options.cache_dir) {
+        // Made here, owner-only: the engine would make missing ones readable by everyone. When
+        // that fails, the engine still tries on its own.
+        (void)create_private_folders(*options.data_dir);
+        (void)create_private_folders(*options.cache_dir);
         data = webkit_website_data_manager_new("base-data-directory", options.data_dir->c_str(),
                                                "base-cache-directory", options.cache_dir->c_str(),
                                                nullptr);
