@@ -21,8 +21,7 @@ namespace {
 constexpr const char* kGeneratedEnd = "2026-06-15T11:50:00Z";
 
 std::filesystem::path generator() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "bench" /
-           "gen_logs.py";
+    return std::filesystem::path(TESSALINE_SOURCE_DIR) / "bench" / "gen_logs.py";
 }
 
 class GeneratedLogs : public testing::UtcTest {
