@@ -1,5 +1,6 @@
 #include "providers/keychain_read.h"
 
+#include "support/platform_texts.h"
 #include "support/process.h"
 #include "support/text.h"
 
@@ -9,15 +10,13 @@ namespace tessaline {
 
 namespace {
 
-// The page translates these by their exact wording, so they stay as they are everywhere.
-constexpr std::string_view kStartFailed = "macOS Keychain could not be accessed.";
-constexpr std::string_view kWaitFailed = "macOS Keychain lookup failed.";
-constexpr std::string_view kTimedOut =
-    "Keychain access timed out. Allow access when macOS asks, then try again.";
-constexpr std::string_view kNotFound =
-    "No accessible Keychain sign-in was found. Sign in to the provider app first.";
-constexpr std::string_view kUnreadable = "Keychain sign-in could not be read.";
-constexpr std::string_view kTooLong = "Keychain returned an unsupported sign-in.";
+// The page translates these by their exact wording, which the table of platform texts keeps.
+constexpr std::string_view kStartFailed = platform_text::keyring_unreachable;
+constexpr std::string_view kWaitFailed = platform_text::keyring_lookup_failed;
+constexpr std::string_view kTimedOut = platform_text::keyring_timed_out;
+constexpr std::string_view kNotFound = platform_text::keyring_sign_in_not_found;
+constexpr std::string_view kUnreadable = platform_text::keyring_sign_in_unreadable;
+constexpr std::string_view kTooLong = platform_text::keyring_sign_in_unsupported;
 
 std::unexpected<std::string> failure(std::string_view text) {
     return std::unexpected(std::string(text));

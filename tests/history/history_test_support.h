@@ -57,14 +57,15 @@ struct ClaudeUsage {
     bool fast = false;
 };
 
-// An assistant line as Claude Code writes it, with the members around the ones that are read.
+// An assistant line as Claude Code writes it, with the members around the ones that are read;
+// like the tool, it names the speed of every message.
 inline std::string claude_line(const std::string& id, const std::string& model, std::int64_t ms,
                                const ClaudeUsage& usage = {}) {
     return fmt::format(
-        R"({{"parentUuid":null,"isSidechain":false,"type":"assistant","message":{{"id":"{}","type":"message","role":"assistant","model":"{}","content":[{{"type":"text","text":"ok"}}],"usage":{{"input_tokens":{},"cache_creation_input_tokens":{},"cache_read_input_tokens":{},"cache_creation":{{"ephemeral_5m_input_tokens":0,"ephemeral_1h_input_tokens":{}}},"output_tokens":{}{}}}}},"uuid":"u","timestamp":"{}"}})"
+        R"({{"parentUuid":null,"isSidechain":false,"type":"assistant","message":{{"id":"{}","type":"message","role":"assistant","model":"{}","content":[{{"type":"text","text":"ok"}}],"usage":{{"input_tokens":{},"cache_creation_input_tokens":{},"cache_read_input_tokens":{},"cache_creation":{{"ephemeral_5m_input_tokens":0,"ephemeral_1h_input_tokens":{}}},"output_tokens":{},"service_tier":"standard","speed":"{}"}}}},"uuid":"u","timestamp":"{}"}})"
         "\n",
         id, model, usage.input, usage.cache_write, usage.cache_read, usage.hour_writes,
-        usage.output, usage.fast ? R"(,"speed":"fast")" : "", timestamp(ms));
+        usage.output, usage.fast ? "fast" : "standard", timestamp(ms));
 }
 
 inline std::string codex_meta_line(const std::string& provider,

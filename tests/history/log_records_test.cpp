@@ -80,6 +80,12 @@ std::vector<LineCase> line_cases() {
              claude_line("m1", sonnet, kEarlier + 1000, {10, 5}) +
              claude_line("m1", sonnet, kEarlier + 2000, {10, 60}),
          {{sonnet, counts(10, 0, 0, 0, 60), true, true}}},
+        {"claude standard speed and no speed at all are not fast",
+         false,
+         claude_raw(usage_members(R"({"input_tokens":1,"output_tokens":1,"speed":"standard"})")) +
+             claude_raw(
+                 R"("id":"m2","model":"claude-sonnet-4-5","usage":{"input_tokens":1,"output_tokens":2})"),
+         {{sonnet, counts(1, 0, 0, 0, 1)}, {sonnet, counts(1, 0, 0, 0, 2)}}},
         {"claude same id on two local days gives two records",
          false,
          claude_line("m1", sonnet, kEarlier - kDayMs, {10, 5}) +

@@ -135,6 +135,25 @@ TEST_F(Scan, FastModeOfAnyReportPricesTheMessage) {
     EXPECT_DOUBLE_EQ(*history.days.back().estimated_cost_usd, 10.0);
 }
 
+TEST_F(Scan, AFastReportInTheNewerFileKeepsTheMessageFastWhenAnOlderOneIsLarger) {
+    // Read newest first: the fast report comes first, the larger standard one after it.
+    log(projects() / "p" / "newest.jsonl",
+        claude_line("m1", "claude-opus-4-8", kNowMs - kHourMs, {500'000, 0, 0, 0, 0, true}),
+        kNowMs - 1000);
+    log(projects() / "p" / "middle.jsonl",
+        claude_line("m1", "claude-opus-4-8", kNowMs - kHourMs, {1'000'000, 0}), kNowMs - 2000);
+    log(projects() / "q" / "oldest.jsonl",
+        claude_line("m1", "claude-opus-4-8", kNowMs - kHourMs, {200'000, 0}), kNowMs - 3000);
+    for (const unsigned threads : {1U, 3U}) {
+        cache_ = std::make_shared<ExtractCache>(std::nullopt);
+        const auto history = scan(CoreProvider::Claude, 30, threads);
+        EXPECT_EQ(history.record_count, 1U) << threads;
+        EXPECT_EQ(history.days.back().input_tokens, 1'000'000U) << threads;
+        EXPECT_DOUBLE_EQ(*history.days.back().estimated_cost_usd, 10.0)
+            << threads << " threads: twice the standard price of the largest report";
+    }
+}
+
 TEST_F(Scan, ARecordWithoutMessageIdIsNotCountedAndMarksPartial) {
     log(projects() / "p" / "a.jsonl",
         R"({"type":"assistant","timestamp":"2026-06-15T11:00:00Z","message":{"model":"x","usage":{"input_tokens":1,"output_tokens":1}}})"

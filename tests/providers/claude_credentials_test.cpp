@@ -148,7 +148,7 @@ protected:
                 asked_.emplace_back(service);
                 auto item = items_.find(service);
                 if (item == items_.end()) {
-                    return std::unexpected(std::string("No accessible Keychain sign-in was found. "
+                    return std::unexpected(std::string("No accessible keyring sign-in was found. "
                                                        "Sign in to the provider app first."));
                 }
                 return item->second;

@@ -16,8 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::string_view kNotFound =
-    "No accessible Keychain sign-in was found. Sign in to the provider app first.";
-constexpr std::string_view kTooLong = "Keychain returned an unsupported sign-in.";
+    "No accessible keyring sign-in was found. Sign in to the provider app first.";
+constexpr std::string_view kTooLong = "The keyring returned an unsupported sign-in.";
 
 using testing::FakeSecretTool;
 
@@ -43,7 +43,7 @@ TEST(KeychainRead, AnswersFromTheToolsOutput) {
          std::unexpected(std::string(kTooLong))},
         {"a secret that is not UTF-8 cannot be read",
          {{"out_hex", "e96c6c65"}},
-         std::unexpected(std::string("Keychain sign-in could not be read."))},
+         std::unexpected(std::string("The keyring sign-in could not be read."))},
         {"output with a failing exit is not used",
          {{"out", "partial"}, {"exit", 44}},
          std::unexpected(std::string(kNotFound))},
@@ -79,9 +79,10 @@ TEST(KeychainRead, AToolThatHangsIsKilledAtTheDeadline) {
     auto tool = store.tool();
     tool.time_limit = 300ms;
 
-    EXPECT_EQ(read_keychain_password("Cursor Safe Storage", tool),
-              std::unexpected(std::string(
-                  "Keychain access timed out. Allow access when macOS asks, then try again.")));
+    EXPECT_EQ(
+        read_keychain_password("Cursor Safe Storage", tool),
+        std::unexpected(std::string(
+            "Keyring access timed out. Allow access when your desktop asks, then try again.")));
 
     // Killed and reaped: the process is gone, not left running or as a zombie.
     const auto runs = store.runs();
@@ -95,7 +96,7 @@ TEST(KeychainRead, AMissingToolCannotBeStarted) {
     SecretLookupTool tool;
     tool.program = "/nonexistent/secret-tool";
     EXPECT_EQ(read_keychain_password("Cursor Safe Storage", tool),
-              std::unexpected(std::string("macOS Keychain could not be accessed.")));
+              std::unexpected(std::string("The keyring could not be accessed.")));
 }
 
 } // namespace

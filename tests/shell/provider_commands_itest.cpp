@@ -276,5 +276,40 @@ TEST_F(ProviderCommands, ReadUsageHistoryScansTheProfileLogsAndWakesThePanel) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+TEST_F(ProviderCommands, ReadUsageHistoryReadsCodexSessionsAndArchivedSessions) {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    const fs::path codex = home() / ".codex";
+    write_private_file(codex / "archived_sessions/rollout-a.jsonl",
+                       testing::codex_turn_line("gpt-5", now - 7'200'000) +
+                           testing::codex_tokens_line(now - 7'200'000, 100, 0, 10));
+    auto driver = start_driver();
+    // Archived conversations alone make the history available.
+    driver.send(request(1, "read_usage_history", R"({"providerId":"codex"})"));
+    const auto archived = reply_of(driver.read_line(), 1);
+    ASSERT_EQ(archived.value("ok", false), true) << archived.dump();
+    EXPECT_EQ(archived["value"]["available"], true);
+    EXPECT_EQ(archived["value"]["recordCount"], 1);
+    EXPECT_EQ(driver.read_line(), kUsageWakeLine);
+
+    // Both roots are read; a log elsewhere in the profile folder is not.
+    write_private_file(codex / "sessions/2026/06/15/rollout-b.jsonl",
+                       testing::codex_turn_line("gpt-5", now - 3'600'000) +
+                           testing::codex_tokens_line(now - 3'600'000, 200, 0, 20));
+    write_private_file(codex / "log/stray.jsonl",
+                       testing::codex_turn_line("gpt-5", now - 3'600'000) +
+                           testing::codex_tokens_line(now - 3'600'000, 1'000, 0, 1));
+    driver.send(request(2, "read_usage_history", R"({"providerId":"codex","days":90})"));
+    const auto both = reply_of(driver.read_line(), 2);
+    ASSERT_EQ(both.value("ok", false), true) << both.dump();
+    EXPECT_EQ(both["value"]["recordCount"], 2);
+    EXPECT_EQ(both["value"]["models"],
+              nlohmann::json::parse(R"([{"name":"gpt-5","totalTokens":330}])"));
+    EXPECT_EQ(driver.read_line(), kUsageWakeLine);
+    auto [rest, status] = driver.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 } // namespace
 } // namespace tessaline

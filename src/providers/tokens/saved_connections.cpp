@@ -2,6 +2,7 @@
 
 #include "providers/catalog/catalog.h"
 #include "providers/pending_changes.h"
+#include "support/platform_texts.h"
 
 #include <algorithm>
 #include <memory>
@@ -17,8 +18,7 @@ constexpr std::string_view kUnderReviewMessage =
     "This provider's read-only integration is still under review.";
 constexpr std::string_view kNoSavedCredentialMessage =
     "This connection does not use a saved credential.";
-constexpr std::string_view kUnlockIncompleteMessage =
-    "Keychain access could not complete. Try again in Connections.";
+constexpr std::string_view kUnlockIncompleteMessage = platform_text::keyring_access_incomplete;
 constexpr std::string_view kGenerationReadIncompleteMessage =
     "The saved account token could not be read.";
 constexpr std::string_view kOtherConnectionMessage =

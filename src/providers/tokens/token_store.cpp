@@ -11,14 +11,10 @@ using platform::SecretStatus;
 
 constexpr std::string_view kInvalidSizeMessage =
     "The saved token has an invalid size. Replace it in Connections.";
-constexpr std::string_view kUnreadableItemMessage =
-    "The saved connection could not be read from Keychain. Try again in Connections.";
-constexpr std::string_view kSaveFailedMessage =
-    "Keychain could not save the token. Allow access if asked, then try again.";
-constexpr std::string_view kDeleteFailedMessage =
-    "The saved token could not be removed from Keychain.";
-constexpr std::string_view kRemoveRefusedMessage =
-    "Keychain could not remove the token. Allow access if asked, then try again.";
+constexpr std::string_view kUnreadableItemMessage = platform_text::saved_connection_unreadable;
+constexpr std::string_view kSaveFailedMessage = platform_text::keyring_save_failed;
+constexpr std::string_view kDeleteFailedMessage = platform_text::saved_token_not_removed;
+constexpr std::string_view kRemoveRefusedMessage = platform_text::keyring_remove_failed;
 constexpr std::string_view kOtherProviderMessage =
     "Saved token belongs to another provider. Reconnect in Connections.";
 constexpr std::string_view kNotSecuredMessage = "Account token could not be secured.";

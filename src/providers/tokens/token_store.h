@@ -9,6 +9,7 @@
 #include "providers/snapshot.h"
 #include "providers/tokens/account_token.h"
 #include "providers/tokens/stored_token.h"
+#include "support/platform_texts.h"
 
 #include <cstddef>
 #include <expected>
@@ -31,8 +32,7 @@ inline constexpr std::string_view kNoSavedTokenMessage =
     "No saved token. Add a connection in Connections.";
 inline constexpr std::string_view kSavedConnectionLockedMessage =
     "Saved connection is locked. Open Connections and choose Unlock saved connection.";
-inline constexpr std::string_view kKeychainBrokenMessage =
-    "Keychain access is unavailable. Restart Tessaline and try again.";
+inline constexpr std::string_view kKeychainBrokenMessage = platform_text::keyring_unavailable;
 inline constexpr std::string_view kSavedTokenUnreadableMessage =
     "Saved token could not be opened. Replace it in Connections.";
 inline constexpr std::string_view kClaudeTokensUnsupportedMessage =

@@ -27,7 +27,7 @@ constexpr std::string_view kSignIn = "Sign in to Cursor on this device, then try
 constexpr std::string_view kOpenFailed =
     "Cursor's local sign-in could not be opened. Close and reopen Cursor, then try again.";
 constexpr std::string_view kNotFound =
-    "No accessible Keychain sign-in was found. Sign in to the provider app first.";
+    "No accessible keyring sign-in was found. Sign in to the provider app first.";
 
 Result failed(std::string_view text) {
     return std::unexpected(std::string(text));

@@ -36,7 +36,7 @@ struct FakeStore {
             auto item = items.find(service);
             return item != items.end()
                        ? item->second
-                       : failed("No accessible Keychain sign-in was found. Sign in to the "
+                       : failed("No accessible keyring sign-in was found. Sign in to the "
                                 "provider app first.");
         };
     }
@@ -85,13 +85,13 @@ TEST(DecodeCursorSignIn, PlainAndSealedValues) {
          {"Cursor Safe Storage"}},
         {"the secret store's refusal is the answer",
          seal("v11", kStoredPassword, token),
-         failed("Keychain access timed out. Allow access when macOS asks, then try again."),
-         failed("Keychain access timed out. Allow access when macOS asks, then try again."),
+         failed("Keyring access timed out. Allow access when your desktop asks, then try again."),
+         failed("Keyring access timed out. Allow access when your desktop asks, then try again."),
          {"Cursor Safe Storage"}},
         {"a wrong password fails to unlock",
          seal("v11", "another password", token),
          std::string(kStoredPassword),
-         failed("Cursor's sign-in could not be unlocked. Allow Keychain access if asked, then "
+         failed("Cursor's sign-in could not be unlocked. Allow keyring access if asked, then "
                 "try again."),
          {"Cursor Safe Storage"}},
         {"not base64",

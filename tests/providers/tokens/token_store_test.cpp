@@ -20,7 +20,7 @@ using platform::SecretStatus;
 constexpr std::string_view kInvalidSize =
     "The saved token has an invalid size. Replace it in Connections.";
 constexpr std::string_view kUnreadable =
-    "The saved connection could not be read from Keychain. Try again in Connections.";
+    "The saved connection could not be read from the keyring. Try again in Connections.";
 
 std::unexpected<std::string> refused(std::string_view text) {
     return std::unexpected(std::string(text));
@@ -83,14 +83,14 @@ TEST_F(TokenStore, WriteFailuresHaveTheirOwnTexts) {
         std::string_view remove_text;
     } cases[] = {
         {SecretStatus::locked,
-         "Keychain could not save the token. Allow access if asked, then try again.",
-         "Keychain could not remove the token. Allow access if asked, then try again."},
+         "The keyring could not save the token. Allow access if asked, then try again.",
+         "The keyring could not remove the token. Allow access if asked, then try again."},
         {SecretStatus::unavailable,
-         "Keychain could not save the token. Allow access if asked, then try again.",
-         "Keychain could not remove the token. Allow access if asked, then try again."},
+         "The keyring could not save the token. Allow access if asked, then try again.",
+         "The keyring could not remove the token. Allow access if asked, then try again."},
         {SecretStatus::write_failed,
-         "Keychain could not save the token. Allow access if asked, then try again.",
-         "The saved token could not be removed from Keychain."},
+         "The keyring could not save the token. Allow access if asked, then try again.",
+         "The saved token could not be removed from the keyring."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.status));

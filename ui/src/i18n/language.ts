@@ -1,5 +1,6 @@
 import { en, type Messages } from "./en";
 import { setCurrentLocale } from "./locale";
+import { platformNative } from "./platformTexts";
 
 export const languages = [
   { id: "en", name: "English", base: "en-US", rtl: false },
@@ -98,11 +99,13 @@ export function applyLanguage(setting: string, preferred: readonly string[] = pr
   return true;
 }
 
-export async function loadLanguage(id: LanguageId): Promise<void> {
+// The texts of the shared table of platform texts join every bundle's native map, so that the
+// table stays their one source.
+export async function loadLanguage(id: LanguageId, loader = bundleLoaders[id]): Promise<void> {
   if (loaded.has(id)) return;
-  const loader = bundleLoaders[id];
   if (!loader) throw new Error(`The ${id} language bundle is not available.`);
-  loaded.set(id, await loader());
+  const bundle = await loader();
+  loaded.set(id, { messages: bundle.messages, native: { ...bundle.native, ...platformNative(id) } });
 }
 
 export function currentLanguage(): LanguageId {

@@ -1,0 +1,53 @@
+import { afterEach, describe, expect, test } from "vitest";
+import table from "../../../src/support/platform_texts.json";
+import { licenseText, privacyText } from "../../src/consent/documents";
+import { en } from "../../src/i18n/en";
+import { applyLanguage, languages, loadLanguage, translateNative } from "../../src/i18n/language";
+
+// What a Linux user must not read: the names of another system's facilities.
+const foreign = /macos|keychain|finder|system settings|login items|\bthis mac\b/i;
+
+// Every text of a message tree; a leaf that is a function is read as its source, which holds
+// its wording.
+function texts(tree: unknown): string[] {
+  if (typeof tree === "string") return [tree];
+  if (typeof tree === "function") return [tree.toString()];
+  if (tree && typeof tree === "object") return Object.values(tree).flatMap(texts);
+  return [];
+}
+
+describe("texts that name the desktop's facilities", () => {
+  test("no text of the page or of the shared table names another system's facility", () => {
+    const all = [...texts(en), licenseText, privacyText, ...texts(table)];
+    expect(all.length).toBeGreaterThan(300);
+    expect(all.filter((text) => foreign.test(text))).toEqual([]);
+  });
+
+  test("the shared table has a translation in every language for each text", () => {
+    for (const [name, entry] of Object.entries(table)) {
+      expect(Object.keys(entry).sort(), name).toEqual(languages.map((language) => language.id).sort());
+      for (const text of Object.values(entry)) expect(text.trim(), name).not.toBe("");
+    }
+  });
+
+  describe("a keyring text from the core", () => {
+    afterEach(() => applyLanguage("en", ["en-US"]));
+
+    // Exactly what the core sends when the keyring cannot be reached.
+    const fromTheCore = "The keyring could not be accessed.";
+
+    test("is shown in the language in force, whatever the language's own bundle holds", async () => {
+      await loadLanguage("de", async () => ({ messages: en, native: { [fromTheCore]: "veraltet" } }));
+      expect(applyLanguage("de", ["de-DE"])).toBe(true);
+      expect(translateNative(fromTheCore)).toBe("Auf den Schlüsselbund konnte nicht zugegriffen werden.");
+      expect(translateNative("Keyring access is unavailable. Restart Tessaline and try again.")).toBe(
+        "Der Zugriff auf den Schlüsselbund ist nicht verfügbar. Starten Sie Tessaline neu und versuchen Sie es erneut.",
+      );
+    });
+
+    test("stays as the core wrote it in English", () => {
+      expect(applyLanguage("en", ["en-US"])).toBe(true);
+      expect(translateNative(fromTheCore)).toBe(fromTheCore);
+    });
+  });
+});
