@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -325,6 +326,24 @@ TEST(CodexQuotaSession, TheServersOwnHelpersEndWithTheSession) {
         EXPECT_TRUE(helper_was_killed(helpers[0]));
         expect_nothing_left(fake);
     }
+}
+
+TEST(CodexQuotaSession, AMissingCodexHomeAsksForASignInWithoutStartingTheCli) {
+    FakeCodex fake;
+    fake.script(answered_session({{"result", kRateLimits}}));
+    std::ofstream(fake.profile() / "not-a-folder") << "{}";
+    for (const auto& folder : {fake.profile() / "missing", fake.profile() / "not-a-folder"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(read_codex_quota(folder, fake.settings()),
+                  codex_quota_failed(kCodexSignInNeededMessage));
+    }
+    EXPECT_TRUE(fake.starts().empty());
+
+    // Without a CLI, installing it comes first.
+    auto settings = fake.settings();
+    settings.find_cli = [] { return std::optional<std::filesystem::path>(); };
+    EXPECT_EQ(read_codex_quota(fake.profile() / "missing", settings),
+              codex_quota_failed(kCodexCliMissingMessage));
 }
 
 TEST(CodexQuotaSession, MissingOrUnstartableCli) {

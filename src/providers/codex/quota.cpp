@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <mutex>
+#include <system_error>
 #include <unordered_set>
 
 namespace tessaline {
@@ -111,6 +112,12 @@ CodexQuotaResult read_codex_quota(const std::filesystem::path& profile_folder,
     const auto cli = settings.find_cli();
     if (!cli) {
         return codex_quota_failed(kCodexCliMissingMessage);
+    }
+    // The CLI refuses to start with a Codex home that does not exist. The default one is
+    // missing until the user first signs in to the CLI, so that is what to tell them.
+    std::error_code error;
+    if (!std::filesystem::is_directory(profile_folder, error)) {
+        return codex_quota_failed(kCodexSignInNeededMessage);
     }
     return run_session(app_server_options(*cli, profile_folder, settings),
                        settings.profile_time_limit, std::nullopt);
