@@ -124,6 +124,25 @@ TEST(CodexQuotaSession, TokenSessionSignsInOverTheSessionInAPrivateHome) {
     expect_nothing_left(fake);
 }
 
+TEST(CodexQuotaSession, ATokenWithoutAccountIdSignsInWithoutTheMember) {
+    FakeCodex fake;
+    fake.script(Json::array({{{"await", "initialize"}},
+                             {{"answer", {{"result", Json::object()}}}},
+                             {{"await", "account/login/start"}},
+                             {{"answer", {{"result", {{"type", "chatgptAuthTokens"}}}}}},
+                             {{"await", "account/rateLimits/read"}},
+                             {{"answer", {{"result", kRateLimits}}}}}));
+    const AccountToken token{"chatgpt-access-token-123", std::nullopt};
+    EXPECT_EQ(read_codex_quota_with_token(token, fake.settings()),
+              CodexQuotaResult{CodexQuotaResult::Limits{kRateLimits}});
+    const auto lines = fake.received_lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(
+        lines[2],
+        R"({"id":2,"method":"account/login/start","params":{"accessToken":"chatgpt-access-token-123","type":"chatgptAuthTokens"}})");
+    expect_nothing_left(fake);
+}
+
 TEST(CodexQuotaSession, OutcomesOfTheExchange) {
     const Json init =
         Json::array({{{"await", "initialize"}}, {{"answer", {{"result", Json::object()}}}}});
