@@ -89,14 +89,19 @@ bool is_directory_followed(const fs::path& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Whether the file's first two bytes can be read and are not "#!". Opened without blocking, so
-// a file swapped for a FIFO after its status was taken cannot hold the search.
-bool begins_without_shebang(const fs::path& path) {
+// Whether the file begins with the ELF magic, the mark of a program the kernel runs itself.
+// Anything else needs an interpreter or is no program at all: a "#!" launcher, or the text
+// placeholder npm leaves in place of a native build when install scripts are skipped. Opened
+// without blocking, so a file swapped for a FIFO after its status was taken cannot hold the
+// search.
+bool begins_with_elf_magic(const fs::path& path) {
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!file) {
         return false;
     }
-    std::array<char, 2> head{};
+    constexpr std::string_view kElfMagic = "\x7f"
+                                           "ELF";
+    std::array<char, kElfMagic.size()> head{};
     std::size_t got = 0;
     while (got < head.size()) {
         ssize_t n = ::read(file.get(), head.data() + got, head.size() - got);
@@ -108,11 +113,11 @@ bool begins_without_shebang(const fs::path& path) {
         }
         got += static_cast<std::size_t>(n);
     }
-    return !(head[0] == '#' && head[1] == '!');
+    return std::string_view(head.data(), head.size()) == kElfMagic;
 }
 
 bool is_claude_candidate(const fs::path& path) {
-    return is_regular_file_followed(path) && begins_without_shebang(path);
+    return is_regular_file_followed(path) && begins_with_elf_magic(path);
 }
 
 // The folder that holds `path`, read the way a person would: "/a/b/" is inside "/a". The root
@@ -308,7 +313,7 @@ bool is_native_executable(const fs::path& path) {
         target && target->filename().string().starts_with(kVoltaShimPrefix)) {
         return false;
     }
-    return begins_without_shebang(path);
+    return begins_with_elf_magic(path);
 }
 
 std::optional<fs::path> find_codex_in_package(const fs::path& package) {

@@ -2,9 +2,11 @@
 
 // Finding the providers' own command-line tools (the native Claude Code CLI, the Codex CLI)
 // without asking a shell: a fixed list of the places where these tools are commonly installed is
-// searched in a fixed order, and the first candidate that is a native executable wins. Script
-// launchers ("#!") and version-manager shims are refused, because they need an interpreter or
-// a shell environment that a child started with an explicit environment does not have.
+// searched in a fixed order, and the first candidate that is a native executable (an ELF file)
+// wins. Script launchers ("#!") and version-manager shims are refused, because they need an
+// interpreter or a shell environment that a child started with an explicit environment does not
+// have; so is anything else that is not a program, such as the text placeholder npm leaves where
+// an install script would have put the native build.
 //
 // Nothing is remembered between searches, so a tool installed or upgraded while the program
 // runs is found by the next search. A miss is an absent result; each caller words it.
@@ -54,7 +56,7 @@ std::optional<std::filesystem::path> find_claude_cli();
 std::optional<std::filesystem::path> find_codex_cli(const CliSearchContext& context);
 std::optional<std::filesystem::path> find_codex_cli();
 
-// A regular file (links followed) that is no version-manager shim and does not begin with "#!".
+// A regular file (links followed) that is no version-manager shim and begins with the ELF magic.
 // The execute permission is not examined.
 bool is_native_executable(const std::filesystem::path& path);
 

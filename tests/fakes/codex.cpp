@@ -18,6 +18,10 @@
 //   {"write_home_file": N}  create the file N inside $CODEX_HOME (as the CLI's sign-in would)
 //   {"sleep": MS}           sleep
 //   {"hang": true}          sleep until killed
+//   {"helper": PATH}        start a helper process that sleeps until killed, in our process
+//                           group (as the CLI runs git); its pid is appended to PATH. Its input
+//                           and output are /dev/null unless the step also holds
+//                           "holds_output": true; then it keeps our output open while it lives
 //   {"exit": N}             exit with code N at once
 // Writes go straight to the descriptors, so a kill loses nothing already written.
 
@@ -189,6 +193,23 @@ int main(int argc, char** argv) {
             for (;;) {
                 sleep_ms(3600L * 1000);
             }
+        } else if (step.contains("helper")) {
+            const pid_t helper = ::fork();
+            if (helper < 0) {
+                fail("cannot start a helper");
+            }
+            if (helper == 0) {
+                if (!step.value("holds_output", false)) {
+                    const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+                    if (null_fd < 0 || ::dup2(null_fd, 0) < 0 || ::dup2(null_fd, 1) < 0) {
+                        std::_Exit(71);
+                    }
+                }
+                for (;;) {
+                    sleep_ms(3600L * 1000);
+                }
+            }
+            append_line(step["helper"].get<std::string>(), std::to_string(helper));
         } else if (step.contains("exit")) {
             std::_Exit(step["exit"].get<int>());
         } else {

@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 const fs::path kNativeProgram = TESSALINE_FAKE_BIN_DIR "/scripted_cli";
 
 // One entry of a laid-out tree: a path below the test folder and what it is: "native" (a copy
-// of a real executable), "script" (an npm or shell launcher), "byte" (a one-byte file), "dir",
-// or "->TARGET" (a symbolic link; TARGET as written, relative to the link's folder or absolute).
+// of a real executable), "script" (an npm or shell launcher), "placeholder" (the text npm leaves
+// where an install script would have put a native build), "byte" (a one-byte file), "dir", or
+// "->TARGET" (a symbolic link; TARGET as written, relative to the link's folder or absolute).
 struct Entry {
     std::string path;
     std::string kind;
@@ -35,6 +36,9 @@ void lay_out(const fs::path& base, const std::vector<Entry>& entries) {
             fs::copy_file(kNativeProgram, path, fs::copy_options::overwrite_existing);
         } else if (kind == "script") {
             write_bytes(path, "#!/usr/bin/env node\nrequire('../lib/main.js');\n");
+        } else if (kind == "placeholder") {
+            write_bytes(path, "This file is replaced by the native build when the package's "
+                              "install script runs.\n");
         } else if (kind == "byte") {
             write_bytes(path, "\x7f");
         } else if (kind == "dir") {
@@ -149,6 +153,13 @@ TEST_F(CliDiscovery, ClaudeIsTheFirstNativeFileInSearchOrder) {
          {"PATH={tmp}/p1"},
          true,
          "home/bin/claude"},
+        {"npm's placeholder behind the package's bin link is skipped",
+         {{"npm/lib/node_modules/@anthropic-ai/claude-code/bin/claude.exe", "placeholder"},
+          {"npm/bin/claude", "->../lib/node_modules/@anthropic-ai/claude-code/bin/claude.exe"},
+          {"home/.local/bin/claude", "native"}},
+         {"PATH={tmp}/npm/bin"},
+         true,
+         "home/.local/bin/claude"},
         {"a link to a native file is taken as the link",
          {{"p1/claude", "->../versions/2.1.0/claude"}, {"versions/2.1.0/claude", "native"}},
          {"PATH={tmp}/p1"},
@@ -310,9 +321,42 @@ TEST_F(CliDiscovery, OneByteCodexIsNoExecutable) {
     EXPECT_EQ(find_codex_cli(context()), std::nullopt);
 }
 
-TEST_F(CliDiscovery, ACodexLauncherScriptFirstOnPathIsPassedOver) {
-    lay_out(tmp.path(), {{"p1/codex", "script"}, {"p2/codex", "native"}});
-    EXPECT_EQ(find_codex_cli(context({"PATH={tmp}/p1:{tmp}/p2"}, false)), tmp / "p2/codex");
+TEST_F(CliDiscovery, ACodexThatIsNoProgramFirstOnPathIsPassedOver) {
+    for (const char* kind : {"script", "placeholder"}) {
+        SCOPED_TRACE(kind);
+        testing::TempDir case_dir;
+        lay_out(case_dir.path(), {{"p1/codex", kind}, {"p2/codex", "native"}});
+        EXPECT_EQ(find_codex_cli(search_below(case_dir.path(), {"PATH={tmp}/p1:{tmp}/p2"}, false)),
+                  case_dir / "p2/codex");
+    }
+}
+
+TEST_F(CliDiscovery, ANativeExecutableBeginsWithTheElfMagic) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool native;
+    };
+    const std::string magic = "\x7f"
+                              "ELF";
+    const Case cases[] = {
+        {"the magic alone", magic, true},
+        {"the magic cut short", magic.substr(0, 3), false},
+        {"the magic's letters without its first byte", "ELF\x7f", false},
+        {"a launcher", "#!/bin/sh\nexec node cli.js\n", false},
+        {"text", "claude native binary not installed\n", false},
+        {"nothing", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = tmp / "candidate";
+        write_bytes(file, c.bytes);
+        EXPECT_EQ(is_native_executable(file), c.native);
+        fs::create_directories(tmp / "bin");
+        fs::copy_file(file, tmp / "bin/claude", fs::copy_options::overwrite_existing);
+        EXPECT_EQ(find_claude_cli(context({"PATH={tmp}/bin"}, false)).has_value(), c.native);
+    }
+    EXPECT_TRUE(is_native_executable(kNativeProgram));
 }
 
 TEST_F(CliDiscovery, PackageWhoseParentIsMissingHasNoBuild) {

@@ -2,11 +2,16 @@
 
 #include "providers/codex/quota.h"
 
+#include "fixtures/adopted_children.h"
 #include "fixtures/fake_codex.h"
 #include "support/json.h"
 
 #include <algorithm>
+#include <csignal>
+#include <fstream>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -27,6 +32,9 @@ const Json kRateLimits = {
        {{"usedPercent", 12.5}, {"windowDurationMins", 300}, {"resetsAt", 1'750'001'000}}}}}};
 
 const AccountToken kToken{"chatgpt-access-token-123", "acct-42"};
+
+// How long a killed helper may take to come to us; one that still runs by then was not killed.
+constexpr auto kHelperWait = std::chrono::seconds(10);
 
 // Every started child is gone and reaped, and no token session folder is left.
 void expect_nothing_left(const FakeCodex& fake) {
@@ -49,7 +57,7 @@ TEST(CodexQuotaSession, ProfileSessionReadsTheLimitsWithThePlainArgumentsAndEnvi
     FakeCodex fake;
     fake.script(answered_session({{"result", kRateLimits}}));
     const auto result =
-        read_codex_quota("/home/someone/.codex", fake.settings({"PATH=/usr/bin", "LANG=C"}));
+        read_codex_quota(fake.profile(), fake.settings({"PATH=/usr/bin", "LANG=C"}));
     EXPECT_EQ(result, CodexQuotaResult{CodexQuotaResult::Limits{kRateLimits}});
 
     const auto starts = fake.starts();
@@ -57,7 +65,7 @@ TEST(CodexQuotaSession, ProfileSessionReadsTheLimitsWithThePlainArgumentsAndEnvi
     EXPECT_EQ(starts[0]["argv"], Json::array({FakeCodex::executable().string(), "app-server",
                                               "--listen", "stdio://"}));
     auto expected_env = fake.base_environment({"PATH=/usr/bin", "LANG=C"});
-    expected_env.push_back("CODEX_HOME=/home/someone/.codex");
+    expected_env.push_back("CODEX_HOME=" + fake.profile().string());
     EXPECT_EQ(sorted(starts[0]["env"].get<std::vector<std::string>>()), sorted(expected_env));
     EXPECT_EQ(starts[0]["cwd"], current_folder());
 
@@ -113,6 +121,25 @@ TEST(CodexQuotaSession, TokenSessionSignsInOverTheSessionInAPrivateHome) {
                                    {"chatgptAccountId", "acct-42"}}}}));
     EXPECT_EQ(received[3], Json({{"id", 1}, {"method", "account/rateLimits/read"}}));
     EXPECT_EQ(starts[0].dump().find(kToken.access_token), std::string::npos);
+    expect_nothing_left(fake);
+}
+
+TEST(CodexQuotaSession, ATokenWithoutAccountIdSignsInWithoutTheMember) {
+    FakeCodex fake;
+    fake.script(Json::array({{{"await", "initialize"}},
+                             {{"answer", {{"result", Json::object()}}}},
+                             {{"await", "account/login/start"}},
+                             {{"answer", {{"result", {{"type", "chatgptAuthTokens"}}}}}},
+                             {{"await", "account/rateLimits/read"}},
+                             {{"answer", {{"result", kRateLimits}}}}}));
+    const AccountToken token{"chatgpt-access-token-123", std::nullopt};
+    EXPECT_EQ(read_codex_quota_with_token(token, fake.settings()),
+              CodexQuotaResult{CodexQuotaResult::Limits{kRateLimits}});
+    const auto lines = fake.received_lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(
+        lines[2],
+        R"({"id":2,"method":"account/login/start","params":{"accessToken":"chatgpt-access-token-123","type":"chatgptAuthTokens"}})");
     expect_nothing_left(fake);
 }
 
@@ -187,7 +214,7 @@ TEST(CodexQuotaSession, OutcomesOfTheExchange) {
         fake.script(c.steps);
         const auto settings = fake.settings();
         const auto result = c.token ? read_codex_quota_with_token(kToken, settings)
-                                    : read_codex_quota("/profile", settings);
+                                    : read_codex_quota(fake.profile(), settings);
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(fake.starts().size(), 1u);
         expect_nothing_left(fake);
@@ -251,7 +278,7 @@ TEST(CodexQuotaSession, TheOutputBudgetCoversExactlyOneMebibyte) {
         const std::string output = output_of_size(c.total);
         ASSERT_EQ(output.size(), c.total);
         fake.script(Json::array({{{"await", "initialize"}}, {{"raw", output}}}));
-        EXPECT_EQ(read_codex_quota("/profile", fake.settings()), c.expected);
+        EXPECT_EQ(read_codex_quota(fake.profile(), fake.settings()), c.expected);
         expect_nothing_left(fake);
     }
 }
@@ -263,22 +290,93 @@ TEST(CodexQuotaSession, SilenceUntilTheDeadlineTimesOutAndKillsTheChild) {
         fake.script(Json::array({{{"hang", true}}}));
         const auto settings = fake.settings({"PATH=/usr/bin"}, std::chrono::milliseconds(300));
         const auto result = token ? read_codex_quota_with_token(kToken, settings)
-                                  : read_codex_quota("/profile", settings);
+                                  : read_codex_quota(fake.profile(), settings);
         EXPECT_EQ(result, codex_quota_failed(kCodexTimedOutMessage));
         expect_nothing_left(fake);
     }
+}
+
+// Whether the helper `pid` was killed. It comes to this process (a child subreaper) once the
+// server that started it is gone, which may be a moment after the helper itself ended. A helper
+// that still runs is killed here, so a failing test leaves nothing behind.
+bool helper_was_killed(pid_t pid) {
+    const auto give_up = std::chrono::steady_clock::now() + kHelperWait;
+    for (;;) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        }
+        if (std::chrono::steady_clock::now() >= give_up) {
+            ::kill(pid, SIGKILL);
+            (void)testing::reap_adopted(pid, kHelperWait);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST(CodexQuotaSession, TheServersOwnHelpersEndWithTheSession) {
+    // Orphaned helpers come to us, so the test can tell how they ended.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    struct Case {
+        const char* name;
+        Json after_helper;
+        std::chrono::milliseconds time_limit;
+        CodexQuotaResult expected;
+    };
+    const Case cases[] = {
+        {"an answered session", answered_session({{"result", kRateLimits}}),
+         std::chrono::seconds(20), CodexQuotaResult{CodexQuotaResult::Limits{kRateLimits}}},
+        {"a server that never answers", Json::array({{{"hang", true}}}),
+         std::chrono::milliseconds(300), codex_quota_failed(kCodexTimedOutMessage)},
+        {"a server that exits early", Json::array({{{"await", "initialize"}}, {{"exit", 1}}}),
+         std::chrono::seconds(20), codex_quota_failed(kCodexLookupIncompleteMessage)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCodex fake;
+        Json steps = Json::array({fake.helper_step()});
+        steps.insert(steps.end(), c.after_helper.begin(), c.after_helper.end());
+        fake.script(steps);
+        EXPECT_EQ(read_codex_quota(fake.profile(), fake.settings({"PATH=/usr/bin"}, c.time_limit)),
+                  c.expected);
+        const auto helpers = fake.helper_pids();
+        ASSERT_EQ(helpers.size(), 1u);
+        EXPECT_TRUE(helper_was_killed(helpers[0]));
+        expect_nothing_left(fake);
+    }
+}
+
+TEST(CodexQuotaSession, AMissingCodexHomeAsksForASignInWithoutStartingTheCli) {
+    FakeCodex fake;
+    fake.script(answered_session({{"result", kRateLimits}}));
+    std::ofstream(fake.profile() / "not-a-folder") << "{}";
+    for (const auto& folder : {fake.profile() / "missing", fake.profile() / "not-a-folder"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(read_codex_quota(folder, fake.settings()),
+                  codex_quota_failed(kCodexSignInNeededMessage));
+    }
+    EXPECT_TRUE(fake.starts().empty());
+
+    // Without a CLI, installing it comes first.
+    auto settings = fake.settings();
+    settings.find_cli = [] { return std::optional<std::filesystem::path>(); };
+    EXPECT_EQ(read_codex_quota(fake.profile() / "missing", settings),
+              codex_quota_failed(kCodexCliMissingMessage));
 }
 
 TEST(CodexQuotaSession, MissingOrUnstartableCli) {
     FakeCodex fake;
     auto settings = fake.settings();
     settings.find_cli = [] { return std::optional<std::filesystem::path>(); };
-    EXPECT_EQ(read_codex_quota("/profile", settings), codex_quota_failed(kCodexCliMissingMessage));
+    EXPECT_EQ(read_codex_quota(fake.profile(), settings),
+              codex_quota_failed(kCodexCliMissingMessage));
     EXPECT_EQ(read_codex_quota_with_token(kToken, settings),
               codex_quota_failed(kCodexCliMissingForTokenMessage));
 
     settings.find_cli = [] { return std::optional<std::filesystem::path>("/nonexistent/codex"); };
-    EXPECT_EQ(read_codex_quota("/profile", settings), codex_quota_failed(kCodexStartFailedMessage));
+    EXPECT_EQ(read_codex_quota(fake.profile(), settings),
+              codex_quota_failed(kCodexStartFailedMessage));
     EXPECT_EQ(read_codex_quota_with_token(kToken, settings),
               codex_quota_failed(kCodexStartFailedMessage));
     EXPECT_TRUE(fake.token_folders().empty());
@@ -309,10 +407,34 @@ TEST(CodexQuotaSessionDeathTest, ExitKillsTheRunningSessionChild) {
             const bool ok = result == codex_quota_failed(kCodexLookupIncompleteMessage) &&
                             process_gone(fake.starts()[0]["pid"].get<int>()) &&
                             fake.token_folders().empty() &&
-                            read_codex_quota("/profile", settings) ==
+                            read_codex_quota(fake.profile(), settings) ==
                                 codex_quota_failed(kCodexStartFailedMessage) &&
                             fake.starts().size() == 1;
             std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(CodexQuotaSessionDeathTest, ExitKillsTheServersOwnHelpersToo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+                std::_Exit(2);
+            }
+            // The helper keeps the server's output open, so the session goes on until the
+            // helper is gone: the exit's kill alone must reach it, as the application ends
+            // without waiting for its sessions.
+            FakeCodex fake;
+            fake.script(Json::array({fake.helper_step(true), {{"hang", true}}}));
+            const auto settings = fake.settings({"PATH=/usr/bin"}, std::chrono::minutes(1));
+            std::thread session([&] { (void)read_codex_quota(fake.profile(), settings); });
+            session.detach();
+            while (fake.helper_pids().empty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            kill_codex_session_children();
+            std::_Exit(helper_was_killed(fake.helper_pids()[0]) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

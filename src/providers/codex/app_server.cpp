@@ -230,13 +230,12 @@ Json initialized_notification() {
 }
 
 Json login_request(const AccountToken& token) {
-    Json account_id = token.account_id ? Json(*token.account_id) : Json(nullptr);
-    return {{"id", kLoginId},
-            {"method", "account/login/start"},
-            {"params",
-             {{"type", kTokenLoginType},
-              {"accessToken", token.access_token},
-              {"chatgptAccountId", std::move(account_id)}}}};
+    Json params = {{"type", kTokenLoginType}, {"accessToken", token.access_token}};
+    // The server refuses a null account id; without one the member is left out.
+    if (token.account_id) {
+        params["chatgptAccountId"] = *token.account_id;
+    }
+    return {{"id", kLoginId}, {"method", "account/login/start"}, {"params", std::move(params)}};
 }
 
 Json rate_limits_request() {

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <mutex>
+#include <system_error>
 #include <unordered_set>
 
 namespace tessaline {
@@ -14,11 +15,15 @@ namespace tessaline {
 namespace {
 
 // The app-server children whose sessions are running, so that the application's exit can
-// kill them. A child is killed while still registered and only then forgotten and reaped, so
-// the exit never signals a process id that has been reaped (and may belong to someone else).
+// kill them. Each child leads a process group of its own and the whole group is killed: the
+// CLI starts helpers of its own (a signed-out CLI runs git), which would otherwise live on
+// without a parent. A group is killed while its leader is still registered and unreaped, and
+// only then forgotten and reaped, so the exit never signals a group id that has been freed
+// (and may belong to someone else).
 class SessionChildren {
 public:
-    std::expected<ChildProcess, std::string> spawn(const SpawnOptions& options) {
+    std::expected<ChildProcess, std::string> spawn(SpawnOptions options) {
+        options.new_process_group = true;
         std::lock_guard hold(mutex_);
         if (closed_) {
             return std::unexpected(std::string("The application is exiting."));
@@ -33,7 +38,7 @@ public:
     void end(ChildProcess& child) {
         {
             std::lock_guard hold(mutex_);
-            child.kill();
+            child.kill_group();
             running_.erase(child.pid());
         }
         kill_child_process(child);
@@ -42,14 +47,14 @@ public:
     void kill_all() {
         std::lock_guard hold(mutex_);
         closed_ = true;
-        for (pid_t pid : running_) {
-            ::kill(pid, SIGKILL);
+        for (pid_t group : running_) {
+            ::kill(-group, SIGKILL);
         }
     }
 
 private:
     std::mutex mutex_;
-    std::unordered_set<pid_t> running_;
+    std::unordered_set<pid_t> running_; // process group ids, which are the leaders' pids
     bool closed_ = false;
 };
 
@@ -107,6 +112,12 @@ CodexQuotaResult read_codex_quota(const std::filesystem::path& profile_folder,
     const auto cli = settings.find_cli();
     if (!cli) {
         return codex_quota_failed(kCodexCliMissingMessage);
+    }
+    // The CLI refuses to start with a Codex home that does not exist. The default one is
+    // missing until the user first signs in to the CLI, so that is what to tell them.
+    std::error_code error;
+    if (!std::filesystem::is_directory(profile_folder, error)) {
+        return codex_quota_failed(kCodexSignInNeededMessage);
     }
     return run_session(app_server_options(*cli, profile_folder, settings),
                        settings.profile_time_limit, std::nullopt);

@@ -45,7 +45,8 @@ struct CodexSessionSettings {
     static CodexSessionSettings of_this_process();
 };
 
-// A session with `profile_folder` as the Codex home.
+// A session with `profile_folder` as the Codex home. A folder that is missing (the CLI was
+// never signed in) gives the sign-in text without starting the CLI.
 CodexQuotaResult read_codex_quota(const std::filesystem::path& profile_folder);
 CodexQuotaResult read_codex_quota(const std::filesystem::path& profile_folder,
                                   const CodexSessionSettings& settings);
