@@ -1,12 +1,15 @@
 #include "fixtures/dispatch_driver.h"
+#include "fixtures/temp_dir.h"
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace tessaline {
@@ -76,6 +79,26 @@ TEST(DispatchDriverTest, AnswersEveryRequestOnItsOwnLineThenExitsOnceInputEnds) 
     const auto set = std::find(lines.begin(), lines.end(), resolution(12, "true"));
     const auto read = std::find(lines.begin(), lines.end(), resolution(13, "true"));
     EXPECT_LT(set - lines.begin(), read - lines.begin());
+}
+
+// Anything may lie where the stores are kept: a FIFO in a store's place, which nobody ever
+// writes to, must not hold the start.
+TEST(DispatchDriverTest, StartsWhateverLiesInPlaceOfTheStoreFiles) {
+    testing::TempDir home;
+    const auto cache = home.path() / ".cache" / "app.tessaline.desktop";
+    std::filesystem::create_directories(cache);
+    for (const char* store : {"usage-cooldowns-v2.json", "quota-snapshots-v1.json",
+                              "provider-list-v1.json", "additional-cooldowns-v1.json"}) {
+        ASSERT_EQ(::mkfifo((cache / store).c_str(), 0600), 0) << store;
+    }
+
+    Driver driver(testing::driver_environment(home.path()));
+    driver.send(request(1, "validate_profile", R"({"providerId":"codex","directory":"p"})"));
+    // A driver stuck at its start is ended when the test returns.
+    ASSERT_EQ(driver.read_line(),
+              rejection(1, "Choose an absolute local profile directory under your home folder."));
+    auto [rest, status] = driver.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(DispatchDriverTest, RepliesAsRequestsArriveWithoutWaitingForTheEndOfInput) {
