@@ -4,10 +4,6 @@
 #include "support/hash.h"
 #include "support/json.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace tessaline {
 
 namespace {
@@ -31,20 +27,11 @@ void append_length_prefixed(std::string& bytes, std::string_view token) {
 // opened without blocking and must be a regular file, so that a FIFO or device placed there
 // cannot stall the refresh that holds the Codex folder's lock.
 std::optional<std::string> read_codex_auth_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
+    auto content = read_regular_file_limited(path, kMaxCodexAuthBytes + 1);
+    if (!content || content->empty() || content->size() > kMaxCodexAuthBytes) {
         return std::nullopt;
     }
-    struct stat status {};
-    std::optional<std::string> content;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        auto read = read_to_end_limited(fd, kMaxCodexAuthBytes + 1);
-        if (read && !read->empty() && read->size() <= kMaxCodexAuthBytes) {
-            content = std::move(*read);
-        }
-    }
-    ::close(fd);
-    return content;
+    return std::move(*content);
 }
 
 const nlohmann::json* string_member(const nlohmann::json& object, const char* name) {

@@ -2,8 +2,11 @@
 
 #include "support/hash.h"
 #include "support/paths.h"
+#include "support/time.h"
 
 #include <fmt/core.h>
+
+#include <algorithm>
 
 namespace tessaline {
 
@@ -134,6 +137,14 @@ std::optional<CachedResult> take_cached_result(ResultCache::Locked& cache, std::
 
 void store_cached_result(ResultCache::Locked& cache, std::string_view key, CachedResult entry) {
     cache.entries_->insert_or_assign(std::string(key), std::move(entry));
+}
+
+bool reading_still_current(const Snapshot& reading, std::int64_t now_ms,
+                           std::chrono::milliseconds reuse) {
+    const bool reset_passed = std::ranges::any_of(reading.metrics, [&](const Metric& metric) {
+        return metric.reset_at && *metric.reset_at <= now_ms;
+    });
+    return !reset_passed && saturating_sub_ms(now_ms, reading.fetched_at) < reuse.count();
 }
 
 void tidy_live_results(ResultCache::Locked& cache, Clock::Instant now) {

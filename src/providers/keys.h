@@ -4,6 +4,7 @@
 #include "providers/snapshot.h"
 #include "support/clock.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -221,6 +222,14 @@ std::optional<CachedResult> take_cached_result(ResultCache::Locked& cache, std::
 
 // Inserts the entry, replacing any entry of the same key.
 void store_cached_result(ResultCache::Locked& cache, std::string_view key, CachedResult entry);
+
+// Whether a kept reading may still stand for a new one at `now_ms` (UTC): none of its windows
+// has reached its reset time, and by its own `fetched_at` it was read less than `reuse` ago.
+// Every road that reuses readings checks this besides its monotonic reuse time: the monotonic
+// clock stands still while the machine sleeps, so after a resume a reading from before the sleep
+// would still look recent. Only its own time tells how old it is.
+bool reading_still_current(const Snapshot& reading, std::int64_t now_ms,
+                           std::chrono::milliseconds reuse);
 
 // The live reads' cache has no other bound, and its keys are folders the page may keep adding.
 inline constexpr std::size_t kLiveResultsTidyLimit = 16;

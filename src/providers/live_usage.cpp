@@ -118,12 +118,6 @@ std::uint64_t outcome_reuse_seconds(CoreProvider provider, const ProviderRespons
     return std::min(response.reuse_seconds, kMaxLiveReuseSeconds);
 }
 
-bool has_passed_reset(const Snapshot& snapshot, std::int64_t now_ms) {
-    return std::ranges::any_of(snapshot.metrics, [&](const Metric& metric) {
-        return metric.reset_at && *metric.reset_at <= now_ms;
-    });
-}
-
 // Whether a cached outcome may answer this read instead of a new request.
 bool reusable(const CachedResult& entry, const Fingerprint& token_fingerprint,
               std::optional<Clock::Instant> force_since, CoreProvider provider,
@@ -138,16 +132,9 @@ bool reusable(const CachedResult& entry, const Fingerprint& token_fingerprint,
     if (!entry.outcome) {
         return true;
     }
-    const std::int64_t now_ms = clock.now_ms();
-    if (has_passed_reset(*entry.outcome, now_ms)) {
-        return false;
-    }
-    // The monotonic clock stands still while the machine sleeps, so after a resume a reading
-    // from before the sleep would still look seconds old; its own time says how old it is.
-    const std::int64_t age_ms = saturating_sub_ms(now_ms, entry.outcome->fetched_at);
-    const auto window_ms = static_cast<std::int64_t>(
-        reading_reuse_seconds(provider, *entry.outcome, kReadingReuseSeconds) * 1000);
-    return age_ms < window_ms;
+    const std::chrono::seconds window(
+        reading_reuse_seconds(provider, *entry.outcome, kReadingReuseSeconds));
+    return reading_still_current(*entry.outcome, clock.now_ms(), window);
 }
 
 // Seconds until `until`, rounded up, never negative.

@@ -83,7 +83,7 @@ bool has_repeated_members(std::string_view text) {
 std::optional<nlohmann::json> read_store_entries(const std::filesystem::path& path,
                                                  std::size_t max_bytes) {
     // One byte more than allowed tells an oversized file from one of exactly the limit.
-    auto bytes = read_file_limited(path, max_bytes + 1);
+    auto bytes = read_regular_file_limited(path, max_bytes + 1);
     if (!bytes || bytes->size() > max_bytes) {
         return std::nullopt;
     }

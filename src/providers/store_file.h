@@ -19,7 +19,8 @@ namespace tessaline {
 // "entries" maps connection keys to records. These two helpers hold what both do with the file.
 
 // Reads the store file (at most `max_bytes`) and returns its "entries" object. A missing,
-// unreadable, oversized or malformed file gives nothing, and the file is left as it is. Repeated
+// unreadable, oversized or malformed file gives nothing, and the file is left as it is; so does
+// anything but a regular file (a FIFO there is never waited on). Repeated
 // member names make the file malformed, except among the keys of "entries", where the later entry
 // wins.
 std::optional<nlohmann::json> read_store_entries(const std::filesystem::path& path,

@@ -3,6 +3,7 @@
 #include "providers/snapshot_store.h"
 #include "providers/tokens/token_connection.h"
 #include "providers/tokens/token_store.h"
+#include "support/atomic_file.h"
 #include "support/paths.h"
 
 #include <system_error>
@@ -16,6 +17,11 @@ namespace fs = std::filesystem;
 // Files an earlier version kept directly under the cache root.
 constexpr std::string_view kLegacyFiles[] = {"Tessaline/quota-snapshots-v1.json",
                                              "Tessaline/usage-cooldowns-v1.json"};
+
+// The stores kept in the cache folder.
+constexpr std::string_view kStoreFiles[] = {kCoreCooldownsFileName, kSnapshotCacheFileName,
+                                            kAdditionalCooldownsFileName,
+                                            provider_list_cache_file_name};
 
 std::optional<fs::path> in_cache(const std::optional<fs::path>& cache_dir, std::string_view name) {
     if (!cache_dir) {
@@ -43,7 +49,11 @@ std::optional<fs::path> prepare_cache_folder() {
         std::error_code ignored;
         fs::remove(*root / legacy, ignored);
     }
-    return app_cache_dir();
+    auto cache_dir = app_cache_dir();
+    if (cache_dir) {
+        remove_stale_temporaries(*cache_dir, kStoreFiles);
+    }
+    return cache_dir;
 }
 
 std::expected<void, std::string> manage_provider_services(ManagedStates& states,

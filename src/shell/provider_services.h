@@ -29,8 +29,9 @@ inline constexpr std::string_view kAdditionalNetworkingFailedText =
     "Additional provider networking could not be initialized: ";
 
 // The application's cache folder, with the files an earlier version kept under the cache root
-// deleted first (every failure ignored). None without a home folder: every store then lives in
-// memory only. Creates nothing; the stores' writers make the folder when they first save.
+// deleted first and the temporary store files that crashed runs left in the folder swept
+// (every failure ignored). None without a home folder: every store then lives in memory only.
+// Creates nothing; the stores' writers make the folder when they first save.
 std::optional<std::filesystem::path> prepare_cache_folder();
 
 struct ProviderServiceOptions {

@@ -2,10 +2,16 @@
 
 #include "support/paths.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tessaline {
 
@@ -85,12 +91,62 @@ void sync_folder(const std::filesystem::path& folder) {
     }
 }
 
+// The temporary name of `target` without the process id: "quota-snapshots-v1.tmp-".
+std::filesystem::path temporary_prefix(const std::filesystem::path& target) {
+    auto temp = target;
+    temp.replace_extension("tmp-");
+    return temp;
+}
+
+// The process id a temporary name ends with: decimal digits as std::to_string writes a positive
+// pid_t, nothing else.
+std::optional<pid_t> parse_process_id(std::string_view text) {
+    pid_t pid = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), pid);
+    if (failure != std::errc() || end != text.data() + text.size() || pid <= 0 ||
+        text.front() == '0') {
+        return std::nullopt;
+    }
+    return pid;
+}
+
+// Whether a process of that id exists, ours or another user's (EPERM).
+bool process_exists(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
 } // namespace
 
 std::filesystem::path atomic_write_temp_path(const std::filesystem::path& target) {
-    auto temp = target;
-    temp.replace_extension("tmp-" + std::to_string(::getpid()));
+    auto temp = temporary_prefix(target);
+    temp += std::to_string(::getpid());
     return temp;
+}
+
+void remove_stale_temporaries(const std::filesystem::path& folder,
+                              std::span<const std::string_view> target_names) {
+    std::vector<std::string> prefixes;
+    for (const auto name : target_names) {
+        prefixes.push_back(temporary_prefix(std::filesystem::path(name)).string());
+    }
+    const uid_t me = ::geteuid();
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        const auto owner = std::ranges::find_if(
+            prefixes, [&](const std::string& prefix) { return name.starts_with(prefix); });
+        if (owner == prefixes.end()) {
+            continue;
+        }
+        const auto pid = parse_process_id(std::string_view(name).substr(owner->size()));
+        struct stat status {};
+        if (!pid || ::lstat(entry->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != me || process_exists(*pid)) {
+            continue;
+        }
+        ::unlink(entry->path().c_str());
+    }
 }
 
 std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target,

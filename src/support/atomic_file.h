@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string_view>
 #include <system_error>
 
@@ -18,6 +19,14 @@ struct AtomicWriteOptions {
 // "quota-snapshots-v1.tmp-4711"; a name without an extension gets ".tmp-4711" appended). The
 // process id keeps two instances that share a cache folder from sharing a temporary file.
 std::filesystem::path atomic_write_temp_path(const std::filesystem::path& target);
+
+// Removes the temporary files that writers of the files `target_names` in `folder` left behind
+// when their process ended between the write and the rename (a crash, a kill): regular files of
+// this user named like atomic_write_temp_path of one of the targets, with the id of a process
+// that no longer exists. The file of a running process (another instance writing right now), of
+// another user, of another kind or of another name stays. Failures are ignored.
+void remove_stale_temporaries(const std::filesystem::path& folder,
+                              std::span<const std::string_view> target_names);
 
 // Replaces `target` with `bytes` in one step: a reader sees the old content or the new one, never
 // a part. Creates the parent folder and its missing parents, writes the sibling temporary file

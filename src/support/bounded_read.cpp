@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tessaline {
@@ -15,6 +16,14 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 
 std::error_code last_error() {
     return {errno, std::system_category()};
+}
+
+int open_retrying(const std::filesystem::path& path, int flags) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), flags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 } // namespace
@@ -43,14 +52,31 @@ std::expected<std::string, std::error_code> read_to_end_limited(int fd, std::siz
 
 std::expected<std::string, std::error_code> read_file_limited(const std::filesystem::path& path,
                                                               std::size_t limit) {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = open_retrying(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return std::unexpected(last_error());
     }
     auto bytes = read_to_end_limited(fd, limit);
+    ::close(fd);
+    return bytes;
+}
+
+std::expected<std::string, std::error_code>
+read_regular_file_limited(const std::filesystem::path& path, std::size_t limit) {
+    // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
+    const int fd = open_retrying(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return std::unexpected(last_error());
+    }
+    struct stat status {};
+    std::expected<std::string, std::error_code> bytes;
+    if (::fstat(fd, &status) != 0) {
+        bytes = std::unexpected(last_error());
+    } else if (!S_ISREG(status.st_mode)) {
+        bytes = std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    } else {
+        bytes = read_to_end_limited(fd, limit);
+    }
     ::close(fd);
     return bytes;
 }

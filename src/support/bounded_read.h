@@ -20,4 +20,11 @@ std::expected<std::string, std::error_code> read_to_end_limited(int fd, std::siz
 std::expected<std::string, std::error_code> read_file_limited(const std::filesystem::path& path,
                                                               std::size_t limit);
 
+// read_file_limited for files that only we write, such as the stores in the cache folder: the
+// file is opened without blocking and read only when the opened file is a regular file, so that
+// a FIFO or device put in its place can never hold the caller. Anything else gives the "invalid
+// argument" code without a byte read; a missing file gives "no such file or directory".
+std::expected<std::string, std::error_code>
+read_regular_file_limited(const std::filesystem::path& path, std::size_t limit);
+
 } // namespace tessaline

@@ -353,6 +353,107 @@ TransportError building_error(std::string detail) {
     return {TransportError::Kind::request_building, CURLE_OK, std::move(detail)};
 }
 
+// Codes of a TLS step that failed: a certificate, the trust store, the TLS library's verdict.
+bool is_tls_failure_code(CURLcode code) {
+    switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_host_name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
+}
+
+// What curl's message says about the failure itself, in lower case: the message without the
+// exchange's host names, so that a host or proxy called "proxy-tls.corp" does not read as a
+// TLS failure. A name is removed only where it stands as a whole name, never from inside a word.
+std::string failure_causes(const TransportError& error) {
+    std::string text = to_lower(error.detail);
+    for (const auto& given : error.host_names) {
+        const std::string name = to_lower(given);
+        if (name.empty()) {
+            continue;
+        }
+        for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
+            const std::size_t after = at + name.size();
+            const bool whole = (at == 0 || !is_host_name_char(text[at - 1])) &&
+                               (after == text.size() || !is_host_name_char(text[after]));
+            if (whole) {
+                text.erase(at, name.size());
+            } else {
+                at = after;
+            }
+        }
+    }
+    return text;
+}
+
+// Whether curl's message (lower case) says that the stream under a TLS handshake failed, the
+// peer having reset or closed it, rather than that TLS refused something. curl reports the
+// socket's own failure ("Recv failure: Connection reset by peer") or, when the TLS library
+// queued no error, "SSL_connect: SSL_ERROR_SYSCALL" or the system's error text.
+bool names_a_stream_failure(std::string_view causes) {
+    constexpr std::array<std::string_view, 5> phrases = {
+        "recv failure", "send failure", "ssl_error_syscall", " ssl_connect: ", "unexpected eof"};
+    return std::ranges::any_of(phrases, [&](std::string_view phrase) {
+        return causes.find(phrase) != std::string_view::npos;
+    });
+}
+
+// The host of a URL, or of a proxy setting written without a scheme ("proxy:3128").
+std::optional<std::string> host_of(const char* url_text) {
+    CURLU* url = curl_url();
+    if (url == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> host;
+    char* part = nullptr;
+    if (curl_url_set(url, CURLUPART_URL, url_text, CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) ==
+            CURLUE_OK &&
+        curl_url_get(url, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+        host = part;
+        curl_free(part);
+    }
+    curl_url_cleanup(url);
+    return host;
+}
+
+// The names curl may quote when an exchange fails: the request's host and the hosts of the proxy
+// variables libcurl reads.
+std::vector<std::string> exchange_host_names(const HttpRequest& request) {
+    std::vector<std::string> names;
+    if (auto host = host_of(request.url.c_str())) {
+        names.push_back(std::move(*host));
+    }
+    for (const char* variable :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == '\0') {
+            continue;
+        }
+        if (auto host = host_of(value)) {
+            names.push_back(std::move(*host));
+        }
+    }
+    return names;
+}
+
 } // namespace
 
 void add_request_header(HttpRequest& request, std::string_view name, std::string_view value) {
@@ -394,28 +495,14 @@ std::string describe_transport_error(const TransportError& error) {
     if (error.kind == TransportError::Kind::request_building) {
         return std::string(generic_text);
     }
-    switch (error.code) {
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_SHUTDOWN_FAILED:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_CLIENTCERT:
+    const std::string causes = failure_causes(error);
+    const bool handshake_stream_failed =
+        error.code == CURLE_SSL_CONNECT_ERROR && names_a_stream_failure(causes);
+    if (is_tls_failure_code(error.code) && !handshake_stream_failed) {
         return std::string(secure_connection_text);
-    default:
-        break;
     }
-    const auto detail = to_lower(error.detail);
     for (std::string_view word : {"certificate", "tls", "handshake"}) {
-        if (detail.find(word) != std::string::npos) {
+        if (causes.find(word) != std::string::npos) {
             return std::string(secure_connection_text);
         }
     }
@@ -427,7 +514,8 @@ std::string describe_transport_error(const TransportError& error) {
     case CURLE_COULDNT_CONNECT:
         return std::string(connection_text);
     default:
-        return std::string(generic_text);
+        // A handshake whose stream gave way is a connection that could not be set up.
+        return std::string(handshake_stream_failed ? connection_text : generic_text);
     }
 }
 
@@ -627,7 +715,8 @@ HttpClient::send(const HttpRequest& request, const ReadBodyDecision& read_body,
         code = CURLE_WEIRD_SERVER_REPLY; // finished without a final response head
     }
     TransportError error{TransportError::Kind::transfer, code,
-                         without_request_secrets(std::move(detail), request)};
+                         without_request_secrets(std::move(detail), request),
+                         exchange_host_names(request)};
     if (transfer.head_delivered) {
         return HttpExchange{std::move(transfer.head), BodyEnd::read_failed, std::move(error)};
     }

@@ -78,10 +78,16 @@ struct TransportError {
     // For diagnostics only (never shown to the user). Header values and the URL's query are
     // removed from it.
     std::string detail;
+    // The host names of the exchange: the request's and those of the proxies that libcurl takes
+    // from the environment. curl quotes them in `detail` ("Failed to connect to NAME port
+    // 3128"); they say nothing about why the exchange failed, so the description skips them.
+    std::vector<std::string> host_names{};
 };
 
 // The user's sentence for an exchange that failed before a usable answer arrived: one of four
-// fixed texts (secure connection, time-out, connection, anything else). Never empty.
+// fixed texts (secure connection, time-out, connection, anything else). Never empty. A TLS
+// handshake that ended because the peer reset or closed the stream is a failure to connect;
+// the secure-connection text is kept for what TLS itself refused.
 std::string describe_transport_error(const TransportError& error);
 
 // The status and headers of the final (non-1xx) response.

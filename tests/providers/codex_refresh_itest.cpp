@@ -136,6 +136,28 @@ TEST_F(CodexRefresh, ASnapshotIsReusedForFewerThan290WholeSeconds) {
     }
 }
 
+TEST_F(CodexRefresh, ASnapshotFromBeforeASleepIsReadAgain) {
+    // The machine slept: wall time moved on, the monotonic clock did not.
+    struct Case {
+        std::int64_t slept_ms;
+        std::size_t runs_after;
+    };
+    const Case cases[] = {{289'999, 1}, {290'000, 2}, {600'000, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slept_ms);
+        CodexRefreshSlots own_slots;
+        FakeCodex cli;
+        cli.script(answered_session({{"result", kRateLimits}}));
+        const auto road = context_for(own_slots, cli);
+        ASSERT_TRUE(refresh_codex_profile(road, profile.path(), std::nullopt));
+        const std::int64_t read_at = clock.now_ms();
+        clock.advance(1ms); // the next request comes after the lookup ended
+        clock.set_ms(read_at + c.slept_ms);
+        ASSERT_TRUE(refresh_codex_profile(road, profile.path(), std::nullopt));
+        EXPECT_EQ(cli.starts().size(), c.runs_after);
+    }
+}
+
 TEST_F(CodexRefresh, AWindowWhoseResetHasPassedIsReadAgain) {
     ASSERT_TRUE(refresh());
     clock.set_ms(kResetSeconds * 1000); // wall time reaches the reset; monotonic time barely moves

@@ -1,6 +1,9 @@
 #include "fixtures/dispatch_driver.h"
+#include "fixtures/temp_dir.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -8,7 +11,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace tessaline {
 namespace {
@@ -77,6 +82,39 @@ TEST(DispatchDriverTest, AnswersEveryRequestOnItsOwnLineThenExitsOnceInputEnds) 
     const auto set = std::find(lines.begin(), lines.end(), resolution(12, "true"));
     const auto read = std::find(lines.begin(), lines.end(), resolution(13, "true"));
     EXPECT_LT(set - lines.begin(), read - lines.begin());
+}
+
+// Anything may lie where the stores are kept. A FIFO in a store's place, which nobody ever
+// writes to, must not hold the start; temporary store files that crashed runs left are swept,
+// while one of a running process stays.
+TEST(DispatchDriverTest, StartsWhateverLiesInPlaceOfTheStoreFiles) {
+    testing::TempDir home;
+    const auto cache = home.path() / ".cache" / "app.tessaline.desktop";
+    std::filesystem::create_directories(cache);
+    for (const char* store : {"usage-cooldowns-v2.json", "quota-snapshots-v1.json",
+                              "provider-list-v1.json", "additional-cooldowns-v1.json"}) {
+        ASSERT_EQ(::mkfifo((cache / store).c_str(), 0600), 0) << store;
+    }
+    const pid_t ended = ::fork();
+    if (ended == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const auto crashed = cache / ("usage-cooldowns-v2.tmp-" + std::to_string(ended));
+    const auto writing = cache / ("quota-snapshots-v1.tmp-" + std::to_string(::getpid()));
+    for (const auto& path : {crashed, writing}) {
+        std::ofstream(path) << "{}";
+    }
+
+    Driver driver(testing::driver_environment(home.path()));
+    driver.send(request(1, "validate_profile", R"({"providerId":"codex","directory":"p"})"));
+    // A driver stuck at its start is ended when the test returns.
+    ASSERT_EQ(driver.read_line(),
+              rejection(1, "Choose an absolute local profile directory under your home folder."));
+    EXPECT_FALSE(std::filesystem::exists(crashed));
+    EXPECT_TRUE(std::filesystem::exists(writing));
+    auto [rest, status] = driver.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(DispatchDriverTest, RepliesAsRequestsArriveWithoutWaitingForTheEndOfInput) {

@@ -62,12 +62,16 @@ protected:
     // The test's secret store stands in for the Secret Service: a file it can prepare and read.
     fs::path secrets_file() const { return dir_.path() / "secrets.json"; }
 
-    DispatchDriver start_driver() {
+    // `proxy`: the https_proxy the driver finds in its environment, if any.
+    DispatchDriver start_driver(const std::string& proxy = {}) {
         auto env = testing::driver_environment(home());
         env_set(env, "TMPDIR", (dir_.path() / "tmp").string());
         env_set(env, "TESSALINE_CLAUDE_USAGE_BASE", server_.url(""));
         env_set(env, "TESSALINE_EXTRA_CA_FILE", server_.ca_certificate_file().string());
         env_set(env, "TESSALINE_SECRET_STORE", "file:" + secrets_file().string());
+        if (!proxy.empty()) {
+            env_set(env, "https_proxy", proxy);
+        }
         return DispatchDriver(std::move(env));
     }
 
@@ -134,6 +138,24 @@ TEST_F(ProviderCommands, RefreshProviderAnswersTheSnapshotThenTheErrorRecordAndW
                            "value: string, expected `claude`, `codex` or `cursor`"));
     EXPECT_EQ(server_.request_count(), 2u);
 
+    auto [rest, status] = driver.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The proxy of the environment is used, and one that cannot be reached is a failure to connect,
+// whatever words its name holds (libcurl resolves names under "localhost" itself).
+TEST_F(ProviderCommands, AnUnreachableProxyGivesTheConnectionText) {
+    answer_usage(200, R"({"five_hour":{"utilization":25,"resets_at":"2030-01-01T00:00:00Z"}})");
+    testing::RefusedPort proxy;
+    auto driver =
+        start_driver("http://proxy-tls-handshake.localhost:" + std::to_string(proxy.port()));
+    driver.send(request(1, "refresh_provider", R"({"providerId":"claude","claudeLive":true})"));
+    const auto reply = reply_of(driver.read_line(), 1);
+    ASSERT_EQ(reply.value("ok", true), false) << reply.dump();
+    EXPECT_EQ(reply["error"]["message"],
+              "Tessaline could not connect to the provider. Check your internet connection, VPN "
+              "or proxy settings, then try again.");
+    EXPECT_EQ(server_.request_count(), 0u);
     auto [rest, status] = driver.finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

@@ -6,11 +6,16 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace tessaline {
 namespace {
@@ -65,6 +70,59 @@ TEST(WriteFileAtomicallyUnderKill, StoreIsAlwaysOneCompleteContent) {
         ASSERT_TRUE(*content == first || *content == second)
             << "round " << round << ": " << content->size() << " bytes, a mixture or a part";
     }
+}
+
+// The id of a process that has ended: a child of ours, reaped.
+pid_t ended_process_id() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(RemoveStaleTemporaries, RemovesOnlyRegularFilesOfEndedProcessesNamedAfterATarget) {
+    testing::TempDir dir;
+    const std::string ended = std::to_string(ended_process_id());
+    const std::string running = std::to_string(::getpid());
+    const std::string_view targets[] = {"usage-cooldowns-v2.json", "quota-snapshots-v1.json",
+                                        "provider-list-v1.json", "additional-cooldowns-v1.json",
+                                        "marker"};
+
+    const auto swept = {dir.write("usage-cooldowns-v2.tmp-" + ended, "{\"entries\":{}}"),
+                        dir.write("quota-snapshots-v1.tmp-" + ended, "{\"entr")};
+    std::vector<std::filesystem::path> kept = {
+        dir.write("usage-cooldowns-v2.tmp-" + running, "{}"), // a writer at work
+        dir.write("quota-snapshots-v1.tmp-0" + ended, "{}"),  // no name of ours
+        dir.write("quota-snapshots-v1.tmp-" + ended + "x", "{}"),
+        dir.write("other-store.tmp-" + ended, "{}"),
+        dir.write("quota-snapshots-v1.json", "{}"),
+        dir / ("provider-list-v1.tmp-" + ended),        // a FIFO
+        dir / ("additional-cooldowns-v1.tmp-" + ended), // a link to a regular file
+        dir / ("marker.tmp-" + ended),                  // a folder
+    };
+    ASSERT_EQ(::mkfifo((dir / ("provider-list-v1.tmp-" + ended)).c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "quota-snapshots-v1.json",
+                                    dir / ("additional-cooldowns-v1.tmp-" + ended));
+    std::filesystem::create_directory(dir / ("marker.tmp-" + ended));
+    if (::geteuid() == 0) { // only root can give a file to another user
+        const auto foreign =
+            dir.write("usage-cooldowns-v2.tmp-" + std::to_string(ended_process_id()), "{}");
+        ASSERT_EQ(::chown(foreign.c_str(), 4242, 4242), 0);
+        kept.push_back(foreign);
+    }
+
+    remove_stale_temporaries(dir.path(), targets);
+
+    for (const auto& path : swept) {
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path;
+    }
+    for (const auto& path : kept) {
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path;
+    }
+    // A folder that is not there is no failure.
+    remove_stale_temporaries(dir / "missing", targets);
 }
 
 } // namespace

@@ -113,5 +113,40 @@ TEST(ReadFileLimited, StopsAtTheLimitOnAnEndlessFifo) {
     EXPECT_EQ(WTERMSIG(status), SIGPIPE);
 }
 
+// The stores' read: only a regular file is read. A FIFO is refused without waiting for a writer
+// and without reading what one sends. (The writer here sends a store's text and ends, so a read
+// that ignored the rule fails this test instead of hanging it.)
+TEST(ReadRegularFileLimited, ReadsRegularFilesOnlyAndNeverWaits) {
+    TempDir dir;
+    auto regular = read_regular_file_limited(dir.write("store.json", "{}"), 16);
+    ASSERT_TRUE(regular.has_value()) << regular.error().message();
+    EXPECT_EQ(*regular, "{}");
+    auto missing = read_regular_file_limited(dir / "absent.json", 16);
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
+
+    const auto fifo = dir / "store-fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        (void)::write(fd, "{}", 2);
+        ::_exit(0);
+    }
+    auto from_fifo = read_regular_file_limited(fifo, 16);
+    ::kill(writer, SIGKILL);
+    ASSERT_EQ(::waitpid(writer, nullptr, 0), writer);
+
+    for (const auto& [what, result] :
+         {std::pair{"fifo", from_fifo},
+          std::pair{"folder", read_regular_file_limited(dir.path(), 16)},
+          std::pair{"device", read_regular_file_limited("/dev/zero", 16)}}) {
+        SCOPED_TRACE(what);
+        ASSERT_FALSE(result.has_value()) << result->size() << " bytes read";
+        EXPECT_EQ(result.error(), std::errc::invalid_argument);
+    }
+}
+
 } // namespace
 } // namespace tessaline

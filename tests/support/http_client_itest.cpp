@@ -270,7 +270,11 @@ TEST(HttpClientTimeLimit, CountsTheBodyAndReportsAStalledBodyAsAReadFailure) {
 TEST(HttpClientConnection, RefusedPortsAndUnknownHostsGiveTheConnectionText) {
     testing::RefusedPort refused;
     const auto client = make_client(5s);
-    for (const auto& url : {refused.url(), std::string("http://tessaline-test.invalid/")}) {
+    // libcurl resolves every name under "localhost" to the loopback addresses itself; the words
+    // in this one are a name, not a cause.
+    const std::string named =
+        "http://tls-certificate-handshake.localhost:" + std::to_string(refused.port()) + "/";
+    for (const auto& url : {refused.url(), std::string("http://tessaline-test.invalid/"), named}) {
         auto response = client.fetch_limited(get(url), 16, always);
         ASSERT_FALSE(response) << url;
         EXPECT_EQ(describe_transport_error(response.error()), connection_text)
@@ -292,6 +296,23 @@ TEST(HttpClientTls, TrustsOnlyCertificatesThatChainToItsRoots) {
                        .fetch_limited(get(server.url()), 64, always);
     ASSERT_TRUE(trusted) << trusted.error().detail;
     EXPECT_EQ(trusted->body, "secret data");
+}
+
+TEST(HttpClientTls, AHandshakeThePeerResetsOrClosesGivesTheConnectionText) {
+    using Ending = testing::BrokenHandshakeServer::Ending;
+    const auto client = make_client(5s);
+    for (const auto ending : {Ending::reset, Ending::close}) {
+        SCOPED_TRACE(ending == Ending::reset ? "reset" : "end of stream");
+        testing::BrokenHandshakeServer server(ending);
+        // curl quotes the host in its message; the host's words must not count as the cause.
+        const std::string url =
+            "https://tls-handshake.localhost:" + std::to_string(server.port()) + "/";
+        auto response = client.fetch_limited(get(url), 16, always);
+        ASSERT_FALSE(response);
+        EXPECT_EQ(response.error().code, CURLE_SSL_CONNECT_ERROR) << response.error().detail;
+        EXPECT_EQ(describe_transport_error(response.error()), connection_text)
+            << response.error().detail;
+    }
 }
 
 TEST(HttpClientTls, TheFallbackWithoutSystemRootsNoLongerTrustsTheSystemStore) {

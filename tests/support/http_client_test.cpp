@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace tessaline {
 namespace {
@@ -30,6 +31,7 @@ TEST(DescribeTransportError, PicksTheFirstMatchingPass) {
         CURLcode code;
         std::string detail;
         const std::string& expected;
+        std::vector<std::string> host_names = {};
     };
     const Case cases[] = {
         {Kind::transfer, CURLE_SSL_CONNECT_ERROR, "", secure},
@@ -57,13 +59,59 @@ TEST(DescribeTransportError, PicksTheFirstMatchingPass) {
         {Kind::transfer, CURLE_GOT_NOTHING, "Empty reply from server", generic},
         {Kind::transfer, CURLE_WEIRD_SERVER_REPLY, "", generic},
         {Kind::transfer, CURLE_RECV_ERROR, "Connection reset by peer", generic},
+        // A handshake whose stream the peer reset or closed: TLS refused nothing, the connection
+        // could not be set up.
+        {Kind::transfer, CURLE_SSL_CONNECT_ERROR, "Recv failure: Connection reset by peer",
+         no_connection},
+        {Kind::transfer, CURLE_SSL_CONNECT_ERROR, "Send failure: Broken pipe", no_connection},
+        {Kind::transfer, CURLE_SSL_CONNECT_ERROR,
+         "OpenSSL SSL_connect: SSL_ERROR_SYSCALL in connection to usage.example:443 ",
+         no_connection},
+        {Kind::transfer, CURLE_SSL_CONNECT_ERROR,
+         "OpenSSL SSL_connect: Connection reset by peer in connection to usage.example:443 ",
+         no_connection},
+        {Kind::transfer, CURLE_SSL_CONNECT_ERROR,
+         "OpenSSL/3.0.19: error:0A000126:SSL routines::unexpected eof while reading",
+         no_connection},
+        // What the TLS library itself refused stays a secure-connection failure, named or not.
+        {Kind::transfer, CURLE_SSL_CONNECT_ERROR,
+         "OpenSSL/3.0.19: error:0A00010B:SSL routines::wrong version number", secure},
+        {Kind::transfer, CURLE_SSL_CONNECT_ERROR,
+         "OpenSSL/3.0.19: error:0A000410:SSL routines::sslv3 alert handshake failure", secure},
+        // Host and proxy names are no causes, whatever words they hold.
+        {Kind::transfer,
+         CURLE_SSL_CONNECT_ERROR,
+         "OpenSSL SSL_connect: SSL_ERROR_SYSCALL in connection to tls-handshake.corp:443 ",
+         no_connection,
+         {"tls-handshake.corp"}},
+        {Kind::transfer,
+         CURLE_COULDNT_CONNECT,
+         "Failed to connect to proxy-tls.corp port 3128 after 2 ms: Couldn't connect to server",
+         no_connection,
+         {"usage.example", "Proxy-TLS.corp"}},
+        {Kind::transfer,
+         CURLE_COULDNT_RESOLVE_PROXY,
+         "Could not resolve proxy: proxy-tls.corp",
+         no_connection,
+         {"proxy-tls.corp"}},
+        {Kind::transfer,
+         CURLE_GOT_NOTHING,
+         "Empty reply from server certificate.corp",
+         generic,
+         {"certificate.corp"}},
+        // A name is removed only as a whole, never from inside a word of the cause.
+        {Kind::transfer,
+         CURLE_RECV_ERROR,
+         "OpenSSL SSL_read: error:0A000418:SSL routines::tlsv1 alert unknown ca",
+         secure,
+         {"tls"}},
         {Kind::transfer, CURLE_UNSUPPORTED_PROTOCOL, "Protocol \"ftp\" not supported", generic},
         // A request that was never sent is described generically whatever its detail says.
         {Kind::request_building, CURLE_OK, "A request header value holds a byte", generic},
         {Kind::request_building, CURLE_OPERATION_TIMEDOUT, "certificate", generic},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(describe_transport_error({c.kind, c.code, c.detail}), c.expected)
+        EXPECT_EQ(describe_transport_error({c.kind, c.code, c.detail, c.host_names}), c.expected)
             << curl_easy_strerror(c.code) << " / " << c.detail;
     }
 }

@@ -15,11 +15,6 @@ namespace tessaline {
 
 namespace {
 
-bool has_reached_reset(const Snapshot& snapshot, std::int64_t now_ms) {
-    return std::any_of(snapshot.metrics.begin(), snapshot.metrics.end(),
-                       [&](const Metric& m) { return m.reset_at && *m.reset_at <= now_ms; });
-}
-
 // The stored outcome that may answer this request, when one may.
 std::optional<CodexRefreshResult>
 reusable_outcome(const std::optional<CodexSlot<CodexRefreshResult>>& slot,
@@ -38,7 +33,8 @@ reusable_outcome(const std::optional<CodexSlot<CodexRefreshResult>>& slot,
         return stored;
     }
     // A recent snapshot of a known sign-in whose windows have not reset since.
-    if (!force_since && stored && fingerprint && !has_reached_reset(*stored, clock.now_ms()) &&
+    if (!force_since && stored && fingerprint &&
+        reading_still_current(*stored, clock.now_ms(), kCodexSnapshotReuse) &&
         std::chrono::duration_cast<std::chrono::seconds>(clock.now_instant() - slot->completed_at) <
             kCodexSnapshotReuse) {
         return stored;

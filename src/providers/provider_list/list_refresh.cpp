@@ -93,7 +93,7 @@ void write_list_cache(const std::filesystem::path& path, std::string_view list,
 
 std::optional<ProviderList> read_list_cache(const std::filesystem::path& path,
                                             std::string_view signing_key) {
-    const auto text = read_file_limited(path, provider_list_cache_limit + 1);
+    const auto text = read_regular_file_limited(path, provider_list_cache_limit + 1);
     if (!text || text->size() > provider_list_cache_limit) {
         return std::nullopt;
     }

@@ -57,16 +57,9 @@ void record_rate_limit(ProviderService& service, std::string_view key,
     record_cooldown(service.cooldowns.value, key, fingerprint, seconds);
 }
 
-// A saved reading whose window has reached its reset time says something no longer true.
-bool has_passed_reset(const Snapshot& snapshot, std::int64_t now_ms) {
-    return std::ranges::any_of(snapshot.metrics, [&](const Metric& metric) {
-        return metric.reset_at && *metric.reset_at <= now_ms;
-    });
-}
-
 // A copy of the key's cached outcome when it may stand in for a new read: same token, not
-// expired, read after a forced refresh arrived, and (a reading) with no window past its reset.
-// The cache lock is released on return.
+// expired, read after a forced refresh arrived, and (a reading) still current by its own time
+// for the reuse time the entry was kept for. The cache lock is released on return.
 std::optional<std::expected<Snapshot, std::string>>
 reusable_outcome(ProviderService& service, std::string_view key, const Fingerprint& fingerprint,
                  std::optional<Clock::Instant> force_since) {
@@ -77,7 +70,10 @@ reusable_outcome(ProviderService& service, std::string_view key, const Fingerpri
         (force_since && entry->started_at < *force_since)) {
         return std::nullopt;
     }
-    if (entry->outcome && has_passed_reset(*entry->outcome, service.clock->now_ms())) {
+    if (entry->outcome &&
+        !reading_still_current(*entry->outcome, service.clock->now_ms(),
+                               std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   entry->expires_at - entry->started_at))) {
         return std::nullopt;
     }
     return entry->outcome;

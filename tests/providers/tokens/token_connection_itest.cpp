@@ -317,6 +317,23 @@ TEST_F(TokenConnection, ACodexTokenIsReadThroughTheCliAndReusedForFiveMinutes) {
     EXPECT_EQ(codex.starts().size(), 2u);
 }
 
+TEST_F(TokenConnection, AReadingFromBeforeASleepIsReadAgain) {
+    // The machine slept: wall time moved on, the monotonic clock did not.
+    codex.script(token_session({{"result", kRateLimits}}));
+    ASSERT_TRUE(connect(CoreProvider::Codex, "codex-token", "acct-7"));
+    clock.set_ms(kStartMs + 289'999);
+    EXPECT_TRUE(refresh_with_account_token(*service, CoreProvider::Codex, std::nullopt));
+    EXPECT_EQ(codex.starts().size(), 1u);
+    clock.set_ms(kStartMs + 290'000);
+    EXPECT_TRUE(refresh_with_account_token(*service, CoreProvider::Codex, std::nullopt));
+    EXPECT_EQ(codex.starts().size(), 2u);
+
+    ASSERT_TRUE(connect(CoreProvider::Cursor, "cursor-token"));
+    clock.set_ms(clock.now_ms() + 3'600'000);
+    EXPECT_TRUE(refresh_with_account_token(*service, CoreProvider::Cursor, std::nullopt));
+    EXPECT_EQ(server.request_count(), 2u);
+}
+
 TEST_F(TokenConnection, ACodexRateLimitHoldsBackTheTokenWithoutStartingTheCli) {
     codex.script(token_session(
         {{"error", {{"data", {{"httpStatusCode", 429}, {"retryAfterSeconds", 120}}}}}}));
