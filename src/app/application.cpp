@@ -2,6 +2,7 @@
 
 #include "app/setup.h"
 #include "history/service.h"
+#include "platform/linux/gtk_file_dialogs.h"
 #include "providers/claude/renewal.h"
 #include "providers/codex/quota.h"
 #include "providers/pending_changes.h"
@@ -151,6 +152,23 @@ InstanceLock take_instance_lock(UniqueFd& lock) {
     return InstanceLock::Held;
 }
 
+// The exports and the import, with GTK's file choosers attached to the panel; a test build
+// answers them from TESSALINE_FILE_DIALOGS when that is set.
+void register_export_commands(shell::CommandBodies& bodies, Application& app) {
+    app.file_dialogs = platform::file_dialogs_from_test_hook();
+    if (!app.file_dialogs) {
+        app.file_dialogs = std::make_shared<platform::linux_desktop::GtkFileDialogs>(
+            app.main_thread, [&app](std::string_view label) -> GtkWindow* {
+                return label == shell::kPanelWindowLabel && app.quick_window != nullptr
+                           ? GTK_WINDOW(app.quick_window)
+                           : nullptr;
+            });
+    }
+    shell::register_export_commands(
+        bodies,
+        shell::ExportServices{.dialogs = *app.file_dialogs, .open_dialogs = app.open_dialogs});
+}
+
 shell::CommandBodies command_bodies(Application& app) {
     shell::CommandBodies bodies;
     shell::register_shell_commands(
@@ -176,6 +194,7 @@ shell::CommandBodies command_bodies(Application& app) {
     shell::register_provider_commands(bodies, app.states);
     shell::register_additional_provider_commands(bodies, app.states);
     shell::register_history_commands(bodies, app.states, *app.usage_wake);
+    register_export_commands(bodies, app);
     return bodies;
 }
 

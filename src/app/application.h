@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_dialogs.h"
 #include "platform/linux/glib_main_thread.h"
 #include "platform/linux/gtk_panel_window.h"
 #include "platform/linux/logind_sleep_watch.h"
@@ -38,6 +39,8 @@ struct Application {
     std::atomic<bool> panel_pinned{false};
     // Any thread: our file dialogs and prompts on screen, which keep the panel open.
     std::atomic<int> open_dialogs{0};
+    // Any thread: the save and open dialogs of the exports and the import.
+    std::shared_ptr<platform::FileDialogs> file_dialogs;
     // Any thread. The page's wake: its deadline, the wake after reads and after sleep.
     shell::ThreadWakeTimer wake_timer;
     std::unique_ptr<shell::UsageWake> usage_wake;
