@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tessaline {
@@ -59,7 +60,11 @@ std::expected<void, AtomicWriteError> fill_temporary(const std::filesystem::path
     if (fd < 0) {
         return std::unexpected(AtomicWriteError{AtomicWriteStep::create, last_error()});
     }
+    // The creation mask may have taken bits that the caller asked for.
     auto result = write_all(fd, bytes);
+    if (result && options.mode != 0600 && ::fchmod(fd, static_cast<mode_t>(options.mode)) != 0) {
+        result = std::unexpected(last_error());
+    }
     if (result && options.sync) {
         result = fsync_retrying(fd);
     }

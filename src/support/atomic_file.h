@@ -14,6 +14,8 @@ struct AtomicWriteOptions {
     // Create the temporary file new, failing when something of that name exists, instead of
     // truncating a file left behind under it.
     bool exclusive = false;
+    // The permissions of the new file (owner-only unless a caller needs more).
+    unsigned mode = 0600;
 };
 
 // Where a replacement failed: the temporary file could not be made, or writing, syncing or
