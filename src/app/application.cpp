@@ -3,10 +3,12 @@
 #include "app/setup.h"
 #include "history/service.h"
 #include "platform/linux/gtk_file_dialogs.h"
+#include "platform/linux/gtk_message_dialogs.h"
 #include "providers/claude/renewal.h"
 #include "providers/codex/quota.h"
 #include "providers/pending_changes.h"
 #include "shell/command_registration.h"
+#include "shell/self_updater.h"
 #include "support/clock.h"
 #include "support/paths.h"
 #include "support/process_setup.h"
@@ -115,12 +117,6 @@ shell::ApplicationContext build_context_on_thread() {
     return std::move(*job.context);
 }
 
-// The self-updater's own reading of its section. This build carries no self-updater, so no
-// section configures one.
-bool self_updater_accepts(const nlohmann::json& /*section*/) {
-    return false;
-}
-
 enum class InstanceLock { Held, Busy, Unavailable };
 
 // Takes the instance lock file in the runtime folder (the data folder when there is none). A
@@ -217,13 +213,17 @@ void on_activate(GApplication*, gpointer data) {
     }
 }
 
+// No command-line child outlives us: the Claude Code renewals' process groups, and the Codex
+// app-server sessions, which also refuse to start from now on.
+void end_child_processes() {
+    kill_child_process_groups();
+    kill_codex_session_children();
+}
+
 // The event loop is ending. No state is saved here: every store is written when it changes.
 void on_exit(GApplication*, gpointer data) {
     auto& app = *static_cast<Application*>(data);
-    // No command-line child outlives us: the Claude Code renewals' process groups, and the Codex
-    // app-server sessions, which also refuse to start from now on.
-    kill_child_process_groups();
-    kill_codex_session_children();
+    end_child_processes();
     app.sleep_watch.reset();
     app.status_item.reset();
     if (app.quick_panel) {
@@ -249,6 +249,27 @@ void connect(gpointer instance, const char* signal, GCallback handler, gpointer 
 }
 
 } // namespace
+
+void start_update_checks(Application& app) {
+    const auto executable = shell::running_executable();
+    if (!executable) {
+        write_stderr_line("Automatic update check failed: the running executable cannot be found");
+        return;
+    }
+    app.message_dialogs =
+        std::make_unique<platform::linux_desktop::GtkMessageDialogs>(app.main_thread);
+    app.self_updater = std::make_unique<shell::ManifestUpdater>(shell::ManifestUpdaterOptions{
+        .section = app.context.plugins["updater"],
+        .current_version = std::string(app.context.version),
+        .executable = *executable,
+        .arguments = {executable->string()},
+        .exit_cleanup = end_child_processes,
+    });
+    app.update_checks =
+        std::make_unique<shell::UpdateChecks>(*app.self_updater, *app.message_dialogs,
+                                              std::string(app.context.version), write_stderr_line);
+    shell::start_update_thread(*app.update_checks);
+}
 
 void Application::request_exit(int status) {
     exit_status = status;
@@ -285,7 +306,7 @@ void run() {
 #endif
 
     app.context = build_context_on_thread();
-    app.updater_enabled = shell::updater_enabled(app.context.plugins, self_updater_accepts);
+    app.updater_enabled = shell::updater_enabled(app.context.plugins, shell::self_updater_accepts);
 
     const std::string identifier(app.context.identifier);
     app.gtk = gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
