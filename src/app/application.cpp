@@ -2,10 +2,13 @@
 
 #include "app/setup.h"
 #include "history/service.h"
+#include "platform/linux/gtk_file_dialogs.h"
+#include "platform/linux/gtk_message_dialogs.h"
 #include "providers/claude/renewal.h"
 #include "providers/codex/quota.h"
 #include "providers/pending_changes.h"
 #include "shell/command_registration.h"
+#include "shell/self_updater.h"
 #include "support/clock.h"
 #include "support/paths.h"
 #include "support/process_setup.h"
@@ -114,12 +117,6 @@ shell::ApplicationContext build_context_on_thread() {
     return std::move(*job.context);
 }
 
-// The self-updater's own reading of its section. This build carries no self-updater, so no
-// section configures one.
-bool self_updater_accepts(const nlohmann::json& /*section*/) {
-    return false;
-}
-
 enum class InstanceLock { Held, Busy, Unavailable };
 
 // Takes the instance lock file in the runtime folder (the data folder when there is none). A
@@ -151,6 +148,23 @@ InstanceLock take_instance_lock(UniqueFd& lock) {
     return InstanceLock::Held;
 }
 
+// The exports and the import, with GTK's file choosers attached to the panel; a test build
+// answers them from TESSALINE_FILE_DIALOGS when that is set.
+void register_export_commands(shell::CommandBodies& bodies, Application& app) {
+    app.file_dialogs = platform::file_dialogs_from_test_hook();
+    if (!app.file_dialogs) {
+        app.file_dialogs = std::make_shared<platform::linux_desktop::GtkFileDialogs>(
+            app.main_thread, [&app](std::string_view label) -> GtkWindow* {
+                return label == shell::kPanelWindowLabel && app.quick_window != nullptr
+                           ? GTK_WINDOW(app.quick_window)
+                           : nullptr;
+            });
+    }
+    shell::register_export_commands(
+        bodies,
+        shell::ExportServices{.dialogs = *app.file_dialogs, .open_dialogs = app.open_dialogs});
+}
+
 shell::CommandBodies command_bodies(Application& app) {
     shell::CommandBodies bodies;
     shell::register_shell_commands(
@@ -176,6 +190,7 @@ shell::CommandBodies command_bodies(Application& app) {
     shell::register_provider_commands(bodies, app.states);
     shell::register_additional_provider_commands(bodies, app.states);
     shell::register_history_commands(bodies, app.states, *app.usage_wake);
+    register_export_commands(bodies, app);
     return bodies;
 }
 
@@ -198,13 +213,17 @@ void on_activate(GApplication*, gpointer data) {
     }
 }
 
+// No command-line child outlives us: the Claude Code renewals' process groups, and the Codex
+// app-server sessions, which also refuse to start from now on.
+void end_child_processes() {
+    kill_child_process_groups();
+    kill_codex_session_children();
+}
+
 // The event loop is ending. No state is saved here: every store is written when it changes.
 void on_exit(GApplication*, gpointer data) {
     auto& app = *static_cast<Application*>(data);
-    // No command-line child outlives us: the Claude Code renewals' process groups, and the Codex
-    // app-server sessions, which also refuse to start from now on.
-    kill_child_process_groups();
-    kill_codex_session_children();
+    end_child_processes();
     app.sleep_watch.reset();
     app.status_item.reset();
     if (app.quick_panel) {
@@ -230,6 +249,27 @@ void connect(gpointer instance, const char* signal, GCallback handler, gpointer 
 }
 
 } // namespace
+
+void start_update_checks(Application& app) {
+    const auto executable = shell::running_executable();
+    if (!executable) {
+        write_stderr_line("Automatic update check failed: the running executable cannot be found");
+        return;
+    }
+    app.message_dialogs =
+        std::make_unique<platform::linux_desktop::GtkMessageDialogs>(app.main_thread);
+    app.self_updater = std::make_unique<shell::ManifestUpdater>(shell::ManifestUpdaterOptions{
+        .section = app.context.plugins["updater"],
+        .current_version = std::string(app.context.version),
+        .executable = *executable,
+        .arguments = {executable->string()},
+        .exit_cleanup = end_child_processes,
+    });
+    app.update_checks =
+        std::make_unique<shell::UpdateChecks>(*app.self_updater, *app.message_dialogs,
+                                              std::string(app.context.version), write_stderr_line);
+    shell::start_update_thread(*app.update_checks);
+}
 
 void Application::request_exit(int status) {
     exit_status = status;
@@ -266,7 +306,7 @@ void run() {
 #endif
 
     app.context = build_context_on_thread();
-    app.updater_enabled = shell::updater_enabled(app.context.plugins, self_updater_accepts);
+    app.updater_enabled = shell::updater_enabled(app.context.plugins, shell::self_updater_accepts);
 
     const std::string identifier(app.context.identifier);
     app.gtk = gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_dialogs.h"
 #include "platform/linux/glib_main_thread.h"
 #include "platform/linux/gtk_panel_window.h"
 #include "platform/linux/logind_sleep_watch.h"
@@ -10,6 +11,7 @@
 #include "shell/managed_state.h"
 #include "shell/quick_panel.h"
 #include "shell/task_pool.h"
+#include "shell/updates.h"
 #include "shell/usage_wake.h"
 
 #include <atomic>
@@ -38,6 +40,8 @@ struct Application {
     std::atomic<bool> panel_pinned{false};
     // Any thread: our file dialogs and prompts on screen, which keep the panel open.
     std::atomic<int> open_dialogs{0};
+    // Any thread: the save and open dialogs of the exports and the import.
+    std::shared_ptr<platform::FileDialogs> file_dialogs;
     // Any thread. The page's wake: its deadline, the wake after reads and after sleep.
     shell::ThreadWakeTimer wake_timer;
     std::unique_ptr<shell::UsageWake> usage_wake;
@@ -55,6 +59,10 @@ struct Application {
     std::unique_ptr<platform::linux_desktop::GtkPanelWindow> panel_window;
     std::unique_ptr<platform::linux_desktop::SniStatusItem> status_item;
     std::unique_ptr<platform::linux_desktop::LogindSleepWatch> sleep_watch;
+    // With a configured self-updater: the update checks and what they use. Any thread.
+    std::unique_ptr<platform::MessageDialogs> message_dialogs;
+    std::unique_ptr<shell::SelfUpdater> self_updater;
+    std::unique_ptr<shell::UpdateChecks> update_checks;
     // Test builds: the page script of TESSALINE_TEST_PAGE_SCRIPT.
     std::optional<std::string> test_page_script;
     bool set_up = false;
@@ -69,6 +77,9 @@ struct Application {
 // Builds the command dispatcher with every command body. The set-up calls it once the provider
 // services are registered and before the page can call.
 void build_dispatcher(Application& app);
+
+// The self-updater, the update checks and their periodic thread. Main thread, once.
+void start_update_checks(Application& app);
 
 // Shows the panel: beside the status item (mode 0) or at the pointer (mode 1).
 void show_quick_panel(Application& app, int mode);

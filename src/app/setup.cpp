@@ -49,12 +49,17 @@ std::expected<void, std::string> build_status_item(Application& app, bool update
         {.activated = [&app] { app.quick_panel->on_tray_icon_click(); },
          .menu_event =
              [&app](std::string_view id) {
-                 shell::on_menu_event(id, shell::TrayMenuActions{
-                                              .show_panel = [&app] { show_quick_panel(app, 0); },
-                                              // No self-updater in this build.
-                                              .check_for_updates = {},
-                                              .quit = [&app] { app.request_exit(0); },
-                                          });
+                 shell::on_menu_event(
+                     id, shell::TrayMenuActions{
+                             .show_panel = [&app] { show_quick_panel(app, 0); },
+                             .check_for_updates =
+                                 [&app] {
+                                     if (app.update_checks) {
+                                         app.update_checks->check_for_updates_manually();
+                                     }
+                                 },
+                             .quit = [&app] { app.request_exit(0); },
+                         });
              }});
     if (!item) {
         return std::unexpected(item.error());
@@ -119,7 +124,10 @@ std::expected<void, std::string> setup_app(Application& app, bool updater_enable
     // observe_system_wake: after sleep the page re-checks its readers and reminders at once.
     app.sleep_watch = std::make_unique<LogindSleepWatch>(
         [&app] { app.usage_wake->on_system_wake(app.page_view->page()); });
-    // This build has no self-updater, so no update thread starts.
+    // The update checks, only with a configured self-updater.
+    if (updater_enabled) {
+        start_update_checks(app);
+    }
     return {};
 }
 

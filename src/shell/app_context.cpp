@@ -1,5 +1,7 @@
 #include "shell/app_context.h"
 
+#include "shell/self_updater.h"
+
 #include "support/text.h"
 
 #include <algorithm>
@@ -143,6 +145,9 @@ ApplicationContext build_application_context(std::span<const EmbeddedAsset> asse
     ApplicationContext context;
     context.default_window_icon = draw_default_icon();
     context.assets = assets;
+    if (const auto updater = build_updater_settings()) {
+        context.plugins["updater"] = updater_section(*updater);
+    }
     return context;
 }
 

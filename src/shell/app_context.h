@@ -64,7 +64,7 @@ struct ApplicationContext {
     std::string_view identifier = "app.tessaline.desktop";
     std::string_view description = "All your AI usage, one glance.";
     std::string_view content_security_policy = kContentSecurityPolicy;
-    // The plug-in settings. This build configures no plug-in: there is no "updater" section.
+    // The plug-in settings: an "updater" section when the build has a self-updater.
     nlohmann::json plugins = nlohmann::json::object();
     // The status item's image; none would stop the set-up.
     std::optional<DefaultIcon> default_window_icon;

@@ -61,6 +61,31 @@ read_provider_ids(const nlohmann::json& value) {
     return providers;
 }
 
+// The kind of a support export: exactly "preferences" or "diagnostics".
+std::expected<SupportExportKind, std::string>
+read_support_export_kind(const nlohmann::json& value) {
+    constexpr std::string_view command = "save_support_export";
+    constexpr std::string_view key = "kind";
+    if (!value.is_string()) {
+        return std::unexpected(argument_error_text(
+            command, key, type_mismatch_detail(value, R"("preferences" or "diagnostics")")));
+    }
+    const auto kind = parse_support_export_kind(value.get_ref<const std::string&>());
+    if (!kind) {
+        return std::unexpected(argument_error_text(
+            command, key, R"(expected a support export kind: "preferences" or "diagnostics")"));
+    }
+    return *kind;
+}
+
+void settle_saved(Reply& reply, const std::expected<bool, std::string>& saved) {
+    if (!saved) {
+        reply.reject_text(saved.error());
+        return;
+    }
+    reply.resolve_bool(*saved);
+}
+
 } // namespace
 
 void register_shell_commands(CommandBodies& bodies, const ShellCommandServices& services) {
@@ -215,6 +240,35 @@ void register_history_commands(CommandBodies& bodies, const ManagedStates& state
             return;
         }
         reply->resolve_json(std::move(*read));
+    };
+}
+
+void register_export_commands(CommandBodies& bodies, const ExportServices& services) {
+    bodies.save_usage_export = [services](const CallContext& context,
+                                          SaveUsageExportArguments arguments, ReplyPtr reply) {
+        settle_saved(*reply, save_usage_export(services, arguments.format, arguments.content,
+                                               context.origin.window_label));
+    };
+    bodies.save_support_export = [services](const CallContext& context,
+                                            SaveSupportExportArguments arguments, ReplyPtr reply) {
+        const auto kind = read_support_export_kind(arguments.kind);
+        if (!kind) {
+            reply->reject_text(kind.error());
+            return;
+        }
+        settle_saved(*reply, save_support_export(services, *kind, arguments.content,
+                                                 context.origin.window_label));
+    };
+    bodies.open_preferences_import = [services](const CallContext& context, NoArguments,
+                                                ReplyPtr reply) {
+        const auto text = open_preferences_import(services, context.origin.window_label);
+        if (!text) {
+            reply->reject_text(text.error());
+        } else if (!*text) {
+            reply->resolve_null();
+        } else {
+            reply->resolve_text(**text);
+        }
     };
 }
 

@@ -3,6 +3,7 @@
 #include "platform/status_item.h"
 #include "providers/pending_changes.h"
 #include "shell/dispatcher.h"
+#include "shell/exports.h"
 #include "shell/managed_state.h"
 #include "shell/quick_panel.h"
 #include "shell/tray_menu.h"
@@ -66,5 +67,9 @@ void register_additional_provider_commands(CommandBodies& bodies, const ManagedS
 // the short wake of `usage_wake` for the calling window.
 void register_history_commands(CommandBodies& bodies, const ManagedStates& states,
                                UsageWake& usage_wake);
+
+// save_usage_export, save_support_export and open_preferences_import through `services`, whose
+// dialogs and counter must outlive the dispatcher.
+void register_export_commands(CommandBodies& bodies, const ExportServices& services);
 
 } // namespace tessaline::shell

@@ -54,17 +54,23 @@ std::expected<void, std::error_code> fsync_retrying(int fd) {
 
 // Writes, optionally syncs and closes the temporary file. The descriptor is closed on every path,
 // and a temporary file this call created is removed when anything after its creation fails.
-std::expected<void, std::error_code> fill_temporary(const std::filesystem::path& temp,
-                                                    std::string_view bytes, bool sync) {
+std::expected<void, AtomicWriteError> fill_temporary(const std::filesystem::path& temp,
+                                                     std::string_view bytes,
+                                                     const AtomicWriteOptions& options) {
     // Owner-only: the stores hold account names and plan details. O_NOFOLLOW so that a link
     // planted under the temporary name is not written through.
-    const int fd =
-        open_retrying(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = open_retrying(
+        temp.c_str(),
+        O_WRONLY | O_CREAT | (options.exclusive ? O_EXCL : O_TRUNC) | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        return std::unexpected(last_error());
+        return std::unexpected(AtomicWriteError{AtomicWriteStep::create, last_error()});
     }
+    // The creation mask may have taken bits that the caller asked for.
     auto result = write_all(fd, bytes);
-    if (result && sync) {
+    if (result && options.mode != 0600 && ::fchmod(fd, static_cast<mode_t>(options.mode)) != 0) {
+        result = std::unexpected(last_error());
+    }
+    if (result && options.sync) {
         result = fsync_retrying(fd);
     }
     // A failed close can be the first report of a failed delayed write (network file systems).
@@ -76,8 +82,9 @@ std::expected<void, std::error_code> fill_temporary(const std::filesystem::path&
         // A partly written temporary file would otherwise stay forever: the next run has
         // another process id and never looks at this name again.
         ::unlink(temp.c_str());
+        return std::unexpected(AtomicWriteError{AtomicWriteStep::write, result.error()});
     }
-    return result;
+    return {};
 }
 
 // Makes the rename itself durable. Best effort: by now the new content is in place, and an
@@ -159,17 +166,28 @@ std::expected<void, std::error_code> write_file_atomically(const std::filesystem
         }
     }
 
-    const auto temp = atomic_write_temp_path(target);
-    if (auto filled = fill_temporary(temp, bytes, options.sync); !filled) {
+    if (auto replaced =
+            replace_file_through(atomic_write_temp_path(target), target, bytes, options);
+        !replaced) {
+        return std::unexpected(replaced.error().code);
+    }
+    return {};
+}
+
+std::expected<void, AtomicWriteError> replace_file_through(const std::filesystem::path& temp,
+                                                           const std::filesystem::path& target,
+                                                           std::string_view bytes,
+                                                           const AtomicWriteOptions& options) {
+    if (auto filled = fill_temporary(temp, bytes, options); !filled) {
         return filled;
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const auto error = last_error();
         ::unlink(temp.c_str());
-        return std::unexpected(error);
+        return std::unexpected(AtomicWriteError{AtomicWriteStep::write, error});
     }
     if (options.sync) {
-        sync_folder(folder);
+        sync_folder(target.parent_path());
     }
     return {};
 }

@@ -12,7 +12,29 @@ struct AtomicWriteOptions {
     // Flush the file to the device before the rename and the folder after it, so that the new
     // content also survives a power loss, not only a crash of the program.
     bool sync = false;
+    // Create the temporary file new, failing when something of that name exists, instead of
+    // truncating a file left behind under it.
+    bool exclusive = false;
+    // The permissions of the new file (owner-only unless a caller needs more).
+    unsigned mode = 0600;
 };
+
+// Where a replacement failed: the temporary file could not be made, or writing, syncing or
+// renaming it failed (the temporary file is then removed and the target kept).
+enum class AtomicWriteStep { create, write };
+
+struct AtomicWriteError {
+    AtomicWriteStep step = AtomicWriteStep::create;
+    std::error_code code;
+};
+
+// The steps of write_file_atomically with a temporary file of the caller's choosing, in the
+// target's folder, which must exist: creates `temp` (owner-only, close-on-exec, never through
+// a link), writes `bytes`, renames it over `target`.
+std::expected<void, AtomicWriteError> replace_file_through(const std::filesystem::path& temp,
+                                                           const std::filesystem::path& target,
+                                                           std::string_view bytes,
+                                                           const AtomicWriteOptions& options);
 
 // The sibling file a store is first written to: the target with its extension replaced by
 // "tmp-" and the decimal process id ("quota-snapshots-v1.json" of process 4711 becomes

@@ -18,6 +18,7 @@
 
 #include "common/driver_lines.h"
 #include "history/service.h"
+#include "platform/file_dialogs.h"
 #include "platform/main_thread.h"
 #include "platform/page_connection.h"
 #include "platform/secret_store.h"
@@ -170,6 +171,12 @@ int main() {
     register_provider_commands(bodies, states);
     register_additional_provider_commands(bodies, states);
     register_history_commands(bodies, states, usage_wake);
+    // The exports and the import need dialogs: only those answered by TESSALINE_FILE_DIALOGS.
+    const auto file_dialogs = platform::file_dialogs_from_test_hook();
+    if (file_dialogs) {
+        register_export_commands(
+            bodies, ExportServices{.dialogs = *file_dialogs, .open_dialogs = open_dialogs});
+    }
 
     LoopMainThread main_thread;
     TaskPool tasks;

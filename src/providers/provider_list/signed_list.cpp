@@ -2,14 +2,14 @@
 
 #include "providers/catalog/json_record.h"
 #include "support/hash.h"
+#include "support/minisign.h"
+#include "support/text.h"
 
 #include <curl/curl.h>
-#include <sodium.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
@@ -248,171 +248,6 @@ std::optional<ProviderPatch> check_entry(const ListEntry& entry) {
     return patch;
 }
 
-// ---- Signature ------------------------------------------------------------------------------
-
-// The Unicode white-space characters that take more than one byte in UTF-8.
-constexpr std::array<std::string_view, 19> multi_byte_white_space = {
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
-    "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
-    "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
-    "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
-};
-
-bool is_ascii_white_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// Removes Unicode white space from both ends.
-std::string_view trim_white_space(std::string_view text) {
-    for (bool trimmed = true; trimmed && !text.empty();) {
-        trimmed = false;
-        if (is_ascii_white_space(text.front())) {
-            text.remove_prefix(1);
-            trimmed = true;
-        } else if (is_ascii_white_space(text.back())) {
-            text.remove_suffix(1);
-            trimmed = true;
-        }
-        for (const std::string_view space : multi_byte_white_space) {
-            if (text.starts_with(space)) {
-                text.remove_prefix(space.size());
-                trimmed = true;
-            }
-            if (text.ends_with(space)) {
-                text.remove_suffix(space.size());
-                trimmed = true;
-            }
-        }
-    }
-    return text;
-}
-
-bool is_utf8(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        std::size_t length = 1;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : low;   // overlong forms
-            high = lead == 0xED ? 0x9F : high; // UTF-16 surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : low;   // overlong forms
-            high = lead == 0xF4 ? 0x8F : high; // beyond U+10FFFF
-        } else {
-            return false;
-        }
-        if (text.size() - at < length) {
-            return false;
-        }
-        for (std::size_t i = 1; i < length; ++i) {
-            const auto byte = static_cast<unsigned char>(text[at + i]);
-            if (byte < low || byte > high) {
-                return false;
-            }
-            low = 0x80;
-            high = 0xBF;
-        }
-        at += length;
-    }
-    return true;
-}
-
-constexpr std::string_view prehashed_algorithm = "ED"; // Ed25519 over BLAKE2b-512 of the data
-constexpr std::string_view key_algorithm = "Ed";
-constexpr std::string_view untrusted_comment_prefix = "untrusted comment: ";
-constexpr std::string_view trusted_comment_prefix = "trusted comment: ";
-constexpr std::size_t key_id_length = 8;
-
-struct MinisignSignature {
-    std::string algorithm; // 2 bytes
-    std::string key_id;    // 8 bytes
-    std::string signature; // 64 bytes, over the digest of the data
-    std::string trusted_comment;
-    std::string global_signature; // 64 bytes, over `signature` followed by the trusted comment
-};
-
-struct MinisignPublicKey {
-    std::string key_id;     // 8 bytes
-    std::string public_key; // 32 bytes
-};
-
-// The first four lines of a minisign signature file: untrusted comment, signature, trusted
-// comment, global signature. Lines end with LF or CRLF; anything after the fourth is ignored.
-std::optional<MinisignSignature> read_minisign_signature(std::string_view text) {
-    std::array<std::string_view, 4> lines;
-    for (std::string_view& line : lines) {
-        if (text.empty()) {
-            return std::nullopt;
-        }
-        const std::size_t end = text.find('\n');
-        line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
-    }
-    if (!lines[0].starts_with(untrusted_comment_prefix) ||
-        !lines[2].starts_with(trusted_comment_prefix)) {
-        return std::nullopt;
-    }
-    const auto signature = base64_decode(trim_white_space(lines[1]));
-    const auto global = base64_decode(trim_white_space(lines[3]));
-    constexpr std::size_t signature_length = 2 + key_id_length + crypto_sign_BYTES;
-    if (!signature || signature->size() != signature_length || !global ||
-        global->size() != crypto_sign_BYTES) {
-        return std::nullopt;
-    }
-    return MinisignSignature{signature->substr(0, 2), signature->substr(2, key_id_length),
-                             signature->substr(2 + key_id_length),
-                             std::string(lines[2].substr(trusted_comment_prefix.size())), *global};
-}
-
-std::optional<MinisignPublicKey> read_minisign_public_key(std::string_view text) {
-    const auto key = base64_decode(trim_white_space(text));
-    if (!key || key->size() != 2 + key_id_length + crypto_sign_PUBLICKEYBYTES ||
-        !key->starts_with(key_algorithm)) {
-        return std::nullopt;
-    }
-    return MinisignPublicKey{key->substr(2, key_id_length), key->substr(2 + key_id_length)};
-}
-
-const unsigned char* bytes(const std::string& text) {
-    return reinterpret_cast<const unsigned char*>(text.data());
-}
-
-bool signature_holds(const MinisignSignature& signature, const MinisignPublicKey& key,
-                     std::string_view data) {
-    static const bool sodium_ready = sodium_init() >= 0;
-    // The legacy form signs the raw data, which needs the whole file in memory at signing time;
-    // only the prehashed form is published, so only it is accepted.
-    if (!sodium_ready || signature.algorithm != prehashed_algorithm ||
-        signature.key_id != key.key_id) {
-        return false;
-    }
-    std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
-    crypto_generichash(digest.data(), digest.size(),
-                       reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr,
-                       0);
-    if (crypto_sign_verify_detached(bytes(signature.signature), digest.data(), digest.size(),
-                                    bytes(key.public_key)) != 0) {
-        return false;
-    }
-    // The trusted comment is covered by a second signature, so that it cannot be swapped for
-    // another while the data signature still holds.
-    const std::string signed_comment = signature.signature + signature.trusted_comment;
-    return crypto_sign_verify_detached(bytes(signature.global_signature), bytes(signed_comment),
-                                       signed_comment.size(), bytes(key.public_key)) == 0;
-}
-
 } // namespace
 
 std::optional<ProviderList> parse_provider_list(std::string_view list) {
@@ -435,13 +270,9 @@ std::optional<ProviderList> parse_provider_list(std::string_view list) {
 
 std::optional<ProviderList> verify_provider_list(std::string_view list, std::string_view signature,
                                                  std::string_view public_key) {
-    const auto decoded = base64_decode(trim_white_space(signature));
-    if (!decoded || !is_utf8(*decoded)) {
-        return std::nullopt;
-    }
-    const auto minisign = read_minisign_signature(*decoded);
-    const auto key = read_minisign_public_key(public_key);
-    if (!minisign || !key || !signature_holds(*minisign, *key, list)) {
+    const auto decoded = base64_decode(trim_unicode_white_space(signature));
+    if (!decoded || !is_valid_utf8(*decoded) ||
+        !minisign_signature_holds(list, *decoded, public_key)) {
         return std::nullopt;
     }
     return parse_provider_list(list);
