@@ -6,19 +6,6 @@
 
 namespace tessaline::shell {
 
-namespace {
-
-// Null on success, the user's text otherwise.
-void settle(Reply& reply, const std::expected<void, std::string>& result) {
-    if (!result) {
-        reply.reject_text(result.error());
-        return;
-    }
-    reply.resolve_null();
-}
-
-} // namespace
-
 void register_account_token_commands(CommandBodies& bodies, const AccountTokenCommandState& state) {
     bodies.connect_account_token = [state](const CallContext&,
                                            ConnectAccountTokenArguments arguments, ReplyPtr reply) {
@@ -37,13 +24,13 @@ void register_account_token_commands(CommandBodies& bodies, const AccountTokenCo
                                           ReplyPtr reply) {
         const auto result =
             forget_account_token(state.core, state.tokens, arguments.provider_id, arguments.ready);
-        settle(*reply, result);
+        reply->settle(result);
     };
     bodies.unlock_saved_connection = [state](const CallContext&,
                                              UnlockSavedConnectionArguments arguments,
                                              ReplyPtr reply) {
         const auto result = unlock_saved_connection(state.tokens.tokens, arguments.connection_id);
-        settle(*reply, result);
+        reply->settle(result);
     };
     bodies.saved_connection_matches = [state](const CallContext&,
                                               SavedConnectionMatchesArguments arguments,
@@ -51,11 +38,7 @@ void register_account_token_commands(CommandBodies& bodies, const AccountTokenCo
         const auto result =
             saved_connection_matches(state.core, state.additional_key_locks, state.tokens.tokens,
                                      arguments.connection_id, arguments.generation);
-        if (!result) {
-            reply->reject_text(result.error());
-            return;
-        }
-        reply->resolve_bool(*result);
+        reply->settle(result, &Reply::resolve_bool);
     };
 }
 
