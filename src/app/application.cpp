@@ -153,29 +153,20 @@ InstanceLock take_instance_lock(UniqueFd& lock) {
 
 shell::CommandBodies command_bodies(Application& app) {
     shell::CommandBodies bodies;
-    shell::register_shell_commands(
+    shell::register_commands(
         bodies,
-        shell::ShellCommandServices{
+        shell::CommandServices{
             .pending_changes = pending_connection_changes(),
             .panel_pinned = app.panel_pinned,
-            // The status item's menu, once the status item exists.
+            .panel = *app.quick_panel,
+            .usage_wake = *app.usage_wake,
+            .clock = system_clock(),
+            // The status item and its menu, once the status item exists.
             .tray_menu = [&app]() -> shell::TrayMenuLabels* { return app.status_item.get(); },
+            .status_item = [&app]() -> platform::StatusItem* { return app.status_item.get(); },
+            .quit = [&app] { app.request_exit(0); },
+            .states = &app.states,
         });
-    shell::register_panel_commands(bodies, shell::PanelCommandServices{
-                                               .panel = *app.quick_panel,
-                                               .usage_wake = *app.usage_wake,
-                                               .clock = system_clock(),
-                                               .status_item = [&app]() -> platform::StatusItem* {
-                                                   return app.status_item.get();
-                                               },
-                                           });
-    bodies.quit_app = [&app](const shell::CallContext&, shell::NoArguments, shell::ReplyPtr reply) {
-        reply->resolve_null();
-        app.request_exit(0);
-    };
-    shell::register_provider_commands(bodies, app.states);
-    shell::register_additional_provider_commands(bodies, app.states);
-    shell::register_history_commands(bodies, app.states, *app.usage_wake);
     return bodies;
 }
 

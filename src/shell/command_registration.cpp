@@ -183,4 +183,29 @@ void register_history_commands(CommandBodies& bodies, const ManagedStates& state
     };
 }
 
+void register_commands(CommandBodies& bodies, const CommandServices& services) {
+    register_shell_commands(bodies, ShellCommandServices{
+                                        .pending_changes = services.pending_changes,
+                                        .panel_pinned = services.panel_pinned,
+                                        .tray_menu = services.tray_menu,
+                                    });
+    register_panel_commands(bodies, PanelCommandServices{
+                                        .panel = services.panel,
+                                        .usage_wake = services.usage_wake,
+                                        .clock = services.clock,
+                                        .status_item = services.status_item,
+                                    });
+    if (services.quit) {
+        bodies.quit_app = [quit = services.quit](const CallContext&, NoArguments, ReplyPtr reply) {
+            reply->resolve_null();
+            quit();
+        };
+    }
+    if (services.states != nullptr) {
+        register_provider_commands(bodies, *services.states);
+        register_additional_provider_commands(bodies, *services.states);
+        register_history_commands(bodies, *services.states, services.usage_wake);
+    }
+}
+
 } // namespace tessaline::shell

@@ -16,9 +16,10 @@
 
 namespace tessaline::shell {
 
-// Each subsystem fills the body slots of its own commands through one function here, called
-// by the application (and by the headless driver) before the dispatcher is built. A command
-// whose subsystem has not registered it yet answers that it is not available.
+// Each subsystem fills the body slots of its own commands through one function here, and
+// register_commands calls them all: the application, the headless driver and the shell harness
+// build their dispatchers from it. A command whose body is not registered answers that it is
+// not available.
 
 inline constexpr std::string_view kUnsupportedLanguageText = "Unsupported language";
 
@@ -66,5 +67,25 @@ void register_additional_provider_commands(CommandBodies& bodies, const ManagedS
 // the short wake of `usage_wake` for the calling window.
 void register_history_commands(CommandBodies& bodies, const ManagedStates& states,
                                UsageWake& usage_wake);
+
+// Everything the bodies use, as each program that builds a dispatcher has it. A service the
+// program lacks is null, and the commands that need it stay unregistered.
+struct CommandServices {
+    PendingConnectionChanges& pending_changes;
+    std::atomic<bool>& panel_pinned;
+    QuickPanel& panel;
+    UsageWake& usage_wake;
+    const Clock& clock;
+    // The status-item menu and the status item, or null while there is none.
+    std::function<TrayMenuLabels*()> tray_menu;
+    std::function<platform::StatusItem*()> status_item;
+    // Ends the program after quit_app has answered; null: no quit_app.
+    std::function<void()> quit;
+    // The provider and history services; null: none of their commands.
+    const ManagedStates* states = nullptr;
+};
+
+// Fills every body slot this program can serve, one subsystem after the other.
+void register_commands(CommandBodies& bodies, const CommandServices& services);
 
 } // namespace tessaline::shell

@@ -158,18 +158,17 @@ int main() {
         return 1;
     }
 
+    // No quit_app: the driver ends with its input.
     CommandBodies bodies;
-    register_shell_commands(bodies,
-                            ShellCommandServices{.pending_changes = pending_connection_changes(),
-                                                 .panel_pinned = panel_pinned,
-                                                 .tray_menu = {}});
-    register_panel_commands(bodies, PanelCommandServices{.panel = panel,
-                                                         .usage_wake = usage_wake,
-                                                         .clock = system_clock(),
-                                                         .status_item = {}});
-    register_provider_commands(bodies, states);
-    register_additional_provider_commands(bodies, states);
-    register_history_commands(bodies, states, usage_wake);
+    register_commands(bodies, CommandServices{.pending_changes = pending_connection_changes(),
+                                              .panel_pinned = panel_pinned,
+                                              .panel = panel,
+                                              .usage_wake = usage_wake,
+                                              .clock = system_clock(),
+                                              .tray_menu = {},
+                                              .status_item = {},
+                                              .quit = {},
+                                              .states = &states});
 
     LoopMainThread main_thread;
     TaskPool tasks;
