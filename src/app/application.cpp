@@ -227,11 +227,6 @@ void Application::request_exit(int status) {
     g_application_quit(reinterpret_cast<GApplication*>(gtk));
 }
 
-std::shared_ptr<platform::PageConnection> Application::panel_page() {
-    std::lock_guard lock(quick_page_mutex);
-    return quick_page;
-}
-
 void build_dispatcher(Application& app) {
     app.dispatcher =
         std::make_unique<shell::Dispatcher>(command_bodies(app), app.main_thread, *app.tasks);

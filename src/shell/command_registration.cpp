@@ -103,14 +103,15 @@ void register_panel_commands(CommandBodies& bodies, const PanelCommandServices& 
     };
 }
 
-void register_provider_commands(CommandBodies& bodies, const ManagedStates& states) {
+void register_provider_commands(CommandBodies& bodies, const ManagedStates& states,
+                                UsageWake& usage_wake) {
     const auto core = states.get<ProviderService>();
     const auto tokens = states.get<TokenCommandServices>();
     const auto additional = states.get<AdditionalProviderService>();
     if (!core || !tokens || !additional) {
         return;
     }
-    register_refresh_provider_command(bodies, *core);
+    register_refresh_provider_command(bodies, *core, usage_wake);
     register_account_token_commands(bodies, AccountTokenCommandState{
                                                 .core = *core,
                                                 .tokens = *tokens,
@@ -131,7 +132,8 @@ void register_provider_commands(CommandBodies& bodies, const ManagedStates& stat
         };
 }
 
-void register_additional_provider_commands(CommandBodies& bodies, const ManagedStates& states) {
+void register_additional_provider_commands(CommandBodies& bodies, const ManagedStates& states,
+                                           UsageWake& usage_wake) {
     const auto additional = states.get<AdditionalProviderService>();
     if (!additional) {
         return;
@@ -144,13 +146,14 @@ void register_additional_provider_commands(CommandBodies& bodies, const ManagedS
         }
         reply.resolve_json(serialize_additional_snapshot(*result));
     };
-    bodies.refresh_additional_provider = [&service = *additional,
+    bodies.refresh_additional_provider = [&service = *additional, &usage_wake,
                                           settle](const CallContext& context,
                                                   RefreshAdditionalProviderArguments arguments,
                                                   ReplyPtr reply) {
-        settle(*reply, refresh_additional_provider(service, arguments.provider_id,
-                                                   arguments.force_refresh.value_or(false),
-                                                   context.origin.window_label));
+        auto result = refresh_additional_provider(service, arguments.provider_id,
+                                                  arguments.force_refresh.value_or(false));
+        wake_after_read(usage_wake, context);
+        settle(*reply, std::move(result));
     };
     bodies.connect_additional_provider = [&service = *additional,
                                           settle](const CallContext&,
@@ -202,8 +205,8 @@ void register_commands(CommandBodies& bodies, const CommandServices& services) {
         };
     }
     if (services.states != nullptr) {
-        register_provider_commands(bodies, *services.states);
-        register_additional_provider_commands(bodies, *services.states);
+        register_provider_commands(bodies, *services.states, services.usage_wake);
+        register_additional_provider_commands(bodies, *services.states, services.usage_wake);
         register_history_commands(bodies, *services.states, services.usage_wake);
     }
 }

@@ -54,13 +54,17 @@ void register_panel_commands(CommandBodies& bodies, const PanelCommandServices& 
 // discover_local_providers, connect_account_token, forget_account_token,
 // unlock_saved_connection and saved_connection_matches, over the services that
 // manage_provider_services registered in `states`, which must outlive the dispatcher. Without
-// those services nothing is registered.
-void register_provider_commands(CommandBodies& bodies, const ManagedStates& states);
+// those services nothing is registered. Every refresh ends with the short wake of `usage_wake`
+// for the calling window.
+void register_provider_commands(CommandBodies& bodies, const ManagedStates& states,
+                                UsageWake& usage_wake);
 
 // refresh_additional_provider, connect_additional_provider and forget_additional_provider over
 // the AdditionalProviderService registered in `states` (which must outlive the dispatcher;
-// nothing is registered without it).
-void register_additional_provider_commands(CommandBodies& bodies, const ManagedStates& states);
+// nothing is registered without it). Every refresh ends with the short wake of `usage_wake`
+// for the calling window.
+void register_additional_provider_commands(CommandBodies& bodies, const ManagedStates& states,
+                                           UsageWake& usage_wake);
 
 // read_usage_history over the HistoryService registered in `states` (which must outlive the
 // dispatcher; nothing is registered without it). Every read, whatever its outcome, ends with

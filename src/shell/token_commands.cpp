@@ -1,5 +1,7 @@
 #include "shell/token_commands.h"
 
+#include "shell/refresh_command.h"
+
 #include "providers/errors.h"
 #include "providers/tokens/saved_connections.h"
 #include "support/json.h"
@@ -14,11 +16,7 @@ void register_account_token_commands(CommandBodies& bodies, const AccountTokenCo
             connect_account_token(state.core, state.tokens, arguments.provider_id, arguments.token,
                                   id ? std::optional<std::string_view>(*id) : std::nullopt,
                                   arguments.generation, arguments.ready);
-        if (!result) {
-            reply->reject_json(write_json_compact(provider_error_to_value(result.error())));
-            return;
-        }
-        reply->resolve_json(serialize_refresh_result(*result));
+        settle_refresh_result(*reply, result);
     };
     bodies.forget_account_token = [state](const CallContext&, ForgetAccountTokenArguments arguments,
                                           ReplyPtr reply) {

@@ -146,13 +146,11 @@ int main() {
     }
     ManagedStates states;
     states.manage(std::shared_ptr<HistoryService>(new_history_service()));
-    if (auto built = manage_provider_services(
-            states,
-            ProviderServiceOptions{
-                .cache_dir = prepare_cache_folder(),
-                .secrets = std::move(secrets),
-                .wake = quick_panel_waker(usage_wake, [page] { return page; }),
-            });
+    if (auto built = manage_provider_services(states,
+                                              ProviderServiceOptions{
+                                                  .cache_dir = prepare_cache_folder(),
+                                                  .secrets = std::move(secrets),
+                                              });
         !built) {
         std::cerr << "tessaline-dispatch: " << built.error() << '\n';
         return 1;
