@@ -65,11 +65,8 @@ AdditionalResult read_provider(AdditionalProviderService& service, std::string_v
 } // namespace
 
 AdditionalResult refresh_additional_provider(AdditionalProviderService& service,
-                                             std::string_view provider_id, bool force_refresh,
-                                             std::string_view window_label) {
-    AdditionalResult result = read_provider(service, provider_id, force_refresh);
-    service.wake(window_label);
-    return result;
+                                             std::string_view provider_id, bool force_refresh) {
+    return read_provider(service, provider_id, force_refresh);
 }
 
 } // namespace tessaline

@@ -2,8 +2,8 @@
 
 // The command refresh_additional_provider: a provider read over HTTP is answered from the
 // cached reading of the same credential while that is fresh, and read again otherwise; a
-// provider read from local files or a tool is read every time. Every refresh, whatever its
-// outcome, ends with the panel's short usage wake. Blocks: run on a command's worker.
+// provider read from local files or a tool is read every time. Blocks: run on a command's
+// worker.
 
 #include "additional/results.h"
 #include "additional/service.h"
@@ -15,10 +15,8 @@ namespace tessaline {
 inline constexpr std::string_view kProviderCredentialChangedMessage =
     "The provider credential changed during refresh. Try again.";
 
-// `force_refresh` skips cached readings whose read began before this call. `window_label` is
-// the calling window's, for the wake.
+// `force_refresh` skips cached readings whose read began before this call.
 AdditionalResult refresh_additional_provider(AdditionalProviderService& service,
-                                             std::string_view provider_id, bool force_refresh,
-                                             std::string_view window_label);
+                                             std::string_view provider_id, bool force_refresh);
 
 } // namespace tessaline

@@ -30,21 +30,10 @@ CatalogLookup built_in_catalog_lookup() {
 
 AdditionalProviderService::AdditionalProviderService(
     std::unique_ptr<ProviderListState> list, HttpClient http_client, Cooldowns cooldown_store,
-    AccountTokenStore& token_store, CatalogLookup lookup, const Clock& service_clock,
-    WakeQuickPanel wake)
+    AccountTokenStore& token_store, CatalogLookup lookup, const Clock& service_clock)
     : provider_list(std::move(list)), client(std::move(http_client)),
       cooldowns{.mutex = {}, .value = std::move(cooldown_store)}, results{}, tokens(token_store),
-      find_spec(std::move(lookup)), clock(&service_clock), wake_quick_panel(std::move(wake)) {}
-
-void AdditionalProviderService::wake(std::string_view window_label) const {
-    if (!wake_quick_panel) {
-        return;
-    }
-    try {
-        wake_quick_panel(window_label);
-    } catch (...) {
-    }
-}
+      find_spec(std::move(lookup)), clock(&service_clock) {}
 
 std::expected<ProviderSpec, std::string>
 find_ready_provider(const AdditionalProviderService& service, std::string_view provider_id) {

@@ -96,8 +96,7 @@ struct AdditionalProviderService {
     AdditionalProviderService(std::unique_ptr<ProviderListState> list, HttpClient http_client,
                               Cooldowns cooldown_store, AccountTokenStore& token_store,
                               CatalogLookup lookup = built_in_catalog_lookup(),
-                              const Clock& service_clock = system_clock(),
-                              WakeQuickPanel wake = {});
+                              const Clock& service_clock = system_clock());
     AdditionalProviderService(const AdditionalProviderService&) = delete;
     AdditionalProviderService& operator=(const AdditionalProviderService&) = delete;
 
@@ -114,10 +113,6 @@ struct AdditionalProviderService {
     std::chrono::milliseconds confirmation_wait = kConnectionChangeWait;
     CatalogLookup find_spec;
     const Clock* clock;
-    WakeQuickPanel wake_quick_panel; // empty: no wake
-
-    // Runs the wake callback, if any; a callback that throws is ignored.
-    void wake(std::string_view window_label) const;
 };
 
 // The catalog entry of a provider that may be read: its lookup's message when there is none,

@@ -148,49 +148,40 @@ InstanceLock take_instance_lock(UniqueFd& lock) {
     return InstanceLock::Held;
 }
 
-// The exports and the import, with GTK's file choosers attached to the panel; a test build
-// answers them from TESSALINE_FILE_DIALOGS when that is set.
-void register_export_commands(shell::CommandBodies& bodies, Application& app) {
-    app.file_dialogs = platform::file_dialogs_from_test_hook();
-    if (!app.file_dialogs) {
-        app.file_dialogs = std::make_shared<platform::linux_desktop::GtkFileDialogs>(
-            app.main_thread, [&app](std::string_view label) -> GtkWindow* {
-                return label == shell::kPanelWindowLabel && app.quick_window != nullptr
-                           ? GTK_WINDOW(app.quick_window)
-                           : nullptr;
-            });
+// The dialogs of the exports and the import: GTK's file choosers attached to the panel; a test
+// build answers them from TESSALINE_FILE_DIALOGS when that is set.
+std::shared_ptr<platform::FileDialogs> make_file_dialogs(Application& app) {
+    if (auto answered = platform::file_dialogs_from_test_hook()) {
+        return answered;
     }
-    shell::register_export_commands(
-        bodies,
-        shell::ExportServices{.dialogs = *app.file_dialogs, .open_dialogs = app.open_dialogs});
+    return std::make_shared<platform::linux_desktop::GtkFileDialogs>(
+        app.main_thread, [&app](std::string_view label) -> GtkWindow* {
+            return label == shell::kPanelWindowLabel && app.quick_window != nullptr
+                       ? GTK_WINDOW(app.quick_window)
+                       : nullptr;
+        });
 }
 
 shell::CommandBodies command_bodies(Application& app) {
     shell::CommandBodies bodies;
-    shell::register_shell_commands(
+    app.file_dialogs = make_file_dialogs(app);
+    const shell::ExportServices exports{.dialogs = *app.file_dialogs,
+                                        .open_dialogs = app.open_dialogs};
+    shell::register_commands(
         bodies,
-        shell::ShellCommandServices{
+        shell::CommandServices{
             .pending_changes = pending_connection_changes(),
             .panel_pinned = app.panel_pinned,
-            // The status item's menu, once the status item exists.
+            .panel = *app.quick_panel,
+            .usage_wake = *app.usage_wake,
+            .clock = system_clock(),
+            // The status item and its menu, once the status item exists.
             .tray_menu = [&app]() -> shell::TrayMenuLabels* { return app.status_item.get(); },
+            .status_item = [&app]() -> platform::StatusItem* { return app.status_item.get(); },
+            .quit = [&app] { app.request_exit(0); },
+            .states = &app.states,
+            .exports = &exports,
         });
-    shell::register_panel_commands(bodies, shell::PanelCommandServices{
-                                               .panel = *app.quick_panel,
-                                               .usage_wake = *app.usage_wake,
-                                               .clock = system_clock(),
-                                               .status_item = [&app]() -> platform::StatusItem* {
-                                                   return app.status_item.get();
-                                               },
-                                           });
-    bodies.quit_app = [&app](const shell::CallContext&, shell::NoArguments, shell::ReplyPtr reply) {
-        reply->resolve_null();
-        app.request_exit(0);
-    };
-    shell::register_provider_commands(bodies, app.states);
-    shell::register_additional_provider_commands(bodies, app.states);
-    shell::register_history_commands(bodies, app.states, *app.usage_wake);
-    register_export_commands(bodies, app);
     return bodies;
 }
 
@@ -274,11 +265,6 @@ void start_update_checks(Application& app) {
 void Application::request_exit(int status) {
     exit_status = status;
     g_application_quit(reinterpret_cast<GApplication*>(gtk));
-}
-
-std::shared_ptr<platform::PageConnection> Application::panel_page() {
-    std::lock_guard lock(quick_page_mutex);
-    return quick_page;
 }
 
 void build_dispatcher(Application& app) {

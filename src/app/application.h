@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -51,10 +50,6 @@ struct Application {
     shell::ManagedStates states;
     std::unique_ptr<shell::Dispatcher> dispatcher;
     std::unique_ptr<platform::linux_desktop::WebViewBridge> page_view;
-    // Any thread, under `quick_page_mutex`: the panel's page as the wake after a read reaches
-    // it; set with the page view and kept after it has gone (it then reaches nothing).
-    std::mutex quick_page_mutex;
-    std::shared_ptr<platform::PageConnection> quick_page;
     GtkWidget* quick_window = nullptr;
     std::unique_ptr<platform::linux_desktop::GtkPanelWindow> panel_window;
     std::unique_ptr<platform::linux_desktop::SniStatusItem> status_item;
@@ -70,8 +65,6 @@ struct Application {
 
     // Ends the event loop; the process then exits with `status`.
     void request_exit(int status);
-    // Any thread: the panel's page, or null before the set-up made it.
-    std::shared_ptr<platform::PageConnection> panel_page();
 };
 
 // Builds the command dispatcher with every command body. The set-up calls it once the provider

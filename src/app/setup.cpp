@@ -77,15 +77,12 @@ std::expected<void, std::string> setup_app(Application& app, bool updater_enable
     sweep_stale_token_session_folders(private_temp_dir());
 
     // The built-in and the additional providers' services, registered once for the whole run.
-    // A refresh from the panel wakes its page shortly after.
-    if (auto built = shell::manage_provider_services(
-            app.states,
-            shell::ProviderServiceOptions{
-                .cache_dir = cache_dir,
-                .secrets = make_secret_store(kAccountTokenService),
-                .wake =
-                    shell::quick_panel_waker(*app.usage_wake, [&app] { return app.panel_page(); }),
-            });
+    if (auto built =
+            shell::manage_provider_services(app.states,
+                                            shell::ProviderServiceOptions{
+                                                .cache_dir = cache_dir,
+                                                .secrets = make_secret_store(kAccountTokenService),
+                                            });
         !built) {
         return built;
     }
@@ -109,10 +106,6 @@ std::expected<void, std::string> setup_app(Application& app, bool updater_enable
     page.cache_dir = web_view_folder(cache_dir);
     page.test_page_script = app.test_page_script;
     app.page_view = std::make_unique<WebViewBridge>(*app.dispatcher, app.main_thread, page);
-    {
-        std::lock_guard lock(app.quick_page_mutex);
-        app.quick_page = app.page_view->page();
-    }
     app.quick_window = build_quick_window(app.gtk, app.page_view->widget());
     app.panel_window = std::make_unique<GtkPanelWindow>(
         GTK_WINDOW(app.quick_window),

@@ -62,32 +62,19 @@ RefreshResult take_road(ProviderService& service, const RefreshRequest& request,
 
 } // namespace
 
-RefreshResult refresh_core_provider(ProviderService& service, std::string_view window_label,
-                                    const RefreshRequest& request) {
+RefreshResult refresh_core_provider(ProviderService& service, const RefreshRequest& request) {
     // Taken first, so that any read that was still running when this request arrived counts as
     // fresh enough for it.
     std::optional<Clock::Instant> force_since;
     if (request.force_refresh) {
         force_since = service.clock->now_instant();
     }
-    RefreshResult result = plain_failure(std::string(kRefreshIncompleteMessage));
     try {
-        result = take_road(service, request, force_since);
+        return take_road(service, request, force_since);
     } catch (const std::exception&) {
         // Only an exhausted memory gets here: the readers' own failures are values.
+        return plain_failure(std::string(kRefreshIncompleteMessage));
     }
-    service.wake(window_label);
-    return result;
-}
-
-std::expected<std::string, std::string> refresh_provider(ProviderService& service,
-                                                         std::string_view window_label,
-                                                         const RefreshRequest& request) {
-    auto reply = serialize_refresh_error(refresh_core_provider(service, window_label, request));
-    if (!reply) {
-        return std::unexpected(write_json_compact(reply.error()));
-    }
-    return serialize_refresh_result(*reply);
 }
 
 } // namespace tessaline

@@ -3,8 +3,7 @@
 // The refresh of a built-in provider (Claude, Codex, Cursor): the page's reader scheduler asks
 // for one provider's current usage, and the refresh picks the road that serves it: an account
 // token saved for the provider, the Codex CLI for a profile folder, a live Claude read or a
-// Cursor read. Every refresh, successful or not, ends by asking the shell to wake the panel's
-// page so it redraws at once.
+// Cursor read.
 
 #include "providers/service.h"
 #include "providers/snapshot.h"
@@ -31,15 +30,7 @@ struct RefreshRequest {
     bool force_refresh = false;
 };
 
-// Reads the provider's usage for the window labelled `window_label` (the caller), then wakes
-// that window. Blocks for the whole read; call it on a worker thread.
-RefreshResult refresh_core_provider(ProviderService& service, std::string_view window_label,
-                                    const RefreshRequest& request);
-
-// The command body: the snapshot's JSON text, or the rejection value (the provider error's JSON
-// object) as JSON text.
-std::expected<std::string, std::string> refresh_provider(ProviderService& service,
-                                                         std::string_view window_label,
-                                                         const RefreshRequest& request);
+// Reads the provider's usage. Blocks for the whole read; call it on a worker thread.
+RefreshResult refresh_core_provider(ProviderService& service, const RefreshRequest& request);
 
 } // namespace tessaline

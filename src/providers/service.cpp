@@ -57,28 +57,16 @@ UsageHosts configured_usage_hosts() {
 
 ProviderService::ProviderService(HttpClient http_client, ProviderHooks provider_hooks,
                                  Cooldowns cooldown_store, Snapshots snapshot_store,
-                                 const Clock& service_clock, WakeQuickPanel wake)
+                                 const Clock& service_clock)
     : client(std::move(http_client)),
       hooks(std::move(provider_hooks)), cooldowns{.mutex = {}, .value = std::move(cooldown_store)},
-      snapshots{.mutex = {}, .value = std::move(snapshot_store)}, clock(&service_clock),
-      wake_quick_panel(std::move(wake)) {}
+      snapshots{.mutex = {}, .value = std::move(snapshot_store)}, clock(&service_clock) {}
 
 ProviderStores ProviderService::stores() {
     return ProviderStores{.cooldowns_mutex = cooldowns.mutex,
                           .cooldowns = cooldowns.value,
                           .snapshots_mutex = snapshots.mutex,
                           .snapshots = snapshots.value};
-}
-
-void ProviderService::wake(std::string_view window_label) const {
-    if (!wake_quick_panel) {
-        return;
-    }
-    try {
-        wake_quick_panel(window_label);
-    } catch (const std::exception&) {
-        // The wake only hurries the page's next look; a refresh never fails because of it.
-    }
 }
 
 } // namespace tessaline

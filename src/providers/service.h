@@ -79,14 +79,9 @@ template <typename T> struct Guarded {
     T value;
 };
 
-// Asks the shell to fire the short usage wake into the window with this label; the shell does
-// that only for the panel ("quick").
-using WakeQuickPanel = std::function<void(std::string_view window_label)>;
-
 struct ProviderService {
     ProviderService(HttpClient http_client, ProviderHooks provider_hooks, Cooldowns cooldown_store,
-                    Snapshots snapshot_store, const Clock& service_clock = system_clock(),
-                    WakeQuickPanel wake = {});
+                    Snapshots snapshot_store, const Clock& service_clock = system_clock());
     ProviderService(const ProviderService&) = delete;
     ProviderService& operator=(const ProviderService&) = delete;
 
@@ -103,12 +98,9 @@ struct ProviderService {
     // Decides reuse times and reads "now" for replies. The stores keep their own clock pointer;
     // give them the same one.
     const Clock* clock;
-    WakeQuickPanel wake_quick_panel; // empty: no wake
 
     // The two stores as the failure reply reads them.
     ProviderStores stores();
-    // Runs the wake callback, if any; a callback that throws is ignored.
-    void wake(std::string_view window_label) const;
 };
 
 } // namespace tessaline

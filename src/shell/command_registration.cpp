@@ -32,11 +32,7 @@ void set_language(const std::function<TrayMenuLabels*()>& tray_menu,
         reply.resolve_null();
         return;
     }
-    if (auto relabelled = relabel_tray_menu(*menu, strings); !relabelled) {
-        reply.reject_text(relabelled.error());
-        return;
-    }
-    reply.resolve_null();
+    reply.settle(relabel_tray_menu(*menu, strings));
 }
 
 // The list of provider ids of discover_local_providers. Every element is read, also those past
@@ -78,14 +74,6 @@ read_support_export_kind(const nlohmann::json& value) {
     return *kind;
 }
 
-void settle_saved(Reply& reply, const std::expected<bool, std::string>& saved) {
-    if (!saved) {
-        reply.reject_text(saved.error());
-        return;
-    }
-    reply.resolve_bool(*saved);
-}
-
 } // namespace
 
 void register_shell_commands(CommandBodies& bodies, const ShellCommandServices& services) {
@@ -106,57 +94,41 @@ void register_shell_commands(CommandBodies& bodies, const ShellCommandServices& 
     bodies.finish_connection_change =
         [&pending = services.pending_changes](
             const CallContext&, FinishConnectionChangeArguments arguments, ReplyPtr reply) {
-            if (auto finished = pending.finish_connection_change(arguments.id, arguments.saved);
-                !finished) {
-                reply->reject_text(finished.error());
-                return;
-            }
-            reply->resolve_null();
+            reply->settle(pending.finish_connection_change(arguments.id, arguments.saved));
         };
 }
 
 void register_panel_commands(CommandBodies& bodies, const PanelCommandServices& services) {
     bodies.resize_quick = [&panel = services.panel](
                               const CallContext&, ResizeQuickArguments arguments, ReplyPtr reply) {
-        if (auto resized = panel.resize_quick(arguments.height); !resized) {
-            reply->reject_text(resized.error());
-            return;
-        }
-        reply->resolve_null();
+        reply->settle(panel.resize_quick(arguments.height));
     };
     bodies.set_usage_wake = [&wake = services.usage_wake, &clock = services.clock](
                                 const CallContext& context, SetUsageWakeArguments arguments,
                                 ReplyPtr reply) {
-        if (auto checked = check_usage_wake_deadline(arguments.deadline, clock.now_ms());
-            !checked) {
-            reply->reject_text(checked.error());
-            return;
+        const auto checked = check_usage_wake_deadline(arguments.deadline, clock.now_ms());
+        if (checked) {
+            wake.set_usage_wake(arguments.deadline, context.page);
         }
-        wake.set_usage_wake(arguments.deadline, context.page);
-        reply->resolve_null();
+        reply->settle(checked);
     };
-    bodies.set_tray_summary =
-        [status_item = services.status_item](const CallContext&, SetTraySummaryArguments arguments,
-                                             ReplyPtr reply) {
-            platform::StatusItem* item = status_item ? status_item() : nullptr;
-            if (auto drawn =
-                    set_tray_summary(item, arguments, provider_catalog_entry, native_strings());
-                !drawn) {
-                reply->reject_text(drawn.error());
-                return;
-            }
-            reply->resolve_null();
-        };
+    bodies.set_tray_summary = [status_item = services.status_item](
+                                  const CallContext&, SetTraySummaryArguments arguments,
+                                  ReplyPtr reply) {
+        platform::StatusItem* item = status_item ? status_item() : nullptr;
+        reply->settle(set_tray_summary(item, arguments, provider_catalog_entry, native_strings()));
+    };
 }
 
-void register_provider_commands(CommandBodies& bodies, const ManagedStates& states) {
+void register_provider_commands(CommandBodies& bodies, const ManagedStates& states,
+                                UsageWake& usage_wake) {
     const auto core = states.get<ProviderService>();
     const auto tokens = states.get<TokenCommandServices>();
     const auto additional = states.get<AdditionalProviderService>();
     if (!core || !tokens || !additional) {
         return;
     }
-    register_refresh_provider_command(bodies, *core);
+    register_refresh_provider_command(bodies, *core, usage_wake);
     register_account_token_commands(bodies, AccountTokenCommandState{
                                                 .core = *core,
                                                 .tokens = *tokens,
@@ -164,25 +136,21 @@ void register_provider_commands(CommandBodies& bodies, const ManagedStates& stat
                                             });
     bodies.validate_profile = [](const CallContext&, ValidateProfileArguments arguments,
                                  ReplyPtr reply) {
-        const auto accepted = validate_profile(arguments.provider_id, arguments.directory);
-        if (!accepted) {
-            reply->reject_text(accepted.error());
-            return;
-        }
-        reply->resolve_text(*accepted);
+        reply->settle(validate_profile(arguments.provider_id, arguments.directory),
+                      &Reply::resolve_text);
     };
     bodies.discover_local_providers =
         [](const CallContext&, DiscoverLocalProvidersArguments arguments, ReplyPtr reply) {
-            const auto providers = read_provider_ids(arguments.provider_ids);
-            if (!providers) {
-                reply->reject_text(providers.error());
-                return;
-            }
-            reply->resolve_json(write_json_compact(discover_local_providers(*providers)));
+            reply->settle(read_provider_ids(arguments.provider_ids),
+                          [](Reply& settled, const std::vector<CoreProvider>& providers) {
+                              settled.resolve_json(
+                                  write_json_compact(discover_local_providers(providers)));
+                          });
         };
 }
 
-void register_additional_provider_commands(CommandBodies& bodies, const ManagedStates& states) {
+void register_additional_provider_commands(CommandBodies& bodies, const ManagedStates& states,
+                                           UsageWake& usage_wake) {
     const auto additional = states.get<AdditionalProviderService>();
     if (!additional) {
         return;
@@ -195,13 +163,14 @@ void register_additional_provider_commands(CommandBodies& bodies, const ManagedS
         }
         reply.resolve_json(serialize_additional_snapshot(*result));
     };
-    bodies.refresh_additional_provider = [&service = *additional,
+    bodies.refresh_additional_provider = [&service = *additional, &usage_wake,
                                           settle](const CallContext& context,
                                                   RefreshAdditionalProviderArguments arguments,
                                                   ReplyPtr reply) {
-        settle(*reply, refresh_additional_provider(service, arguments.provider_id,
-                                                   arguments.force_refresh.value_or(false),
-                                                   context.origin.window_label));
+        auto result = refresh_additional_provider(service, arguments.provider_id,
+                                                  arguments.force_refresh.value_or(false));
+        wake_after_read(usage_wake, context);
+        settle(*reply, std::move(result));
     };
     bodies.connect_additional_provider = [&service = *additional,
                                           settle](const CallContext&,
@@ -210,17 +179,12 @@ void register_additional_provider_commands(CommandBodies& bodies, const ManagedS
         settle(*reply, connect_additional_provider(service, arguments.provider_id, arguments.token,
                                                    arguments.generation, arguments.ready));
     };
-    bodies.forget_additional_provider =
-        [&service = *additional](const CallContext&, ForgetAdditionalProviderArguments arguments,
-                                 ReplyPtr reply) {
-            if (auto forgotten =
-                    forget_additional_provider(service, arguments.provider_id, arguments.ready);
-                !forgotten) {
-                reply->reject_text(forgotten.error());
-                return;
-            }
-            reply->resolve_null();
-        };
+    bodies.forget_additional_provider = [&service = *additional](
+                                            const CallContext&,
+                                            ForgetAdditionalProviderArguments arguments,
+                                            ReplyPtr reply) {
+        reply->settle(forget_additional_provider(service, arguments.provider_id, arguments.ready));
+    };
 }
 
 void register_history_commands(CommandBodies& bodies, const ManagedStates& states,
@@ -235,19 +199,16 @@ void register_history_commands(CommandBodies& bodies, const ManagedStates& state
         auto read = read_usage_history(service, arguments.provider_id,
                                        std::move(arguments.config_directory), arguments.days,
                                        [&] { usage_wake.wake_quick_panel(context); });
-        if (!read) {
-            reply->reject_text(read.error());
-            return;
-        }
-        reply->resolve_json(std::move(*read));
+        reply->settle(std::move(read), &Reply::resolve_json);
     };
 }
 
 void register_export_commands(CommandBodies& bodies, const ExportServices& services) {
     bodies.save_usage_export = [services](const CallContext& context,
                                           SaveUsageExportArguments arguments, ReplyPtr reply) {
-        settle_saved(*reply, save_usage_export(services, arguments.format, arguments.content,
-                                               context.origin.window_label));
+        reply->settle(save_usage_export(services, arguments.format, arguments.content,
+                                        context.origin.window_label),
+                      &Reply::resolve_bool);
     };
     bodies.save_support_export = [services](const CallContext& context,
                                             SaveSupportExportArguments arguments, ReplyPtr reply) {
@@ -256,8 +217,9 @@ void register_export_commands(CommandBodies& bodies, const ExportServices& servi
             reply->reject_text(kind.error());
             return;
         }
-        settle_saved(*reply, save_support_export(services, *kind, arguments.content,
-                                                 context.origin.window_label));
+        reply->settle(
+            save_support_export(services, *kind, arguments.content, context.origin.window_label),
+            &Reply::resolve_bool);
     };
     bodies.open_preferences_import = [services](const CallContext& context, NoArguments,
                                                 ReplyPtr reply) {
@@ -270,6 +232,34 @@ void register_export_commands(CommandBodies& bodies, const ExportServices& servi
             reply->resolve_text(**text);
         }
     };
+}
+
+void register_commands(CommandBodies& bodies, const CommandServices& services) {
+    register_shell_commands(bodies, ShellCommandServices{
+                                        .pending_changes = services.pending_changes,
+                                        .panel_pinned = services.panel_pinned,
+                                        .tray_menu = services.tray_menu,
+                                    });
+    register_panel_commands(bodies, PanelCommandServices{
+                                        .panel = services.panel,
+                                        .usage_wake = services.usage_wake,
+                                        .clock = services.clock,
+                                        .status_item = services.status_item,
+                                    });
+    if (services.quit) {
+        bodies.quit_app = [quit = services.quit](const CallContext&, NoArguments, ReplyPtr reply) {
+            reply->resolve_null();
+            quit();
+        };
+    }
+    if (services.states != nullptr) {
+        register_provider_commands(bodies, *services.states, services.usage_wake);
+        register_additional_provider_commands(bodies, *services.states, services.usage_wake);
+        register_history_commands(bodies, *services.states, services.usage_wake);
+    }
+    if (services.exports != nullptr) {
+        register_export_commands(bodies, *services.exports);
+    }
 }
 
 } // namespace tessaline::shell

@@ -17,9 +17,10 @@
 
 namespace tessaline::shell {
 
-// Each subsystem fills the body slots of its own commands through one function here, called
-// by the application (and by the headless driver) before the dispatcher is built. A command
-// whose subsystem has not registered it yet answers that it is not available.
+// Each subsystem fills the body slots of its own commands through one function here, and
+// register_commands calls them all: the application, the headless driver and the shell harness
+// build their dispatchers from it. A command whose body is not registered answers that it is
+// not available.
 
 inline constexpr std::string_view kUnsupportedLanguageText = "Unsupported language";
 
@@ -54,13 +55,17 @@ void register_panel_commands(CommandBodies& bodies, const PanelCommandServices& 
 // discover_local_providers, connect_account_token, forget_account_token,
 // unlock_saved_connection and saved_connection_matches, over the services that
 // manage_provider_services registered in `states`, which must outlive the dispatcher. Without
-// those services nothing is registered.
-void register_provider_commands(CommandBodies& bodies, const ManagedStates& states);
+// those services nothing is registered. Every refresh ends with the short wake of `usage_wake`
+// for the calling window.
+void register_provider_commands(CommandBodies& bodies, const ManagedStates& states,
+                                UsageWake& usage_wake);
 
 // refresh_additional_provider, connect_additional_provider and forget_additional_provider over
 // the AdditionalProviderService registered in `states` (which must outlive the dispatcher;
-// nothing is registered without it).
-void register_additional_provider_commands(CommandBodies& bodies, const ManagedStates& states);
+// nothing is registered without it). Every refresh ends with the short wake of `usage_wake`
+// for the calling window.
+void register_additional_provider_commands(CommandBodies& bodies, const ManagedStates& states,
+                                           UsageWake& usage_wake);
 
 // read_usage_history over the HistoryService registered in `states` (which must outlive the
 // dispatcher; nothing is registered without it). Every read, whatever its outcome, ends with
@@ -71,5 +76,27 @@ void register_history_commands(CommandBodies& bodies, const ManagedStates& state
 // save_usage_export, save_support_export and open_preferences_import through `services`, whose
 // dialogs and counter must outlive the dispatcher.
 void register_export_commands(CommandBodies& bodies, const ExportServices& services);
+
+// Everything the bodies use, as each program that builds a dispatcher has it. A service the
+// program lacks is null, and the commands that need it stay unregistered.
+struct CommandServices {
+    PendingConnectionChanges& pending_changes;
+    std::atomic<bool>& panel_pinned;
+    QuickPanel& panel;
+    UsageWake& usage_wake;
+    const Clock& clock;
+    // The status-item menu and the status item, or null while there is none.
+    std::function<TrayMenuLabels*()> tray_menu;
+    std::function<platform::StatusItem*()> status_item;
+    // Ends the program after quit_app has answered; null: no quit_app.
+    std::function<void()> quit;
+    // The provider and history services; null: none of their commands.
+    const ManagedStates* states = nullptr;
+    // The dialogs of the exports and the import; null: none of their commands.
+    const ExportServices* exports = nullptr;
+};
+
+// Fills every body slot this program can serve, one subsystem after the other.
+void register_commands(CommandBodies& bodies, const CommandServices& services);
 
 } // namespace tessaline::shell

@@ -11,50 +11,11 @@
 namespace tessaline::shell {
 namespace {
 
-constexpr CommandSpec task(std::string_view name, Command command) {
-    return {name, command, RunsOn::Task, WindowRule::Any, {}};
-}
-
-constexpr CommandSpec on_main(std::string_view name, Command command) {
-    return {name, command, RunsOn::MainThread, WindowRule::Any, {}};
-}
-
-constexpr CommandSpec panel_only(std::string_view name, Command command,
-                                 std::string_view rejection) {
-    return {name, command, RunsOn::MainThread, WindowRule::PanelOnly, rejection};
-}
-
 constexpr std::array<CommandSpec, kCommandCount> kCommandTable = {
-    on_main("quit_app", Command::QuitApp),
-    on_main("set_language", Command::SetLanguage),
-    panel_only("resize_quick", Command::ResizeQuick, kInvalidPanelResizeText),
-    on_main("panel_pinned", Command::PanelPinned),
-    on_main("set_panel_pinned", Command::SetPanelPinned),
-    panel_only("set_usage_wake", Command::SetUsageWake, kInvalidUsageWakeText),
-    on_main("set_tray_summary", Command::SetTraySummary),
-    on_main("finish_connection_change", Command::FinishConnectionChange),
-    on_main("open_provider_page", Command::OpenProviderPage),
-    task("startup_enabled", Command::StartupEnabled),
-    task("set_startup_enabled", Command::SetStartupEnabled),
-    task("set_panel_shortcut", Command::SetPanelShortcut),
-    task("refresh_provider", Command::RefreshProvider),
-    task("read_usage_history", Command::ReadUsageHistory),
-    task("validate_profile", Command::ValidateProfile),
-    task("discover_local_providers", Command::DiscoverLocalProviders),
-    task("save_usage_export", Command::SaveUsageExport),
-    task("save_support_export", Command::SaveSupportExport),
-    task("open_preferences_import", Command::OpenPreferencesImport),
-    task("connect_account_token", Command::ConnectAccountToken),
-    task("forget_account_token", Command::ForgetAccountToken),
-    task("unlock_saved_connection", Command::UnlockSavedConnection),
-    task("saved_connection_matches", Command::SavedConnectionMatches),
-    task("notification_permission", Command::NotificationPermission),
-    task("request_notification_permission", Command::RequestNotificationPermission),
-    task("open_notification_settings", Command::OpenNotificationSettings),
-    task("queue_usage_notification", Command::QueueUsageNotification),
-    task("refresh_additional_provider", Command::RefreshAdditionalProvider),
-    task("connect_additional_provider", Command::ConnectAdditionalProvider),
-    task("forget_additional_provider", Command::ForgetAdditionalProvider),
+#define TESSALINE_COMMAND_ROW(name, Enum, Arguments, runs, window, rejection)                      \
+    CommandSpec{#name, Command::Enum, RunsOn::runs, WindowRule::window, rejection},
+    TESSALINE_COMMANDS(TESSALINE_COMMAND_ROW)
+#undef TESSALINE_COMMAND_ROW
 };
 
 constexpr bool table_follows_command_order() {
@@ -571,66 +532,11 @@ void run_command(const CommandBodies& bodies, const CommandSpec& spec, CommandCa
         return;
     }
     switch (spec.command) {
-    case Command::QuitApp:
-        return run_body(spec, bodies.quit_app, call);
-    case Command::SetLanguage:
-        return run_body(spec, bodies.set_language, call);
-    case Command::ResizeQuick:
-        return run_body(spec, bodies.resize_quick, call);
-    case Command::PanelPinned:
-        return run_body(spec, bodies.panel_pinned, call);
-    case Command::SetPanelPinned:
-        return run_body(spec, bodies.set_panel_pinned, call);
-    case Command::SetUsageWake:
-        return run_body(spec, bodies.set_usage_wake, call);
-    case Command::SetTraySummary:
-        return run_body(spec, bodies.set_tray_summary, call);
-    case Command::FinishConnectionChange:
-        return run_body(spec, bodies.finish_connection_change, call);
-    case Command::OpenProviderPage:
-        return run_body(spec, bodies.open_provider_page, call);
-    case Command::StartupEnabled:
-        return run_body(spec, bodies.startup_enabled, call);
-    case Command::SetStartupEnabled:
-        return run_body(spec, bodies.set_startup_enabled, call);
-    case Command::SetPanelShortcut:
-        return run_body(spec, bodies.set_panel_shortcut, call);
-    case Command::RefreshProvider:
-        return run_body(spec, bodies.refresh_provider, call);
-    case Command::ReadUsageHistory:
-        return run_body(spec, bodies.read_usage_history, call);
-    case Command::ValidateProfile:
-        return run_body(spec, bodies.validate_profile, call);
-    case Command::DiscoverLocalProviders:
-        return run_body(spec, bodies.discover_local_providers, call);
-    case Command::SaveUsageExport:
-        return run_body(spec, bodies.save_usage_export, call);
-    case Command::SaveSupportExport:
-        return run_body(spec, bodies.save_support_export, call);
-    case Command::OpenPreferencesImport:
-        return run_body(spec, bodies.open_preferences_import, call);
-    case Command::ConnectAccountToken:
-        return run_body(spec, bodies.connect_account_token, call);
-    case Command::ForgetAccountToken:
-        return run_body(spec, bodies.forget_account_token, call);
-    case Command::UnlockSavedConnection:
-        return run_body(spec, bodies.unlock_saved_connection, call);
-    case Command::SavedConnectionMatches:
-        return run_body(spec, bodies.saved_connection_matches, call);
-    case Command::NotificationPermission:
-        return run_body(spec, bodies.notification_permission, call);
-    case Command::RequestNotificationPermission:
-        return run_body(spec, bodies.request_notification_permission, call);
-    case Command::OpenNotificationSettings:
-        return run_body(spec, bodies.open_notification_settings, call);
-    case Command::QueueUsageNotification:
-        return run_body(spec, bodies.queue_usage_notification, call);
-    case Command::RefreshAdditionalProvider:
-        return run_body(spec, bodies.refresh_additional_provider, call);
-    case Command::ConnectAdditionalProvider:
-        return run_body(spec, bodies.connect_additional_provider, call);
-    case Command::ForgetAdditionalProvider:
-        return run_body(spec, bodies.forget_additional_provider, call);
+#define TESSALINE_COMMAND_CASE(name, Enum, Arguments, runs, window, rejection)                     \
+    case Command::Enum:                                                                            \
+        return run_body(spec, bodies.name, call);
+        TESSALINE_COMMANDS(TESSALINE_COMMAND_CASE)
+#undef TESSALINE_COMMAND_CASE
     }
 }
 

@@ -22,68 +22,6 @@ namespace tessaline::shell {
 using platform::CallbackChannel;
 using platform::PageConnection;
 
-// ---- The command table -------------------------------------------------------------------
-
-// The 30 commands of the page, in table order.
-enum class Command : std::uint8_t {
-    QuitApp,
-    SetLanguage,
-    ResizeQuick,
-    PanelPinned,
-    SetPanelPinned,
-    SetUsageWake,
-    SetTraySummary,
-    FinishConnectionChange,
-    OpenProviderPage,
-    StartupEnabled,
-    SetStartupEnabled,
-    SetPanelShortcut,
-    RefreshProvider,
-    ReadUsageHistory,
-    ValidateProfile,
-    DiscoverLocalProviders,
-    SaveUsageExport,
-    SaveSupportExport,
-    OpenPreferencesImport,
-    ConnectAccountToken,
-    ForgetAccountToken,
-    UnlockSavedConnection,
-    SavedConnectionMatches,
-    NotificationPermission,
-    RequestNotificationPermission,
-    OpenNotificationSettings,
-    QueueUsageNotification,
-    RefreshAdditionalProvider,
-    ConnectAdditionalProvider,
-    ForgetAdditionalProvider,
-};
-
-inline constexpr std::size_t kCommandCount = 30;
-
-// Main-thread commands are small and touch windows, the menu or shell flags; everything that
-// may block (files, secrets, child processes, the network, dialogs) runs as a task.
-enum class RunsOn : std::uint8_t { MainThread, Task };
-
-// Two commands belong to the panel alone: they move it and schedule its page's wake.
-enum class WindowRule : std::uint8_t { Any, PanelOnly };
-
-inline constexpr std::string_view kPanelWindowLabel = "quick";
-
-struct CommandSpec {
-    std::string_view name;
-    Command command;
-    RunsOn runs_on;
-    WindowRule window;
-    // The rejection for a call from another window (PanelOnly rows).
-    std::string_view window_rejection;
-};
-
-// The 30 rows, in table order.
-std::span<const CommandSpec> command_table();
-// The row of a name, compared byte for byte ("Quit_app" is no command).
-const CommandSpec* find_command(std::string_view name);
-const CommandSpec& command_spec(Command command);
-
 // ---- Texts of the boundary ---------------------------------------------------------------
 
 inline constexpr std::string_view kNotAWindowText = "current webview is not a WebviewWindow";
@@ -101,6 +39,17 @@ std::string argument_error_text(std::string_view command, std::string_view key,
 // "invalid type: FOUND, expected EXPECTED", where FOUND names the JSON value's kind (and an
 // integer's or a fraction's value; a text's content is never repeated).
 std::string type_mismatch_detail(const nlohmann::json& found, std::string_view expected);
+
+// ---- Where a command runs, and for which windows ------------------------------------------
+
+// Main-thread commands are small and touch windows, the menu or shell flags; everything that
+// may block (files, secrets, child processes, the network, dialogs) runs as a task.
+enum class RunsOn : std::uint8_t { MainThread, Task };
+
+// Two commands belong to the panel alone: they move it and schedule its page's wake.
+enum class WindowRule : std::uint8_t { Any, PanelOnly };
+
+inline constexpr std::string_view kPanelWindowLabel = "quick";
 
 // ---- Calls -------------------------------------------------------------------------------
 
@@ -250,6 +199,83 @@ struct ForgetAdditionalProviderArguments {
     std::optional<CallbackChannel> ready;
 };
 
+// ---- The command table -------------------------------------------------------------------
+
+// The 30 commands of the page, one row each, in table order:
+//   X(name, Enum, Arguments, RunsOn, WindowRule, rejection of a call from another window)
+// The enum, the table, the body slots and the dispatch are all made from these rows, so a new
+// command is one row here, its argument record and decoder, and its body's registration.
+#define TESSALINE_COMMANDS(X)                                                                      \
+    X(quit_app, QuitApp, NoArguments, MainThread, Any, {})                                         \
+    X(set_language, SetLanguage, SetLanguageArguments, MainThread, Any, {})                        \
+    X(resize_quick, ResizeQuick, ResizeQuickArguments, MainThread, PanelOnly,                      \
+      kInvalidPanelResizeText)                                                                     \
+    X(panel_pinned, PanelPinned, NoArguments, MainThread, Any, {})                                 \
+    X(set_panel_pinned, SetPanelPinned, SetPanelPinnedArguments, MainThread, Any, {})              \
+    X(set_usage_wake, SetUsageWake, SetUsageWakeArguments, MainThread, PanelOnly,                  \
+      kInvalidUsageWakeText)                                                                       \
+    X(set_tray_summary, SetTraySummary, SetTraySummaryArguments, MainThread, Any, {})              \
+    X(finish_connection_change, FinishConnectionChange, FinishConnectionChangeArguments,           \
+      MainThread, Any, {})                                                                         \
+    X(open_provider_page, OpenProviderPage, OpenProviderPageArguments, MainThread, Any, {})        \
+    X(startup_enabled, StartupEnabled, NoArguments, Task, Any, {})                                 \
+    X(set_startup_enabled, SetStartupEnabled, SetStartupEnabledArguments, Task, Any, {})           \
+    X(set_panel_shortcut, SetPanelShortcut, SetPanelShortcutArguments, Task, Any, {})              \
+    X(refresh_provider, RefreshProvider, RefreshProviderArguments, Task, Any, {})                  \
+    X(read_usage_history, ReadUsageHistory, ReadUsageHistoryArguments, Task, Any, {})              \
+    X(validate_profile, ValidateProfile, ValidateProfileArguments, Task, Any, {})                  \
+    X(discover_local_providers, DiscoverLocalProviders, DiscoverLocalProvidersArguments, Task,     \
+      Any, {})                                                                                     \
+    X(save_usage_export, SaveUsageExport, SaveUsageExportArguments, Task, Any, {})                 \
+    X(save_support_export, SaveSupportExport, SaveSupportExportArguments, Task, Any, {})           \
+    X(open_preferences_import, OpenPreferencesImport, NoArguments, Task, Any, {})                  \
+    X(connect_account_token, ConnectAccountToken, ConnectAccountTokenArguments, Task, Any, {})     \
+    X(forget_account_token, ForgetAccountToken, ForgetAccountTokenArguments, Task, Any, {})        \
+    X(unlock_saved_connection, UnlockSavedConnection, UnlockSavedConnectionArguments, Task, Any,   \
+      {})                                                                                          \
+    X(saved_connection_matches, SavedConnectionMatches, SavedConnectionMatchesArguments, Task,     \
+      Any, {})                                                                                     \
+    X(notification_permission, NotificationPermission, NoArguments, Task, Any, {})                 \
+    X(request_notification_permission, RequestNotificationPermission, NoArguments, Task, Any, {})  \
+    X(open_notification_settings, OpenNotificationSettings, NoArguments, Task, Any, {})            \
+    X(queue_usage_notification, QueueUsageNotification, QueueUsageNotificationArguments, Task,     \
+      Any, {})                                                                                     \
+    X(refresh_additional_provider, RefreshAdditionalProvider, RefreshAdditionalProviderArguments,  \
+      Task, Any, {})                                                                               \
+    X(connect_additional_provider, ConnectAdditionalProvider, ConnectAdditionalProviderArguments,  \
+      Task, Any, {})                                                                               \
+    X(forget_additional_provider, ForgetAdditionalProvider, ForgetAdditionalProviderArguments,     \
+      Task, Any, {})
+
+// The commands, in table order.
+enum class Command : std::uint8_t {
+#define TESSALINE_COMMAND_ENUM(name, Enum, Arguments, runs, window, rejection) Enum,
+    TESSALINE_COMMANDS(TESSALINE_COMMAND_ENUM)
+#undef TESSALINE_COMMAND_ENUM
+};
+
+inline constexpr std::size_t kCommandCount = 0
+#define TESSALINE_COMMAND_COUNT(name, Enum, Arguments, runs, window, rejection) +1
+    TESSALINE_COMMANDS(TESSALINE_COMMAND_COUNT)
+#undef TESSALINE_COMMAND_COUNT
+    ;
+static_assert(kCommandCount == 30);
+
+struct CommandSpec {
+    std::string_view name;
+    Command command;
+    RunsOn runs_on;
+    WindowRule window;
+    // The rejection for a call from another window (PanelOnly rows).
+    std::string_view window_rejection;
+};
+
+// The 30 rows, in table order.
+std::span<const CommandSpec> command_table();
+// The row of a name, compared byte for byte ("Quit_app" is no command).
+const CommandSpec* find_command(std::string_view name);
+const CommandSpec& command_spec(Command command);
+
 // ---- Bodies ------------------------------------------------------------------------------
 
 // A command's body. It runs where the table says (main thread or a task worker) after its
@@ -261,36 +287,10 @@ using CommandBody = std::function<void(const CallContext&, Arguments, ReplyPtr)>
 // dispatcher is built (see command_registration.h); a slot left empty answers every call with
 // command_unavailable_text.
 struct CommandBodies {
-    CommandBody<NoArguments> quit_app;
-    CommandBody<SetLanguageArguments> set_language;
-    CommandBody<ResizeQuickArguments> resize_quick;
-    CommandBody<NoArguments> panel_pinned;
-    CommandBody<SetPanelPinnedArguments> set_panel_pinned;
-    CommandBody<SetUsageWakeArguments> set_usage_wake;
-    CommandBody<SetTraySummaryArguments> set_tray_summary;
-    CommandBody<FinishConnectionChangeArguments> finish_connection_change;
-    CommandBody<OpenProviderPageArguments> open_provider_page;
-    CommandBody<NoArguments> startup_enabled;
-    CommandBody<SetStartupEnabledArguments> set_startup_enabled;
-    CommandBody<SetPanelShortcutArguments> set_panel_shortcut;
-    CommandBody<RefreshProviderArguments> refresh_provider;
-    CommandBody<ReadUsageHistoryArguments> read_usage_history;
-    CommandBody<ValidateProfileArguments> validate_profile;
-    CommandBody<DiscoverLocalProvidersArguments> discover_local_providers;
-    CommandBody<SaveUsageExportArguments> save_usage_export;
-    CommandBody<SaveSupportExportArguments> save_support_export;
-    CommandBody<NoArguments> open_preferences_import;
-    CommandBody<ConnectAccountTokenArguments> connect_account_token;
-    CommandBody<ForgetAccountTokenArguments> forget_account_token;
-    CommandBody<UnlockSavedConnectionArguments> unlock_saved_connection;
-    CommandBody<SavedConnectionMatchesArguments> saved_connection_matches;
-    CommandBody<NoArguments> notification_permission;
-    CommandBody<NoArguments> request_notification_permission;
-    CommandBody<NoArguments> open_notification_settings;
-    CommandBody<QueueUsageNotificationArguments> queue_usage_notification;
-    CommandBody<RefreshAdditionalProviderArguments> refresh_additional_provider;
-    CommandBody<ConnectAdditionalProviderArguments> connect_additional_provider;
-    CommandBody<ForgetAdditionalProviderArguments> forget_additional_provider;
+#define TESSALINE_COMMAND_SLOT(name, Enum, Arguments, runs, window, rejection)                     \
+    CommandBody<Arguments> name;
+    TESSALINE_COMMANDS(TESSALINE_COMMAND_SLOT)
+#undef TESSALINE_COMMAND_SLOT
 };
 
 // ---- The dispatcher ----------------------------------------------------------------------

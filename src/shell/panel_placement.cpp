@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tessaline::shell {
 namespace {
@@ -30,75 +31,68 @@ struct EdgeReading {
     double distance;
 };
 
-} // namespace
-
-std::int32_t round_to_i32(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    const double rounded = std::round(value); // halves away from zero
-    if (rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    return static_cast<std::int32_t>(rounded);
-}
-
-std::optional<PanelPlacement> place_panel(std::span<const MonitorArea> monitors,
-                                          std::optional<Point> anchor,
-                                          std::optional<Point> fallback, double height) {
-    const std::optional<Point> choice_point = anchor ? anchor : fallback;
-    if (!choice_point || monitors.empty()) {
-        return std::nullopt;
-    }
+// The monitor nearest to `point` (the first of equally near ones).
+const MonitorArea& nearest_monitor(std::span<const MonitorArea> monitors, Point point) {
     const MonitorArea* chosen = &monitors.front();
-    double best = squared_distance(*chosen, *choice_point);
+    double best = squared_distance(*chosen, point);
     for (const auto& monitor : monitors.subspan(1)) {
-        const double distance = squared_distance(monitor, *choice_point);
+        const double distance = squared_distance(monitor, point);
         if (distance < best) {
             best = distance;
             chosen = &monitor;
         }
     }
+    return *chosen;
+}
 
-    // 64-bit arithmetic: monitor coordinates are 32-bit and their differences may not be.
-    const std::int64_t L = chosen->bounds.left;
-    const std::int64_t T = chosen->bounds.top;
-    const std::int64_t R = chosen->bounds.right;
-    const std::int64_t B = chosen->bounds.bottom;
-    const std::int64_t WL = chosen->work_area.left;
-    const std::int64_t WT = chosen->work_area.top;
-    const std::int64_t WR = chosen->work_area.right;
-    const std::int64_t WB = chosen->work_area.bottom;
+// A monitor's screen and work area in 64-bit arithmetic: monitor coordinates are 32-bit and
+// their differences may not be. `top_limit` is the highest row the panel may use.
+struct Screen {
+    std::int64_t left, top, right, bottom;
+    std::int64_t work_left, work_top, work_right, work_bottom;
+    std::int64_t top_limit;
 
-    const Point r = anchor ? *anchor : Point{static_cast<double>(WR), static_cast<double>(T)};
+    explicit Screen(const MonitorArea& monitor)
+        : left(monitor.bounds.left), top(monitor.bounds.top), right(monitor.bounds.right),
+          bottom(monitor.bounds.bottom), work_left(monitor.work_area.left),
+          work_top(monitor.work_area.top), work_right(monitor.work_area.right),
+          work_bottom(monitor.work_area.bottom),
+          top_limit(std::min(work_top + kPanelTopMargin, work_bottom - 1)) {}
+};
 
-    const std::int64_t top_limit = std::min(WT + kPanelTopMargin, WB - 1);
-    std::int64_t w = WR - WL;
+struct Size {
+    std::int64_t width;
+    std::int64_t height;
+};
+
+// The panel's width and the page's height, each at least 1 and at most what the work area
+// holds below the top limit.
+Size panel_size(const Screen& screen, double height) {
+    std::int64_t w = screen.work_right - screen.work_left;
     if (w < 2) {
         w = 1;
     }
     w = std::min<std::int64_t>(w, kPanelWidth);
-    std::int64_t h = std::min<std::int64_t>(round_to_i32(height), WB - top_limit);
+    std::int64_t h =
+        std::min<std::int64_t>(round_to_i32(height), screen.work_bottom - screen.top_limit);
     if (h < 2) {
         h = 1;
     }
-    const std::int64_t x_max = std::max(WL, WR - w);
-    const std::int64_t y_max = std::max(top_limit, WB - h);
-    std::int64_t x_centred = round_to_i32(r.x - static_cast<double>(w) / 2.0);
-    x_centred = x_centred < WL ? WL : std::min(x_centred, x_max);
-    std::int64_t y_centred = round_to_i32(r.y - static_cast<double>(h) / 2.0);
-    y_centred = y_centred < top_limit ? top_limit : std::min(y_centred, y_max);
+    return {w, h};
+}
 
+// The edge the panel opens from: the nearest edge within a quarter of the panel's width of the
+// reference point (past any bar there), a barred edge winning a tie with a bare one; else the
+// first edge with a bar; else the bottom.
+Edge panel_edge(const Screen& screen, Point r, std::int64_t width) {
     const std::array<EdgeReading, 4> edges = {{
-        {Edge::Bottom, B - WB, static_cast<double>(B) - r.y},
-        {Edge::Top, top_limit - T, r.y - static_cast<double>(T)},
-        {Edge::Left, WL - L, r.x - static_cast<double>(L)},
-        {Edge::Right, R - WR, static_cast<double>(R) - r.x},
+        {Edge::Bottom, screen.bottom - screen.work_bottom,
+         static_cast<double>(screen.bottom) - r.y},
+        {Edge::Top, screen.top_limit - screen.top, r.y - static_cast<double>(screen.top)},
+        {Edge::Left, screen.work_left - screen.left, r.x - static_cast<double>(screen.left)},
+        {Edge::Right, screen.right - screen.work_right, static_cast<double>(screen.right) - r.x},
     }};
-    const double q = std::floor(static_cast<double>(w) / 4.0);
+    const double q = std::floor(static_cast<double>(width) / 4.0);
     auto near = [q](const EdgeReading& edge) {
         return edge.distance <= static_cast<double>(std::max<std::int64_t>(edge.inset, 0)) + q;
     };
@@ -126,34 +120,68 @@ std::optional<PanelPlacement> place_panel(std::span<const MonitorArea> monitors,
             }
         }
     }
-    const Edge side = picked ? picked->edge : Edge::Bottom;
+    return picked ? picked->edge : Edge::Bottom;
+}
 
-    std::int64_t x = 0;
-    std::int64_t y = 0;
+// The panel's top-left corner against `side`, centred on the reference point along that edge
+// and kept inside the work area below the top limit.
+std::pair<std::int64_t, std::int64_t> panel_corner(const Screen& screen, Edge side, Point r,
+                                                   Size size) {
+    const std::int64_t x_max = std::max(screen.work_left, screen.work_right - size.width);
+    const std::int64_t y_max = std::max(screen.top_limit, screen.work_bottom - size.height);
+    std::int64_t x_centred = round_to_i32(r.x - static_cast<double>(size.width) / 2.0);
+    x_centred = x_centred < screen.work_left ? screen.work_left : std::min(x_centred, x_max);
+    std::int64_t y_centred = round_to_i32(r.y - static_cast<double>(size.height) / 2.0);
+    y_centred = y_centred < screen.top_limit ? screen.top_limit : std::min(y_centred, y_max);
     switch (side) {
     case Edge::Bottom:
-        x = x_centred;
-        y = y_max;
-        break;
+        return {x_centred, y_max};
     case Edge::Top:
-        x = x_centred;
-        y = top_limit;
-        break;
+        return {x_centred, screen.top_limit};
     case Edge::Left:
-        x = WL;
-        y = y_centred;
-        break;
+        return {screen.work_left, y_centred};
     case Edge::Right:
-        x = x_max;
-        y = y_centred;
         break;
     }
-    auto clamp32 = [](std::int64_t value) {
-        return static_cast<std::int32_t>(
-            std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                     std::numeric_limits<std::int32_t>::max()));
-    };
-    return PanelPlacement{clamp32(x), clamp32(y), clamp32(w), clamp32(h), r};
+    return {x_max, y_centred};
+}
+
+std::int32_t clamp32(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+} // namespace
+
+std::int32_t round_to_i32(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    const double rounded = std::round(value); // halves away from zero
+    if (rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    return static_cast<std::int32_t>(rounded);
+}
+
+std::optional<PanelPlacement> place_panel(std::span<const MonitorArea> monitors,
+                                          std::optional<Point> anchor,
+                                          std::optional<Point> fallback, double height) {
+    const std::optional<Point> choice_point = anchor ? anchor : fallback;
+    if (!choice_point || monitors.empty()) {
+        return std::nullopt;
+    }
+    const Screen screen(nearest_monitor(monitors, *choice_point));
+    // Without an anchor the panel opens from the work area's top-right corner.
+    const Point r =
+        anchor ? *anchor
+               : Point{static_cast<double>(screen.work_right), static_cast<double>(screen.top)};
+    const Size size = panel_size(screen, height);
+    const auto [x, y] = panel_corner(screen, panel_edge(screen, r, size.width), r, size);
+    return PanelPlacement{clamp32(x), clamp32(y), clamp32(size.width), clamp32(size.height), r};
 }
 
 } // namespace tessaline::shell

@@ -72,9 +72,9 @@ std::expected<void, std::string> manage_provider_services(ManagedStates& states,
     // The hooks and the token commands use the store that is registered, whichever that is.
     states.manage(std::make_shared<AccountTokenStore>(std::move(options.secrets)));
     const auto tokens = states.get<AccountTokenStore>();
-    states.manage(std::make_shared<ProviderService>(
-        std::move(*provider_http), system_provider_hooks(*tokens), std::move(cooldowns),
-        std::move(snapshots), clock, options.wake));
+    states.manage(
+        std::make_shared<ProviderService>(std::move(*provider_http), system_provider_hooks(*tokens),
+                                          std::move(cooldowns), std::move(snapshots), clock));
     states.manage(std::make_shared<TokenCommandServices>(
         TokenCommandServices{.tokens = *tokens, .pending_changes = pending_connection_changes()}));
 
@@ -89,7 +89,7 @@ std::expected<void, std::string> manage_provider_services(ManagedStates& states,
         load_cooldowns(in_cache(cache_dir, kAdditionalCooldownsFileName), clock);
     states.manage(std::make_shared<AdditionalProviderService>(
         std::move(provider_list), std::move(*additional_http), std::move(additional_cooldowns),
-        *tokens, built_in_catalog_lookup(), clock, std::move(options.wake)));
+        *tokens, built_in_catalog_lookup(), clock));
     return {};
 }
 

@@ -39,8 +39,6 @@ struct ProviderServiceOptions {
     std::optional<std::filesystem::path> cache_dir;
     // The store of the saved account tokens.
     std::shared_ptr<platform::SecretStore> secrets;
-    // Called at the end of every refresh with the calling window's label.
-    WakeQuickPanel wake;
 };
 
 // Builds and registers, in this order, the account-token store, the ProviderService (its HTTP

@@ -15,35 +15,43 @@ std::string json_text(std::string_view text) {
 
 Reply::~Reply() {
     if (!settled()) {
-        settle(false, json_text(kCommandIncompleteText));
+        finish(false, json_text(kCommandIncompleteText));
     }
 }
 
 void Reply::resolve_json(std::string value_json) {
-    settle(true, std::move(value_json));
+    finish(true, std::move(value_json));
 }
 
 void Reply::resolve_null() {
-    settle(true, "null");
+    finish(true, "null");
 }
 
 void Reply::resolve_bool(bool value) {
-    settle(true, value ? "true" : "false");
+    finish(true, value ? "true" : "false");
 }
 
 void Reply::resolve_text(std::string_view text) {
-    settle(true, json_text(text));
+    finish(true, json_text(text));
 }
 
 void Reply::reject_text(std::string_view text) {
-    settle(false, json_text(text));
+    finish(false, json_text(text));
 }
 
 void Reply::reject_json(std::string error_json) {
-    settle(false, std::move(error_json));
+    finish(false, std::move(error_json));
 }
 
-void Reply::settle(bool ok, std::string json) {
+void Reply::settle(const std::expected<void, std::string>& result) {
+    if (!result) {
+        reject_text(result.error());
+        return;
+    }
+    resolve_null();
+}
+
+void Reply::finish(bool ok, std::string json) {
     if (settled_.exchange(true)) {
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,10 +49,24 @@ public:
     // A structured rejection (an error record), compact JSON text passed on unchanged.
     void reject_json(std::string error_json);
 
+    // A body's result that is either a value or the user's text: rejects with the text, or
+    // resolves with the value through `resolve`, one of the resolve members above
+    // (&Reply::resolve_bool, &Reply::resolve_text, &Reply::resolve_json).
+    template <typename T, typename Resolve>
+    void settle(std::expected<T, std::string> result, Resolve resolve) {
+        if (!result) {
+            reject_text(result.error());
+            return;
+        }
+        std::invoke(resolve, *this, std::move(*result));
+    }
+    // The same for a result without a value: null.
+    void settle(const std::expected<void, std::string>& result);
+
     bool settled() const { return settled_.load(); }
 
 private:
-    void settle(bool ok, std::string json);
+    void finish(bool ok, std::string json);
 
     Delivery deliver_;
     std::atomic<bool> settled_{false};

@@ -1,23 +1,12 @@
 #include "shell/token_commands.h"
 
+#include "shell/refresh_command.h"
+
 #include "providers/errors.h"
 #include "providers/tokens/saved_connections.h"
 #include "support/json.h"
 
 namespace tessaline::shell {
-
-namespace {
-
-// Null on success, the user's text otherwise.
-void settle(Reply& reply, const std::expected<void, std::string>& result) {
-    if (!result) {
-        reply.reject_text(result.error());
-        return;
-    }
-    reply.resolve_null();
-}
-
-} // namespace
 
 void register_account_token_commands(CommandBodies& bodies, const AccountTokenCommandState& state) {
     bodies.connect_account_token = [state](const CallContext&,
@@ -27,23 +16,19 @@ void register_account_token_commands(CommandBodies& bodies, const AccountTokenCo
             connect_account_token(state.core, state.tokens, arguments.provider_id, arguments.token,
                                   id ? std::optional<std::string_view>(*id) : std::nullopt,
                                   arguments.generation, arguments.ready);
-        if (!result) {
-            reply->reject_json(write_json_compact(provider_error_to_value(result.error())));
-            return;
-        }
-        reply->resolve_json(serialize_refresh_result(*result));
+        settle_refresh_result(*reply, result);
     };
     bodies.forget_account_token = [state](const CallContext&, ForgetAccountTokenArguments arguments,
                                           ReplyPtr reply) {
         const auto result =
             forget_account_token(state.core, state.tokens, arguments.provider_id, arguments.ready);
-        settle(*reply, result);
+        reply->settle(result);
     };
     bodies.unlock_saved_connection = [state](const CallContext&,
                                              UnlockSavedConnectionArguments arguments,
                                              ReplyPtr reply) {
         const auto result = unlock_saved_connection(state.tokens.tokens, arguments.connection_id);
-        settle(*reply, result);
+        reply->settle(result);
     };
     bodies.saved_connection_matches = [state](const CallContext&,
                                               SavedConnectionMatchesArguments arguments,
@@ -51,11 +36,7 @@ void register_account_token_commands(CommandBodies& bodies, const AccountTokenCo
         const auto result =
             saved_connection_matches(state.core, state.additional_key_locks, state.tokens.tokens,
                                      arguments.connection_id, arguments.generation);
-        if (!result) {
-            reply->reject_text(result.error());
-            return;
-        }
-        reply->resolve_bool(*result);
+        reply->settle(result, &Reply::resolve_bool);
     };
 }
 

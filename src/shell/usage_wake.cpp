@@ -206,14 +206,11 @@ void UsageWake::wake_quick_panel(const CallContext& caller) {
         state_->timer.start(kShortWakeDelay, [page = caller.page] { page->fire_usage_wake(); });
 }
 
-std::function<void(std::string_view window_label)>
-quick_panel_waker(UsageWake& wake, std::function<std::shared_ptr<PageConnection>()> quick_page) {
-    return [&wake, quick_page = std::move(quick_page)](std::string_view window_label) {
-        CallContext caller;
-        caller.origin.window_label = std::string(window_label);
-        caller.page = quick_page ? quick_page() : nullptr;
+void wake_after_read(UsageWake& wake, const CallContext& caller) noexcept {
+    try {
         wake.wake_quick_panel(caller);
-    };
+    } catch (...) {
+    }
 }
 
 } // namespace tessaline::shell

@@ -96,10 +96,9 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// The wake that the provider services call at the end of a read, with only the calling
-// window's label: a read of the panel ("quick") wakes the panel's page, which `quick_page`
-// answers (null while there is none), through `wake`'s short wake. Any thread.
-std::function<void(std::string_view window_label)>
-quick_panel_waker(UsageWake& wake, std::function<std::shared_ptr<PageConnection>()> quick_page);
+// A refresh command's body calls this once its read has ended, successful or not, and before
+// it answers: the caller's page gets the short wake (UsageWake::wake_quick_panel). A wake that
+// fails is ignored: it only hurries the page's next look, and the read's answer stands.
+void wake_after_read(UsageWake& wake, const CallContext& caller) noexcept;
 
 } // namespace tessaline::shell

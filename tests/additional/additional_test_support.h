@@ -78,7 +78,7 @@ protected:
                     }
                     return found->second;
                 },
-                clock_, [this](std::string_view window) { wakes_.emplace_back(window); });
+                clock_);
             service_->pending_changes = &pending_;
             service_->confirmation_wait = std::chrono::milliseconds(2'000);
         }
@@ -116,7 +116,6 @@ protected:
     PendingConnectionChanges pending_;
     std::map<std::string, ProviderSpec> specs_;
     std::chrono::milliseconds time_limit_ = provider_http_time_limit;
-    std::vector<std::string> wakes_;
     std::unique_ptr<AdditionalProviderService> service_;
 };
 

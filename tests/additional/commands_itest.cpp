@@ -98,7 +98,7 @@ protected:
     }
 
     AdditionalResult refresh(bool force = false, std::string_view id = "deepseek") {
-        return refresh_additional_provider(service(), id, force, "quick");
+        return refresh_additional_provider(service(), id, force);
     }
 
     std::expected<void, std::string> forget(std::optional<bool> answer,
@@ -231,7 +231,6 @@ TEST_F(AdditionalCommands, RefreshServesTheCacheWhileItIsFresh) {
     save_credential("deepseek", "sk-other");
     ASSERT_TRUE(refresh());
     EXPECT_EQ(server_.request_count(), 5U);
-    EXPECT_EQ(wakes_, std::vector<std::string>(7, "quick"));
 }
 
 TEST_F(AdditionalCommands, ACredentialReplacedDuringTheReadCachesNothing) {
@@ -266,7 +265,6 @@ TEST_F(AdditionalCommands, ACooldownHoldsEvenAForcedRefresh) {
     EXPECT_EQ(held.error().message, kProviderCooldownMessage);
     EXPECT_EQ(held.error().retry_at, clock_.now_ms() + 600'000);
     EXPECT_EQ(server_.request_count(), 1U);
-    EXPECT_EQ(wakes_.size(), 2U);
 }
 
 TEST_F(AdditionalCommands, ForgetRemovesTheCredentialCooldownAndReading) {
@@ -316,7 +314,6 @@ TEST_F(AdditionalCommands, ProvidersNotReadOverHttpReachTheirReaders) {
     EXPECT_EQ(refresh(false, "kiro").error().message, kNoLocalReaderMessage);
     EXPECT_EQ(refresh(false, "duckai").error().message, kProviderUnderReviewMessage);
     EXPECT_EQ(refresh(false, "nope").error().message, unknown_additional_provider_message);
-    EXPECT_EQ(wakes_.size(), 4U);
 
     std::optional<platform::CallbackChannel> channel = ready();
     EXPECT_EQ(connect_additional_provider(service(), "kiro", "ignored", std::nullopt, channel)

@@ -82,7 +82,7 @@ protected:
 
     RefreshResult refresh_live(bool forced = false) {
         return refresh_core_provider(
-            *service_, "quick",
+            *service_,
             {.provider = CoreProvider::Claude, .claude_live = true, .force_refresh = forced});
     }
 
@@ -199,7 +199,6 @@ TEST_F(ClaudeLive, CliThatCannotRenewIsNotStartedAgainWithinItsBackOff) {
     EXPECT_EQ(cli_starts(), 1u);
     EXPECT_EQ(server_.request_count(), 0u);
     EXPECT_EQ(leftover_workspaces(), 0u);
-    EXPECT_EQ(wakes().size(), 2u);
 }
 
 } // namespace

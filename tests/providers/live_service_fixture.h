@@ -147,13 +147,10 @@ class LiveServiceTest : public ::testing::Test {
 protected:
     LiveServiceTest()
         : server_(LoopbackServer::Scheme::https), sign_in_(std::make_shared<ScriptedSignIn>()) {
-        service_ = std::make_unique<ProviderService>(
-            client_trusting(server_), scripted_hooks(sign_in_),
-            load_cooldowns(cooldowns_file(), clock_), load_snapshots(snapshots_file(), clock_),
-            clock_, [this](std::string_view window) {
-                std::lock_guard guard(wakes_mutex_);
-                wakes_.emplace_back(window);
-            });
+        service_ =
+            std::make_unique<ProviderService>(client_trusting(server_), scripted_hooks(sign_in_),
+                                              load_cooldowns(cooldowns_file(), clock_),
+                                              load_snapshots(snapshots_file(), clock_), clock_);
         service_->usage_hosts = UsageHosts{.claude = server_.url(""), .cursor = server_.url("")};
     }
 
@@ -181,18 +178,11 @@ protected:
         return fetch_live_usage(folder_, force_since, *service_, false, provider);
     }
 
-    std::vector<std::string> wakes() {
-        std::lock_guard guard(wakes_mutex_);
-        return wakes_;
-    }
-
     LoopbackServer server_;
     FakeClock clock_;
     TempDir cache_;
     std::filesystem::path folder_ = cache_ / "profile";
     std::shared_ptr<ScriptedSignIn> sign_in_;
-    std::mutex wakes_mutex_;
-    std::vector<std::string> wakes_;
     std::unique_ptr<ProviderService> service_;
 };
 

@@ -32,8 +32,8 @@ using Json = nlohmann::json;
 // at a time and only their own thread reads the environment, so changing it here is safe.
 class Refresh : public testing::LiveServiceTest {
 protected:
-    RefreshResult refresh(RefreshRequest request, std::string_view window = "quick") {
-        return refresh_core_provider(*service_, window, request);
+    RefreshResult refresh(RefreshRequest request) {
+        return refresh_core_provider(*service_, request);
     }
 
     TempDir home_;
@@ -93,15 +93,10 @@ TEST_F(Refresh, ChoosesTheRoadAndWakesThePanelWhateverTheOutcome) {
             std::lock_guard guard(sign_in_->mutex);
             sign_in_->calls.clear();
         }
-        {
-            std::lock_guard guard(wakes_mutex_);
-            wakes_.clear();
-        }
         RefreshRequest request{.provider = row.provider};
         request.config_directory = row.folder;
         request.claude_live = row.claude_live;
         const auto result = refresh(request);
-        EXPECT_EQ(wakes(), std::vector<std::string>{"quick"});
         if (row.failure) {
             ASSERT_FALSE(result.has_value());
             EXPECT_EQ(result.error().message, *row.failure);
@@ -155,21 +150,14 @@ TEST_F(Refresh, TokenModeReadsTheSavedTokenAndNoProfileFolder) {
     EXPECT_EQ(asked, (std::vector<CoreProvider>{CoreProvider::Codex, CoreProvider::Cursor}));
     EXPECT_EQ(sign_in_->reads(), 0u);
     EXPECT_EQ(server_.request_count(), 0u);
-    EXPECT_EQ(wakes().size(), 3u);
 }
 
-TEST_F(Refresh, WakeGoesToTheCallingWindowAfterFailuresToo) {
+TEST_F(Refresh, AFailedSignInIsReportedAsSuch) {
     sign_in_->token =
         std::unexpected(std::string("Sign in to Cursor on this device, then try again."));
-    const auto result = refresh({.provider = CoreProvider::Cursor}, "settings");
+    const auto result = refresh({.provider = CoreProvider::Cursor});
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(error_code_text(result.error().code), "sign_in_required");
-    EXPECT_EQ(wakes(), std::vector<std::string>{"settings"});
-
-    // A wake that fails does not fail the refresh.
-    service_->wake_quick_panel = [](std::string_view) { throw std::runtime_error("no panel"); };
-    EXPECT_EQ(refresh({.provider = CoreProvider::Claude}).error().message,
-              kClaudeLiveDisabledMessage);
 }
 
 TEST_F(Refresh, ForcedRefreshAsksAgainButNotInsideACooldown) {
@@ -202,18 +190,19 @@ TEST_F(Refresh, ForcedRefreshAsksAgainButNotInsideACooldown) {
 
 TEST_F(Refresh, CommandRepliesWithTheSnapshotOrTheErrorRecord) {
     answer(CoreProvider::Cursor, cursor_answer(20));
-    const auto reply = refresh_provider(*service_, "quick", {.provider = CoreProvider::Cursor});
-    ASSERT_TRUE(reply.has_value()) << reply.error();
-    const Json snapshot = Json::parse(*reply);
+    const auto reply = refresh({.provider = CoreProvider::Cursor});
+    ASSERT_TRUE(reply.has_value()) << reply.error().message;
+    const Json snapshot = Json::parse(serialize_refresh_result(*reply));
     EXPECT_EQ(snapshot.at("id"), "cursor");
     EXPECT_EQ(snapshot.at("metrics").at(0).at("usedPercent"), 20.0);
 
-    const auto rejection = refresh_provider(*service_, "quick", {.provider = CoreProvider::Claude});
+    const auto rejection = refresh({.provider = CoreProvider::Claude});
     ASSERT_FALSE(rejection.has_value());
-    EXPECT_EQ(Json::parse(rejection.error()), (Json{{"code", "unavailable"},
-                                                    {"message", kClaudeLiveDisabledMessage},
-                                                    {"retryAt", nullptr},
-                                                    {"lastSnapshot", nullptr}}));
+    EXPECT_EQ(provider_error_to_value(rejection.error()),
+              (Json{{"code", "unavailable"},
+                    {"message", kClaudeLiveDisabledMessage},
+                    {"retryAt", nullptr},
+                    {"lastSnapshot", nullptr}}));
 }
 
 // Cursor end to end with its real sign-in reader: the token comes from Cursor's own state

@@ -30,9 +30,8 @@ std::string cache_file(const std::string& list, const std::string& signature) {
 std::uint64_t first_active_version(const std::optional<std::filesystem::path>& cache_dir) {
     ManagedStates states;
     auto built = manage_provider_services(
-        states, {.cache_dir = cache_dir,
-                 .secrets = std::make_shared<platform::MemorySecretStore>(),
-                 .wake = {}});
+        states,
+        {.cache_dir = cache_dir, .secrets = std::make_shared<platform::MemorySecretStore>()});
     EXPECT_TRUE(built.has_value()) << built.error();
     const auto additional = states.get<AdditionalProviderService>();
     return additional ? additional->provider_list->active()->version : 0;
@@ -69,26 +68,23 @@ TEST(ProviderServices, TheCachedListReplacesTheDefaultOnlyWhenItVerifies) {
 TEST(ProviderServices, RegistersEveryServiceOfTheProviderCommandsOnce) {
     TempDir cache;
     ManagedStates states;
-    std::vector<std::string> wakes;
     ASSERT_TRUE(manage_provider_services(
-        states, {.cache_dir = cache.path(),
-                 .secrets = std::make_shared<platform::MemorySecretStore>(),
-                 .wake = [&wakes](std::string_view window) { wakes.emplace_back(window); }}));
+        states,
+        {.cache_dir = cache.path(), .secrets = std::make_shared<platform::MemorySecretStore>()}));
     const auto core = states.get<ProviderService>();
     ASSERT_TRUE(core && states.get<AccountTokenStore>() && states.get<TokenCommandServices>() &&
                 states.get<AdditionalProviderService>());
-    core->wake("quick");
-    EXPECT_EQ(wakes, std::vector<std::string>{"quick"});
 
     // A second build registers nothing new: the commands keep the first services.
     ASSERT_TRUE(manage_provider_services(
-        states, {.cache_dir = std::nullopt,
-                 .secrets = std::make_shared<platform::MemorySecretStore>(),
-                 .wake = {}}));
+        states,
+        {.cache_dir = std::nullopt, .secrets = std::make_shared<platform::MemorySecretStore>()}));
     EXPECT_EQ(states.get<ProviderService>(), core);
 
+    ThreadWakeTimer timer;
+    UsageWake usage_wake(timer, system_clock());
     CommandBodies bodies;
-    register_provider_commands(bodies, states);
+    register_provider_commands(bodies, states, usage_wake);
     EXPECT_TRUE(bodies.refresh_provider && bodies.validate_profile &&
                 bodies.discover_local_providers && bodies.connect_account_token &&
                 bodies.forget_account_token && bodies.unlock_saved_connection &&
@@ -96,7 +92,7 @@ TEST(ProviderServices, RegistersEveryServiceOfTheProviderCommandsOnce) {
     // Without the services nothing is registered, and the commands answer that they are not
     // available rather than reaching a service that is not there.
     CommandBodies without;
-    register_provider_commands(without, ManagedStates{});
+    register_provider_commands(without, ManagedStates{}, usage_wake);
     EXPECT_FALSE(without.refresh_provider || without.validate_profile);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
 
@@ -16,15 +18,40 @@ public:
     void post(std::function<void()> work) override { work(); }
 };
 
+// Records each wake's delay and fires it at once.
+class FiringTimer final : public WakeTimer {
+public:
+    Id start(std::chrono::milliseconds delay, std::function<void()> fire) override {
+        {
+            std::lock_guard guard(mutex);
+            delays.push_back(delay);
+        }
+        fire();
+        return 1;
+    }
+    void cancel(Id) override {}
+
+    std::mutex mutex;
+    std::vector<std::chrono::milliseconds> delays;
+};
+
+// The calling window's page; counts the wakes it receives.
+class CountingPage final : public platform::PageConnection {
+public:
+    bool send_channel_message(std::uint32_t, std::uint32_t, std::string_view) override {
+        return true;
+    }
+    void close_channel(std::uint32_t, std::uint32_t) override {}
+    void fire_usage_wake() override { ++wakes; }
+
+    std::atomic<int> wakes{0};
+};
+
 class RefreshProviderCommand : public ::testing::Test {
 protected:
     RefreshProviderCommand() {
-        core.wake_quick_panel = [this](std::string_view window) {
-            std::lock_guard guard(mutex);
-            wakes.emplace_back(window);
-        };
         CommandBodies bodies;
-        register_refresh_provider_command(bodies, core);
+        register_refresh_provider_command(bodies, core, usage_wake);
         dispatcher = std::make_unique<Dispatcher>(std::move(bodies), main_thread, tasks);
     }
 
@@ -35,14 +62,16 @@ protected:
         command.name = "refresh_provider";
         command.args = nlohmann::json::parse(args_json);
         command.context.origin.window_label = std::move(window);
+        command.context.page = page;
         command.reply = make_reply([&outcome](CommandOutcome o) { outcome.set_value(o); });
         EXPECT_TRUE(dispatcher->dispatch_command(std::move(command)));
         return envelope_json(future.get());
     }
 
     ProviderService core{*build_provider_http_client(), ProviderHooks{}, Cooldowns{}, Snapshots{}};
-    std::mutex mutex;
-    std::vector<std::string> wakes;
+    FiringTimer timer;
+    UsageWake usage_wake{timer, system_clock()};
+    std::shared_ptr<CountingPage> page = std::make_shared<CountingPage>();
     InlineMainThread main_thread;
     TaskPool tasks;
     std::unique_ptr<Dispatcher> dispatcher;
@@ -54,13 +83,21 @@ TEST_F(RefreshProviderCommand, RejectsWithTheErrorRecordAndWakesTheCallingWindow
               R"({"ok":false,"error":{"code":"unavailable","lastSnapshot":null,)"
               R"("message":"Enable live Claude usage in Connections to read live limits. )"
               R"(Local history remains available.","retryAt":null}})");
-    // Claude has no account-token connection; the reply names the window that asked.
-    EXPECT_EQ(call(R"({"providerId":"claude","tokenMode":true})", "settings"),
+    // The panel's page is woken once, 100 ms after the refresh.
+    EXPECT_EQ(page->wakes.load(), 1);
+    {
+        std::lock_guard guard(timer.mutex);
+        EXPECT_EQ(timer.delays, std::vector<std::chrono::milliseconds>{kShortWakeDelay});
+    }
+    EXPECT_EQ(call(R"({"providerId":"claude","tokenMode":true})"),
               R"({"ok":false,"error":{"code":"sign_in_required","lastSnapshot":null,)"
               R"("message":"Claude subscription tokens are not supported. Its local history )"
               R"(connection is optional.","retryAt":null}})");
-    std::lock_guard guard(mutex);
-    EXPECT_EQ(wakes, (std::vector<std::string>{"quick", "settings"}));
+    EXPECT_EQ(page->wakes.load(), 2);
+    // A refresh from another window wakes nothing.
+    EXPECT_EQ(call(R"({"providerId":"claude"})", "settings"),
+              call(R"({"providerId":"claude"})", "quick"));
+    EXPECT_EQ(page->wakes.load(), 3);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "common/driver_lines.h"
 
+#include "shell/page_message.h"
 #include "support/json.h"
 
 #include <cerrno>
@@ -65,32 +66,24 @@ std::string invalid_request_text(std::string_view what) {
 } // namespace
 
 std::expected<Request, std::pair<nlohmann::json, std::string>> read_request(std::string_view line) {
-    auto parsed = parse_json(line, JsonReadOptions{.refuse_duplicate_keys = true});
-    if (!parsed) {
-        return std::unexpected(std::pair(nlohmann::json(), invalid_request_text(parsed.error())));
+    auto object = shell::read_message_object(line);
+    if (!object) {
+        return std::unexpected(std::pair(nlohmann::json(), invalid_request_text(object.error())));
     }
-    if (!parsed->is_object()) {
-        return std::unexpected(
-            std::pair(nlohmann::json(), invalid_request_text("a request is a JSON object")));
-    }
-    auto& object = *parsed;
     Request request;
-    if (auto id = object.find("id"); id != object.end() && id->is_number_integer()) {
+    if (auto id = object->find("id"); id != object->end() && id->is_number_integer()) {
         request.id = *id;
     } else {
         return std::unexpected(
             std::pair(nlohmann::json(), invalid_request_text("\"id\" must be an integer")));
     }
-    auto cmd = object.find("cmd");
-    if (cmd == object.end() || !cmd->is_string()) {
-        return std::unexpected(
-            std::pair(request.id, invalid_request_text("\"cmd\" must be a text")));
+    auto message = shell::take_page_message(*object);
+    if (!message) {
+        return std::unexpected(std::pair(request.id, invalid_request_text(message.error())));
     }
-    request.call.name = cmd->get<std::string>();
-    if (auto args = object.find("args"); args != object.end()) {
-        request.call.args = std::move(*args);
-    }
-    if (auto window = object.find("window"); window != object.end()) {
+    request.call.name = std::move(message->name);
+    request.call.args = std::move(message->args);
+    if (auto window = object->find("window"); window != object->end()) {
         if (!window->is_string()) {
             return std::unexpected(
                 std::pair(request.id, invalid_request_text("\"window\" must be a text")));

@@ -147,36 +147,34 @@ int main() {
     }
     ManagedStates states;
     states.manage(std::shared_ptr<HistoryService>(new_history_service()));
-    if (auto built = manage_provider_services(
-            states,
-            ProviderServiceOptions{
-                .cache_dir = prepare_cache_folder(),
-                .secrets = std::move(secrets),
-                .wake = quick_panel_waker(usage_wake, [page] { return page; }),
-            });
+    if (auto built = manage_provider_services(states,
+                                              ProviderServiceOptions{
+                                                  .cache_dir = prepare_cache_folder(),
+                                                  .secrets = std::move(secrets),
+                                              });
         !built) {
         std::cerr << "tessaline-dispatch: " << built.error() << '\n';
         return 1;
     }
 
+    // No quit_app: the driver ends with its input.
     CommandBodies bodies;
-    register_shell_commands(bodies,
-                            ShellCommandServices{.pending_changes = pending_connection_changes(),
-                                                 .panel_pinned = panel_pinned,
-                                                 .tray_menu = {}});
-    register_panel_commands(bodies, PanelCommandServices{.panel = panel,
-                                                         .usage_wake = usage_wake,
-                                                         .clock = system_clock(),
-                                                         .status_item = {}});
-    register_provider_commands(bodies, states);
-    register_additional_provider_commands(bodies, states);
-    register_history_commands(bodies, states, usage_wake);
     // The exports and the import need dialogs: only those answered by TESSALINE_FILE_DIALOGS.
     const auto file_dialogs = platform::file_dialogs_from_test_hook();
+    std::optional<ExportServices> exports;
     if (file_dialogs) {
-        register_export_commands(
-            bodies, ExportServices{.dialogs = *file_dialogs, .open_dialogs = open_dialogs});
+        exports.emplace(ExportServices{.dialogs = *file_dialogs, .open_dialogs = open_dialogs});
     }
+    register_commands(bodies, CommandServices{.pending_changes = pending_connection_changes(),
+                                              .panel_pinned = panel_pinned,
+                                              .panel = panel,
+                                              .usage_wake = usage_wake,
+                                              .clock = system_clock(),
+                                              .tray_menu = {},
+                                              .status_item = {},
+                                              .quit = {},
+                                              .states = &states,
+                                              .exports = exports ? &*exports : nullptr});
 
     LoopMainThread main_thread;
     TaskPool tasks;

@@ -88,24 +88,20 @@ int main(int argc, char** argv) {
     QuickPanel panel(nullptr, system_clock(), PanelHolds{panel_pinned, open_dialogs},
                      [&status_item] { return status_item ? status_item->anchor() : std::nullopt; });
 
+    // The shell's and the panel's commands; no provider services.
     CommandBodies bodies;
-    register_shell_commands(bodies,
-                            ShellCommandServices{.pending_changes = pending_connection_changes(),
-                                                 .panel_pinned = panel_pinned,
-                                                 .tray_menu = [&status_item]() -> TrayMenuLabels* {
-                                                     return status_item.get();
-                                                 }});
-    register_panel_commands(
-        bodies, PanelCommandServices{.panel = panel,
-                                     .usage_wake = usage_wake,
-                                     .clock = system_clock(),
-                                     .status_item = [&status_item]() -> platform::StatusItem* {
-                                         return status_item.get();
-                                     }});
-    bodies.quit_app = [](const CallContext&, NoArguments, ReplyPtr reply) {
-        reply->resolve_null();
-        gtk_main_quit();
-    };
+    register_commands(
+        bodies,
+        CommandServices{
+            .pending_changes = pending_connection_changes(),
+            .panel_pinned = panel_pinned,
+            .panel = panel,
+            .usage_wake = usage_wake,
+            .clock = system_clock(),
+            .tray_menu = [&status_item]() -> TrayMenuLabels* { return status_item.get(); },
+            .status_item = [&status_item]() -> platform::StatusItem* { return status_item.get(); },
+            .quit = [] { gtk_main_quit(); },
+            .states = nullptr});
     Dispatcher dispatcher(std::move(bodies), main_thread, tasks);
     harness.dispatcher = &dispatcher;
 

@@ -1,8 +1,8 @@
 #include "platform/linux/web_view_bridge.h"
 
 #include "platform/linux/page_scheme.h"
+#include "shell/page_message.h"
 #include "shell/reply.h"
-#include "support/json.h"
 #include "support/paths.h"
 
 #include <atomic>
@@ -216,21 +216,14 @@ void WebViewBridge::State::receive(JSCValue* message, WebKitScriptMessageReply* 
         reply->reject_text(kInvalidCommandMessageText);
         return;
     }
-    auto parsed = parse_json(text);
-    if (!parsed || !parsed->is_object()) {
-        reply->reject_text(kInvalidCommandMessageText);
-        return;
-    }
-    const auto cmd = parsed->find("cmd");
-    if (cmd == parsed->end() || !cmd->is_string()) {
+    auto command = shell::parse_page_message(text);
+    if (!command) {
         reply->reject_text(kInvalidCommandMessageText);
         return;
     }
     shell::CommandCall call;
-    call.name = cmd->get<std::string>();
-    if (auto args = parsed->find("args"); args != parsed->end()) {
-        call.args = std::move(*args);
-    }
+    call.name = std::move(command->name);
+    call.args = std::move(command->args);
     // The panel is the one window with a page.
     call.context.origin = shell::CallOrigin{};
     call.context.page = page;
