@@ -10,7 +10,7 @@ namespace {
 constexpr std::array<UsageMapperRow, 35> kUsageMappers{{
     {"alibaba", nullptr},
     {"alibaba-cn", nullptr},
-    {"zed", nullptr},
+    {"zed", without_clock<map_zed_usage>},
     {"amp", nullptr},
     {"antigravity", nullptr},
     {"ollama", nullptr},
@@ -20,13 +20,13 @@ constexpr std::array<UsageMapperRow, 35> kUsageMappers{{
     {"warp", nullptr},
     {"perplexity", nullptr},
     {"qoder", nullptr},
-    {"fireworks", nullptr},
+    {"fireworks", without_clock<map_fireworks_usage>},
     {"byteplus", nullptr},
     {"windsurf", nullptr},
     {"devin", nullptr},
     {"opencode", nullptr},
-    {"deepseek", map_deepseek_usage},
-    {"openrouter", map_openrouter_usage},
+    {"deepseek", without_clock<map_deepseek_usage>},
+    {"openrouter", without_clock<map_openrouter_usage>},
     {"elevenlabs", nullptr},
     {"synthetic", nullptr},
     {"venice", nullptr},
@@ -42,7 +42,7 @@ constexpr std::array<UsageMapperRow, 35> kUsageMappers{{
     {"zai", nullptr},
     {"zai-cn", nullptr},
     {"copilot", nullptr},
-    {"commandcode", nullptr},
+    {"commandcode", without_clock<map_commandcode_usage>},
 }};
 
 } // namespace
@@ -51,8 +51,8 @@ std::span<const UsageMapperRow> usage_mappers() {
     return kUsageMappers;
 }
 
-std::expected<MappedUsage, std::string> run_usage_mapper(std::string_view provider_id,
-                                                         const UsageAnswers& answers) {
+std::expected<MappedUsage, std::string>
+run_usage_mapper(std::string_view provider_id, const UsageAnswers& answers, std::int64_t now_ms) {
     for (const UsageMapperRow& row : kUsageMappers) {
         if (row.id != provider_id) {
             continue;
@@ -60,7 +60,7 @@ std::expected<MappedUsage, std::string> run_usage_mapper(std::string_view provid
         if (row.mapper == nullptr) {
             break;
         }
-        MappedUsage usage = row.mapper(answers);
+        MappedUsage usage = row.mapper(answers, now_ms);
         if (!usage.metrics.empty() || !usage.amounts.empty()) {
             return usage;
         }

@@ -6,6 +6,7 @@
 
 #include "additional/mappers/rules.h"
 
+#include <cstdint>
 #include <expected>
 #include <span>
 #include <string>
@@ -24,16 +25,26 @@ struct UsageMapperRow {
     UsageMapper mapper;
 };
 
+// The table's form of a mapper that does not look at the clock.
+template <MappedUsage (*Map)(const UsageAnswers&)>
+MappedUsage without_clock(const UsageAnswers& answers, std::int64_t /*now_ms*/) {
+    return Map(answers);
+}
+
 // Every ready HTTP provider of the catalog and the two command-line ones, in table order.
 std::span<const UsageMapperRow> usage_mappers();
 
-// The provider's mapper run over `answers`, accepted only when it holds at least one window or
-// one amount. The failure is the mapper's notice when it set one, else kNoUsageDataMessage; an
-// id without a mapper fails with kNoVerifiedMapperMessage.
-std::expected<MappedUsage, std::string> run_usage_mapper(std::string_view provider_id,
-                                                         const UsageAnswers& answers);
+// The provider's mapper run over `answers` at `now_ms` (the read's time, ms since the epoch),
+// accepted only when it holds at least one window or one amount. The failure is the mapper's
+// notice when it set one, else kNoUsageDataMessage; an id without a mapper fails with
+// kNoVerifiedMapperMessage.
+std::expected<MappedUsage, std::string>
+run_usage_mapper(std::string_view provider_id, const UsageAnswers& answers, std::int64_t now_ms);
 
-// The mappers of this build.
+// The mappers of this build. Those that take `now_ms` drop windows that have already ended.
+MappedUsage map_zed_usage(const UsageAnswers& answers);
+MappedUsage map_fireworks_usage(const UsageAnswers& answers);
+MappedUsage map_commandcode_usage(const UsageAnswers& answers);
 MappedUsage map_deepseek_usage(const UsageAnswers& answers);
 MappedUsage map_openrouter_usage(const UsageAnswers& answers);
 
