@@ -2,6 +2,8 @@
 
 #include "additional/mappers/usage_mappers.h"
 
+#include <cstddef>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,6 +31,46 @@ TEST(UsageMapperCaps, FireworksSumsTheFirst5000LineItems) {
     EXPECT_EQ(longer.amounts[0].value, 5'000.0);
     EXPECT_TRUE(longer.notice->starts_with(
         "Partial summary: some billing rows could not be interpreted. Fireworks rated"));
+}
+
+TEST(UsageMapperCaps, AmpReadsSixtyFourLinesOfAtMost16384Bytes) {
+    const auto read = [](const std::string& text) {
+        return map_amp_usage({{"balance", {{"displayText", text}}}});
+    };
+    const std::string credits = "Individual credits: $25 remaining";
+    std::string lines;
+    for (int i = 0; i < 63; ++i) {
+        lines += i % 2 == 0 ? "\n" : "x\n";
+    }
+    EXPECT_EQ(read(lines + credits).amounts.size(), 1U);
+    EXPECT_TRUE(read(lines + "\n" + credits).amounts.empty());
+
+    std::string padded = credits + "\n";
+    padded.append(16'384 - padded.size(), 'x');
+    EXPECT_EQ(read(padded).amounts.size(), 1U);
+    EXPECT_TRUE(read(padded + "x").amounts.empty());
+    EXPECT_EQ(run_usage_mapper("amp", {{"balance", {{"displayText", padded + "x"}}}}, 0),
+              std::unexpected(std::string(kNoUsageDataMessage)));
+}
+
+TEST(UsageMapperCaps, AntigravityLooksAtThirtyTwoGroupsOfThirtyTwoBuckets) {
+    const json session = {{"bucketId", "gemini-5h"}, {"remainingFraction", 0.5}};
+    const auto read = [](std::size_t empty_groups, std::size_t other_buckets, const json& bucket) {
+        json groups = json::array();
+        for (std::size_t i = 0; i < empty_groups; ++i) {
+            groups.push_back(json::object());
+        }
+        json buckets = json::array();
+        for (std::size_t i = 0; i < other_buckets; ++i) {
+            buckets.push_back({{"bucketId", "other"}});
+        }
+        buckets.push_back(bucket);
+        groups.push_back({{"buckets", buckets}});
+        return map_antigravity_usage({{"summary", {{"groups", groups}}}}).metrics.size();
+    };
+    EXPECT_EQ(read(31, 31, session), 1U);
+    EXPECT_EQ(read(32, 0, session), 0U);
+    EXPECT_EQ(read(0, 32, session), 0U);
 }
 
 } // namespace

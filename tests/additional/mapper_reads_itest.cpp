@@ -58,6 +58,11 @@ TEST_F(UsageMapperReads, EachFamilyReadsItsRecordedAnswers) {
         {"zed", "zed", R"({"accessToken":"zed-token","userId":"123"})"},
         {"fireworks", "fireworks", R"({"accessToken":"fw-key","accountId":"acct-7"})"},
         {"commandcode", "commandcode", "cc-key"},
+        {"alibaba", "alibaba", "console-token"},
+        {"alibaba-cn", "alibaba", "console-token"},
+        {"amp", "amp", "amp-key"},
+        {"antigravity", "antigravity", "ya29.token"},
+        {"ollama", "ollama", "ollama-key"},
     };
     for (const auto& family : families) {
         const auto cases = testing::load_mapper_cases(family.table);

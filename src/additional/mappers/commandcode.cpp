@@ -7,22 +7,12 @@ namespace tessaline {
 
 namespace {
 
-struct Window {
-    std::string_view key;
-    std::string_view label;
-};
-
-constexpr std::array<Window, 2> kWindows{{
+constexpr std::array<LabelledMember, 2> kWindows{{
     {"fiveHour", "Session"},
     {"weekly", "Weekly"},
 }};
 
-struct Credit {
-    std::string_view member;
-    std::string_view label;
-};
-
-constexpr std::array<Credit, 3> kCredits{{
+constexpr std::array<LabelledMember, 3> kCredits{{
     {"monthlyCredits", "Monthly credits remaining"},
     {"purchasedCredits", "Purchased credits remaining"},
     {"freeCredits", "Free credits remaining"},

@@ -8,12 +8,7 @@ namespace tessaline {
 
 namespace {
 
-struct KeySpend {
-    std::string_view member;
-    std::string_view label;
-};
-
-constexpr std::array<KeySpend, 3> kKeySpends{{
+constexpr std::array<LabelledMember, 3> kKeySpends{{
     {"usage_daily", "Key spend today"},
     {"usage_weekly", "Key spend this week"},
     {"usage_monthly", "Key spend this month"},

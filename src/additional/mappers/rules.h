@@ -98,6 +98,12 @@ std::optional<std::int64_t> read_epoch_ms_integer(const nlohmann::json& value);
 
 // ---- Rows ----------------------------------------------------------------------------------
 
+// A member of an answer and the label of the row it gives, the entries of mappers' tables.
+struct LabelledMember {
+    std::string_view member;
+    std::string_view label;
+};
+
 // The amount when `valid`; the caller decides validity.
 std::optional<Amount> amount_row(std::string_view label, bool valid, std::string_view unit,
                                  double value, std::optional<std::string> currency);

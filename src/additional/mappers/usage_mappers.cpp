@@ -8,12 +8,12 @@ namespace tessaline {
 namespace {
 
 constexpr std::array<UsageMapperRow, 35> kUsageMappers{{
-    {"alibaba", nullptr},
-    {"alibaba-cn", nullptr},
+    {"alibaba", map_alibaba_usage},
+    {"alibaba-cn", map_alibaba_usage},
     {"zed", without_clock<map_zed_usage>},
-    {"amp", nullptr},
-    {"antigravity", nullptr},
-    {"ollama", nullptr},
+    {"amp", without_clock<map_amp_usage>},
+    {"antigravity", without_clock<map_antigravity_usage>},
+    {"ollama", without_clock<map_ollama_usage>},
     {"factory", nullptr},
     {"factory-eu", nullptr},
     {"gemini", nullptr},

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ struct UsageMapperRow {
     // Null while this build has no mapper for the provider: it then has no verified mapper.
     UsageMapper mapper;
 };
+
+// The Antigravity rule for one quota bucket: enabled, with a remaining fraction from 0 to 1.
+std::optional<Metric> antigravity_bucket_metric(std::string_view label,
+                                                const nlohmann::json& bucket);
 
 // The table's form of a mapper that does not look at the clock.
 template <MappedUsage (*Map)(const UsageAnswers&)>
@@ -45,6 +50,10 @@ run_usage_mapper(std::string_view provider_id, const UsageAnswers& answers, std:
 MappedUsage map_zed_usage(const UsageAnswers& answers);
 MappedUsage map_fireworks_usage(const UsageAnswers& answers);
 MappedUsage map_commandcode_usage(const UsageAnswers& answers);
+MappedUsage map_alibaba_usage(const UsageAnswers& answers, std::int64_t now_ms);
+MappedUsage map_amp_usage(const UsageAnswers& answers);
+MappedUsage map_antigravity_usage(const UsageAnswers& answers);
+MappedUsage map_ollama_usage(const UsageAnswers& answers);
 MappedUsage map_deepseek_usage(const UsageAnswers& answers);
 MappedUsage map_openrouter_usage(const UsageAnswers& answers);
 
