@@ -73,5 +73,27 @@ TEST(UsageMapperCaps, AntigravityLooksAtThirtyTwoGroupsOfThirtyTwoBuckets) {
     EXPECT_EQ(read(0, 32, session), 0U);
 }
 
+TEST(UsageMapperCaps, GeminiLooksAtThirtyTwoBucketsEvenWithoutModels) {
+    const auto metrics_after = [](std::size_t skipped) {
+        json buckets(skipped, json{{"remainingFraction", 0.5}});
+        buckets.push_back({{"modelId", "gemini"}, {"remainingFraction", 0.5}});
+        return map_gemini_usage({{"quota", {{"buckets", buckets}}}}).metrics.size();
+    };
+    EXPECT_EQ(metrics_after(31), 1U);
+    EXPECT_EQ(metrics_after(32), 0U);
+}
+
+TEST(UsageMapperCaps, WarpReadsSixteenGrants) {
+    const auto rows_after = [](std::size_t other_grants) {
+        json grants(other_grants, json{{"requestCreditsRemaining", "x"}});
+        grants.push_back({{"requestCreditsRemaining", 5}});
+        return map_warp_usage(
+                   {{"quota", {{"data", {{"user", {{"user", {{"bonusGrants", grants}}}}}}}}}}, 0)
+            .amounts.size();
+    };
+    EXPECT_EQ(rows_after(15), 1U);
+    EXPECT_EQ(rows_after(16), 0U);
+}
+
 } // namespace
 } // namespace tessaline

@@ -63,6 +63,11 @@ TEST_F(UsageMapperReads, EachFamilyReadsItsRecordedAnswers) {
         {"amp", "amp", "amp-key"},
         {"antigravity", "antigravity", "ya29.token"},
         {"ollama", "ollama", "ollama-key"},
+        {"factory", "factory", "fk-key"},
+        {"factory-eu", "factory", "fk-key"},
+        {"gemini", "gemini", R"({"accessToken":"ya29.token","projectId":"proj-1"})"},
+        {"warp", "warp", "warp-key"},
+        {"perplexity", "perplexity", "pplx-token"},
     };
     for (const auto& family : families) {
         const auto cases = testing::load_mapper_cases(family.table);

@@ -54,6 +54,10 @@ MappedUsage map_alibaba_usage(const UsageAnswers& answers, std::int64_t now_ms);
 MappedUsage map_amp_usage(const UsageAnswers& answers);
 MappedUsage map_antigravity_usage(const UsageAnswers& answers);
 MappedUsage map_ollama_usage(const UsageAnswers& answers);
+MappedUsage map_factory_usage(const UsageAnswers& answers, std::int64_t now_ms);
+MappedUsage map_gemini_usage(const UsageAnswers& answers);
+MappedUsage map_warp_usage(const UsageAnswers& answers, std::int64_t now_ms);
+MappedUsage map_perplexity_usage(const UsageAnswers& answers);
 MappedUsage map_deepseek_usage(const UsageAnswers& answers);
 MappedUsage map_openrouter_usage(const UsageAnswers& answers);
 
