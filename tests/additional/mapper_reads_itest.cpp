@@ -68,6 +68,9 @@ TEST_F(UsageMapperReads, EachFamilyReadsItsRecordedAnswers) {
         {"gemini", "gemini", R"({"accessToken":"ya29.token","projectId":"proj-1"})"},
         {"warp", "warp", "warp-key"},
         {"perplexity", "perplexity", "pplx-token"},
+        {"windsurf", "windsurf", "ws-key"},
+        {"devin", "windsurf", "ws-key"},
+        {"opencode", "opencode", "oc-key"},
     };
     for (const auto& family : families) {
         const auto cases = testing::load_mapper_cases(family.table);

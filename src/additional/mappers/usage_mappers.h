@@ -58,6 +58,8 @@ MappedUsage map_factory_usage(const UsageAnswers& answers, std::int64_t now_ms);
 MappedUsage map_gemini_usage(const UsageAnswers& answers);
 MappedUsage map_warp_usage(const UsageAnswers& answers, std::int64_t now_ms);
 MappedUsage map_perplexity_usage(const UsageAnswers& answers);
+MappedUsage map_windsurf_usage(const UsageAnswers& answers);
+MappedUsage map_opencode_usage(const UsageAnswers& answers);
 MappedUsage map_deepseek_usage(const UsageAnswers& answers);
 MappedUsage map_openrouter_usage(const UsageAnswers& answers);
 
