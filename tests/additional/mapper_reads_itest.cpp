@@ -71,6 +71,9 @@ TEST_F(UsageMapperReads, EachFamilyReadsItsRecordedAnswers) {
         {"windsurf", "windsurf", "ws-key"},
         {"devin", "windsurf", "ws-key"},
         {"opencode", "opencode", "oc-key"},
+        {"elevenlabs", "elevenlabs", "xi-key"},
+        {"synthetic", "synthetic", "syn-key"},
+        {"venice", "venice", "venice-key"},
     };
     for (const auto& family : families) {
         const auto cases = testing::load_mapper_cases(family.table);

@@ -62,5 +62,8 @@ MappedUsage map_windsurf_usage(const UsageAnswers& answers);
 MappedUsage map_opencode_usage(const UsageAnswers& answers);
 MappedUsage map_deepseek_usage(const UsageAnswers& answers);
 MappedUsage map_openrouter_usage(const UsageAnswers& answers);
+MappedUsage map_elevenlabs_usage(const UsageAnswers& answers);
+MappedUsage map_synthetic_usage(const UsageAnswers& answers);
+MappedUsage map_venice_usage(const UsageAnswers& answers);
 
 } // namespace tessaline
