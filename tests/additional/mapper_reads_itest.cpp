@@ -74,6 +74,10 @@ TEST_F(UsageMapperReads, EachFamilyReadsItsRecordedAnswers) {
         {"elevenlabs", "elevenlabs", "xi-key"},
         {"synthetic", "synthetic", "syn-key"},
         {"venice", "venice", "venice-key"},
+        {"crofai", "crofai", "crof-key"},
+        {"nous", "nous", "nous-token"},
+        {"pioneer", "pioneer", "pioneer-key"},
+        {"neuralwatt", "neuralwatt", "nw-key"},
     };
     for (const auto& family : families) {
         const auto cases = testing::load_mapper_cases(family.table);

@@ -65,5 +65,9 @@ MappedUsage map_openrouter_usage(const UsageAnswers& answers);
 MappedUsage map_elevenlabs_usage(const UsageAnswers& answers);
 MappedUsage map_synthetic_usage(const UsageAnswers& answers);
 MappedUsage map_venice_usage(const UsageAnswers& answers);
+MappedUsage map_crofai_usage(const UsageAnswers& answers);
+MappedUsage map_nous_usage(const UsageAnswers& answers);
+MappedUsage map_pioneer_usage(const UsageAnswers& answers);
+MappedUsage map_neuralwatt_usage(const UsageAnswers& answers);
 
 } // namespace tessaline
