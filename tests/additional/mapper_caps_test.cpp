@@ -95,5 +95,17 @@ TEST(UsageMapperCaps, WarpReadsSixteenGrants) {
     EXPECT_EQ(rows_after(16), 0U);
 }
 
+TEST(UsageMapperCaps, KimiLooksAtEightLimits) {
+    const auto sessions_after = [](std::size_t other_limits) {
+        json limits(other_limits,
+                    json{{"window", {{"duration", 7}, {"timeUnit", "TIME_UNIT_DAY"}}}});
+        limits.push_back({{"window", {{"duration", 5}, {"timeUnit", "TIME_UNIT_HOUR"}}},
+                          {"detail", {{"limit", 10}, {"used", 1}}}});
+        return map_kimi_usage({{"quota", {{"limits", limits}}}}).metrics.size();
+    };
+    EXPECT_EQ(sessions_after(7), 1U);
+    EXPECT_EQ(sessions_after(8), 0U);
+}
+
 } // namespace
 } // namespace tessaline

@@ -78,6 +78,9 @@ TEST_F(UsageMapperReads, EachFamilyReadsItsRecordedAnswers) {
         {"nous", "nous", "nous-token"},
         {"pioneer", "pioneer", "pioneer-key"},
         {"neuralwatt", "neuralwatt", "nw-key"},
+        {"vercel", "vercel", "vck-key"},
+        {"grok", "grok", "grok-key"},
+        {"kimi", "kimi", "kimi-key"},
     };
     for (const auto& family : families) {
         const auto cases = testing::load_mapper_cases(family.table);

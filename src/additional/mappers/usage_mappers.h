@@ -30,6 +30,9 @@ struct UsageMapperRow {
 std::optional<Metric> antigravity_bucket_metric(std::string_view label,
                                                 const nlohmann::json& bucket);
 
+// The Kimi rule for one counter window: a limit with the count used, or else the count left.
+std::optional<Metric> kimi_window_metric(std::string_view label, const nlohmann::json& window);
+
 // The table's form of a mapper that does not look at the clock.
 template <MappedUsage (*Map)(const UsageAnswers&)>
 MappedUsage without_clock(const UsageAnswers& answers, std::int64_t /*now_ms*/) {
@@ -69,5 +72,8 @@ MappedUsage map_crofai_usage(const UsageAnswers& answers);
 MappedUsage map_nous_usage(const UsageAnswers& answers);
 MappedUsage map_pioneer_usage(const UsageAnswers& answers);
 MappedUsage map_neuralwatt_usage(const UsageAnswers& answers);
+MappedUsage map_vercel_usage(const UsageAnswers& answers);
+MappedUsage map_grok_usage(const UsageAnswers& answers);
+MappedUsage map_kimi_usage(const UsageAnswers& answers);
 
 } // namespace tessaline
