@@ -107,5 +107,15 @@ TEST(UsageMapperCaps, KimiLooksAtEightLimits) {
     EXPECT_EQ(sessions_after(8), 0U);
 }
 
+TEST(UsageMapperCaps, ZaiLooksAtSixteenLimits) {
+    const auto windows_after = [](std::size_t other_limits) {
+        json limits(other_limits, json{{"type", "OTHER_LIMIT"}});
+        limits.push_back({{"type", "TOKENS_LIMIT"}, {"unit", 5}, {"number", 1}, {"percentage", 3}});
+        return map_zai_usage({{"quota", {{"limits", limits}}}}).metrics.size();
+    };
+    EXPECT_EQ(windows_after(15), 1U);
+    EXPECT_EQ(windows_after(16), 0U);
+}
+
 } // namespace
 } // namespace tessaline

@@ -39,11 +39,16 @@ TEST(UsageMapperCases, EveryMapperHasATable) {
             covered.insert(item.ids.begin(), item.ids.end());
         }
     }
+    std::set<std::string> without_mapper;
     for (const auto& row : usage_mappers()) {
         if (row.mapper != nullptr) {
             EXPECT_TRUE(covered.contains(std::string(row.id))) << row.id;
+        } else {
+            without_mapper.emplace(row.id);
         }
     }
+    // The two command-line providers' mappers come with their readers.
+    EXPECT_EQ(without_mapper, (std::set<std::string>{"byteplus", "qoder"}));
 }
 
 } // namespace

@@ -81,6 +81,11 @@ TEST_F(UsageMapperReads, EachFamilyReadsItsRecordedAnswers) {
         {"vercel", "vercel", "vck-key"},
         {"grok", "grok", "grok-key"},
         {"kimi", "kimi", "kimi-key"},
+        {"minimax", "minimax", "mm-key"},
+        {"minimax-cn", "minimax", "mm-key"},
+        {"zai", "zai", "zai-key"},
+        {"zai-cn", "zai", "zai-key"},
+        {"copilot", "copilot", "gho_token"},
     };
     for (const auto& family : families) {
         const auto cases = testing::load_mapper_cases(family.table);

@@ -37,11 +37,11 @@ constexpr std::array<UsageMapperRow, 35> kUsageMappers{{
     {"vercel", without_clock<map_vercel_usage>},
     {"grok", without_clock<map_grok_usage>},
     {"kimi", without_clock<map_kimi_usage>},
-    {"minimax", nullptr},
-    {"minimax-cn", nullptr},
-    {"zai", nullptr},
-    {"zai-cn", nullptr},
-    {"copilot", nullptr},
+    {"minimax", without_clock<map_minimax_usage>},
+    {"minimax-cn", without_clock<map_minimax_usage>},
+    {"zai", without_clock<map_zai_usage>},
+    {"zai-cn", without_clock<map_zai_usage>},
+    {"copilot", without_clock<map_copilot_usage>},
     {"commandcode", without_clock<map_commandcode_usage>},
 }};
 

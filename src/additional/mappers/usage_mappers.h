@@ -75,5 +75,8 @@ MappedUsage map_neuralwatt_usage(const UsageAnswers& answers);
 MappedUsage map_vercel_usage(const UsageAnswers& answers);
 MappedUsage map_grok_usage(const UsageAnswers& answers);
 MappedUsage map_kimi_usage(const UsageAnswers& answers);
+MappedUsage map_minimax_usage(const UsageAnswers& answers);
+MappedUsage map_zai_usage(const UsageAnswers& answers);
+MappedUsage map_copilot_usage(const UsageAnswers& answers);
 
 } // namespace tessaline
