@@ -71,6 +71,8 @@ TEST_F(UsageMapperReads, EachFamilyReadsItsRecordedAnswers) {
         {"windsurf", "windsurf", "ws-key"},
         {"devin", "windsurf", "ws-key"},
         {"opencode", "opencode", "oc-key"},
+        {"deepseek", "deepseek", "sk-ds"},
+        {"openrouter", "openrouter", "sk-or"},
         {"elevenlabs", "elevenlabs", "xi-key"},
         {"synthetic", "synthetic", "syn-key"},
         {"venice", "venice", "venice-key"},
