@@ -477,7 +477,7 @@ AdditionalResult fetch_api_usage(AdditionalProviderService& service, const Provi
     }
 
     AdditionalSnapshot snapshot = new_additional_snapshot(spec, service.clock->now_ms());
-    auto mapped = run_usage_mapper(spec.id, answers);
+    auto mapped = run_usage_mapper(spec.id, answers, snapshot.fetched_at);
     if (!mapped) {
         RequestFailure error =
             failures.empty() ? unavailable(mapped.error()) : std::move(failures.front());

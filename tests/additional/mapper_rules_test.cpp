@@ -107,23 +107,25 @@ TEST(UsageMapperTable, HoldsEveryRowAndRunsOnlyKnownMappers) {
     EXPECT_EQ(usage_mappers().front().id, "alibaba");
     EXPECT_EQ(usage_mappers().back().id, "commandcode");
     for (const char* id : {"kiro", "duckai", "DeepSeek", "deepseek "}) {
-        EXPECT_EQ(run_usage_mapper(id, {}), std::unexpected(std::string(kNoVerifiedMapperMessage)))
+        EXPECT_EQ(run_usage_mapper(id, {}, 0),
+                  std::unexpected(std::string(kNoVerifiedMapperMessage)))
             << id;
     }
 }
 
 TEST(UsageMapperTable, EmptyResultFailsWithTheNoticeOrTheGenericText) {
-    EXPECT_EQ(run_usage_mapper("deepseek", {}), std::unexpected(std::string(kNoUsageDataMessage)));
+    EXPECT_EQ(run_usage_mapper("deepseek", {}, 0),
+              std::unexpected(std::string(kNoUsageDataMessage)));
     // A plan alone is no usage.
     UsageAnswers plan_only{{"key", json::parse(R"({"data":{"is_free_tier":true}})")}};
-    EXPECT_EQ(run_usage_mapper("openrouter", plan_only),
+    EXPECT_EQ(run_usage_mapper("openrouter", plan_only, 0),
               std::unexpected(std::string(kNoUsageDataMessage)));
     UsageAnswers unavailable{{"balance", json::parse(R"({"is_available":false})")}};
-    EXPECT_EQ(run_usage_mapper("deepseek", unavailable),
+    EXPECT_EQ(run_usage_mapper("deepseek", unavailable, 0),
               std::unexpected(std::string("DeepSeek reports insufficient balance for API calls.")));
     // Amounts alone are usage.
     UsageAnswers amounts{{"key", json::parse(R"({"data":{"usage_daily":1}})")}};
-    ASSERT_TRUE(run_usage_mapper("openrouter", amounts));
+    ASSERT_TRUE(run_usage_mapper("openrouter", amounts, 0));
 }
 
 } // namespace

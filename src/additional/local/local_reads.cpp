@@ -34,11 +34,11 @@ AdditionalResult read_with_cli(AdditionalProviderService& service, const Provide
         return additional_failure(std::move(value.error()));
     }
     const UsageAnswers answers{{"quota", std::move(*value)}};
-    auto mapped = run_usage_mapper(spec.id, answers);
+    AdditionalSnapshot snapshot = new_additional_snapshot(spec, service.clock->now_ms());
+    auto mapped = run_usage_mapper(spec.id, answers, snapshot.fetched_at);
     if (!mapped) {
         return additional_failure(std::move(mapped.error()));
     }
-    AdditionalSnapshot snapshot = new_additional_snapshot(spec, service.clock->now_ms());
     snapshot.metrics = std::move(mapped->metrics);
     snapshot.amounts = std::move(mapped->amounts);
     snapshot.plan = std::move(mapped->plan);

@@ -15,12 +15,7 @@ constexpr std::size_t kMaxBalanceEntries = 8;
 constexpr std::string_view kInsufficientBalanceNotice =
     "DeepSeek reports insufficient balance for API calls.";
 
-struct BalanceMember {
-    std::string_view member;
-    std::string_view label;
-};
-
-constexpr std::array<BalanceMember, 3> kBalanceMembers{{
+constexpr std::array<LabelledMember, 3> kBalanceMembers{{
     {"total_balance", "Balance"},
     {"granted_balance", "Granted credits"},
     {"topped_up_balance", "Paid balance"},

@@ -1,6 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
 
-#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -9,22 +8,11 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::string_view kUsd = "USD";
-
-struct KeySpend {
-    std::string_view member;
-    std::string_view label;
-};
-
-constexpr std::array<KeySpend, 3> kKeySpends{{
+constexpr std::array<LabelledMember, 3> kKeySpends{{
     {"usage_daily", "Key spend today"},
     {"usage_weekly", "Key spend this week"},
     {"usage_monthly", "Key spend this month"},
 }};
-
-std::optional<Amount> usd_row(std::string_view label, std::optional<double> value) {
-    return amount_row(label, value.has_value(), "", value.value_or(0.0), std::string(kUsd));
-}
 
 } // namespace
 
@@ -40,25 +28,19 @@ MappedUsage map_openrouter_usage(const UsageAnswers& answers) {
     const auto total_credits = read_count(member_at(credits, {"total_credits"}));
     const auto total_usage = read_count(member_at(credits, {"total_usage"}));
     const bool account_known = total_credits && total_usage;
-    append_amount(usage, usd_row("Account balance",
-                                 account_known ? std::optional(*total_credits - *total_usage)
-                                               : std::nullopt));
-    append_amount(usage,
-                  usd_row("Account lifetime spend", account_known ? total_usage : std::nullopt));
+    append_usd_amount(usage, "Account balance",
+                      account_known ? std::optional(*total_credits - *total_usage) : std::nullopt);
+    append_usd_amount(usage, "Account lifetime spend", account_known ? total_usage : std::nullopt);
     for (const auto& [member, label] : kKeySpends) {
-        append_amount(usage, usd_row(label, read_count(member_at(key, {member}))));
+        append_usd_amount(usage, label, read_count(member_at(key, {member})));
     }
     const auto remaining = read_signed(member_at(key, {"limit_remaining"}));
-    append_amount(usage, usd_row("Key remaining allowance", remaining));
+    append_usd_amount(usage, "Key remaining allowance", remaining);
 
     const auto limit = read_count(member_at(key, {"limit"}));
     if (limit && remaining) {
-        const double used = std::max(*limit - *remaining, 0.0);
-        if (const auto percent = usage_percentage(used, *limit)) {
-            usage.metrics.push_back(Metric{.label = "Key allowance",
-                                           .used_percent = *percent,
-                                           .reset_at = std::nullopt,
-                                           .period_minutes = std::nullopt});
+        if (const auto percent = usage_percentage_from_remaining(*limit, *remaining)) {
+            append_metric(usage, "Key allowance", *percent, std::nullopt);
         }
     }
     return usage;

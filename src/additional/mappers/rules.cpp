@@ -3,6 +3,7 @@
 #include "support/text.h"
 #include "support/time.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -188,6 +189,18 @@ std::optional<double> usage_percentage(double used, double limit) {
     return percent;
 }
 
+std::optional<double> usage_percentage_from_remaining(double limit, double remaining) {
+    return usage_percentage(std::max(limit - remaining, 0.0), limit);
+}
+
+double used_from_remaining_percent(double remaining_percent) {
+    return (100.0 - remaining_percent) / 100.0 * 100.0;
+}
+
+double used_from_remaining_fraction(double remaining_fraction) {
+    return (1.0 - remaining_fraction) * 100.0;
+}
+
 std::optional<std::string> display_text(const nlohmann::json& value) {
     if (!value.is_string()) {
         return std::nullopt;
@@ -226,22 +239,11 @@ std::optional<std::int64_t> read_rfc3339_time(const nlohmann::json& value) {
 }
 
 std::optional<std::int64_t> read_epoch_ms_integer(const nlohmann::json& value) {
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number < static_cast<std::uint64_t>(kMinEpochMs) ||
-            number > static_cast<std::uint64_t>(kMaxEpochMs)) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(number);
+    const auto number = json_exact_i64(value);
+    if (!number || *number < kMinEpochMs || *number > kMaxEpochMs) {
+        return std::nullopt;
     }
-    if (value.is_number_integer()) {
-        const auto number = value.get<std::int64_t>();
-        if (number < kMinEpochMs || number > kMaxEpochMs) {
-            return std::nullopt;
-        }
-        return number;
-    }
-    return std::nullopt;
+    return number;
 }
 
 std::optional<Amount> amount_row(std::string_view label, bool valid, std::string_view unit,
@@ -259,6 +261,29 @@ void append_amount(MappedUsage& usage, std::optional<Amount> row) {
     if (row) {
         usage.amounts.push_back(std::move(*row));
     }
+}
+
+void append_amount(MappedUsage& usage, std::string_view label, std::optional<double> value,
+                   std::string_view unit, std::optional<std::string> currency) {
+    append_amount(usage, amount_row(label, value.has_value(), unit, value.value_or(0.0),
+                                    std::move(currency)));
+}
+
+void append_usd_amount(MappedUsage& usage, std::string_view label, std::optional<double> value) {
+    append_amount(usage, label, value, "", std::string(kUsdCurrency));
+}
+
+void append_metric(MappedUsage& usage, std::string_view label, double used_percent,
+                   std::optional<std::int64_t> reset_at) {
+    usage.metrics.push_back(Metric{.label = std::string(label),
+                                   .used_percent = used_percent,
+                                   .reset_at = reset_at,
+                                   .period_minutes = std::nullopt});
+}
+
+bool has_metric(const MappedUsage& usage, std::string_view label) {
+    return std::ranges::any_of(usage.metrics,
+                               [label](const Metric& metric) { return metric.label == label; });
 }
 
 } // namespace tessaline

@@ -6,6 +6,7 @@
 // absent, never a made-up zero.
 
 #include "additional/results.h"
+#include "providers/json_integers.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -35,7 +36,9 @@ struct MappedUsage {
     bool operator==(const MappedUsage&) const = default;
 };
 
-using UsageMapper = MappedUsage (*)(const UsageAnswers& answers);
+// A mapper is a pure function of the answers and, for providers whose windows can have ended
+// already, of the read's time (ms since the epoch).
+using UsageMapper = MappedUsage (*)(const UsageAnswers& answers, std::int64_t now_ms);
 
 // ---- Path rule -----------------------------------------------------------------------------
 
@@ -48,6 +51,8 @@ const nlohmann::json& answer_at(const UsageAnswers& answers, std::string_view ke
                                 std::initializer_list<std::string_view> members = {});
 
 // ---- Numbers -------------------------------------------------------------------------------
+
+inline constexpr std::string_view kUsdCurrency = "USD";
 
 // Largest integer a double holds exactly; the bound of counts and signed values.
 inline constexpr double kMaxExactInteger = 9'007'199'254'740'991.0;
@@ -69,6 +74,12 @@ std::optional<double> read_signed(const nlohmann::json& value);
 
 // used / limit * 100 when the limit is above zero and the result is finite; never capped.
 std::optional<double> usage_percentage(double used, double limit);
+// The same with used = max(limit - remaining, 0), for allowances reported by what is left.
+std::optional<double> usage_percentage_from_remaining(double limit, double remaining);
+// (100 - remaining) / 100 * 100, for windows reported by the percent that is left.
+double used_from_remaining_percent(double remaining_percent);
+// (1 - remaining) * 100, for windows reported by the fraction that is left.
+double used_from_remaining_fraction(double remaining_fraction);
 
 // ---- Texts and times -----------------------------------------------------------------------
 
@@ -87,11 +98,28 @@ std::optional<std::int64_t> read_epoch_ms_integer(const nlohmann::json& value);
 
 // ---- Rows ----------------------------------------------------------------------------------
 
+// A member of an answer and the label of the row it gives, the entries of mappers' tables.
+struct LabelledMember {
+    std::string_view member;
+    std::string_view label;
+};
+
 // The amount when `valid`; the caller decides validity.
 std::optional<Amount> amount_row(std::string_view label, bool valid, std::string_view unit,
                                  double value, std::optional<std::string> currency);
 
 // Appends the row when there is one.
 void append_amount(MappedUsage& usage, std::optional<Amount> row);
+// Appends the amount when `value` is there (it passed the caller's test).
+void append_amount(MappedUsage& usage, std::string_view label, std::optional<double> value,
+                   std::string_view unit, std::optional<std::string> currency = std::nullopt);
+// The same in US dollars (empty unit).
+void append_usd_amount(MappedUsage& usage, std::string_view label, std::optional<double> value);
+
+// Appends a window without a period length.
+void append_metric(MappedUsage& usage, std::string_view label, double used_percent,
+                   std::optional<std::int64_t> reset_at);
+// Whether a window of that label was appended already.
+bool has_metric(const MappedUsage& usage, std::string_view label);
 
 } // namespace tessaline

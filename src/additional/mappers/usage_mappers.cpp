@@ -8,41 +8,41 @@ namespace tessaline {
 namespace {
 
 constexpr std::array<UsageMapperRow, 35> kUsageMappers{{
-    {"alibaba", nullptr},
-    {"alibaba-cn", nullptr},
-    {"zed", nullptr},
-    {"amp", nullptr},
-    {"antigravity", nullptr},
-    {"ollama", nullptr},
-    {"factory", nullptr},
-    {"factory-eu", nullptr},
-    {"gemini", nullptr},
-    {"warp", nullptr},
-    {"perplexity", nullptr},
+    {"alibaba", map_alibaba_usage},
+    {"alibaba-cn", map_alibaba_usage},
+    {"zed", without_clock<map_zed_usage>},
+    {"amp", without_clock<map_amp_usage>},
+    {"antigravity", without_clock<map_antigravity_usage>},
+    {"ollama", without_clock<map_ollama_usage>},
+    {"factory", map_factory_usage},
+    {"factory-eu", map_factory_usage},
+    {"gemini", without_clock<map_gemini_usage>},
+    {"warp", map_warp_usage},
+    {"perplexity", without_clock<map_perplexity_usage>},
     {"qoder", nullptr},
-    {"fireworks", nullptr},
+    {"fireworks", without_clock<map_fireworks_usage>},
     {"byteplus", nullptr},
-    {"windsurf", nullptr},
-    {"devin", nullptr},
-    {"opencode", nullptr},
-    {"deepseek", map_deepseek_usage},
-    {"openrouter", map_openrouter_usage},
-    {"elevenlabs", nullptr},
-    {"synthetic", nullptr},
-    {"venice", nullptr},
-    {"crofai", nullptr},
-    {"nous", nullptr},
-    {"pioneer", nullptr},
-    {"neuralwatt", nullptr},
-    {"vercel", nullptr},
-    {"grok", nullptr},
-    {"kimi", nullptr},
-    {"minimax", nullptr},
-    {"minimax-cn", nullptr},
-    {"zai", nullptr},
-    {"zai-cn", nullptr},
-    {"copilot", nullptr},
-    {"commandcode", nullptr},
+    {"windsurf", without_clock<map_windsurf_usage>},
+    {"devin", without_clock<map_windsurf_usage>},
+    {"opencode", without_clock<map_opencode_usage>},
+    {"deepseek", without_clock<map_deepseek_usage>},
+    {"openrouter", without_clock<map_openrouter_usage>},
+    {"elevenlabs", without_clock<map_elevenlabs_usage>},
+    {"synthetic", without_clock<map_synthetic_usage>},
+    {"venice", without_clock<map_venice_usage>},
+    {"crofai", without_clock<map_crofai_usage>},
+    {"nous", without_clock<map_nous_usage>},
+    {"pioneer", without_clock<map_pioneer_usage>},
+    {"neuralwatt", without_clock<map_neuralwatt_usage>},
+    {"vercel", without_clock<map_vercel_usage>},
+    {"grok", without_clock<map_grok_usage>},
+    {"kimi", without_clock<map_kimi_usage>},
+    {"minimax", without_clock<map_minimax_usage>},
+    {"minimax-cn", without_clock<map_minimax_usage>},
+    {"zai", without_clock<map_zai_usage>},
+    {"zai-cn", without_clock<map_zai_usage>},
+    {"copilot", without_clock<map_copilot_usage>},
+    {"commandcode", without_clock<map_commandcode_usage>},
 }};
 
 } // namespace
@@ -51,8 +51,8 @@ std::span<const UsageMapperRow> usage_mappers() {
     return kUsageMappers;
 }
 
-std::expected<MappedUsage, std::string> run_usage_mapper(std::string_view provider_id,
-                                                         const UsageAnswers& answers) {
+std::expected<MappedUsage, std::string>
+run_usage_mapper(std::string_view provider_id, const UsageAnswers& answers, std::int64_t now_ms) {
     for (const UsageMapperRow& row : kUsageMappers) {
         if (row.id != provider_id) {
             continue;
@@ -60,7 +60,7 @@ std::expected<MappedUsage, std::string> run_usage_mapper(std::string_view provid
         if (row.mapper == nullptr) {
             break;
         }
-        MappedUsage usage = row.mapper(answers);
+        MappedUsage usage = row.mapper(answers, now_ms);
         if (!usage.metrics.empty() || !usage.amounts.empty()) {
             return usage;
         }

@@ -6,7 +6,9 @@
 
 #include "additional/mappers/rules.h"
 
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,17 +26,57 @@ struct UsageMapperRow {
     UsageMapper mapper;
 };
 
+// The Antigravity rule for one quota bucket: enabled, with a remaining fraction from 0 to 1.
+std::optional<Metric> antigravity_bucket_metric(std::string_view label,
+                                                const nlohmann::json& bucket);
+
+// The Kimi rule for one counter window: a limit with the count used, or else the count left.
+std::optional<Metric> kimi_window_metric(std::string_view label, const nlohmann::json& window);
+
+// The table's form of a mapper that does not look at the clock.
+template <MappedUsage (*Map)(const UsageAnswers&)>
+MappedUsage without_clock(const UsageAnswers& answers, std::int64_t /*now_ms*/) {
+    return Map(answers);
+}
+
 // Every ready HTTP provider of the catalog and the two command-line ones, in table order.
 std::span<const UsageMapperRow> usage_mappers();
 
-// The provider's mapper run over `answers`, accepted only when it holds at least one window or
-// one amount. The failure is the mapper's notice when it set one, else kNoUsageDataMessage; an
-// id without a mapper fails with kNoVerifiedMapperMessage.
-std::expected<MappedUsage, std::string> run_usage_mapper(std::string_view provider_id,
-                                                         const UsageAnswers& answers);
+// The provider's mapper run over `answers` at `now_ms` (the read's time, ms since the epoch),
+// accepted only when it holds at least one window or one amount. The failure is the mapper's
+// notice when it set one, else kNoUsageDataMessage; an id without a mapper fails with
+// kNoVerifiedMapperMessage.
+std::expected<MappedUsage, std::string>
+run_usage_mapper(std::string_view provider_id, const UsageAnswers& answers, std::int64_t now_ms);
 
-// The mappers of this build.
+// The mappers of this build. Those that take `now_ms` drop windows that have already ended.
+MappedUsage map_zed_usage(const UsageAnswers& answers);
+MappedUsage map_fireworks_usage(const UsageAnswers& answers);
+MappedUsage map_commandcode_usage(const UsageAnswers& answers);
+MappedUsage map_alibaba_usage(const UsageAnswers& answers, std::int64_t now_ms);
+MappedUsage map_amp_usage(const UsageAnswers& answers);
+MappedUsage map_antigravity_usage(const UsageAnswers& answers);
+MappedUsage map_ollama_usage(const UsageAnswers& answers);
+MappedUsage map_factory_usage(const UsageAnswers& answers, std::int64_t now_ms);
+MappedUsage map_gemini_usage(const UsageAnswers& answers);
+MappedUsage map_warp_usage(const UsageAnswers& answers, std::int64_t now_ms);
+MappedUsage map_perplexity_usage(const UsageAnswers& answers);
+MappedUsage map_windsurf_usage(const UsageAnswers& answers);
+MappedUsage map_opencode_usage(const UsageAnswers& answers);
 MappedUsage map_deepseek_usage(const UsageAnswers& answers);
 MappedUsage map_openrouter_usage(const UsageAnswers& answers);
+MappedUsage map_elevenlabs_usage(const UsageAnswers& answers);
+MappedUsage map_synthetic_usage(const UsageAnswers& answers);
+MappedUsage map_venice_usage(const UsageAnswers& answers);
+MappedUsage map_crofai_usage(const UsageAnswers& answers);
+MappedUsage map_nous_usage(const UsageAnswers& answers);
+MappedUsage map_pioneer_usage(const UsageAnswers& answers);
+MappedUsage map_neuralwatt_usage(const UsageAnswers& answers);
+MappedUsage map_vercel_usage(const UsageAnswers& answers);
+MappedUsage map_grok_usage(const UsageAnswers& answers);
+MappedUsage map_kimi_usage(const UsageAnswers& answers);
+MappedUsage map_minimax_usage(const UsageAnswers& answers);
+MappedUsage map_zai_usage(const UsageAnswers& answers);
+MappedUsage map_copilot_usage(const UsageAnswers& answers);
 
 } // namespace tessaline

@@ -1,0 +1,14 @@
+#include "additional/mappers/usage_mappers.h"
+
+namespace tessaline {
+
+MappedUsage map_vercel_usage(const UsageAnswers& answers) {
+    MappedUsage usage;
+    append_usd_amount(usage, "Team credit balance",
+                      read_signed(answer_at(answers, "credits", {"balance"})));
+    append_usd_amount(usage, "Team lifetime spend",
+                      read_count(answer_at(answers, "credits", {"total_used"})));
+    return usage;
+}
+
+} // namespace tessaline
