@@ -1,5 +1,6 @@
 #include "app/setup.h"
 
+#include "platform/linux/electron_safe_storage.h"
 #include "platform/linux/libsecret_store.h"
 #include "platform/linux/quick_window.h"
 #include "providers/codex/token_session.h"
@@ -20,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::linux_desktop::build_quick_window;
+using platform::linux_desktop::ElectronSafeStorage;
 using platform::linux_desktop::GtkPanelWindow;
 using platform::linux_desktop::LogindSleepWatch;
 using platform::linux_desktop::make_secret_store;
@@ -78,6 +80,7 @@ std::expected<void, std::string> setup_app(Application& app, bool updater_enable
             shell::ProviderServiceOptions{
                 .cache_dir = cache_dir,
                 .secrets = make_secret_store(kAccountTokenService),
+                .safe_storage = std::make_shared<ElectronSafeStorage>(),
                 .wake =
                     shell::quick_panel_waker(*app.usage_wake, [&app] { return app.panel_page(); }),
             });

@@ -73,8 +73,8 @@ std::expected<void, std::string> manage_provider_services(ManagedStates& states,
     states.manage(std::make_shared<AccountTokenStore>(std::move(options.secrets)));
     const auto tokens = states.get<AccountTokenStore>();
     states.manage(std::make_shared<ProviderService>(
-        std::move(*provider_http), system_provider_hooks(*tokens), std::move(cooldowns),
-        std::move(snapshots), clock, options.wake));
+        std::move(*provider_http), system_provider_hooks(*tokens, std::move(options.safe_storage)),
+        std::move(cooldowns), std::move(snapshots), clock, options.wake));
     states.manage(std::make_shared<TokenCommandServices>(
         TokenCommandServices{.tokens = *tokens, .pending_changes = pending_connection_changes()}));
 

@@ -32,6 +32,7 @@ std::uint64_t first_active_version(const std::optional<std::filesystem::path>& c
     auto built = manage_provider_services(
         states, {.cache_dir = cache_dir,
                  .secrets = std::make_shared<platform::MemorySecretStore>(),
+                 .safe_storage = nullptr,
                  .wake = {}});
     EXPECT_TRUE(built.has_value()) << built.error();
     const auto additional = states.get<AdditionalProviderService>();
@@ -73,6 +74,7 @@ TEST(ProviderServices, RegistersEveryServiceOfTheProviderCommandsOnce) {
     ASSERT_TRUE(manage_provider_services(
         states, {.cache_dir = cache.path(),
                  .secrets = std::make_shared<platform::MemorySecretStore>(),
+                 .safe_storage = nullptr,
                  .wake = [&wakes](std::string_view window) { wakes.emplace_back(window); }}));
     const auto core = states.get<ProviderService>();
     ASSERT_TRUE(core && states.get<AccountTokenStore>() && states.get<TokenCommandServices>() &&
@@ -84,6 +86,7 @@ TEST(ProviderServices, RegistersEveryServiceOfTheProviderCommandsOnce) {
     ASSERT_TRUE(manage_provider_services(
         states, {.cache_dir = std::nullopt,
                  .secrets = std::make_shared<platform::MemorySecretStore>(),
+                 .safe_storage = nullptr,
                  .wake = {}}));
     EXPECT_EQ(states.get<ProviderService>(), core);
 

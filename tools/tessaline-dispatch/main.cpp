@@ -151,6 +151,8 @@ int main() {
             ProviderServiceOptions{
                 .cache_dir = prepare_cache_folder(),
                 .secrets = std::move(secrets),
+                // Nor Electron's: a sealed Cursor sign-in reads as "could not be read" here.
+                .safe_storage = nullptr,
                 .wake = quick_panel_waker(usage_wake, [page] { return page; }),
             });
         !built) {
