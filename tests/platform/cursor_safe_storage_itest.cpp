@@ -175,3 +175,43 @@ TEST_F(CursorSafeStorage, NoItemAndALockedKeyringAnswerWithoutAPromptOrAProcessL
 
 } // namespace
 } // namespace tessaline
+
+namespace tessaline {
+namespace {
+
+// Electron keeps its password in KWallet on KDE, so there the Secret Service item is not it;
+// without kwallet-query, or without a running wallet daemon (never started for us), the
+// password cannot be read.
+TEST(ElectronSafeStorageDesktops, KdeAsksKWalletOthersTheSecretService) {
+    using platform::SafeStorageStatus;
+    if (auto missing = testing::missing_keyring_tool()) {
+        GTEST_SKIP() << *missing << " is not installed";
+    }
+    testing::PrivateKeyring keyring;
+    ASSERT_TRUE(keyring.use_for_this_process()) << "the private keyring did not start";
+    ASSERT_TRUE(store_like_electron("cursor", "Cursor Safe Storage", kPassword));
+    struct Case {
+        const char* desktop;
+        const char* kwallet_query;
+        SafeStorageStatus expected;
+    };
+    const Case cases[] = {
+        {"XDG_CURRENT_DESKTOP=ubuntu:GNOME", "/bin/true", SafeStorageStatus::found},
+        {"XDG_CURRENT_DESKTOP=", "/bin/true", SafeStorageStatus::found},
+        {"XDG_CURRENT_DESKTOP=KDE", "/nonexistent/kwallet-query", SafeStorageStatus::unavailable},
+        {"XDG_CURRENT_DESKTOP=X-Generic:kde", "/bin/true", SafeStorageStatus::unavailable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        ElectronSafeStorage::Options options;
+        options.env = {c.desktop};
+        options.kwallet_query = c.kwallet_query;
+        const auto read = ElectronSafeStorage(options).read(
+            "Cursor", {.time_limit = 15s, .output_limit = 65'536});
+        EXPECT_EQ(read.status, c.expected);
+        EXPECT_EQ(read.bytes, c.expected == SafeStorageStatus::found ? kPassword : "");
+    }
+}
+
+} // namespace
+} // namespace tessaline
