@@ -1,5 +1,6 @@
 #include "app/setup.h"
 
+#include "platform/linux/electron_safe_storage.h"
 #include "platform/linux/libsecret_store.h"
 #include "platform/linux/quick_window.h"
 #include "providers/codex/token_session.h"
@@ -20,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::linux_desktop::build_quick_window;
+using platform::linux_desktop::ElectronSafeStorage;
 using platform::linux_desktop::GtkPanelWindow;
 using platform::linux_desktop::LogindSleepWatch;
 using platform::linux_desktop::make_secret_store;
@@ -77,12 +79,13 @@ std::expected<void, std::string> setup_app(Application& app, bool updater_enable
     sweep_stale_token_session_folders(private_temp_dir());
 
     // The built-in and the additional providers' services, registered once for the whole run.
-    if (auto built =
-            shell::manage_provider_services(app.states,
-                                            shell::ProviderServiceOptions{
-                                                .cache_dir = cache_dir,
-                                                .secrets = make_secret_store(kAccountTokenService),
-                                            });
+    if (auto built = shell::manage_provider_services(
+            app.states,
+            shell::ProviderServiceOptions{
+                .cache_dir = cache_dir,
+                .secrets = make_secret_store(kAccountTokenService),
+                .safe_storage = std::make_shared<ElectronSafeStorage>(),
+            });
         !built) {
         return built;
     }

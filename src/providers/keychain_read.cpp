@@ -50,13 +50,21 @@ std::expected<std::string, std::string> read_keychain_password(std::string_view 
     if (!WIFEXITED(*run->status) || WEXITSTATUS(*run->status) != 0) {
         return failure(kNotFound);
     }
-    if (!run->out || !is_valid_utf8(run->out->bytes)) {
+    if (!run->out) {
         return failure(kUnreadable);
     }
-    if (run->out->over_limit || run->out->bytes.size() > keychain_output_limit) {
+    return keychain_password_from(run->out->bytes, run->out->over_limit);
+}
+
+std::expected<std::string, std::string> keychain_password_from(std::string_view bytes,
+                                                               bool over_limit) {
+    if (!is_valid_utf8(bytes)) {
+        return failure(kUnreadable);
+    }
+    if (over_limit || bytes.size() > keychain_output_limit) {
         return failure(kTooLong);
     }
-    return std::string(trim_unicode_white_space(run->out->bytes));
+    return std::string(trim_unicode_white_space(bytes));
 }
 
 std::expected<std::string, std::string> read_keychain_password(std::string_view service) {

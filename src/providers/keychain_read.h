@@ -41,6 +41,12 @@ std::expected<std::string, std::string> read_keychain_password(std::string_view 
                                                                const SecretLookupTool& tool);
 std::expected<std::string, std::string> read_keychain_password(std::string_view service);
 
+// The password in what a secret store answered: UTF-8 text of at most keychain_output_limit
+// bytes (`over_limit`: the answer went on beyond the bytes given), trimmed of Unicode white
+// space at both ends. The error is one of read_keychain_password's texts.
+std::expected<std::string, std::string> keychain_password_from(std::string_view bytes,
+                                                               bool over_limit);
+
 // A read_keychain_password that the sign-in readers take, so that tests can stand in for the
 // secret store.
 using KeychainReader =

@@ -23,7 +23,8 @@ void override_from_env(std::string& host, const char* variable) {
 
 } // namespace
 
-ProviderHooks system_provider_hooks(AccountTokenStore& tokens) {
+ProviderHooks system_provider_hooks(AccountTokenStore& tokens,
+                                    std::shared_ptr<platform::SafeStoragePasswords> safe_storage) {
     ProviderHooks hooks;
     hooks.obtain_claude_credentials = [](const std::filesystem::path& folder,
                                          bool default_profile) {
@@ -39,8 +40,9 @@ ProviderHooks system_provider_hooks(AccountTokenStore& tokens) {
         return read_codex_quota_with_token(token);
     };
     hooks.load_checked_account_token = load_checked_account_token_hook(tokens);
-    hooks.read_cursor_local_token = [](const std::filesystem::path& folder, bool default_profile) {
-        return read_cursor_local_token(folder, default_profile);
+    hooks.read_cursor_local_token = [read_secret = cursor_secret_reader(std::move(safe_storage))](
+                                        const std::filesystem::path& folder, bool default_profile) {
+        return read_cursor_local_token(folder, default_profile, read_secret);
     };
     return hooks;
 }

@@ -3,6 +3,7 @@
 // The state every command of the built-in providers shares: built once by the application's
 // set-up, then used by reference for the whole run.
 
+#include "platform/safe_storage.h"
 #include "providers/claude/credentials.h"
 #include "providers/codex/app_server.h"
 #include "providers/cooldowns.h"
@@ -17,6 +18,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -52,8 +54,10 @@ struct ProviderHooks {
 class AccountTokenStore;
 
 // The real readers: Claude Code's files and CLI, the Codex CLI, Cursor's state database and the
-// secret store, and the saved account tokens of `tokens`, which must outlive the hooks.
-ProviderHooks system_provider_hooks(AccountTokenStore& tokens);
+// secret store (with Electron's safe-storage password from `safe_storage`), and the saved
+// account tokens of `tokens`, which must outlive the hooks.
+ProviderHooks system_provider_hooks(AccountTokenStore& tokens,
+                                    std::shared_ptr<platform::SafeStoragePasswords> safe_storage);
 
 // Where the live usage reads go. Release builds only ever use the built-in hosts; a test build
 // may point them at a loopback server (see configured_usage_hosts).

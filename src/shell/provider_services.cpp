@@ -72,9 +72,9 @@ std::expected<void, std::string> manage_provider_services(ManagedStates& states,
     // The hooks and the token commands use the store that is registered, whichever that is.
     states.manage(std::make_shared<AccountTokenStore>(std::move(options.secrets)));
     const auto tokens = states.get<AccountTokenStore>();
-    states.manage(
-        std::make_shared<ProviderService>(std::move(*provider_http), system_provider_hooks(*tokens),
-                                          std::move(cooldowns), std::move(snapshots), clock));
+    states.manage(std::make_shared<ProviderService>(
+        std::move(*provider_http), system_provider_hooks(*tokens, std::move(options.safe_storage)),
+        std::move(cooldowns), std::move(snapshots), clock));
     states.manage(std::make_shared<TokenCommandServices>(
         TokenCommandServices{.tokens = *tokens, .pending_changes = pending_connection_changes()}));
 

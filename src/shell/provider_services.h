@@ -5,6 +5,7 @@
 // driver, so that both serve the commands with the same stores, clients and hooks.
 
 #include "additional/service.h"
+#include "platform/safe_storage.h"
 #include "platform/secret_store.h"
 #include "providers/cooldowns.h"
 #include "providers/keys.h"
@@ -39,6 +40,8 @@ struct ProviderServiceOptions {
     std::optional<std::filesystem::path> cache_dir;
     // The store of the saved account tokens.
     std::shared_ptr<platform::SecretStore> secrets;
+    // Where Electron keeps Cursor's safe-storage password; none: such a password cannot be read.
+    std::shared_ptr<platform::SafeStoragePasswords> safe_storage;
 };
 
 // Builds and registers, in this order, the account-token store, the ProviderService (its HTTP

@@ -30,8 +30,9 @@ std::string cache_file(const std::string& list, const std::string& signature) {
 std::uint64_t first_active_version(const std::optional<std::filesystem::path>& cache_dir) {
     ManagedStates states;
     auto built = manage_provider_services(
-        states,
-        {.cache_dir = cache_dir, .secrets = std::make_shared<platform::MemorySecretStore>()});
+        states, {.cache_dir = cache_dir,
+                 .secrets = std::make_shared<platform::MemorySecretStore>(),
+                 .safe_storage = nullptr});
     EXPECT_TRUE(built.has_value()) << built.error();
     const auto additional = states.get<AdditionalProviderService>();
     return additional ? additional->provider_list->active()->version : 0;
@@ -69,16 +70,18 @@ TEST(ProviderServices, RegistersEveryServiceOfTheProviderCommandsOnce) {
     TempDir cache;
     ManagedStates states;
     ASSERT_TRUE(manage_provider_services(
-        states,
-        {.cache_dir = cache.path(), .secrets = std::make_shared<platform::MemorySecretStore>()}));
+        states, {.cache_dir = cache.path(),
+                 .secrets = std::make_shared<platform::MemorySecretStore>(),
+                 .safe_storage = nullptr}));
     const auto core = states.get<ProviderService>();
     ASSERT_TRUE(core && states.get<AccountTokenStore>() && states.get<TokenCommandServices>() &&
                 states.get<AdditionalProviderService>());
 
     // A second build registers nothing new: the commands keep the first services.
     ASSERT_TRUE(manage_provider_services(
-        states,
-        {.cache_dir = std::nullopt, .secrets = std::make_shared<platform::MemorySecretStore>()}));
+        states, {.cache_dir = std::nullopt,
+                 .secrets = std::make_shared<platform::MemorySecretStore>(),
+                 .safe_storage = nullptr}));
     EXPECT_EQ(states.get<ProviderService>(), core);
 
     ThreadWakeTimer timer;

@@ -147,11 +147,14 @@ int main() {
     }
     ManagedStates states;
     states.manage(std::shared_ptr<HistoryService>(new_history_service()));
-    if (auto built = manage_provider_services(states,
-                                              ProviderServiceOptions{
-                                                  .cache_dir = prepare_cache_folder(),
-                                                  .secrets = std::move(secrets),
-                                              });
+    if (auto built = manage_provider_services(
+            states,
+            ProviderServiceOptions{
+                .cache_dir = prepare_cache_folder(),
+                .secrets = std::move(secrets),
+                // Nor Electron's: a sealed Cursor sign-in reads as "could not be read" here.
+                .safe_storage = nullptr,
+            });
         !built) {
         std::cerr << "tessaline-dispatch: " << built.error() << '\n';
         return 1;

@@ -1,6 +1,6 @@
 #include "platform/linux/libsecret_store.h"
 
-#include <libsecret/secret.h>
+#include "platform/linux/libsecret_support.h"
 
 #include <utility>
 
@@ -10,54 +10,15 @@ namespace {
 
 constexpr char kAccountAttribute[] = "account";
 
-struct GObjectRelease {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectRelease>;
-
-struct ItemListRelease {
-    void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
-};
-using ItemList = std::unique_ptr<GList, ItemListRelease>;
-
-struct HashTableRelease {
-    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-using Attributes = std::unique_ptr<GHashTable, HashTableRelease>;
-
-// Owns a GError and frees it; nothing of it is ever shown or logged (a D-Bus error text may
-// name the item).
-class Error {
-public:
-    ~Error() { g_clear_error(&error_); }
-    GError** out() { return &error_; }
-    bool set() const { return error_ != nullptr; }
-
-private:
-    GError* error_ = nullptr;
-};
-
-// The thread that runs the main loop must never wait here: a save may wait on a password
-// prompt for as long as the user leaves it open, and the windows would freeze meanwhile. A
-// call from it is a programming error; it fails instead of blocking.
-bool on_main_loop_thread() {
-    return g_main_context_is_owner(g_main_context_default()) != FALSE;
-}
-
-GObjectPtr<SecretService> connect_service() {
-    if (on_main_loop_thread()) {
-        return nullptr;
-    }
-    Error error;
-    SecretService* service =
-        secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out());
-    return GObjectPtr<SecretService>(service);
-}
+using libsecret::Attributes;
+using libsecret::CollectionState;
+using libsecret::connect_service;
+using libsecret::Error;
+using libsecret::GObjectPtr;
+using libsecret::ItemList;
 
 Attributes account_attributes(const std::string& account) {
-    Attributes attributes(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free));
-    g_hash_table_insert(attributes.get(), g_strdup(kAccountAttribute), g_strdup(account.c_str()));
-    return attributes;
+    return libsecret::single_attribute(kAccountAttribute, account.c_str());
 }
 
 SecretSearchFlags search_flags(SecretPrompt prompt, bool all) {
@@ -85,39 +46,9 @@ std::optional<ItemList> search(SecretService* service, const SecretSchema* schem
     return ItemList(items);
 }
 
-enum class CollectionState { unlocked, locked, absent, unknown };
-
-// The state of the default collection, where our items live. With a prompt, a locked one is
-// offered to the user for unlocking first.
-CollectionState default_collection_state(SecretService* service, SecretPrompt prompt) {
-    Error error;
-    GObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
-        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, error.out()));
-    if (error.set()) {
-        return CollectionState::unknown;
-    }
-    if (!collection) {
-        return CollectionState::absent;
-    }
-    if (!secret_collection_get_locked(collection.get())) {
-        return CollectionState::unlocked;
-    }
-    if (prompt == SecretPrompt::never) {
-        return CollectionState::locked;
-    }
-    GList objects{collection.get(), nullptr, nullptr};
-    Error unlock_error;
-    secret_service_unlock_sync(service, &objects, nullptr, nullptr, unlock_error.out());
-    if (unlock_error.set()) {
-        return CollectionState::unknown;
-    }
-    return secret_collection_get_locked(collection.get()) ? CollectionState::locked
-                                                          : CollectionState::unlocked;
-}
-
 // What a search that found nothing means.
 SecretStatus status_of_miss(SecretService* service, SecretPrompt prompt) {
-    switch (default_collection_state(service, prompt)) {
+    switch (libsecret::default_collection_state(service, prompt == SecretPrompt::allowed)) {
     case CollectionState::unlocked:
     case CollectionState::absent:
         return SecretStatus::not_found;

@@ -6,10 +6,12 @@
 // The token is only ever held in memory, and no error text carries it, the safe-storage password
 // or the key derived from it.
 
+#include "platform/safe_storage.h"
 #include "providers/keychain_read.h"
 
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,8 +26,17 @@ inline constexpr std::string_view cursor_state_database = "User/globalStorage/st
 std::expected<std::string, std::string>
 read_cursor_local_token(const std::filesystem::path& folder, bool default_profile,
                         const KeychainReader& read_password);
-std::expected<std::string, std::string> read_cursor_local_token(const std::filesystem::path& folder,
-                                                                bool default_profile);
+
+// Cursor's safe-storage password, read without a prompt from the store Electron keeps it in,
+// bounded like read_keychain_password and answered with its texts; a locked store answers the
+// "could not be unlocked" text. No store (none given) answers the "could not be read" text.
+std::expected<std::string, std::string>
+read_cursor_safe_storage_password(platform::SafeStoragePasswords* store,
+                                  std::chrono::milliseconds time_limit = keychain_read_time_limit);
+
+// The reader the real hook uses: the item "cursor-access-token" through the lookup tool, and the
+// safe-storage password "Cursor Safe Storage" from `safe_storage`.
+KeychainReader cursor_secret_reader(std::shared_ptr<platform::SafeStoragePasswords> safe_storage);
 
 // One stored value (from the database or the secret-store item) turned into a token: a plain
 // token, or "cursor-safe-storage:v1:" and the base64 of a safe-storage sealed token ("v10",

@@ -148,3 +148,70 @@ TEST(DecodeCursorSignIn, PlainAndSealedValues) {
 
 } // namespace
 } // namespace tessaline
+
+namespace tessaline {
+namespace {
+
+// Electron's password store as the platform reports it.
+struct FakeSafeStorage final : platform::SafeStoragePasswords {
+    platform::SafeStorageRead answer;
+    std::string asked;
+    platform::SafeStorageLimits limits{};
+
+    platform::SafeStorageRead read(std::string_view application,
+                                   const platform::SafeStorageLimits& given) override {
+        asked = application;
+        limits = given;
+        return answer;
+    }
+};
+
+TEST(CursorSafeStoragePassword, StoreAnswersBecomeThePasswordOrItsText) {
+    using platform::SafeStorageStatus;
+    const std::string not_utf8 = "pass\xFF";
+    struct Case {
+        const char* name;
+        platform::SafeStorageRead answer;
+        Result expected;
+    };
+    const Case cases[] = {
+        {"found, trimmed", {SafeStorageStatus::found, " pw\n"}, "pw"},
+        {"65,536 bytes fit",
+         {SafeStorageStatus::found, std::string(65'536, 'p')},
+         std::string(65'536, 'p')},
+        {"65,537 bytes do not",
+         {SafeStorageStatus::found, std::string(65'537, 'p')},
+         failed("The keyring returned an unsupported sign-in.")},
+        {"not UTF-8",
+         {SafeStorageStatus::found, not_utf8},
+         failed("The keyring sign-in could not be read.")},
+        {"not found",
+         {SafeStorageStatus::not_found, ""},
+         failed("No accessible keyring sign-in was found. Sign in to the provider app first.")},
+        {"locked",
+         {SafeStorageStatus::locked, ""},
+         failed("Cursor's sign-in could not be unlocked. Allow keyring access if asked, then try "
+                "again.")},
+        {"unavailable",
+         {SafeStorageStatus::unavailable, ""},
+         failed("The keyring sign-in could not be read.")},
+        {"timed out",
+         {SafeStorageStatus::timed_out, ""},
+         failed("Keyring access timed out. Allow access when your desktop asks, then try again.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = std::make_shared<FakeSafeStorage>();
+        store->answer = c.answer;
+        // The hook's reader takes the safe-storage item from the store, not the lookup tool.
+        EXPECT_EQ(cursor_secret_reader(store)("Cursor Safe Storage"), c.expected);
+        EXPECT_EQ(store->asked, "Cursor");
+        EXPECT_EQ(store->limits.time_limit, std::chrono::milliseconds(15'000));
+        EXPECT_EQ(store->limits.output_limit, 65'536u);
+    }
+    EXPECT_EQ(read_cursor_safe_storage_password(nullptr),
+              failed("The keyring sign-in could not be read."));
+}
+
+} // namespace
+} // namespace tessaline
