@@ -1,6 +1,7 @@
 #include "support/http_client.h"
 
 #include "support/process_setup.h"
+#include "support/text.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/bio.h>
@@ -49,25 +50,9 @@ constexpr std::uintmax_t max_root_file_bytes = 8 * 1024 * 1024;
 // curl limits single header lines but not their number; a head beyond this is refused.
 constexpr std::size_t max_head_bytes = 256 * 1024;
 
-char lower_ascii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string to_lower(std::string_view text) {
-    std::string out(text);
-    std::ranges::transform(out, out.begin(), lower_ascii);
-    return out;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::ranges::equal(a, b, [](char x, char y) {
-               return lower_ascii(x) == lower_ascii(y);
-           });
-}
-
 bool has_header(const HttpRequest& request, std::string_view name) {
     return std::ranges::any_of(request.headers, [&](const HttpHeader& header) {
-        return equals_ignoring_case(header.name, name);
+        return equals_ignoring_ascii_case(header.name, name);
     });
 }
 
@@ -325,7 +310,7 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
             return length;
         }
         transfer.head.headers.push_back(
-            {to_lower(trim_http_white_space(line.substr(0, colon))),
+            {ascii_lowercase(trim_http_white_space(line.substr(0, colon))),
              std::string(trim_http_white_space(line.substr(colon + 1)))});
         return length;
     } catch (...) {
@@ -413,7 +398,7 @@ std::string describe_transport_error(const TransportError& error) {
     default:
         break;
     }
-    const auto detail = to_lower(error.detail);
+    const auto detail = ascii_lowercase(error.detail);
     for (std::string_view word : {"certificate", "tls", "handshake"}) {
         if (detail.find(word) != std::string::npos) {
             return std::string(secure_connection_text);

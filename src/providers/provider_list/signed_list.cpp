@@ -2,6 +2,7 @@
 
 #include "providers/catalog/json_record.h"
 #include "support/hash.h"
+#include "support/text.h"
 
 #include <curl/curl.h>
 #include <sodium.h>
@@ -113,9 +114,7 @@ std::optional<UrlParts> parse_url(const std::string& text) {
     if (!present || parts.host.empty()) {
         return std::nullopt;
     }
-    std::ranges::transform(parts.host, parts.host.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
+    std::ranges::transform(parts.host, parts.host.begin(), ascii_lower);
     for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS}) {
         (void)get_url_part(url.get(), part, present);
         parts.has_user_part = parts.has_user_part || present;
@@ -155,13 +154,6 @@ bool url_may_replace(const std::string& original, const std::string& replacement
     return to->scheme == "https" && !to->has_user_part && (!to->port || *to->port == "443") &&
            !has_fragment && to->host == from->host &&
            url_placeholders(original) == url_placeholders(replacement);
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-        return lower(x) == lower(y);
-    });
 }
 
 // Headers the request engine, libcurl or a proxy gives a meaning of their own: a list must not
@@ -250,82 +242,6 @@ std::optional<ProviderPatch> check_entry(const ListEntry& entry) {
 
 // ---- Signature ------------------------------------------------------------------------------
 
-// The Unicode white-space characters that take more than one byte in UTF-8.
-constexpr std::array<std::string_view, 19> multi_byte_white_space = {
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
-    "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
-    "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
-    "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
-};
-
-bool is_ascii_white_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// Removes Unicode white space from both ends.
-std::string_view trim_white_space(std::string_view text) {
-    for (bool trimmed = true; trimmed && !text.empty();) {
-        trimmed = false;
-        if (is_ascii_white_space(text.front())) {
-            text.remove_prefix(1);
-            trimmed = true;
-        } else if (is_ascii_white_space(text.back())) {
-            text.remove_suffix(1);
-            trimmed = true;
-        }
-        for (const std::string_view space : multi_byte_white_space) {
-            if (text.starts_with(space)) {
-                text.remove_prefix(space.size());
-                trimmed = true;
-            }
-            if (text.ends_with(space)) {
-                text.remove_suffix(space.size());
-                trimmed = true;
-            }
-        }
-    }
-    return text;
-}
-
-bool is_utf8(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        std::size_t length = 1;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : low;   // overlong forms
-            high = lead == 0xED ? 0x9F : high; // UTF-16 surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : low;   // overlong forms
-            high = lead == 0xF4 ? 0x8F : high; // beyond U+10FFFF
-        } else {
-            return false;
-        }
-        if (text.size() - at < length) {
-            return false;
-        }
-        for (std::size_t i = 1; i < length; ++i) {
-            const auto byte = static_cast<unsigned char>(text[at + i]);
-            if (byte < low || byte > high) {
-                return false;
-            }
-            low = 0x80;
-            high = 0xBF;
-        }
-        at += length;
-    }
-    return true;
-}
-
 constexpr std::string_view prehashed_algorithm = "ED"; // Ed25519 over BLAKE2b-512 of the data
 constexpr std::string_view key_algorithm = "Ed";
 constexpr std::string_view untrusted_comment_prefix = "untrusted comment: ";
@@ -364,8 +280,8 @@ std::optional<MinisignSignature> read_minisign_signature(std::string_view text) 
         !lines[2].starts_with(trusted_comment_prefix)) {
         return std::nullopt;
     }
-    const auto signature = base64_decode(trim_white_space(lines[1]));
-    const auto global = base64_decode(trim_white_space(lines[3]));
+    const auto signature = base64_decode(trim_unicode_white_space(lines[1]));
+    const auto global = base64_decode(trim_unicode_white_space(lines[3]));
     constexpr std::size_t signature_length = 2 + key_id_length + crypto_sign_BYTES;
     if (!signature || signature->size() != signature_length || !global ||
         global->size() != crypto_sign_BYTES) {
@@ -377,7 +293,7 @@ std::optional<MinisignSignature> read_minisign_signature(std::string_view text) 
 }
 
 std::optional<MinisignPublicKey> read_minisign_public_key(std::string_view text) {
-    const auto key = base64_decode(trim_white_space(text));
+    const auto key = base64_decode(trim_unicode_white_space(text));
     if (!key || key->size() != 2 + key_id_length + crypto_sign_PUBLICKEYBYTES ||
         !key->starts_with(key_algorithm)) {
         return std::nullopt;
@@ -435,8 +351,8 @@ std::optional<ProviderList> parse_provider_list(std::string_view list) {
 
 std::optional<ProviderList> verify_provider_list(std::string_view list, std::string_view signature,
                                                  std::string_view public_key) {
-    const auto decoded = base64_decode(trim_white_space(signature));
-    if (!decoded || !is_utf8(*decoded)) {
+    const auto decoded = base64_decode(trim_unicode_white_space(signature));
+    if (!decoded || !is_valid_utf8(*decoded)) {
         return std::nullopt;
     }
     const auto minisign = read_minisign_signature(*decoded);
