@@ -1,5 +1,7 @@
 #include "support/bounded_read.h"
 
+#include "support/unique_fd.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -13,10 +15,6 @@ namespace {
 // 2 KiB file must not allocate 16 MiB.
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-std::error_code last_error() {
-    return {errno, std::system_category()};
-}
-
 } // namespace
 
 std::expected<std::string, std::error_code> read_to_end_limited(int fd, std::size_t limit) {
@@ -25,16 +23,12 @@ std::expected<std::string, std::error_code> read_to_end_limited(int fd, std::siz
         const std::size_t want = std::min(kReadChunk, limit - bytes.size());
         const std::size_t old_size = bytes.size();
         bytes.resize(old_size + want);
-        const ssize_t got = ::read(fd, bytes.data() + old_size, want);
-        if (got < 0) {
-            bytes.resize(old_size);
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::unexpected(last_error());
+        const auto got = read_retrying(fd, std::span(bytes.data() + old_size, want));
+        if (!got) {
+            return std::unexpected(got.error());
         }
-        bytes.resize(old_size + static_cast<std::size_t>(got));
-        if (got == 0) {
+        bytes.resize(old_size + *got);
+        if (*got == 0) {
             break;
         }
     }
@@ -43,16 +37,11 @@ std::expected<std::string, std::error_code> read_to_end_limited(int fd, std::siz
 
 std::expected<std::string, std::error_code> read_file_limited(const std::filesystem::path& path,
                                                               std::size_t limit) {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        return std::unexpected(last_error());
+    const UniqueFd fd = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!fd) {
+        return std::unexpected(std::error_code(errno, std::system_category()));
     }
-    auto bytes = read_to_end_limited(fd, limit);
-    ::close(fd);
-    return bytes;
+    return read_to_end_limited(fd.get(), limit);
 }
 
 } // namespace tessaline
