@@ -4,6 +4,7 @@
 #include "support/atomic_file.h"
 #include "support/hash.h"
 #include "support/json.h"
+#include "support/try.h"
 
 #include <zstd.h>
 
@@ -95,12 +96,9 @@ public:
         ZSTD_outBuffer output{into.data(), into.size(), 0};
         while (output.pos == 0 && !into.empty()) {
             if (input_.pos == input_.size && !input_ended_) {
-                auto got = file_.read(input_buffer_);
-                if (!got) {
-                    return std::unexpected(std::move(got.error()));
-                }
-                input_ = ZSTD_inBuffer{input_buffer_.data(), *got, 0};
-                input_ended_ = *got == 0;
+                const std::size_t got = TRY(file_.read(input_buffer_));
+                input_ = ZSTD_inBuffer{input_buffer_.data(), got, 0};
+                input_ended_ = got == 0;
             }
             if (input_ended_ && !frame_open_) {
                 return 0;

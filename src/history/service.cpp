@@ -3,6 +3,7 @@
 #include "providers/profiles.h"
 #include "support/paths.h"
 #include "support/time.h"
+#include "support/try.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -158,13 +159,9 @@ read_usage_history(HistoryService& service, CoreProvider provider,
         if (!service.resolver()) {
             return std::unexpected(std::string(kScanFailed));
         }
-        auto resolved = service.resolver()(
+        folder = TRY(service.resolver()(
             provider,
-            config_directory ? std::optional<std::string_view>(*config_directory) : std::nullopt);
-        if (!resolved) {
-            return std::unexpected(std::move(resolved.error()));
-        }
-        folder = std::move(*resolved);
+            config_directory ? std::optional<std::string_view>(*config_directory) : std::nullopt));
     }
     // Keyed by the folder's exact bytes: two folders whose names differ only in bytes that are
     // not UTF-8 must not share a lock or, worse, each other's replies.

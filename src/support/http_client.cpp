@@ -2,6 +2,7 @@
 
 #include "support/process_setup.h"
 #include "support/text.h"
+#include "support/try.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/bio.h>
@@ -198,11 +199,8 @@ bool holds_certificates(std::string_view pem) {
 
 std::expected<std::string, std::string> load_roots(const std::filesystem::path& path,
                                                    std::string_view what) {
-    auto pem = read_root_file(path, what);
-    if (!pem) {
-        return pem;
-    }
-    if (!holds_certificates(*pem)) {
+    std::string pem = TRY(read_root_file(path, what));
+    if (!holds_certificates(pem)) {
         return std::unexpected(std::string(what) + " hold no usable certificate.");
     }
     return pem;
@@ -624,19 +622,16 @@ HttpClient::fetch_limited(const HttpRequest& request, std::size_t body_limit,
                           const ReadBodyDecision& read_body) const {
     std::string body;
     bool too_large = false;
-    auto exchange = send(request, read_body, [&](std::string_view chunk) {
+    HttpExchange exchange = TRY(send(request, read_body, [&](std::string_view chunk) {
         if (chunk.size() > body_limit - body.size()) {
             too_large = true;
             return false;
         }
         body.append(chunk);
         return true;
-    });
-    if (!exchange) {
-        return std::unexpected(std::move(exchange.error()));
-    }
-    LimitedResponse response{std::move(exchange->head), {}, LimitedBodyState::complete};
-    switch (exchange->body_end) {
+    }));
+    LimitedResponse response{std::move(exchange.head), {}, LimitedBodyState::complete};
+    switch (exchange.body_end) {
     case BodyEnd::complete:
         response.body = std::move(body);
         break;
@@ -654,11 +649,7 @@ std::expected<HttpClient, std::string> HttpClientBuilder::build() const {
     prepare_process();
     std::string roots;
     if (system_roots_file) {
-        auto system = load_roots(*system_roots_file, "The system's trusted root certificates");
-        if (!system) {
-            return std::unexpected(std::move(system.error()));
-        }
-        roots = std::move(*system);
+        roots = TRY(load_roots(*system_roots_file, "The system's trusted root certificates"));
         roots += '\n';
     }
     if (!holds_certificates(embedded_root_certificates)) {
@@ -666,12 +657,10 @@ std::expected<HttpClient, std::string> HttpClientBuilder::build() const {
     }
     roots += embedded_root_certificates;
     if (extra_roots_file) {
-        auto extra = load_roots(*extra_roots_file, "The extra trusted certificates");
-        if (!extra) {
-            return std::unexpected(std::move(extra.error()));
-        }
+        const std::string extra =
+            TRY(load_roots(*extra_roots_file, "The extra trusted certificates"));
         roots += '\n';
-        roots += *extra;
+        roots += extra;
     }
 
     auto state = std::make_shared<HttpClient::State>();
