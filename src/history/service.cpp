@@ -63,11 +63,11 @@ HistoryService::HistoryService(std::optional<std::filesystem::path> extract_fold
       resolver_(std::move(resolver)), clock_(clock), scan_options_(options) {}
 
 std::shared_ptr<ProfileLock> HistoryService::profile_lock(const std::string& key) {
-    std::lock_guard guard(locks_mutex_);
+    const auto locks = locks_.lock();
     // References are only taken under this mutex, so a count of one means nobody holds or
     // awaits the lock and nobody can start to.
-    std::erase_if(locks_, [](const auto& entry) { return entry.second.use_count() == 1; });
-    auto& lock = locks_[key];
+    std::erase_if(*locks, [](const auto& entry) { return entry.second.use_count() == 1; });
+    auto& lock = (*locks)[key];
     if (!lock) {
         lock = std::make_shared<ProfileLock>();
     }
@@ -75,22 +75,22 @@ std::shared_ptr<ProfileLock> HistoryService::profile_lock(const std::string& key
 }
 
 std::optional<UsageHistory> HistoryService::cached_history(const std::string& key) const {
-    std::lock_guard guard(results_mutex_);
-    const auto found = results_.find(key);
-    if (found == results_.end() || found->second.expires <= clock_.now_instant()) {
+    const auto results = results_.lock();
+    const auto found = results->find(key);
+    if (found == results->end() || found->second.expires <= clock_.now_instant()) {
         return std::nullopt;
     }
     return found->second.history;
 }
 
 void HistoryService::store_history(const std::string& key, const UsageHistory& history) {
-    std::lock_guard guard(results_mutex_);
+    const auto results = results_.lock();
     const auto now = clock_.now_instant();
-    std::erase_if(results_, [&](const auto& entry) { return entry.second.expires <= now; });
-    if (results_.size() >= kMaxResults) {
-        results_.clear();
+    std::erase_if(*results, [&](const auto& entry) { return entry.second.expires <= now; });
+    if (results->size() >= kMaxResults) {
+        results->clear();
     }
-    results_.insert_or_assign(key, CachedHistory{now + kResultLifetime, history});
+    results->insert_or_assign(key, CachedHistory{now + kResultLifetime, history});
 }
 
 unsigned default_extract_threads() {

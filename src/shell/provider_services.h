@@ -41,7 +41,7 @@ struct AdditionalProviderServiceParts {
 
     std::unique_ptr<ProviderListState> provider_list; // never null
     HttpClient client;
-    Guarded<Cooldowns> cooldowns;
+    WithMutex<Cooldowns> cooldowns;
     KeyLocks key_locks;
 };
 

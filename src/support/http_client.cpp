@@ -1,5 +1,6 @@
 #include "support/http_client.h"
 
+#include "support/guarded.h"
 #include "support/process_setup.h"
 #include "support/text.h"
 #include "support/try.h"
@@ -424,14 +425,13 @@ struct HttpClient::State {
         CURL* handle;
         std::chrono::steady_clock::time_point since;
     };
-    std::mutex pool_mutex;
-    std::vector<IdleHandle> idle;
+    Guarded<std::vector<IdleHandle>> idle;
 
     State() = default;
     State(const State&) = delete;
     State& operator=(const State&) = delete;
     ~State() {
-        for (const auto& entry : idle) {
+        for (const auto& entry : *idle.lock()) {
             curl_easy_cleanup(entry.handle);
         }
         if (share != nullptr) {
@@ -453,18 +453,18 @@ struct HttpClient::State {
         std::vector<CURL*> expired;
         CURL* handle = nullptr;
         {
-            const std::scoped_lock guard(pool_mutex);
+            const auto handles = idle.lock();
             const auto now = std::chrono::steady_clock::now();
-            std::erase_if(idle, [&](const IdleHandle& entry) {
+            std::erase_if(*handles, [&](const IdleHandle& entry) {
                 if (now - entry.since < std::chrono::seconds(idle_connection_seconds)) {
                     return false;
                 }
                 expired.push_back(entry.handle);
                 return true;
             });
-            if (!idle.empty()) {
-                handle = idle.back().handle;
-                idle.pop_back();
+            if (!handles->empty()) {
+                handle = handles->back().handle;
+                handles->pop_back();
             }
         }
         for (CURL* old : expired) {
@@ -478,9 +478,9 @@ struct HttpClient::State {
     void release(CURL* handle) {
         curl_easy_reset(handle);
         {
-            const std::scoped_lock guard(pool_mutex);
-            if (idle.size() < max_idle_handles) {
-                idle.push_back({handle, std::chrono::steady_clock::now()});
+            const auto handles = idle.lock();
+            if (handles->size() < max_idle_handles) {
+                handles->push_back({handle, std::chrono::steady_clock::now()});
                 return;
             }
         }
