@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <openssl/bio.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <netinet/in.h>
@@ -173,7 +174,10 @@ std::expected<std::string, std::string> read_root_file(const std::filesystem::pa
     return text;
 }
 
-bool holds_certificates(std::string_view pem) {
+// Adds every certificate (and revocation list) of the PEM text to `store`. False when OpenSSL
+// cannot read all of it or it holds no certificate: one bad block would make the whole file
+// untrustworthy, as it would for libcurl reading it.
+bool add_certificates(X509_STORE* store, std::string_view pem) {
     if (pem.empty()) {
         return false;
     }
@@ -190,21 +194,29 @@ bool holds_certificates(std::string_view pem) {
     if (!infos) {
         return false;
     }
+    bool certificates = false;
     for (int i = 0; i < sk_X509_INFO_num(infos.get()); ++i) {
-        if (sk_X509_INFO_value(infos.get(), i)->x509 != nullptr) {
-            return true;
+        const X509_INFO* info = sk_X509_INFO_value(infos.get(), i);
+        if (info->x509 != nullptr) {
+            if (X509_STORE_add_cert(store, info->x509) != 1) {
+                return false;
+            }
+            certificates = true;
+        }
+        if (info->crl != nullptr && X509_STORE_add_crl(store, info->crl) != 1) {
+            return false;
         }
     }
-    return false;
+    return certificates;
 }
 
-std::expected<std::string, std::string> load_roots(const std::filesystem::path& path,
-                                                   std::string_view what) {
-    std::string pem = TRY(read_root_file(path, what));
-    if (!holds_certificates(pem)) {
+std::expected<void, std::string> add_root_file(X509_STORE* store, const std::filesystem::path& path,
+                                               std::string_view what) {
+    const std::string pem = TRY(read_root_file(path, what));
+    if (!add_certificates(store, pem)) {
         return std::unexpected(std::string(what) + " hold no usable certificate.");
     }
-    return pem;
+    return {};
 }
 
 int set_keepalive_probes(void*, curl_socket_t socket, curlsocktype purpose) {
@@ -415,8 +427,108 @@ std::string describe_transport_error(const TransportError& error) {
     }
 }
 
+// The trusted certificates (and revocation lists), parsed once. Every new connection gets a store
+// of its own holding them: libcurl changes the store of a connection as it sets the connection
+// up, so one store shared by connections on several threads would be written while in use.
+// Filling a store takes references to the parsed objects only.
+struct TrustStore {
+    TrustStore() = default;
+    ~TrustStore() {
+        std::ranges::for_each(certificates, X509_free);
+        std::ranges::for_each(revocation_lists, X509_CRL_free);
+    }
+    TrustStore(const TrustStore&) = delete;
+    TrustStore& operator=(const TrustStore&) = delete;
+
+    // Takes the objects of `store`, which has weeded out repeats (the system's bundle and the
+    // built-in list share most of their roots).
+    bool take_objects(X509_STORE* store) {
+        STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
+        for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
+            X509_OBJECT* object = sk_X509_OBJECT_value(objects, i);
+            if (X509* certificate = X509_OBJECT_get0_X509(object)) {
+                if (X509_up_ref(certificate) != 1) {
+                    return false;
+                }
+                certificates.push_back(certificate);
+            } else if (X509_CRL* list = X509_OBJECT_get0_X509_CRL(object)) {
+                if (X509_CRL_up_ref(list) != 1) {
+                    return false;
+                }
+                revocation_lists.push_back(list);
+            }
+        }
+        return true;
+    }
+
+    // A store with every certificate and revocation list; none when memory runs out.
+    X509_STORE* new_store() const {
+        X509_STORE* store = X509_STORE_new();
+        bool filled = store != nullptr;
+        for (X509* certificate : certificates) {
+            filled = filled && X509_STORE_add_cert(store, certificate) == 1;
+        }
+        for (X509_CRL* list : revocation_lists) {
+            filled = filled && X509_STORE_add_crl(store, list) == 1;
+        }
+        if (!filled) {
+            X509_STORE_free(store);
+            return nullptr;
+        }
+        // What libcurl sets on a store it fills itself: issuers from the store come before
+        // those a server sends, and a trusted certificate ends a chain even when it is not a
+        // root.
+        X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+        return store;
+    }
+
+    std::vector<X509*> certificates;
+    std::vector<X509_CRL*> revocation_lists;
+};
+
+namespace {
+
+// The system's roots (when the builder names them), the built-in list and the extra file.
+std::expected<std::shared_ptr<const TrustStore>, std::string>
+load_trust_store(const HttpClientBuilder& builder) {
+    const std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(),
+                                                                        &X509_STORE_free);
+    if (store == nullptr) {
+        return std::unexpected("The HTTP library could not be initialized.");
+    }
+    if (builder.system_roots_file) {
+        TRY(add_root_file(store.get(), *builder.system_roots_file,
+                          "The system's trusted root certificates"));
+    }
+    if (!add_certificates(store.get(), embedded_root_certificates)) {
+        return std::unexpected("The built-in root certificates hold no usable certificate.");
+    }
+    if (builder.extra_roots_file) {
+        TRY(add_root_file(store.get(), *builder.extra_roots_file,
+                          "The extra trusted certificates"));
+    }
+    auto trust = std::make_shared<TrustStore>();
+    if (!trust->take_objects(store.get())) {
+        return std::unexpected("The HTTP library could not be initialized.");
+    }
+    return trust;
+}
+
+// libcurl calls this for each new TLS connection: the connection trusts the client's
+// certificates.
+CURLcode use_trust_store(CURL* /*handle*/, void* ssl_context, void* trust) {
+    X509_STORE* store = static_cast<const TrustStore*>(trust)->new_store();
+    if (store == nullptr) {
+        return CURLE_OUT_OF_MEMORY;
+    }
+    SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(ssl_context), store); // takes it over
+    return CURLE_OK;
+}
+
+} // namespace
+
 struct HttpClient::State {
-    std::string roots_pem;
+    std::shared_ptr<const TrustStore> trust_store;
     std::chrono::milliseconds time_limit{};
     CURLSH* share = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
@@ -489,7 +601,6 @@ struct HttpClient::State {
 
     // The settings every exchange of this client shares.
     CURLcode apply_client_settings(CURL* handle) const {
-        curl_blob roots{const_cast<char*>(roots_pem.data()), roots_pem.size(), CURL_BLOB_NOCOPY};
         const std::pair<CURLoption, long> numbers[] = {
             {CURLOPT_NOSIGNAL, 1L},
             {CURLOPT_FOLLOWLOCATION, 0L},
@@ -518,13 +629,20 @@ struct HttpClient::State {
             // The constant comes from a string literal, so it is terminated.
             code = curl_easy_setopt(handle, CURLOPT_USERAGENT, http_user_agent.data());
         }
-        if (code == CURLE_OK) {
-            code = curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &roots);
+        // libcurl reads no CA file or folder of its own, which it would do again for every new
+        // connection; each connection gets the client's store instead, so the trusted set is
+        // exactly ours (the fallback leaves the system's out).
+        for (const CURLoption option : {CURLOPT_CAINFO, CURLOPT_CAPATH}) {
+            if (code == CURLE_OK) {
+                code = curl_easy_setopt(handle, option, static_cast<char*>(nullptr));
+            }
         }
-        // With a blob libcurl skips its default CA file but would still search its default
-        // folder; the trusted set must be exactly ours (the fallback leaves the system's out).
         if (code == CURLE_OK) {
-            code = curl_easy_setopt(handle, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+            code = curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &use_trust_store);
+        }
+        if (code == CURLE_OK) {
+            code = curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA,
+                                    const_cast<void*>(static_cast<const void*>(trust_store.get())));
         }
         if (code == CURLE_OK) {
             code = curl_easy_setopt(handle, CURLOPT_SOCKOPTFUNCTION, &set_keepalive_probes);
@@ -645,26 +763,17 @@ HttpClient::fetch_limited(const HttpRequest& request, std::size_t body_limit,
     return response;
 }
 
+const std::shared_ptr<const TrustStore>& HttpClient::trust_store() const {
+    return state_->trust_store;
+}
+
 std::expected<HttpClient, std::string> HttpClientBuilder::build() const {
     prepare_process();
-    std::string roots;
-    if (system_roots_file) {
-        roots = TRY(load_roots(*system_roots_file, "The system's trusted root certificates"));
-        roots += '\n';
-    }
-    if (!holds_certificates(embedded_root_certificates)) {
-        return std::unexpected("The built-in root certificates hold no usable certificate.");
-    }
-    roots += embedded_root_certificates;
-    if (extra_roots_file) {
-        const std::string extra =
-            TRY(load_roots(*extra_roots_file, "The extra trusted certificates"));
-        roots += '\n';
-        roots += extra;
-    }
-
     auto state = std::make_shared<HttpClient::State>();
-    state->roots_pem = std::move(roots);
+    state->trust_store = trust_store;
+    if (!state->trust_store) {
+        state->trust_store = TRY(load_trust_store(*this));
+    }
     state->time_limit = time_limit;
     state->share = curl_share_init();
     if (state->share == nullptr) {

@@ -316,6 +316,22 @@ TEST_F(HttpClientTls, TrustsAServerCertificateItHoldsWithoutItsIssuer) {
     expect_trusted(make_client(provider_http_time_limit, others.server_certificate_file()), false);
 }
 
+TEST_F(HttpClientTls, AClientBuiltFromAnothersTrustStoreTrustsTheSameWithoutReadingFiles) {
+    const auto first = make_client(provider_http_time_limit, server_.ca_certificate_file());
+    testing::TempDir dir;
+    auto builder = provider_http_client_builder();
+    // Either file would fail the build if it were read.
+    builder.system_roots_file = dir / "missing.pem";
+    builder.extra_roots_file = dir / "missing-too.pem";
+    builder.trust_store = first.trust_store();
+    auto second = builder.build();
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_EQ(second->trust_store(), first.trust_store());
+    expect_trusted(first, true);
+    expect_trusted(*second, true);
+    expect_trusted(make_client(), false);
+}
+
 TEST_F(HttpClientTls, TheFallbackWithoutSystemRootsNoLongerTrustsTheSystemStore) {
     // The server's CA plays a root that only the system store holds (an intercepting proxy's).
     auto builder = provider_http_client_builder();
