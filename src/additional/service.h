@@ -102,8 +102,8 @@ struct AdditionalProviderService {
 
     std::unique_ptr<ProviderListState> provider_list; // never null
     HttpClient client;
-    Guarded<Cooldowns> cooldowns; // "additional-cooldowns-v1.json", keyed by catalog id
-    Guarded<AdditionalResultCache> results;
+    WithMutex<Cooldowns> cooldowns; // "additional-cooldowns-v1.json", keyed by catalog id
+    WithMutex<AdditionalResultCache> results;
     KeyLocks key_locks; // keyed by catalog id
     std::counting_semaphore<kAdditionalRequestPermits> request_permits{kAdditionalRequestPermits};
     std::counting_semaphore<kLocalReadPermits> local_permits{kLocalReadPermits};

@@ -4,6 +4,7 @@
 #include "support/atomic_file.h"
 #include "support/hash.h"
 #include "support/json.h"
+#include "support/try.h"
 
 #include <zstd.h>
 
@@ -50,18 +51,6 @@ std::string entry_key(bool codex, const std::filesystem::path& path) {
 
 // ---- Byte streams ---------------------------------------------------------------------------
 
-std::expected<std::size_t, std::string> read_fd(int fd, std::span<char> into) {
-    while (true) {
-        const ssize_t got = ::read(fd, into.data(), into.size());
-        if (got >= 0) {
-            return static_cast<std::size_t>(got);
-        }
-        if (errno != EINTR) {
-            return std::unexpected(std::string("read failed"));
-        }
-    }
-}
-
 // The log file itself, up to the size the scan saw: bytes appended later wait for the next
 // scan, which sees the new size.
 class FileStream final : public ByteStream {
@@ -73,11 +62,12 @@ public:
             return 0;
         }
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), left_));
-        auto got = read_fd(fd_, into.first(want));
-        if (got) {
-            left_ -= *got;
+        const auto got = read_retrying(fd_, into.first(want));
+        if (!got) {
+            return std::unexpected(std::string("read failed"));
         }
-        return got;
+        left_ -= *got;
+        return *got;
     }
 
 private:
@@ -106,12 +96,9 @@ public:
         ZSTD_outBuffer output{into.data(), into.size(), 0};
         while (output.pos == 0 && !into.empty()) {
             if (input_.pos == input_.size && !input_ended_) {
-                auto got = file_.read(input_buffer_);
-                if (!got) {
-                    return std::unexpected(std::move(got.error()));
-                }
-                input_ = ZSTD_inBuffer{input_buffer_.data(), *got, 0};
-                input_ended_ = *got == 0;
+                const std::size_t got = TRY(file_.read(input_buffer_));
+                input_ = ZSTD_inBuffer{input_buffer_.data(), got, 0};
+                input_ended_ = got == 0;
             }
             if (input_ended_ && !frame_open_) {
                 return 0;
@@ -794,14 +781,6 @@ private:
 
 // ---- Cache file I/O -------------------------------------------------------------------------
 
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
-    int fd = -1;
-    do {
-        fd = ::open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 // Reads at most `limit` + 1 bytes, like read_to_end_limited, into `text`, whose capacity is
 // kept from file to file and which is sized from the file's metadata without clearing it first:
 // a warm scan reads thousands of these files. The text is followed by kJsonPadding zeros, which
@@ -815,18 +794,15 @@ bool read_sized(int fd, std::uint64_t size_hint, std::size_t limit, std::string&
         bool failed = false;
         text.resize_and_overwrite(room, [&](char* data, std::size_t size) {
             while (got < size) {
-                const ssize_t read = ::read(fd, data + got, size - got);
-                if (read < 0) {
-                    if (errno == EINTR) {
-                        continue;
-                    }
+                const auto read = read_retrying(fd, std::span(data + got, size - got));
+                if (!read) {
                     failed = true;
                     break;
                 }
-                if (read == 0) {
+                if (*read == 0) {
                     break;
                 }
-                got += static_cast<std::size_t>(read);
+                got += *read;
             }
             return got;
         });
@@ -850,26 +826,7 @@ bool read_extract_file(int folder_fd, const std::string& name, std::string& text
     if (!opened) {
         return false;
     }
-    const bool read = read_sized(opened->fd, opened->size, kMaxExtractFileBytes, text);
-    ::close(opened->fd);
-    return read;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-        if (wrote < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (wrote == 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-    return true;
+    return read_sized(opened->fd.get(), opened->size, kMaxExtractFileBytes, text);
 }
 
 } // namespace
@@ -887,19 +844,15 @@ std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path) {
 }
 
 std::optional<OpenedFile> open_regular_file_at(int dir_fd, const char* path) {
-    int fd = -1;
-    do {
-        fd = ::openat(dir_fd, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    UniqueFd fd = open_at_retrying(dir_fd, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (!fd) {
         return std::nullopt;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
-    return OpenedFile{fd, static_cast<std::uint64_t>(info.st_size),
+    return OpenedFile{std::move(fd), static_cast<std::uint64_t>(info.st_size),
                       FileTime{static_cast<std::int64_t>(info.st_mtim.tv_sec),
                                static_cast<std::uint32_t>(info.st_mtim.tv_nsec)}};
 }
@@ -1050,15 +1003,10 @@ void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLooku
     // The files are read and checked without the lock so that scans of other logs go on; a file
     // being replaced at the same time is read either whole before or whole after the rename.
     // They are opened relative to the folder, which is looked up once.
-    int folder_fd = -1;
-    do {
-        folder_fd = ::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (folder_fd < 0 && errno == EINTR);
-    if (folder_fd < 0) {
+    const UniqueFd folder_fd = open_retrying(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!folder_fd) {
         return;
     }
-    const std::unique_ptr<int, void (*)(int*)> closer(&folder_fd,
-                                                      [](int* open) { ::close(*open); });
     bool found = false;
     std::vector<bool> from_file(logs.size(), false);
     for (std::size_t i = 0; i < logs.size(); ++i) {
@@ -1067,7 +1015,7 @@ void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLooku
         }
         std::string& text = workspace.file_text();
         const bool read =
-            read_extract_file(folder_fd, extract_file_name(codex, *logs[i].path), text);
+            read_extract_file(folder_fd.get(), extract_file_name(codex, *logs[i].path), text);
         auto stored = read ? read_stored_extract_padded(
                                  std::string_view(text).substr(0, text.size() - kJsonPadding),
                                  logs[i].len, logs[i].modified, zone, workspace)
@@ -1139,29 +1087,27 @@ void write_extract_file(const std::optional<std::filesystem::path>& folder, bool
     const auto temporary = atomic_write_temp_path(target);
     // Exclusive: a temporary file of this process that already exists belongs to a write in
     // progress (or one that died); it is left alone and this write is skipped.
-    const int fd = open_retrying(temporary.c_str(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
+    UniqueFd file = open_retrying(temporary.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (!file) {
         return;
     }
-    const bool written = write_all(fd, *text);
-    ::close(fd);
+    const bool written = write_all(file.get(), *text).has_value();
+    file.reset();
     if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
     }
 }
 
 SharedExtract load_log_extract(bool codex, const std::filesystem::path& path, std::uint64_t len,
-                               FileTime modified, int fd, ExtractCache& cache,
+                               FileTime modified, UniqueFd fd, ExtractCache& cache,
                                std::uint64_t& budget, std::int64_t now_ms,
                                LogReadWorkspace& workspace) {
-    // The file is closed on every way out, an exception included.
-    const std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* open) { ::close(*open); });
     const std::int32_t zone = local_utc_offset_seconds(now_ms);
     if (auto cached = find_cached_extract(cache, codex, path, len, modified, zone, workspace)) {
         return cached;
     }
-    auto read = read_log_extract(codex, path, len, fd, budget, now_ms, workspace);
+    auto read = read_log_extract(codex, path, len, fd.get(), budget, now_ms, workspace);
     budget -= std::min(budget, read.bytes_read);
     if (read.extract->reusable) {
         std::optional<std::filesystem::path> folder;

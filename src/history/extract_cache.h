@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/log_records.h"
+#include "support/unique_fd.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -45,7 +46,7 @@ struct FileTime {
 
 // A regular file opened read-only, with what its metadata said at the open.
 struct OpenedFile {
-    int fd = -1;
+    UniqueFd fd;
     std::uint64_t size = 0;
     FileTime modified;
 };
@@ -166,10 +167,10 @@ void write_extract_file(const std::optional<std::filesystem::path>& folder, bool
                         const LogExtract& extract, std::int32_t zone);
 
 // The whole step for one opened log: memory, then cache file, then the log itself; a reusable
-// fresh result is written to the cache file and kept in memory. Takes ownership of `fd` and
-// closes it. `budget` is the scan's remaining read budget, reduced by what is read. Never fails.
+// fresh result is written to the cache file and kept in memory. Closes `fd` on every way out.
+// `budget` is the scan's remaining read budget, reduced by what is read. Never fails.
 SharedExtract load_log_extract(bool codex, const std::filesystem::path& path, std::uint64_t len,
-                               FileTime modified, int fd, ExtractCache& cache,
+                               FileTime modified, UniqueFd fd, ExtractCache& cache,
                                std::uint64_t& budget, std::int64_t now_ms,
                                LogReadWorkspace& workspace);
 

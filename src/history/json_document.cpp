@@ -23,11 +23,15 @@ bool digits_exceed(std::string_view digits, std::uint64_t limit) {
     return false;
 }
 
+// simdjson counts the document itself as one level of depth; the program's limit counts arrays
+// and objects only.
+constexpr std::size_t kParserDepth = kMaxJsonDepth + 1;
+
 } // namespace
 
 JsonDocumentParser::JsonDocumentParser(std::size_t keep_capacity) : keep_capacity_(keep_capacity) {
     // An allocation failure here surfaces again, as an error, when a text is parsed.
-    if (parser_.allocate(std::min<std::size_t>(keep_capacity_, 64 * 1024), kMaxJsonDepth) !=
+    if (parser_.allocate(std::min<std::size_t>(keep_capacity_, 64 * 1024), kParserDepth) !=
         simdjson::SUCCESS) {
         return;
     }
@@ -42,7 +46,7 @@ std::optional<simdjson::dom::element> JsonDocumentParser::parse_padded(std::stri
         return parse_with(parser_, text);
     }
     large_ = std::make_unique<simdjson::dom::parser>();
-    if (large_->allocate(text.size(), kMaxJsonDepth) != simdjson::SUCCESS) {
+    if (large_->allocate(text.size(), kParserDepth) != simdjson::SUCCESS) {
         return std::nullopt;
     }
     return parse_with(*large_, text);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/json.h"
+
 #include <simdjson.h>
 
 #include <cstddef>
@@ -21,7 +23,6 @@ namespace tessaline {
 
 // Bytes after the text that the parser may read; buffers handed to parse_padded carry them.
 inline constexpr std::size_t kJsonPadding = simdjson::SIMDJSON_PADDING;
-inline constexpr std::size_t kMaxJsonDepth = 128;
 
 // A document parser whose working memory is kept for the next text up to `keep_capacity`
 // bytes; a longer text is parsed with a parser of its own that is freed again right after, so a

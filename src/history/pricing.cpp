@@ -1,5 +1,6 @@
 #include "history/pricing.h"
 
+#include "support/text.h"
 #include "support/time.h"
 
 #include <algorithm>
@@ -69,66 +70,6 @@ constexpr double kPerMillion = 1'000'000.0;
 // Above this many input tokens in one request the long-context models cost more.
 constexpr std::uint64_t kLongContextInput = 272'000;
 
-// The code point of the UTF-8 sequence that starts at `at` and its length; a byte that does not
-// start a well-formed sequence counts as itself, one byte long (model names come from JSON text,
-// which is valid UTF-8, so this only keeps the trimming total).
-std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = lead < 0x80    ? 1
-                         : lead >= 0xF0 ? 4
-                         : lead >= 0xE0 ? 3
-                         : lead >= 0xC0 ? 2
-                                        : 1;
-    if (at + length > text.size()) {
-        return {lead, 1};
-    }
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-    }
-    return {code, length};
-}
-
-// Unicode's White_Space property.
-bool is_unicode_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-std::string_view trim_unicode_space(std::string_view text) {
-    while (!text.empty()) {
-        const auto [code, length] = decode_at(text, 0);
-        if (!is_unicode_space(code)) {
-            break;
-        }
-        text.remove_prefix(length);
-    }
-    while (!text.empty()) {
-        // Step back to the start of the last sequence.
-        std::size_t start = text.size() - 1;
-        while (start > 0 && text.size() - start < 4 &&
-               (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
-            --start;
-        }
-        const auto [code, length] = decode_at(text, start);
-        if (start + length != text.size() || !is_unicode_space(code)) {
-            break;
-        }
-        text.remove_suffix(length);
-    }
-    return text;
-}
-
-void assign_ascii_lower(std::string& out, std::string_view text) {
-    out.assign(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-}
-
 // The last position in [begin, end) where `needle` starts, or npos. Short texts and needles:
 // a plain loop beats a library search here.
 std::size_t find_last(std::string_view text, std::size_t begin, std::size_t end,
@@ -160,7 +101,7 @@ bool all_digits(std::string_view text, std::size_t begin, std::size_t end) {
 // Normalised into the caller's buffer: pricing runs once per record, so the steps work on
 // positions inside one lower-cased copy and the result is copied once.
 void claude_rate_name_into(std::string_view model, std::string& name) {
-    assign_ascii_lower(name, trim_unicode_space(model));
+    assign_ascii_lowercase(name, trim_unicode_white_space(model));
     const std::string_view text = name;
     std::size_t begin = 0;
     std::size_t end = text.size();
@@ -210,7 +151,7 @@ void claude_rate_name_into(std::string_view model, std::string& name) {
 }
 
 void gpt_rate_name_into(std::string_view model, std::string& name) {
-    assign_ascii_lower(name, trim_unicode_space(model));
+    assign_ascii_lowercase(name, trim_unicode_white_space(model));
     if (name.size() >= 11 && name[name.size() - 11] == '-' &&
         parse_local_date(std::string_view(name).substr(name.size() - 10))) {
         name.erase(name.size() - 11);

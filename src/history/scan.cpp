@@ -3,6 +3,7 @@
 #include "history/pricing.h"
 #include "history/record_merge.h"
 #include "history/totals.h"
+#include "support/unique_fd.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <malloc.h>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -56,12 +58,21 @@ FileTime cutoff_time(std::int64_t now_ms, std::uint32_t days) {
     return {now_secs - span, nanos};
 }
 
-int open_folder(int dir_fd, const char* path, int flags) {
-    int fd = -1;
-    do {
-        fd = ::openat(dir_fd, path, flags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+struct CloseListing {
+    void operator()(DIR* listing) const { ::closedir(listing); }
+};
+using FolderListing = std::unique_ptr<DIR, CloseListing>;
+
+// A listing of the open `folder`, which it takes over; none when that fails.
+FolderListing list_open_folder(UniqueFd folder) {
+    if (!folder) {
+        return nullptr;
+    }
+    FolderListing listing(::fdopendir(folder.get()));
+    if (listing) {
+        (void)folder.release(); // closed with the listing
+    }
+    return listing;
 }
 
 bool is_candidate_name(std::string_view name, const std::filesystem::path& path) {
@@ -72,22 +83,22 @@ bool is_candidate_name(std::string_view name, const std::filesystem::path& path)
     return path.native().ends_with(".jsonl.zst");
 }
 
-// Lists the folder open as `dir_fd` (taken over and closed here). What becomes of a subfolder
-// is the walk's: walk.folder(dir_fd, name, path, depth). Before a candidate file is looked at,
-// walk.take_file() says whether it may be (false stops the listing of this folder); candidates
-// modified since the cutoff go to walk.found(file).
+// Lists the open `folder`. What becomes of a subfolder is the walk's: walk.folder(dir_fd, name,
+// path, depth). Before a candidate file is looked at, walk.take_file() says whether it may be
+// (false stops the listing of this folder); candidates modified since the cutoff go to
+// walk.found(file).
 template <class Walk>
-void list_folder(int dir_fd, const std::filesystem::path& folder, unsigned depth, FileTime cutoff,
-                 Walk& walk, bool& partial) {
-    DIR* listing = ::fdopendir(dir_fd);
-    if (listing == nullptr) {
-        ::close(dir_fd);
+void list_folder(UniqueFd open_folder, const std::filesystem::path& folder, unsigned depth,
+                 FileTime cutoff, Walk& walk, bool& partial) {
+    const int dir_fd = open_folder.get();
+    const FolderListing listing = list_open_folder(std::move(open_folder));
+    if (!listing) {
         partial = true;
         return;
     }
     while (true) {
         errno = 0;
-        const dirent* entry = ::readdir(listing);
+        const dirent* entry = ::readdir(listing.get());
         if (entry == nullptr) {
             if (errno != 0) {
                 partial = true;
@@ -131,7 +142,6 @@ void list_folder(int dir_fd, const std::filesystem::path& folder, unsigned depth
             walk.found(LogFile{modified, std::move(path)});
         }
     }
-    ::closedir(listing);
 }
 
 // O_NOFOLLOW: a folder swapped for a link since the listing is not followed.
@@ -150,13 +160,13 @@ struct OrderedWalk {
             partial = true;
             return;
         }
-        const int child = open_folder(dir_fd, name, kSubfolderFlags);
+        UniqueFd child = open_at_retrying(dir_fd, name, kSubfolderFlags);
         ++limits.folders_read;
-        if (child < 0) {
+        if (!child) {
             partial = true;
             return;
         }
-        list_folder(child, path, depth, limits.cutoff, *this, partial);
+        list_folder(std::move(child), path, depth, limits.cutoff, *this, partial);
     }
 
     bool take_file() {
@@ -209,9 +219,7 @@ public:
                 helper.join();
             }
         }
-        for (const Task& task : tasks_) {
-            ::close(task.fd);
-        }
+        tasks_.clear(); // folders left when the walk gave up
         if (gave_up_) {
             return std::nullopt;
         }
@@ -232,7 +240,7 @@ public:
 
 private:
     struct Task {
-        int fd;
+        UniqueFd fd;
         std::filesystem::path path;
         unsigned depth;
     };
@@ -261,8 +269,8 @@ private:
                 walk.give_up();
                 return;
             }
-            const int child = open_folder(dir_fd, name, flags);
-            if (child < 0) {
+            UniqueFd child = open_at_retrying(dir_fd, name, flags);
+            if (!child) {
                 partial = true;
                 return;
             }
@@ -270,13 +278,13 @@ private:
             // them itself, which bounds the folders held open.
             std::unique_lock lock(walk.mutex_);
             if (walk.tasks_.size() < kMaxWaitingFolders && !walk.gave_up_) {
-                walk.tasks_.push_back({child, path, depth});
+                walk.tasks_.push_back({std::move(child), path, depth});
                 lock.unlock();
                 walk.more_.notify_one();
                 return;
             }
             lock.unlock();
-            list_folder(child, path, depth, walk.limits_.cutoff, *this, partial);
+            list_folder(std::move(child), path, depth, walk.limits_.cutoff, *this, partial);
         }
 
         bool take_file() {
@@ -306,7 +314,8 @@ private:
             ++busy_;
             lock.unlock();
             try {
-                list_folder(task.fd, task.path, task.depth, limits_.cutoff, lister, lister.partial);
+                list_folder(std::move(task.fd), task.path, task.depth, limits_.cutoff, lister,
+                            lister.partial);
             } catch (...) {
                 give_up(); // the ordered walk tries again
             }
@@ -350,20 +359,19 @@ struct ScanContext {
 void read_files_in_order(const std::vector<LogFile>& files, ScanContext& scan) {
     LogReadWorkspace workspace(scan.options.line_options);
     for (const auto& file : files) {
-        const auto opened = open_regular_file(file.path);
+        auto opened = open_regular_file(file.path);
         if (!opened) {
             scan.partial = true;
             continue;
         }
         if (opened->size > scan.size_left) {
-            ::close(opened->fd);
             scan.partial = true;
             continue;
         }
         scan.size_left -= opened->size;
-        const auto extract =
-            load_log_extract(scan.codex, file.path, opened->size, opened->modified, opened->fd,
-                             scan.cache, scan.read_left, scan.now_ms, workspace);
+        const auto extract = load_log_extract(scan.codex, file.path, opened->size, opened->modified,
+                                              std::move(opened->fd), scan.cache, scan.read_left,
+                                              scan.now_ms, workspace);
         scan.merger.add(extract);
     }
 }
@@ -439,9 +447,7 @@ private:
             worker.join();
         }
         for (std::size_t i = merged_; i < slots_.size(); ++i) {
-            if (slots_[i].opened) {
-                ::close(slots_[i].opened->fd);
-            }
+            slots_[i].opened.reset();
         }
     }
 
@@ -533,11 +539,10 @@ private:
             try {
                 auto read =
                     read_log_extract(scan_.codex, files_[i].path, result.opened->size,
-                                     result.opened->fd, kScanBytes, scan_.now_ms, workspace);
+                                     result.opened->fd.get(), kScanBytes, scan_.now_ms, workspace);
                 result.extract = std::move(read.extract);
                 result.bytes_read = read.bytes_read;
             } catch (...) {
-                ::close(result.opened->fd);
                 result = Slot{};
             }
         }
@@ -567,9 +572,8 @@ private:
             scan_.partial = true;
             return;
         }
-        const OpenedFile opened = *slot.opened;
+        const OpenedFile opened = std::move(*slot.opened);
         if (opened.size > scan_.size_left) {
-            ::close(opened.fd);
             scan_.partial = true;
             return;
         }
@@ -578,8 +582,8 @@ private:
         if (!slot.from_cache) {
             if (slot.bytes_read > scan_.read_left) {
                 // Only more than 8 GiB of decompressed logs get here.
-                ::lseek(opened.fd, 0, SEEK_SET);
-                auto again = read_log_extract(scan_.codex, file.path, opened.size, opened.fd,
+                ::lseek(opened.fd.get(), 0, SEEK_SET);
+                auto again = read_log_extract(scan_.codex, file.path, opened.size, opened.fd.get(),
                                               scan_.read_left, scan_.now_ms, main_workspace_);
                 extract = std::move(again.extract);
                 scan_.read_left -= std::min(scan_.read_left, again.bytes_read);
@@ -602,7 +606,6 @@ private:
                 }
             }
         }
-        ::close(opened.fd);
         scan_.merger.add(std::move(extract));
     }
 
@@ -740,13 +743,13 @@ void collect_log_files(const std::filesystem::path& folder, unsigned depth, LogQ
         return;
     }
     ++limits.folders_read;
-    const int fd = open_folder(AT_FDCWD, folder.c_str(), kRootFlags);
-    if (fd < 0) {
+    UniqueFd fd = open_retrying(folder.c_str(), kRootFlags);
+    if (!fd) {
         partial = true;
         return;
     }
     OrderedWalk walk{queue, limits, partial};
-    list_folder(fd, folder, depth, limits.cutoff, walk, partial);
+    list_folder(std::move(fd), folder, depth, limits.cutoff, walk, partial);
 }
 
 std::optional<std::vector<LogFile>>
@@ -761,13 +764,10 @@ collect_log_files_shared(const std::vector<std::filesystem::path>& roots, const 
 }
 
 void prune_extract_folder(const std::filesystem::path& folder) {
-    const int fd = open_folder(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    DIR* listing = ::fdopendir(fd);
-    if (listing == nullptr) {
-        ::close(fd);
+    UniqueFd open_folder = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open_folder.get();
+    const FolderListing listing = list_open_folder(std::move(open_folder));
+    if (!listing) {
         return;
     }
     struct CacheFile {
@@ -777,7 +777,7 @@ void prune_extract_folder(const std::filesystem::path& folder) {
     };
     std::vector<CacheFile> files;
     for (std::size_t read = 0; read < kPruneReadEntries;) {
-        const dirent* entry = ::readdir(listing);
+        const dirent* entry = ::readdir(listing.get());
         if (entry == nullptr) {
             break;
         }
@@ -817,7 +817,6 @@ void prune_extract_folder(const std::filesystem::path& folder) {
             size -= std::min(size, file.size);
         }
     }
-    ::closedir(listing);
 }
 
 UsageHistory scan_history_logs(CoreProvider provider,

@@ -3,6 +3,7 @@
 #include "providers/profiles.h"
 #include "support/paths.h"
 #include "support/time.h"
+#include "support/try.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -62,11 +63,11 @@ HistoryService::HistoryService(std::optional<std::filesystem::path> extract_fold
       resolver_(std::move(resolver)), clock_(clock), scan_options_(options) {}
 
 std::shared_ptr<ProfileLock> HistoryService::profile_lock(const std::string& key) {
-    std::lock_guard guard(locks_mutex_);
+    const auto locks = locks_.lock();
     // References are only taken under this mutex, so a count of one means nobody holds or
     // awaits the lock and nobody can start to.
-    std::erase_if(locks_, [](const auto& entry) { return entry.second.use_count() == 1; });
-    auto& lock = locks_[key];
+    std::erase_if(*locks, [](const auto& entry) { return entry.second.use_count() == 1; });
+    auto& lock = (*locks)[key];
     if (!lock) {
         lock = std::make_shared<ProfileLock>();
     }
@@ -74,22 +75,22 @@ std::shared_ptr<ProfileLock> HistoryService::profile_lock(const std::string& key
 }
 
 std::optional<UsageHistory> HistoryService::cached_history(const std::string& key) const {
-    std::lock_guard guard(results_mutex_);
-    const auto found = results_.find(key);
-    if (found == results_.end() || found->second.expires <= clock_.now_instant()) {
+    const auto results = results_.lock();
+    const auto found = results->find(key);
+    if (found == results->end() || found->second.expires <= clock_.now_instant()) {
         return std::nullopt;
     }
     return found->second.history;
 }
 
 void HistoryService::store_history(const std::string& key, const UsageHistory& history) {
-    std::lock_guard guard(results_mutex_);
+    const auto results = results_.lock();
     const auto now = clock_.now_instant();
-    std::erase_if(results_, [&](const auto& entry) { return entry.second.expires <= now; });
-    if (results_.size() >= kMaxResults) {
-        results_.clear();
+    std::erase_if(*results, [&](const auto& entry) { return entry.second.expires <= now; });
+    if (results->size() >= kMaxResults) {
+        results->clear();
     }
-    results_.insert_or_assign(key, CachedHistory{now + kResultLifetime, history});
+    results->insert_or_assign(key, CachedHistory{now + kResultLifetime, history});
 }
 
 unsigned default_extract_threads() {
@@ -156,13 +157,9 @@ read_usage_history(HistoryService& service, CoreProvider provider,
         if (!service.resolver()) {
             return std::unexpected(std::string(kScanFailed));
         }
-        auto resolved = service.resolver()(
+        folder = TRY(service.resolver()(
             provider,
-            config_directory ? std::optional<std::string_view>(*config_directory) : std::nullopt);
-        if (!resolved) {
-            return std::unexpected(std::move(resolved.error()));
-        }
-        folder = std::move(*resolved);
+            config_directory ? std::optional<std::string_view>(*config_directory) : std::nullopt));
     }
     // Keyed by the folder's exact bytes: two folders whose names differ only in bytes that are
     // not UTF-8 must not share a lock or, worse, each other's replies.

@@ -5,6 +5,7 @@
 #include "history/usage_history.h"
 #include "providers/snapshot.h"
 #include "support/clock.h"
+#include "support/guarded.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -68,10 +69,8 @@ private:
     ProfileResolver resolver_;
     const Clock& clock_;
     ScanOptions scan_options_;
-    mutable std::mutex results_mutex_;
-    std::unordered_map<std::string, CachedHistory> results_;
-    std::mutex locks_mutex_;
-    std::unordered_map<std::string, std::shared_ptr<ProfileLock>> locks_;
+    Guarded<std::unordered_map<std::string, CachedHistory>> results_;
+    Guarded<std::unordered_map<std::string, std::shared_ptr<ProfileLock>>> locks_;
 };
 
 // Threads for reading logs: a few, so a scan neither crawls nor takes the whole machine.

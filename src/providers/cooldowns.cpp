@@ -3,6 +3,7 @@
 #include "providers/json_integers.h"
 #include "providers/store_file.h"
 #include "support/hash.h"
+#include "support/text.h"
 #include "support/time.h"
 
 #include <algorithm>
@@ -47,34 +48,6 @@ std::optional<Cooldowns::Entry> read_entry(const nlohmann::json& value) {
 void write_entry(JsonWriter& writer, const Cooldowns::Entry& entry) {
     serialize_i64_field(writer, "until", entry.until);
     serialize_string_field(writer, "credential", entry.credential);
-}
-
-// Unicode White_Space in UTF-8; header values are text, and a stray no-break space around a
-// number should not turn a precise wait into the default one.
-constexpr std::string_view kUnicodeSpaces[] = {
-    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-    "\xE3\x80\x80",
-};
-
-std::string_view trim_unicode_space(std::string_view text) {
-    bool trimmed = true;
-    while (trimmed && !text.empty()) {
-        trimmed = false;
-        for (std::string_view space : kUnicodeSpaces) {
-            if (text.starts_with(space)) {
-                text.remove_prefix(space.size());
-                trimmed = true;
-            }
-            if (text.ends_with(space)) {
-                text.remove_suffix(space.size());
-                trimmed = true;
-            }
-        }
-    }
-    return text;
 }
 
 // An optional "+" and one or more ASCII digits that fit 64 bits.
@@ -193,7 +166,7 @@ std::uint64_t retry_after_seconds(std::optional<std::string_view> value, std::in
     if (!value) {
         return kDefaultRetryAfterSeconds;
     }
-    const std::string_view text = trim_unicode_space(*value);
+    const std::string_view text = trim_unicode_white_space(*value);
     if (auto count = parse_seconds_count(text)) {
         return clamp_retry_seconds(*count);
     }

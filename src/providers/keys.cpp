@@ -2,6 +2,7 @@
 
 #include "support/hash.h"
 #include "support/paths.h"
+#include "support/text.h"
 #include "support/time.h"
 
 #include <fmt/core.h>
@@ -10,73 +11,10 @@
 
 namespace tessaline {
 
-namespace {
-
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
-bool in_range(unsigned char byte, unsigned char low, unsigned char high) {
-    return byte >= low && byte <= high;
-}
-
-} // namespace
-
 std::string path_text_lossy(const std::filesystem::path& path) {
-    // Each maximal ill-formed subsequence becomes one U+FFFD, the common practice that other
-    // UTF-8 decoders follow; the keys of earlier runs were made the same way.
-    const std::string& bytes = path.native();
-    std::string text;
-    text.reserve(bytes.size());
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[at]);
-        if (lead < 0x80) {
-            text.push_back(static_cast<char>(lead));
-            ++at;
-            continue;
-        }
-        std::size_t continuations = 0;
-        unsigned char second_low = 0x80;
-        unsigned char second_high = 0xBF;
-        if (in_range(lead, 0xC2, 0xDF)) {
-            continuations = 1;
-        } else if (in_range(lead, 0xE0, 0xEF)) {
-            continuations = 2;
-            if (lead == 0xE0) {
-                second_low = 0xA0; // no overlong forms
-            } else if (lead == 0xED) {
-                second_high = 0x9F; // no surrogates
-            }
-        } else if (in_range(lead, 0xF0, 0xF4)) {
-            continuations = 3;
-            if (lead == 0xF0) {
-                second_low = 0x90;
-            } else if (lead == 0xF4) {
-                second_high = 0x8F; // nothing above U+10FFFF
-            }
-        } else {
-            text.append(kReplacementCharacter);
-            ++at;
-            continue;
-        }
-        std::size_t end = at + 1;
-        bool complete = true;
-        for (std::size_t index = 0; index < continuations; ++index, ++end) {
-            const unsigned char low = index == 0 ? second_low : 0x80;
-            const unsigned char high = index == 0 ? second_high : 0xBF;
-            if (end >= bytes.size() ||
-                !in_range(static_cast<unsigned char>(bytes[end]), low, high)) {
-                complete = false;
-                break;
-            }
-        }
-        if (complete) {
-            text.append(bytes, at, end - at);
-        } else {
-            text.append(kReplacementCharacter);
-        }
-        at = end;
-    }
-    return text;
+    // Each maximal ill-formed subsequence becomes one U+FFFD; the keys of earlier runs were made
+    // the same way.
+    return to_valid_utf8(path.native());
 }
 
 std::string build_provider_key(CoreProvider provider, const std::filesystem::path& folder) {

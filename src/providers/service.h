@@ -77,8 +77,8 @@ UsageHosts configured_usage_hosts();
 using RefreshResult = std::expected<Snapshot, ProviderError>;
 
 // A store and the mutex that guards it. Whoever touches `value` holds `mutex`, for one call at a
-// time and never across a read.
-template <typename T> struct Guarded {
+// time and never across a read. (Not a Guarded: the failure reply takes the two apart.)
+template <typename T> struct WithMutex {
     std::mutex mutex;
     T value;
 };
@@ -95,8 +95,8 @@ struct ProviderService {
     ResultCache live_results;  // live Claude and Cursor reads, keyed by folder connection key
     KeyLocks key_locks;
     CodexSlots<RefreshResult> codex_slots;
-    Guarded<Cooldowns> cooldowns;
-    Guarded<Snapshots> snapshots;
+    WithMutex<Cooldowns> cooldowns;
+    WithMutex<Snapshots> snapshots;
 
     UsageHosts usage_hosts = configured_usage_hosts();
     // Decides reuse times and reads "now" for replies. The stores keep their own clock pointer;

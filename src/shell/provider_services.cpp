@@ -30,8 +30,13 @@ std::optional<fs::path> in_cache(const std::optional<fs::path>& cache_dir, std::
     return *cache_dir / name;
 }
 
-std::expected<HttpClient, std::string> provider_client(std::string_view failure_text) {
-    auto client = build_provider_http_client();
+// `trust_store`: another client's, so that the root files are read once per run.
+std::expected<HttpClient, std::string>
+provider_client(std::string_view failure_text,
+                std::shared_ptr<const TrustStore> trust_store = nullptr) {
+    auto builder = provider_http_client_builder();
+    builder.trust_store = std::move(trust_store);
+    auto client = build_provider_http_client(std::move(builder));
     if (!client) {
         return std::unexpected(std::string(failure_text) + client.error());
     }
@@ -67,6 +72,7 @@ std::expected<void, std::string> manage_provider_services(ManagedStates& states,
     if (!provider_http) {
         return std::unexpected(provider_http.error());
     }
+    const auto trust_store = provider_http->trust_store(); // shared with the second client
     auto cooldowns = load_cooldowns(in_cache(cache_dir, kCoreCooldownsFileName), clock);
     auto snapshots = load_snapshots(in_cache(cache_dir, kSnapshotCacheFileName), clock);
     // The hooks and the token commands use the store that is registered, whichever that is.
@@ -81,7 +87,7 @@ std::expected<void, std::string> manage_provider_services(ManagedStates& states,
     // Additional providers: the first active signed list (the cached one only when it verifies
     // and is not older than the default), their client and their cooldowns.
     auto provider_list = make_provider_list_state(cache_dir);
-    auto additional_http = provider_client(kAdditionalNetworkingFailedText);
+    auto additional_http = provider_client(kAdditionalNetworkingFailedText, trust_store);
     if (!additional_http) {
         return std::unexpected(additional_http.error());
     }

@@ -1,6 +1,7 @@
 #include "support/atomic_file.h"
 
 #include "support/paths.h"
+#include "support/unique_fd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,28 +22,6 @@ std::error_code last_error() {
     return {errno, std::system_category()};
 }
 
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
-    int fd = -1;
-    do {
-        fd = ::open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::unexpected(last_error());
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
-
 std::expected<void, std::error_code> fsync_retrying(int fd) {
     while (::fsync(fd) != 0) {
         if (errno != EINTR) {
@@ -59,23 +38,24 @@ std::expected<void, AtomicWriteError> fill_temporary(const std::filesystem::path
                                                      const AtomicWriteOptions& options) {
     // Owner-only: the stores hold account names and plan details. O_NOFOLLOW so that a link
     // planted under the temporary name is not written through.
-    const int fd = open_retrying(
+    UniqueFd file = open_retrying(
         temp.c_str(),
         O_WRONLY | O_CREAT | (options.exclusive ? O_EXCL : O_TRUNC) | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
+    if (!file) {
         return std::unexpected(AtomicWriteError{AtomicWriteStep::create, last_error()});
     }
     // The creation mask may have taken bits that the caller asked for.
-    auto result = write_all(fd, bytes);
-    if (result && options.mode != 0600 && ::fchmod(fd, static_cast<mode_t>(options.mode)) != 0) {
+    auto result = write_all(file.get(), bytes);
+    if (result && options.mode != 0600 &&
+        ::fchmod(file.get(), static_cast<mode_t>(options.mode)) != 0) {
         result = std::unexpected(last_error());
     }
     if (result && options.sync) {
-        result = fsync_retrying(fd);
+        result = fsync_retrying(file.get());
     }
     // A failed close can be the first report of a failed delayed write (network file systems).
     // EINTR still closes the descriptor on Linux.
-    if (::close(fd) != 0 && errno != EINTR && result) {
+    if (::close(file.release()) != 0 && errno != EINTR && result) {
         result = std::unexpected(last_error());
     }
     if (!result) {
@@ -90,11 +70,10 @@ std::expected<void, AtomicWriteError> fill_temporary(const std::filesystem::path
 // Makes the rename itself durable. Best effort: by now the new content is in place, and an
 // error from here would make callers report that the old file was kept.
 void sync_folder(const std::filesystem::path& folder) {
-    const int fd =
+    const UniqueFd fd =
         open_retrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)fsync_retrying(fd);
-        ::close(fd);
+    if (fd) {
+        (void)fsync_retrying(fd.get());
     }
 }
 

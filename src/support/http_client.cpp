@@ -1,10 +1,14 @@
 #include "support/http_client.h"
 
+#include "support/guarded.h"
 #include "support/process_setup.h"
+#include "support/text.h"
+#include "support/try.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/bio.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <netinet/in.h>
@@ -49,25 +53,9 @@ constexpr std::uintmax_t max_root_file_bytes = 8 * 1024 * 1024;
 // curl limits single header lines but not their number; a head beyond this is refused.
 constexpr std::size_t max_head_bytes = 256 * 1024;
 
-char lower_ascii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string to_lower(std::string_view text) {
-    std::string out(text);
-    std::ranges::transform(out, out.begin(), lower_ascii);
-    return out;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::ranges::equal(a, b, [](char x, char y) {
-               return lower_ascii(x) == lower_ascii(y);
-           });
-}
-
 bool has_header(const HttpRequest& request, std::string_view name) {
     return std::ranges::any_of(request.headers, [&](const HttpHeader& header) {
-        return equals_ignoring_case(header.name, name);
+        return equals_ignoring_ascii_case(header.name, name);
     });
 }
 
@@ -186,7 +174,10 @@ std::expected<std::string, std::string> read_root_file(const std::filesystem::pa
     return text;
 }
 
-bool holds_certificates(std::string_view pem) {
+// Adds every certificate (and revocation list) of the PEM text to `store`. False when OpenSSL
+// cannot read all of it or it holds no certificate: one bad block would make the whole file
+// untrustworthy, as it would for libcurl reading it.
+bool add_certificates(X509_STORE* store, std::string_view pem) {
     if (pem.empty()) {
         return false;
     }
@@ -203,24 +194,29 @@ bool holds_certificates(std::string_view pem) {
     if (!infos) {
         return false;
     }
+    bool certificates = false;
     for (int i = 0; i < sk_X509_INFO_num(infos.get()); ++i) {
-        if (sk_X509_INFO_value(infos.get(), i)->x509 != nullptr) {
-            return true;
+        const X509_INFO* info = sk_X509_INFO_value(infos.get(), i);
+        if (info->x509 != nullptr) {
+            if (X509_STORE_add_cert(store, info->x509) != 1) {
+                return false;
+            }
+            certificates = true;
+        }
+        if (info->crl != nullptr && X509_STORE_add_crl(store, info->crl) != 1) {
+            return false;
         }
     }
-    return false;
+    return certificates;
 }
 
-std::expected<std::string, std::string> load_roots(const std::filesystem::path& path,
-                                                   std::string_view what) {
-    auto pem = read_root_file(path, what);
-    if (!pem) {
-        return pem;
-    }
-    if (!holds_certificates(*pem)) {
+std::expected<void, std::string> add_root_file(X509_STORE* store, const std::filesystem::path& path,
+                                               std::string_view what) {
+    const std::string pem = TRY(read_root_file(path, what));
+    if (!add_certificates(store, pem)) {
         return std::unexpected(std::string(what) + " hold no usable certificate.");
     }
-    return pem;
+    return {};
 }
 
 int set_keepalive_probes(void*, curl_socket_t socket, curlsocktype purpose) {
@@ -325,7 +321,7 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
             return length;
         }
         transfer.head.headers.push_back(
-            {to_lower(trim_http_white_space(line.substr(0, colon))),
+            {ascii_lowercase(trim_http_white_space(line.substr(0, colon))),
              std::string(trim_http_white_space(line.substr(colon + 1)))});
         return length;
     } catch (...) {
@@ -384,9 +380,9 @@ bool is_host_name_char(char c) {
 // exchange's host names, so that a host or proxy called "proxy-tls.corp" does not read as a
 // TLS failure. A name is removed only where it stands as a whole name, never from inside a word.
 std::string failure_causes(const TransportError& error) {
-    std::string text = to_lower(error.detail);
+    std::string text = ascii_lowercase(error.detail);
     for (const auto& given : error.host_names) {
-        const std::string name = to_lower(given);
+        const std::string name = ascii_lowercase(given);
         if (name.empty()) {
             continue;
         }
@@ -519,8 +515,108 @@ std::string describe_transport_error(const TransportError& error) {
     }
 }
 
+// The trusted certificates (and revocation lists), parsed once. Every new connection gets a store
+// of its own holding them: libcurl changes the store of a connection as it sets the connection
+// up, so one store shared by connections on several threads would be written while in use.
+// Filling a store takes references to the parsed objects only.
+struct TrustStore {
+    TrustStore() = default;
+    ~TrustStore() {
+        std::ranges::for_each(certificates, X509_free);
+        std::ranges::for_each(revocation_lists, X509_CRL_free);
+    }
+    TrustStore(const TrustStore&) = delete;
+    TrustStore& operator=(const TrustStore&) = delete;
+
+    // Takes the objects of `store`, which has weeded out repeats (the system's bundle and the
+    // built-in list share most of their roots).
+    bool take_objects(X509_STORE* store) {
+        STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
+        for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
+            X509_OBJECT* object = sk_X509_OBJECT_value(objects, i);
+            if (X509* certificate = X509_OBJECT_get0_X509(object)) {
+                if (X509_up_ref(certificate) != 1) {
+                    return false;
+                }
+                certificates.push_back(certificate);
+            } else if (X509_CRL* list = X509_OBJECT_get0_X509_CRL(object)) {
+                if (X509_CRL_up_ref(list) != 1) {
+                    return false;
+                }
+                revocation_lists.push_back(list);
+            }
+        }
+        return true;
+    }
+
+    // A store with every certificate and revocation list; none when memory runs out.
+    X509_STORE* new_store() const {
+        X509_STORE* store = X509_STORE_new();
+        bool filled = store != nullptr;
+        for (X509* certificate : certificates) {
+            filled = filled && X509_STORE_add_cert(store, certificate) == 1;
+        }
+        for (X509_CRL* list : revocation_lists) {
+            filled = filled && X509_STORE_add_crl(store, list) == 1;
+        }
+        if (!filled) {
+            X509_STORE_free(store);
+            return nullptr;
+        }
+        // What libcurl sets on a store it fills itself: issuers from the store come before
+        // those a server sends, and a trusted certificate ends a chain even when it is not a
+        // root.
+        X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+        return store;
+    }
+
+    std::vector<X509*> certificates;
+    std::vector<X509_CRL*> revocation_lists;
+};
+
+namespace {
+
+// The system's roots (when the builder names them), the built-in list and the extra file.
+std::expected<std::shared_ptr<const TrustStore>, std::string>
+load_trust_store(const HttpClientBuilder& builder) {
+    const std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(),
+                                                                        &X509_STORE_free);
+    if (store == nullptr) {
+        return std::unexpected("The HTTP library could not be initialized.");
+    }
+    if (builder.system_roots_file) {
+        TRY(add_root_file(store.get(), *builder.system_roots_file,
+                          "The system's trusted root certificates"));
+    }
+    if (!add_certificates(store.get(), embedded_root_certificates)) {
+        return std::unexpected("The built-in root certificates hold no usable certificate.");
+    }
+    if (builder.extra_roots_file) {
+        TRY(add_root_file(store.get(), *builder.extra_roots_file,
+                          "The extra trusted certificates"));
+    }
+    auto trust = std::make_shared<TrustStore>();
+    if (!trust->take_objects(store.get())) {
+        return std::unexpected("The HTTP library could not be initialized.");
+    }
+    return trust;
+}
+
+// libcurl calls this for each new TLS connection: the connection trusts the client's
+// certificates.
+CURLcode use_trust_store(CURL* /*handle*/, void* ssl_context, void* trust) {
+    X509_STORE* store = static_cast<const TrustStore*>(trust)->new_store();
+    if (store == nullptr) {
+        return CURLE_OUT_OF_MEMORY;
+    }
+    SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(ssl_context), store); // takes it over
+    return CURLE_OK;
+}
+
+} // namespace
+
 struct HttpClient::State {
-    std::string roots_pem;
+    std::shared_ptr<const TrustStore> trust_store;
     std::chrono::milliseconds time_limit{};
     CURLSH* share = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
@@ -529,14 +625,13 @@ struct HttpClient::State {
         CURL* handle;
         std::chrono::steady_clock::time_point since;
     };
-    std::mutex pool_mutex;
-    std::vector<IdleHandle> idle;
+    Guarded<std::vector<IdleHandle>> idle;
 
     State() = default;
     State(const State&) = delete;
     State& operator=(const State&) = delete;
     ~State() {
-        for (const auto& entry : idle) {
+        for (const auto& entry : *idle.lock()) {
             curl_easy_cleanup(entry.handle);
         }
         if (share != nullptr) {
@@ -558,18 +653,18 @@ struct HttpClient::State {
         std::vector<CURL*> expired;
         CURL* handle = nullptr;
         {
-            const std::scoped_lock guard(pool_mutex);
+            const auto handles = idle.lock();
             const auto now = std::chrono::steady_clock::now();
-            std::erase_if(idle, [&](const IdleHandle& entry) {
+            std::erase_if(*handles, [&](const IdleHandle& entry) {
                 if (now - entry.since < std::chrono::seconds(idle_connection_seconds)) {
                     return false;
                 }
                 expired.push_back(entry.handle);
                 return true;
             });
-            if (!idle.empty()) {
-                handle = idle.back().handle;
-                idle.pop_back();
+            if (!handles->empty()) {
+                handle = handles->back().handle;
+                handles->pop_back();
             }
         }
         for (CURL* old : expired) {
@@ -583,9 +678,9 @@ struct HttpClient::State {
     void release(CURL* handle) {
         curl_easy_reset(handle);
         {
-            const std::scoped_lock guard(pool_mutex);
-            if (idle.size() < max_idle_handles) {
-                idle.push_back({handle, std::chrono::steady_clock::now()});
+            const auto handles = idle.lock();
+            if (handles->size() < max_idle_handles) {
+                handles->push_back({handle, std::chrono::steady_clock::now()});
                 return;
             }
         }
@@ -594,7 +689,6 @@ struct HttpClient::State {
 
     // The settings every exchange of this client shares.
     CURLcode apply_client_settings(CURL* handle) const {
-        curl_blob roots{const_cast<char*>(roots_pem.data()), roots_pem.size(), CURL_BLOB_NOCOPY};
         const std::pair<CURLoption, long> numbers[] = {
             {CURLOPT_NOSIGNAL, 1L},
             {CURLOPT_FOLLOWLOCATION, 0L},
@@ -623,13 +717,20 @@ struct HttpClient::State {
             // The constant comes from a string literal, so it is terminated.
             code = curl_easy_setopt(handle, CURLOPT_USERAGENT, http_user_agent.data());
         }
-        if (code == CURLE_OK) {
-            code = curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &roots);
+        // libcurl reads no CA file or folder of its own, which it would do again for every new
+        // connection; each connection gets the client's store instead, so the trusted set is
+        // exactly ours (the fallback leaves the system's out).
+        for (const CURLoption option : {CURLOPT_CAINFO, CURLOPT_CAPATH}) {
+            if (code == CURLE_OK) {
+                code = curl_easy_setopt(handle, option, static_cast<char*>(nullptr));
+            }
         }
-        // With a blob libcurl skips its default CA file but would still search its default
-        // folder; the trusted set must be exactly ours (the fallback leaves the system's out).
         if (code == CURLE_OK) {
-            code = curl_easy_setopt(handle, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+            code = curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &use_trust_store);
+        }
+        if (code == CURLE_OK) {
+            code = curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA,
+                                    const_cast<void*>(static_cast<const void*>(trust_store.get())));
         }
         if (code == CURLE_OK) {
             code = curl_easy_setopt(handle, CURLOPT_SOCKOPTFUNCTION, &set_keepalive_probes);
@@ -728,19 +829,16 @@ HttpClient::fetch_limited(const HttpRequest& request, std::size_t body_limit,
                           const ReadBodyDecision& read_body) const {
     std::string body;
     bool too_large = false;
-    auto exchange = send(request, read_body, [&](std::string_view chunk) {
+    HttpExchange exchange = TRY(send(request, read_body, [&](std::string_view chunk) {
         if (chunk.size() > body_limit - body.size()) {
             too_large = true;
             return false;
         }
         body.append(chunk);
         return true;
-    });
-    if (!exchange) {
-        return std::unexpected(std::move(exchange.error()));
-    }
-    LimitedResponse response{std::move(exchange->head), {}, LimitedBodyState::complete};
-    switch (exchange->body_end) {
+    }));
+    LimitedResponse response{std::move(exchange.head), {}, LimitedBodyState::complete};
+    switch (exchange.body_end) {
     case BodyEnd::complete:
         response.body = std::move(body);
         break;
@@ -754,32 +852,17 @@ HttpClient::fetch_limited(const HttpRequest& request, std::size_t body_limit,
     return response;
 }
 
+const std::shared_ptr<const TrustStore>& HttpClient::trust_store() const {
+    return state_->trust_store;
+}
+
 std::expected<HttpClient, std::string> HttpClientBuilder::build() const {
     prepare_process();
-    std::string roots;
-    if (system_roots_file) {
-        auto system = load_roots(*system_roots_file, "The system's trusted root certificates");
-        if (!system) {
-            return std::unexpected(std::move(system.error()));
-        }
-        roots = std::move(*system);
-        roots += '\n';
-    }
-    if (!holds_certificates(embedded_root_certificates)) {
-        return std::unexpected("The built-in root certificates hold no usable certificate.");
-    }
-    roots += embedded_root_certificates;
-    if (extra_roots_file) {
-        auto extra = load_roots(*extra_roots_file, "The extra trusted certificates");
-        if (!extra) {
-            return std::unexpected(std::move(extra.error()));
-        }
-        roots += '\n';
-        roots += *extra;
-    }
-
     auto state = std::make_shared<HttpClient::State>();
-    state->roots_pem = std::move(roots);
+    state->trust_store = trust_store;
+    if (!state->trust_store) {
+        state->trust_store = TRY(load_trust_store(*this));
+    }
     state->time_limit = time_limit;
     state->share = curl_share_init();
     if (state->share == nullptr) {

@@ -138,6 +138,11 @@ struct LimitedResponse {
 
 class HttpClientBuilder;
 
+// The certificates a client trusts, read and checked once when the client is built. Clients built
+// from one share it, and so do all their connections: reading the system's bundle is most of
+// what building a client costs.
+struct TrustStore;
+
 // Safe for concurrent use: threads share its TLS sessions and DNS cache, and its idle
 // connections are kept for reuse by later requests. Copies share the same client.
 class HttpClient {
@@ -156,6 +161,9 @@ public:
     fetch_limited(const HttpRequest& request, std::size_t body_limit,
                   const ReadBodyDecision& read_body) const;
 
+    // What this client trusts, for a builder of another client that is to trust the same.
+    const std::shared_ptr<const TrustStore>& trust_store() const;
+
 private:
     struct State;
     explicit HttpClient(std::shared_ptr<State> state) : state_(std::move(state)) {}
@@ -172,6 +180,9 @@ public:
     // One more PEM file to trust (test builds fill it from TESSALINE_EXTRA_CA_FILE).
     std::optional<std::filesystem::path> extra_roots_file;
     std::chrono::milliseconds time_limit = provider_http_time_limit;
+    // Roots another client has read: when set, this client trusts exactly what that one does
+    // and the root files above are not read.
+    std::shared_ptr<const TrustStore> trust_store;
 
     // Fails when a root file cannot be read or holds no certificate, or libcurl cannot be
     // configured as needed. Initialises libcurl for the process (prepare_process) if that has

@@ -1,5 +1,7 @@
 #include "support/json.h"
 
+#include "support/text.h"
+
 #include <cmath>
 #include <exception>
 #include <iterator>
@@ -119,62 +121,14 @@ private:
     std::string error_;
 };
 
-// Length of the UTF-8 sequence starting at text[at], and whether it is well formed. An
-// ill-formed sequence spans its longest valid-looking prefix (at least one byte), so each one
-// becomes exactly one replacement character.
-struct Utf8Sequence {
-    std::size_t length;
-    bool valid;
-};
-
-Utf8Sequence utf8_sequence(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t continuation = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead < 0x80) {
-        return {1, true};
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        continuation = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        continuation = 2;
-        if (lead == 0xE0) {
-            low = 0xA0; // overlong forms
-        } else if (lead == 0xED) {
-            high = 0x9F; // UTF-16 surrogates
-        }
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        continuation = 3;
-        if (lead == 0xF0) {
-            low = 0x90; // overlong forms
-        } else if (lead == 0xF4) {
-            high = 0x8F; // beyond U+10FFFF
-        }
-    } else {
-        return {1, false};
-    }
-    for (std::size_t i = 1; i <= continuation; ++i) {
-        if (at + i >= text.size()) {
-            return {i, false};
-        }
-        const auto byte = static_cast<unsigned char>(text[at + i]);
-        if (byte < low || byte > high) {
-            return {i, false};
-        }
-        low = 0x80;
-        high = 0xBF;
-    }
-    return {continuation + 1, true};
-}
-
 void append_quoted(std::string& out, std::string_view text) {
     out += '"';
     std::size_t at = 0;
     while (at < text.size()) {
         const auto byte = static_cast<unsigned char>(text[at]);
         if (byte >= 0x80) {
-            const auto sequence = utf8_sequence(text, at);
-            out += sequence.valid ? text.substr(at, sequence.length) : "\xEF\xBF\xBD";
+            const auto sequence = decode_utf8(text.substr(at));
+            out += sequence.valid ? text.substr(at, sequence.length) : kReplacementCharacter;
             at += sequence.length;
             continue;
         }

@@ -13,13 +13,16 @@ namespace tessaline {
 
 // ---- Reading ------------------------------------------------------------------------------
 
+// How deeply every JSON reader of the program lets arrays and objects nest: the outermost one is
+// at depth 1. A limit keeps a hostile file from costing unbounded memory and time.
+inline constexpr std::size_t kMaxJsonDepth = 128;
+
 struct JsonReadOptions {
     // Records refuse a repeated member name; map-like objects (keyed entries, header sets)
     // keep the last value instead.
     bool refuse_duplicate_keys = false;
-    // Depth counts open arrays and objects: the outermost one is at depth 1. A limit keeps a
-    // hostile file from costing unbounded memory and time.
-    std::size_t max_depth = 128;
+    // Depth counts open arrays and objects, as for kMaxJsonDepth.
+    std::size_t max_depth = kMaxJsonDepth;
 };
 
 // Reads exactly one JSON value, optionally surrounded by JSON white space (space, tab, LF, CR).

@@ -1,5 +1,6 @@
 #include "support/process.h"
 #include "support/process_detail.h"
+#include "support/try.h"
 
 #include <algorithm>
 #include <array>
@@ -35,11 +36,7 @@ std::expected<std::array<UniqueFd, 2>, int> make_pipe() {
     }
     std::array<UniqueFd, 2> ends{UniqueFd(raw[0]), UniqueFd(raw[1])};
     for (auto& end : ends) {
-        auto moved = fd_above_stdio(std::move(end));
-        if (!moved) {
-            return std::unexpected(moved.error());
-        }
-        end = std::move(*moved);
+        end = TRY(fd_above_stdio(std::move(end)));
     }
     return ends;
 }
@@ -381,14 +378,11 @@ std::expected<RunResult, std::string> run_with_deadline(const SpawnOptions& opti
         return std::unexpected(
             fmt::format("A child process could not be prepared: {}", errno_text(errno)));
     }
-    auto child = spawn_process(spawn_options);
-    if (!child) {
-        return std::unexpected(child.error());
-    }
+    ChildProcess child = TRY(spawn_process(spawn_options));
 
     // The reader starts before anything is written, so a child that echoes its input while we
     // are still writing can never fill both pipes and block us both.
-    UniqueFd output = child->take_stdout();
+    UniqueFd output = child.take_stdout();
     std::expected<CapturedOutput, std::string> captured;
     std::thread reader;
     try {
@@ -406,19 +400,19 @@ std::expected<RunResult, std::string> run_with_deadline(const SpawnOptions& opti
     }
 
     if (stdin_data) {
-        child->write_stdin(*stdin_data, deadline);
-        child->close_stdin();
+        child.write_stdin(*stdin_data, deadline);
+        child.close_stdin();
     }
 
     RunResult result;
-    auto waited = child->wait_until(deadline);
+    auto waited = child.wait_until(deadline);
     if (waited && *waited) {
         result.status = **waited;
     } else {
         result.timed_out = waited.has_value();
-        child->kill_group();
-        child->kill();
-        (void)child->wait_until(SteadyInstant::max());
+        child.kill_group();
+        child.kill();
+        (void)child.wait_until(SteadyInstant::max());
     }
     // The child is gone (or could not be waited for): whatever it wrote is in the pipe now.
     std::uint64_t one = 1;

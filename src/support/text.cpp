@@ -1,61 +1,11 @@
 #include "support/text.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <optional>
 
 namespace tessaline {
 
 namespace {
-
-struct Decoded {
-    char32_t code_point;
-    std::size_t length;
-};
-
-// The character at the start of `bytes`, or none when they do not begin with a well-formed
-// UTF-8 sequence.
-std::optional<Decoded> decode_first(std::string_view bytes) {
-    if (bytes.empty()) {
-        return std::nullopt;
-    }
-    const auto lead = static_cast<std::uint8_t>(bytes[0]);
-    if (lead < 0x80) {
-        return Decoded{lead, 1};
-    }
-    std::size_t length = 0;
-    char32_t code_point = 0;
-    char32_t smallest = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        code_point = lead & 0x1F;
-        smallest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        code_point = lead & 0x0F;
-        smallest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        code_point = lead & 0x07;
-        smallest = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (bytes.size() < length) {
-        return std::nullopt;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<std::uint8_t>(bytes[i]);
-        if ((next & 0xC0) != 0x80) {
-            return std::nullopt;
-        }
-        code_point = (code_point << 6) | (next & 0x3F);
-    }
-    if (code_point < smallest || code_point > 0x10FFFF ||
-        (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    return Decoded{code_point, length};
-}
 
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -63,66 +13,118 @@ bool is_white_space(char32_t c) {
            c == 0x205F || c == 0x3000;
 }
 
+bool is_control(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
 // The length of the white-space character that ends `text`, or 0. White space is at most three
 // bytes long in UTF-8.
 std::size_t trailing_white_space_length(std::string_view text) {
     for (std::size_t length = 1; length <= 3 && length <= text.size(); ++length) {
-        auto decoded = decode_first(text.substr(text.size() - length));
-        if (decoded && decoded->length == length) {
-            return is_white_space(decoded->code_point) ? length : 0;
+        const auto sequence = decode_utf8(text.substr(text.size() - length));
+        if (sequence.valid && sequence.length == length) {
+            return is_white_space(sequence.code_point) ? length : 0;
         }
     }
     return 0;
-}
-
-} // namespace
-
-bool is_valid_utf8(std::string_view bytes) {
-    while (!bytes.empty()) {
-        auto decoded = decode_first(bytes);
-        if (!decoded) {
-            return false;
-        }
-        bytes.remove_prefix(decoded->length);
-    }
-    return true;
-}
-
-std::string_view trim_unicode_white_space(std::string_view text) {
-    for (auto decoded = decode_first(text); decoded && is_white_space(decoded->code_point);
-         decoded = decode_first(text)) {
-        text.remove_prefix(decoded->length);
-    }
-    while (std::size_t length = trailing_white_space_length(text)) {
-        text.remove_suffix(length);
-    }
-    return text;
-}
-
-namespace {
-
-bool is_control(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
 // Whether any well-formed character of `text` satisfies `test`; bytes that begin no well-formed
 // sequence are skipped one at a time.
 template <typename Test> bool any_character(std::string_view text, Test test) {
     while (!text.empty()) {
-        const auto decoded = decode_first(text);
-        if (!decoded) {
+        const auto sequence = decode_utf8(text);
+        if (!sequence.valid) {
             text.remove_prefix(1);
             continue;
         }
-        if (test(decoded->code_point)) {
+        if (test(sequence.code_point)) {
             return true;
         }
-        text.remove_prefix(decoded->length);
+        text.remove_prefix(sequence.length);
     }
     return false;
 }
 
 } // namespace
+
+Utf8Sequence decode_utf8(std::string_view bytes) {
+    const auto lead = static_cast<std::uint8_t>(bytes[0]);
+    if (lead < 0x80) {
+        return {1, true, lead};
+    }
+    std::size_t length = 0;
+    char32_t code_point = 0;
+    // The second byte's range also refuses overlong forms, surrogate halves and code points
+    // above U+10FFFF, so that a sequence is known to be ill-formed at the byte that makes it so.
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code_point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code_point = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : low;   // overlong forms
+        high = lead == 0xED ? 0x9F : high; // surrogate halves
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code_point = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : low;   // overlong forms
+        high = lead == 0xF4 ? 0x8F : high; // above U+10FFFF
+    } else {
+        return {1, false, 0};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= bytes.size()) {
+            return {i, false, 0};
+        }
+        const auto next = static_cast<std::uint8_t>(bytes[i]);
+        if (next < low || next > high) {
+            return {i, false, 0};
+        }
+        code_point = (code_point << 6) | (next & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return {length, true, code_point};
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto sequence = decode_utf8(bytes);
+        if (!sequence.valid) {
+            return false;
+        }
+        bytes.remove_prefix(sequence.length);
+    }
+    return true;
+}
+
+std::string to_valid_utf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const auto sequence = decode_utf8(bytes);
+        text.append(sequence.valid ? bytes.substr(0, sequence.length) : kReplacementCharacter);
+        bytes.remove_prefix(sequence.length);
+    }
+    return text;
+}
+
+std::string_view trim_unicode_white_space(std::string_view text) {
+    while (!text.empty()) {
+        const auto sequence = decode_utf8(text);
+        if (!sequence.valid || !is_white_space(sequence.code_point)) {
+            break;
+        }
+        text.remove_prefix(sequence.length);
+    }
+    while (std::size_t length = trailing_white_space_length(text)) {
+        text.remove_suffix(length);
+    }
+    return text;
+}
 
 bool contains_white_space_or_control(std::string_view text) {
     return any_character(text, [](char32_t c) { return is_white_space(c) || is_control(c); });
@@ -131,8 +133,8 @@ bool contains_white_space_or_control(std::string_view text) {
 std::size_t count_characters(std::string_view text) {
     std::size_t count = 0;
     while (!text.empty()) {
-        const auto decoded = decode_first(text);
-        text.remove_prefix(decoded ? decoded->length : 1);
+        const auto sequence = decode_utf8(text);
+        text.remove_prefix(sequence.valid ? sequence.length : 1);
         ++count;
     }
     return count;
@@ -140,6 +142,23 @@ std::size_t count_characters(std::string_view text) {
 
 bool has_control_character(std::string_view text) {
     return any_character(text, is_control);
+}
+
+std::string ascii_lowercase(std::string_view text) {
+    std::string out;
+    assign_ascii_lowercase(out, text);
+    return out;
+}
+
+void assign_ascii_lowercase(std::string& out, std::string_view text) {
+    out.assign(text);
+    std::ranges::transform(out, out.begin(), ascii_lower);
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::ranges::equal(a, b, [](char x, char y) {
+               return ascii_lower(x) == ascii_lower(y);
+           });
 }
 
 } // namespace tessaline

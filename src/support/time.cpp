@@ -1,6 +1,7 @@
 #include "support/time.h"
 
 #include "support/clock.h"
+#include "support/text.h"
 
 #include <algorithm>
 #include <array>
@@ -136,22 +137,12 @@ bool is_digit(char c) {
 bool is_alpha(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return ascii_lower(x) == ascii_lower(y);
-           });
-}
-
 // Index of `name` in `names` compared without regard to ASCII case.
 template <std::size_t N>
 std::optional<unsigned> find_name(const std::array<std::string_view, N>& names,
                                   std::string_view name) {
     for (std::size_t i = 0; i < N; ++i) {
-        if (equals_ignoring_case(names[i], name)) {
+        if (equals_ignoring_ascii_case(names[i], name)) {
             return static_cast<unsigned>(i);
         }
     }
@@ -302,7 +293,7 @@ std::optional<std::int64_t> parse_rfc2822_zone(Scanner& s) {
                                                    {"PDT", -7}}};
     const std::string_view name = s.take_while(is_alpha);
     for (const NamedZone& zone : kZones) {
-        if (equals_ignoring_case(zone.name, name)) {
+        if (equals_ignoring_ascii_case(zone.name, name)) {
             return zone.hours * 3'600;
         }
     }

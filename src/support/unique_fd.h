@@ -1,5 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <expected>
+#include <span>
+#include <string_view>
+#include <sys/types.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -39,5 +45,18 @@ public:
 private:
     int fd_ = -1;
 };
+
+// open(2) and openat(2), retried while a signal interrupts them. On failure the descriptor is
+// not valid and errno tells why.
+UniqueFd open_retrying(const char* path, int flags, mode_t mode = 0);
+UniqueFd open_at_retrying(int dir_fd, const char* path, int flags, mode_t mode = 0);
+
+// One read(2) into `into`, retried while a signal interrupts it: the number of bytes read, 0 at
+// the end of the file.
+std::expected<std::size_t, std::error_code> read_retrying(int fd, std::span<char> into);
+
+// Writes all of `bytes`, retrying interrupted and partial writes. A write that takes nothing
+// fails (EIO) rather than being retried forever.
+std::expected<void, std::error_code> write_all(int fd, std::string_view bytes);
 
 } // namespace tessaline

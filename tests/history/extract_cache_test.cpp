@@ -270,14 +270,14 @@ protected:
 
     Loaded load(ExtractCache& cache, const std::filesystem::path& path, bool codex = false,
                 std::uint64_t budget = 1ULL << 33) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        EXPECT_GE(fd, 0);
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        EXPECT_TRUE(fd);
         struct stat info {};
-        ::fstat(fd, &info);
+        ::fstat(fd.get(), &info);
         const FileTime modified{info.st_mtim.tv_sec,
                                 static_cast<std::uint32_t>(info.st_mtim.tv_nsec)};
         auto extract = load_log_extract(codex, path, static_cast<std::uint64_t>(info.st_size),
-                                        modified, fd, cache, budget, kNowMs, workspace_);
+                                        modified, std::move(fd), cache, budget, kNowMs, workspace_);
         return {std::move(extract), budget};
     }
 

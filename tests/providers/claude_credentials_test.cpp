@@ -4,6 +4,7 @@
 #include "fixtures/temp_dir.h"
 #include "providers/claude_test_support.h"
 #include "support/hash.h"
+#include "support/json.h"
 #include "support/paths.h"
 
 #include <gtest/gtest.h>
@@ -311,6 +312,11 @@ protected:
 
 TEST_F(ClaudeAccountId, ReadsOnlyAWellFormedAccountUuid) {
     const std::string id_128(128, 'a');
+    // The account object and a member holding `arrays` nested arrays: one level more.
+    const auto nested = [](std::size_t arrays) {
+        return R"({"oauthAccount":{"accountUuid":"abc"},"x":)" + std::string(arrays, '[') +
+               std::string(arrays, ']') + "}";
+    };
     struct Case {
         std::string name;
         std::string content;
@@ -342,6 +348,8 @@ TEST_F(ClaudeAccountId, ReadsOnlyAWellFormedAccountUuid) {
         {"byte-order mark", "\xEF\xBB\xBF{\"oauthAccount\":{\"accountUuid\":\"abc\"}}",
          std::nullopt},
         {"empty file", "", std::nullopt},
+        {"nested to the limit", nested(kMaxJsonDepth - 1), "abc"},
+        {"nested past the limit", nested(kMaxJsonDepth), std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(id_from(c.content), c.expected) << c.name;

@@ -99,5 +99,19 @@ TEST(ProviderServices, RegistersEveryServiceOfTheProviderCommandsOnce) {
     EXPECT_FALSE(without.refresh_provider || without.validate_profile);
 }
 
+TEST(ProviderServices, BothClientsTrustOneStoreReadOnce) {
+    TempDir cache;
+    ManagedStates states;
+    ASSERT_TRUE(manage_provider_services(
+        states, {.cache_dir = cache.path(),
+                 .secrets = std::make_shared<platform::MemorySecretStore>(),
+                 .safe_storage = nullptr}));
+    const auto core = states.get<ProviderService>();
+    const auto additional = states.get<AdditionalProviderService>();
+    ASSERT_TRUE(core && additional);
+    ASSERT_TRUE(core->client.trust_store());
+    EXPECT_EQ(core->client.trust_store(), additional->client.trust_store());
+}
+
 } // namespace
 } // namespace tessaline::shell

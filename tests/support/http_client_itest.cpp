@@ -282,20 +282,33 @@ TEST(HttpClientConnection, RefusedPortsAndUnknownHostsGiveTheConnectionText) {
     }
 }
 
-TEST(HttpClientTls, TrustsOnlyCertificatesThatChainToItsRoots) {
-    LoopbackServer server(LoopbackServer::Scheme::https);
-    server.handle("GET", "/", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("secret data", "text/plain");
-    });
+// An https server whose "/" answers "ok", and what a client makes of it.
+class HttpClientTls : public ::testing::Test {
+protected:
+    HttpClientTls() {
+        server_.handle("GET", "/", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("ok", "text/plain");
+        });
+    }
 
-    auto untrusted = make_client().fetch_limited(get(server.url()), 64, always);
-    ASSERT_FALSE(untrusted);
-    EXPECT_EQ(describe_transport_error(untrusted.error()), secure_text);
+    // `client` gets the answer when `trusted`, and the secure-connection text otherwise.
+    void expect_trusted(const HttpClient& client, bool trusted) const {
+        auto response = client.fetch_limited(get(server_.url()), 16, always);
+        if (trusted) {
+            ASSERT_TRUE(response) << response.error().detail;
+            EXPECT_EQ(response->body, "ok");
+        } else {
+            ASSERT_FALSE(response);
+            EXPECT_EQ(describe_transport_error(response.error()), secure_text);
+        }
+    }
 
-    auto trusted = make_client(provider_http_time_limit, server.ca_certificate_file())
-                       .fetch_limited(get(server.url()), 64, always);
-    ASSERT_TRUE(trusted) << trusted.error().detail;
-    EXPECT_EQ(trusted->body, "secret data");
+    LoopbackServer server_{LoopbackServer::Scheme::https};
+};
+
+TEST_F(HttpClientTls, TrustsOnlyCertificatesThatChainToItsRoots) {
+    expect_trusted(make_client(), false);
+    expect_trusted(make_client(provider_http_time_limit, server_.ca_certificate_file()), true);
 }
 
 TEST(HttpClientTls, AHandshakeThePeerResetsOrClosesGivesTheConnectionText) {
@@ -315,25 +328,41 @@ TEST(HttpClientTls, AHandshakeThePeerResetsOrClosesGivesTheConnectionText) {
     }
 }
 
-TEST(HttpClientTls, TheFallbackWithoutSystemRootsNoLongerTrustsTheSystemStore) {
-    // The server's CA plays a root that only the system store holds (an intercepting proxy's).
-    LoopbackServer server(LoopbackServer::Scheme::https);
-    server.handle("GET", "/", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("ok", "text/plain");
-    });
+// A trusted certificate is an anchor even when it is not a root: a client that trusts only the
+// server's own certificate accepts that server.
+TEST_F(HttpClientTls, TrustsAServerCertificateItHoldsWithoutItsIssuer) {
+    expect_trusted(make_client(provider_http_time_limit, server_.server_certificate_file()), true);
+    // The same name on another key is another certificate.
+    const testing::TestCertificates others;
+    expect_trusted(make_client(provider_http_time_limit, others.server_certificate_file()), false);
+}
+
+TEST_F(HttpClientTls, AClientBuiltFromAnothersTrustStoreTrustsTheSameWithoutReadingFiles) {
+    const auto first = make_client(provider_http_time_limit, server_.ca_certificate_file());
+    testing::TempDir dir;
     auto builder = provider_http_client_builder();
-    builder.system_roots_file = server.ca_certificate_file();
+    // Either file would fail the build if it were read.
+    builder.system_roots_file = dir / "missing.pem";
+    builder.extra_roots_file = dir / "missing-too.pem";
+    builder.trust_store = first.trust_store();
+    auto second = builder.build();
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_EQ(second->trust_store(), first.trust_store());
+    expect_trusted(first, true);
+    expect_trusted(*second, true);
+    expect_trusted(make_client(), false);
+}
+
+TEST_F(HttpClientTls, TheFallbackWithoutSystemRootsNoLongerTrustsTheSystemStore) {
+    // The server's CA plays a root that only the system store holds (an intercepting proxy's).
+    auto builder = provider_http_client_builder();
+    builder.system_roots_file = server_.ca_certificate_file();
     auto with_system = builder.build();
     builder.system_roots_file.reset();
     auto without_system = builder.build();
     ASSERT_TRUE(with_system && without_system);
-
-    auto first = with_system->fetch_limited(get(server.url()), 16, always);
-    ASSERT_TRUE(first) << first.error().detail;
-    EXPECT_EQ(first->body, "ok");
-    auto second = without_system->fetch_limited(get(server.url()), 16, always);
-    ASSERT_FALSE(second);
-    EXPECT_EQ(describe_transport_error(second.error()), secure_text);
+    expect_trusted(*with_system, true);
+    expect_trusted(*without_system, false);
 }
 
 TEST(HttpClientSecrets, NoFailureQuotesTheTokenOrTheQuery) {

@@ -39,7 +39,6 @@ constexpr std::string_view kProfileScope = "user:profile";
 constexpr std::size_t kTokenMinBytes = 10;
 constexpr std::size_t kTokenMaxBytes = 16'384;
 constexpr std::size_t kAccountIdMaxBytes = 128;
-constexpr std::size_t kJsonMaxDepth = 128;
 
 std::unexpected<std::string> refuse(std::string_view text) {
     return std::unexpected(std::string(text));
@@ -216,7 +215,7 @@ private:
         failed_ = true;
         return false;
     }
-    bool open() { return ++depth_ <= kJsonMaxDepth || fail(); }
+    bool open() { return ++depth_ <= kMaxJsonDepth || fail(); }
     bool expect(Pending pending, bool& seen) {
         if (seen) {
             return fail(); // a repeated member makes the record unreadable

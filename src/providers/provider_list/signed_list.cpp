@@ -113,9 +113,7 @@ std::optional<UrlParts> parse_url(const std::string& text) {
     if (!present || parts.host.empty()) {
         return std::nullopt;
     }
-    std::ranges::transform(parts.host, parts.host.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
+    std::ranges::transform(parts.host, parts.host.begin(), ascii_lower);
     for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS}) {
         (void)get_url_part(url.get(), part, present);
         parts.has_user_part = parts.has_user_part || present;
@@ -155,13 +153,6 @@ bool url_may_replace(const std::string& original, const std::string& replacement
     return to->scheme == "https" && !to->has_user_part && (!to->port || *to->port == "443") &&
            !has_fragment && to->host == from->host &&
            url_placeholders(original) == url_placeholders(replacement);
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-        return lower(x) == lower(y);
-    });
 }
 
 // Headers the request engine, libcurl or a proxy gives a meaning of their own: a list must not
