@@ -35,21 +35,13 @@ constexpr std::string_view kMuseNotice =
     "+ output_tokens only. Cache and reasoning fields are never added separately. This is not a "
     "subscription quota or bill.";
 
-ProviderSpec local_spec(std::string id, std::string name) {
-    ProviderSpec spec;
-    spec.id = std::move(id);
-    spec.name = std::move(name);
-    spec.state = "ready";
-    spec.source = "local";
-    return spec;
-}
-
 class LocalHistoryTest : public testing::AdditionalServiceTest {
 protected:
     void SetUp() override { use_time_zone("UTC"); }
 
     AdditionalResult read(std::string id, std::string name = "Tool") {
-        return read_local_or_cli_usage(service(), local_spec(std::move(id), std::move(name)));
+        return read_local_or_cli_usage(
+            service(), testing::reader_spec(std::move(id), std::move(name), "local"));
     }
 
     std::int64_t now() const { return clock_.now_ms(); }

@@ -5,6 +5,7 @@
 
 #include "fixtures/scoped_env.h"
 #include "fixtures/temp_dir.h"
+#include "providers/catalog/catalog.h"
 #include "support/time.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,16 @@ public:
 private:
     sqlite3* db_ = nullptr;
 };
+
+// A ready catalog entry of a provider read without HTTP ("local" or "cli").
+inline ProviderSpec reader_spec(std::string id, std::string name, std::string source) {
+    ProviderSpec spec;
+    spec.id = std::move(id);
+    spec.name = std::move(name);
+    spec.state = "ready";
+    spec.source = std::move(source);
+    return spec;
+}
 
 // The amounts of a snapshot as (label, value) pairs.
 template <typename Snapshot>

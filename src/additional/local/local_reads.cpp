@@ -1,5 +1,7 @@
 #include "additional/local/local_reads.h"
 
+#include "additional/cli/byteplus.h"
+#include "additional/cli/qoder.h"
 #include "additional/local/history_readers.h"
 #include "additional/mappers/usage_mappers.h"
 #include "support/paths.h"
@@ -27,8 +29,8 @@ constexpr std::string_view kMuseNotice =
 constexpr std::string_view kPartialMusePrefix = "Partial history. ";
 
 constexpr std::array<CliReaderRow, 2> kCliReaders{{
-    {"byteplus", nullptr, "The BytePlus usage reader could not complete."},
-    {"qoder", nullptr, "The Qoder usage reader could not complete."},
+    {"byteplus", read_byteplus_usage, "The BytePlus usage reader could not complete."},
+    {"qoder", read_qoder_usage, "The Qoder usage reader could not complete."},
 }};
 
 constexpr std::array<QuotaReaderRow, 3> kQuotaReaders{{

@@ -1,5 +1,8 @@
 #include "additional/mappers/usage_mappers.h"
 
+#include "additional/cli/byteplus.h"
+#include "additional/cli/qoder.h"
+
 #include <array>
 #include <utility>
 
@@ -19,9 +22,9 @@ constexpr std::array<UsageMapperRow, 35> kUsageMappers{{
     {"gemini", nullptr},
     {"warp", nullptr},
     {"perplexity", nullptr},
-    {"qoder", nullptr},
+    {"qoder", map_qoder_usage},
     {"fireworks", nullptr},
-    {"byteplus", nullptr},
+    {"byteplus", map_byteplus_usage},
     {"windsurf", nullptr},
     {"devin", nullptr},
     {"opencode", nullptr},
