@@ -3,6 +3,7 @@
 #include "additional/cli/byteplus.h"
 #include "additional/cli/qoder.h"
 #include "additional/local/history_readers.h"
+#include "additional/local/jetbrains.h"
 #include "additional/mappers/usage_mappers.h"
 #include "support/paths.h"
 
@@ -34,7 +35,7 @@ constexpr std::array<CliReaderRow, 2> kCliReaders{{
 }};
 
 constexpr std::array<QuotaReaderRow, 3> kQuotaReaders{{
-    {"jetbrains", nullptr},
+    {"jetbrains", read_jetbrains_quota},
     {"cline", nullptr},
     {"kiro", nullptr},
 }};

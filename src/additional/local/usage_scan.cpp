@@ -47,52 +47,6 @@ constexpr std::string_view kNoUsageFileReadMessage = "No local usage files could
 
 constexpr std::int64_t kMsPerDay = 86'400'000;
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using Dir = std::unique_ptr<DIR, DirCloser>;
-
-enum class EntryKind { regular, folder, other };
-
-struct Entry {
-    std::string name;
-    EntryKind kind;
-};
-
-enum class NextEntry { entry, end, unreadable, uninspectable };
-
-// The next entry of `dir` other than "." and "..", with its own type (a link is a link).
-NextEntry next_entry(DIR* dir, Entry& entry) {
-    for (;;) {
-        errno = 0;
-        const dirent* found = ::readdir(dir);
-        if (found == nullptr) {
-            return errno == 0 ? NextEntry::end : NextEntry::unreadable;
-        }
-        const std::string_view name = found->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
-        entry.name = name;
-        unsigned char type = found->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat status {};
-            if (::fstatat(::dirfd(dir), found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                return NextEntry::uninspectable;
-            }
-            type = S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : DT_LNK;
-        }
-        entry.kind = type == DT_REG   ? EntryKind::regular
-                     : type == DT_DIR ? EntryKind::folder
-                                      : EntryKind::other;
-        return NextEntry::entry;
-    }
-}
-
-Dir open_folder(const fs::path& folder) {
-    return Dir(::opendir(folder.c_str()));
-}
-
 // The text after the last "."; a name whose only "." is its first character has none.
 bool has_extension(std::string_view name, std::string_view extension) {
     const auto dot = name.rfind('.');
@@ -255,30 +209,63 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 
 } // namespace
 
+FolderListing::FolderListing(const fs::path& folder) : dir_(::opendir(folder.c_str())) {}
+
+FolderListing::~FolderListing() {
+    if (dir_ != nullptr) {
+        ::closedir(dir_);
+    }
+}
+
+FolderListing::Next FolderListing::next(Entry& entry) {
+    for (;;) {
+        errno = 0;
+        const dirent* found = ::readdir(dir_);
+        if (found == nullptr) {
+            return errno == 0 ? Next::end : Next::unreadable;
+        }
+        const std::string_view name = found->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        entry.name = name;
+        unsigned char type = found->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat status {};
+            if (::fstatat(::dirfd(dir_), found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                return Next::uninspectable;
+            }
+            type = S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : DT_LNK;
+        }
+        entry.kind = type == DT_REG ? Kind::regular : type == DT_DIR ? Kind::folder : Kind::other;
+        return Next::entry;
+    }
+}
+
 std::expected<std::vector<fs::path>, std::string> list_usage_files(const fs::path& folder,
                                                                    std::string_view extension) {
-    Dir dir = open_folder(folder);
-    if (!dir) {
+    FolderListing listing(folder);
+    if (!listing.opened()) {
         return failure(kNoUsageFolderMessage);
     }
     std::vector<fs::path> files;
     std::size_t count = 0;
-    Entry entry;
+    FolderListing::Entry entry;
     for (;;) {
-        const NextEntry next = next_entry(dir.get(), entry);
-        if (next == NextEntry::end) {
+        const auto next = listing.next(entry);
+        if (next == FolderListing::Next::end) {
             break;
         }
         if (++count > kMaxUsageFolderEntries) {
             return failure(kTooManyUsageFilesMessage);
         }
-        if (next == NextEntry::unreadable) {
+        if (next == FolderListing::Next::unreadable) {
             return failure(kUsageFolderUnreadableMessage);
         }
-        if (next == NextEntry::uninspectable) {
+        if (next == FolderListing::Next::uninspectable) {
             return failure(kUsageFileUninspectableMessage);
         }
-        if (entry.kind == EntryKind::regular && has_extension(entry.name, extension)) {
+        if (entry.kind == FolderListing::Kind::regular && has_extension(entry.name, extension)) {
             files.push_back(folder / entry.name);
         }
     }
@@ -293,36 +280,36 @@ std::expected<std::vector<fs::path>, std::string> list_session_files(const fs::p
     std::vector<std::pair<fs::path, int>> stack{{root, 0}};
     std::size_t folders_read = 0;
     std::vector<fs::path> files;
-    Entry entry;
+    FolderListing::Entry entry;
     while (!stack.empty()) {
         auto [folder, depth] = std::move(stack.back());
         stack.pop_back();
         if (folders_read >= kMaxSessionFolders) {
             return failure(kTooManySessionFoldersMessage);
         }
-        Dir dir = open_folder(folder);
-        if (!dir) {
+        FolderListing listing(folder);
+        if (!listing.opened()) {
             return failure(kSessionFolderUnreadableMessage);
         }
         ++folders_read;
         std::size_t entries = 0;
         for (;;) {
-            const NextEntry next = next_entry(dir.get(), entry);
-            if (next == NextEntry::end) {
+            const auto next = listing.next(entry);
+            if (next == FolderListing::Next::end) {
                 break;
             }
             if (++entries > kMaxSessionFolderEntries || files.size() >= kMaxSessionFiles) {
                 return failure(kTooManySessionFilesMessage);
             }
-            if (next == NextEntry::unreadable) {
+            if (next == FolderListing::Next::unreadable) {
                 return failure(kSessionEntryUnreadableMessage);
             }
-            if (next == NextEntry::uninspectable) {
+            if (next == FolderListing::Next::uninspectable) {
                 return failure(kSessionEntryUninspectableMessage);
             }
-            if (entry.kind == EntryKind::regular && has_extension(entry.name, "jsonl")) {
+            if (entry.kind == FolderListing::Kind::regular && has_extension(entry.name, "jsonl")) {
                 files.push_back(folder / entry.name);
-            } else if (entry.kind == EntryKind::folder) {
+            } else if (entry.kind == FolderListing::Kind::folder) {
                 if (depth >= kMaxSessionDepth) {
                     return failure(kSessionNestingMessage);
                 }

@@ -10,6 +10,7 @@
 #include "support/time.h"
 
 #include <cstdint>
+#include <dirent.h>
 #include <expected>
 #include <filesystem>
 #include <map>
@@ -57,6 +58,31 @@ inline constexpr std::size_t kUsageReadBudget = 64 * 1024 * 1024;
 inline constexpr std::size_t kMaxUsageLineBytes = 1024 * 1024;
 inline constexpr std::size_t kMaxUsageRecordIds = 100'000;
 inline constexpr int kUsageWindowDays = 30;
+
+// One folder's entries in the order the system lists them, each with its own type (a link is
+// neither a file nor a folder here), "." and ".." left out.
+class FolderListing {
+public:
+    enum class Kind { regular, folder, other };
+    struct Entry {
+        std::string name;
+        Kind kind = Kind::other;
+    };
+    enum class Next { entry, end, unreadable, uninspectable };
+
+    explicit FolderListing(const std::filesystem::path& folder);
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+    ~FolderListing();
+
+    bool opened() const { return dir_ != nullptr; }
+    // The next entry into `entry`; unreadable when the listing failed, uninspectable when the
+    // entry's type could not be found.
+    Next next(Entry& entry);
+
+private:
+    DIR* dir_;
+};
 
 // The regular files (links not followed) of one folder whose extension is exactly
 // `extension`, in path order. At most kMaxUsageFolderEntries entries of any kind.
