@@ -214,5 +214,203 @@ TEST_F(JetBrainsTest, AtMostTwoHundredEntriesAreInspected) {
     }
 }
 
+// ---- Kiro ------------------------------------------------------------------------------------
+
+class KiroTest : public LocalQuotaTest {
+protected:
+    fs::path database() const { return config() / "Kiro/User/globalStorage/state.vscdb"; }
+
+    void save_state(const nlohmann::json& usage_state) const {
+        fs::remove(database());
+        testing::TestDatabase db(database());
+        db.exec("CREATE TABLE ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB)");
+        db.put_text("ItemTable", "kiro.kiroAgent",
+                    nlohmann::json{{"kiro.resourceNotifications.usageState", usage_state}}.dump());
+    }
+
+    nlohmann::json state(std::int64_t saved_at, nlohmann::json breakdowns) const {
+        return {{"timestamp", saved_at}, {"usageBreakdowns", std::move(breakdowns)}};
+    }
+
+    std::string in(std::int64_t ms) const { return format_rfc3339_ms(now() + ms); }
+};
+
+TEST_F(KiroTest, CreditsTrialAndBonusesOfAFreshSavedQuota) {
+    const nlohmann::json breakdowns = {
+        {{"resourceType", "CREDIT"},
+         {"currentUsage", 30},
+         {"usageLimit", 120},
+         {"freeTrialInfo",
+          {{"freeTrialStatus", "ACTIVE"},
+           {"freeTrialExpiry", in(kHourMs)},
+           {"currentUsageWithPrecision", 5.5},
+           {"currentUsage", 99},
+           {"usageLimit", 50}}},
+         {"bonuses",
+          {{{"status", "EXHAUSTED"},
+            {"expiresAt", in(kHourMs)},
+            {"currentUsage", 10},
+            {"usageLimit", 10}},
+           {{"status", "EXPIRED"},
+            {"expiresAt", in(kHourMs)},
+            {"currentUsage", 1},
+            {"usageLimit", 10}},
+           {{"status", "ACTIVE"},
+            {"expiryDate", in(-1)},
+            {"currentUsage", 1},
+            {"usageLimit", 10}}}}},
+        {{"resourceType", "AGENT_INTERACTIONS"},
+         {"type", "CREDIT"},
+         {"currentUsage", 1},
+         {"usageLimit", 2}},
+        {{"resourceType", "CREDIT"},
+         {"nextDateReset", in(-1'000)},
+         {"currentUsage", 1},
+         {"usageLimit", 2}},
+    };
+    save_state(state(now() - 2 * kMinuteMs, breakdowns));
+    const auto before = testing::file_state(database());
+    auto result = read("kiro");
+    ASSERT_TRUE(result) << result.error().message;
+    ASSERT_EQ(result->metrics.size(), 3u);
+    EXPECT_EQ(result->metrics[0].label, "Saved credits");
+    EXPECT_EQ(result->metrics[0].used_percent, 25.0);
+    EXPECT_FALSE(result->metrics[0].reset_at);
+    EXPECT_EQ(result->metrics[1].label, "Saved trial credits");
+    EXPECT_EQ(result->metrics[1].used_percent, 11.0);
+    EXPECT_EQ(result->metrics[1].reset_at, now() + kHourMs);
+    EXPECT_EQ(result->metrics[2].label, "Saved bonus credits");
+    EXPECT_EQ(result->metrics[2].used_percent, 100.0);
+    EXPECT_EQ(result->fetched_at, now() - 2 * kMinuteMs);
+    EXPECT_TRUE(result->cached);
+    EXPECT_TRUE(result->warning);
+    EXPECT_EQ(result->notice,
+              "Cached Kiro IDE quota at its saved timestamp, valid for at most 15 minutes. Open "
+              "Kiro's account dashboard to update it. No credential read, token refresh or live "
+              "request.");
+    EXPECT_EQ(testing::file_state(database()), before) << "the database is only read";
+}
+
+TEST_F(KiroTest, SavedQuotaMustBeRecentDatedAndUsable) {
+    const nlohmann::json credit = {
+        {{"resourceType", "CREDIT"}, {"currentUsage", 1}, {"usageLimit", 2}}};
+    const std::string stale =
+        "Kiro's saved quota is older than 15 minutes or has a future timestamp. Refresh the "
+        "account dashboard in Kiro.";
+    struct Case {
+        std::string name;
+        nlohmann::json usage_state;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"16 minutes old", state(now() - 16 * kMinuteMs, credit), stale},
+        {"a second ahead", state(now() + 1'000, credit), stale},
+        {"undated",
+         {{"usageBreakdowns", credit}},
+         "Kiro has no dated saved quota. Open its account dashboard first."},
+        {"no credit", state(now(), nlohmann::json::array()),
+         "Kiro has no supported unexpired saved quota. No zero allowance was inferred."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        save_state(c.usage_state);
+        EXPECT_EQ(read("kiro").error().message, c.message);
+    }
+    save_state(state(now() - 15 * kMinuteMs, credit));
+    EXPECT_TRUE(read("kiro"));
+    fs::remove(database());
+    EXPECT_EQ(read("kiro").error().message, "No readable Kiro IDE state was found.");
+    EXPECT_FALSE(fs::exists(database())) << "a missing database is not created";
+}
+
+// ---- Cline -----------------------------------------------------------------------------------
+
+class ClineTest : public LocalQuotaTest {
+protected:
+    fs::path legacy_tasks() const { return home() / ".cline/data/tasks"; }
+    fs::path extension_tasks() const {
+        return config() / "Code/User/globalStorage/saoudrizwan.claude-dev/tasks";
+    }
+
+    static nlohmann::json request(std::int64_t ts, nlohmann::json counts) {
+        return {{"type", "say"}, {"say", "api_req_started"}, {"ts", ts}, {"text", counts.dump()}};
+    }
+
+    static void ledger(const fs::path& task, const std::vector<nlohmann::json>& rows) {
+        write_file(task / "ui_messages.json", nlohmann::json(rows).dump());
+    }
+
+    ScopedEnv data_env_{"CLINE_DATA_DIR", std::nullopt};
+};
+
+constexpr std::string_view kPartialCline =
+    "Partial Cline request history. Aggregated deleted/subagent rows without original request "
+    "dates are excluded. No account quota or billing inference.";
+
+TEST_F(ClineTest, RequestRowsOfBothRootsCountOnTheirLocalDay) {
+    const std::int64_t t = now() - kMinuteMs;
+    ledger(legacy_tasks() / "task-1",
+           {request(t, {{"tokensIn", 100}, {"tokensOut", 20}, {"cacheReads", 500}}),
+            request(t, {{"tokensIn", 100}, {"tokensOut", 20}, {"cacheReads", 500}}),
+            request(t, {{"tokensIn", 100}, {"tokensOut", 30}, {"cacheReads", 500}}),
+            request(t, {{"tokensIn", 10}, {"tokensOut", 0}}),
+            {{"type", "say"}, {"say", "text"}, {"ts", t}},
+            request(t - 1, {{"cost", 1}})});
+    ledger(extension_tasks() / "task-2", {request(t, {{"tokensIn", 5}, {"tokensOut", 0}})});
+    auto result = read("cline");
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(testing::amount_values(*result),
+              (std::vector<std::pair<std::string, double>>{
+                  {"Today", 635}, {"Yesterday", 0}, {"Last 30 days", 635}}));
+    EXPECT_FALSE(result->warning);
+    EXPECT_FALSE(result->cached);
+    EXPECT_EQ(result->notice,
+              "Cline VS Code/legacy CLI request history on this device. Cache tokens are separate "
+              "in this source. No account quota, billing or account ownership inference.");
+}
+
+TEST_F(ClineTest, AggregateRowsAloneFailAndBesideRequestsMarkPartial) {
+    const nlohmann::json deleted = {{"type", "say"}, {"say", "deleted_api_reqs"}, {"ts", now()}};
+    ledger(legacy_tasks() / "task-1", {deleted});
+    EXPECT_EQ(read("cline").error().message,
+              "No supported request-level Cline usage was found. Current SDK session formats and "
+              "aggregated deleted requests are not inferred as daily usage.");
+
+    ledger(legacy_tasks() / "task-1",
+           {deleted, request(now() - 1, {{"tokensIn", 1}, {"tokensOut", 1}}),
+            request(now() - 2, {{"tokensIn", -1}, {"tokensOut", 1}})});
+    auto result = read("cline");
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_TRUE(result->warning);
+    EXPECT_EQ(result->notice, kPartialCline);
+    EXPECT_EQ(result->amounts[2].value, 2);
+}
+
+TEST_F(ClineTest, DataFolderVariableReplacesOnlyTheLegacyRoot) {
+    ledger(legacy_tasks() / "a", {request(now() - 1, {{"tokensIn", 1}, {"tokensOut", 0}})});
+    ledger(extension_tasks() / "b", {request(now() - 1, {{"tokensIn", 10}, {"tokensOut", 0}})});
+    ledger(dir_.path() / "data/tasks/c",
+           {request(now() - 1, {{"tokensIn", 100}, {"tokensOut", 0}})});
+    ScopedEnv data("CLINE_DATA_DIR", (dir_.path() / "data").string());
+    auto result = read("cline");
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(result->amounts[2].value, 110);
+}
+
+TEST_F(ClineTest, AtMostAThousandTasksPerRoot) {
+    for (int tasks : {1'000, 1'001}) {
+        SCOPED_TRACE(tasks);
+        fs::remove_all(legacy_tasks());
+        for (int i = 0; i < tasks; ++i) {
+            ledger(legacy_tasks() / ("t" + std::to_string(i)),
+                   {request(now() - 1, {{"tokensIn", 1}, {"tokensOut", 0}})});
+        }
+        auto result = read("cline");
+        ASSERT_TRUE(result) << result.error().message;
+        EXPECT_EQ(result->warning, tasks == 1'001);
+        EXPECT_EQ(result->amounts[2].value, 1'000);
+    }
+}
+
 } // namespace
 } // namespace tessaline

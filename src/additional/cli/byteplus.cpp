@@ -18,28 +18,24 @@ constexpr std::string_view kByteplusNotice =
 constexpr std::size_t kMaxItems = 8;
 constexpr std::size_t kMaxPeriods = 8;
 
-bool is_text(const nlohmann::json& value, std::string_view text) {
-    return value.is_string() && value.get_ref<const std::string&>() == text;
-}
-
 std::optional<std::string_view> owner_label(const nlohmann::json& product) {
-    if (is_text(product, "coding-plan")) {
+    if (is_json_text(product, "coding-plan")) {
         return "Personal";
     }
-    if (is_text(product, "coding-plan-team")) {
+    if (is_json_text(product, "coding-plan-team")) {
         return "Team seat";
     }
     return std::nullopt;
 }
 
 std::optional<std::string_view> window_label(const nlohmann::json& label) {
-    if (is_text(label, "weekly")) {
+    if (is_json_text(label, "weekly")) {
         return "Weekly";
     }
-    if (is_text(label, "session")) {
+    if (is_json_text(label, "session")) {
         return "Session";
     }
-    if (is_text(label, "monthly")) {
+    if (is_json_text(label, "monthly")) {
         return "Monthly";
     }
     return std::nullopt;
@@ -89,7 +85,7 @@ std::expected<nlohmann::json, std::string> read_byteplus_usage(const CliSearchCo
 
 MappedUsage map_byteplus_usage(const UsageAnswers& answers) {
     MappedUsage usage;
-    if (!is_text(answer_at(answers, "quota", {"viewer", "tenant"}), "byteplus")) {
+    if (!is_json_text(answer_at(answers, "quota", {"viewer", "tenant"}), "byteplus")) {
         return usage;
     }
     const auto& items = answer_at(answers, "quota", {"items"});

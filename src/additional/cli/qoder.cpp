@@ -55,10 +55,6 @@ bool is_blank(std::string_view line) {
                        [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
-bool is_text(const nlohmann::json& value, std::string_view text) {
-    return value.is_string() && value.get_ref<const std::string&>() == text;
-}
-
 // Reads the tool's output lines within their limits and hands each over until the output
 // ends, a limit or read failure stops it, or nobody listens any more.
 void read_qoder_lines(UniqueFd output, QoderChannel::Sender sender) {
@@ -114,12 +110,12 @@ send_qoder_control_request(ChildProcess& child, QoderChannel::Receiver& answers,
         }
         const nlohmann::json& value = **message;
         const auto& type = member_at(value, {"type"});
-        if (is_text(type, "control_request")) {
+        if (is_json_text(type, "control_request")) {
             return failure(kInteractiveMessage);
         }
-        if (is_text(type, "control_response") &&
-            is_text(member_at(value, {"response", "request_id"}), request_id)) {
-            if (!is_text(member_at(value, {"response", "subtype"}), "success")) {
+        if (is_json_text(type, "control_response") &&
+            is_json_text(member_at(value, {"response", "request_id"}), request_id)) {
+            if (!is_json_text(member_at(value, {"response", "subtype"}), "success")) {
                 return failure(kNotSuccessMessage);
             }
             return member_at(value, {"response", "response"});

@@ -1,4 +1,5 @@
 #include "additional/local/history_readers.h"
+#include "additional/mappers/rules.h"
 
 #include "additional/local/sqlite_read.h"
 #include "providers/json_integers.h"
@@ -29,21 +30,8 @@ constexpr const char* kZcodeQuery =
     "cache_creation_input_tokens FROM model_usage WHERE started_at>=?1 ORDER BY started_at DESC "
     "LIMIT 100001";
 
-const nlohmann::json& member(const nlohmann::json& object, std::string_view name) {
-    static const nlohmann::json null;
-    if (!object.is_object()) {
-        return null;
-    }
-    const auto found = object.find(name);
-    return found == object.end() ? null : *found;
-}
-
 bool has_member(const nlohmann::json& object, std::string_view name) {
     return object.is_object() && object.contains(name);
-}
-
-bool is_text(const nlohmann::json& value, std::string_view text) {
-    return value.is_string() && value.get_ref<const std::string&>() == text;
 }
 
 // A text of 1 to 256 bytes.
@@ -93,17 +81,18 @@ Records one_record(std::string id, std::int64_t timestamp, std::uint64_t tokens)
 std::optional<LocalUsageRecord> parse_muse_event(const nlohmann::json& event_line,
                                                  bool& is_usage_event) {
     is_usage_event = false;
-    const auto& payload = member(event_line, "payload");
-    const auto& event = member(payload, "event");
-    if (!is_text(member(event_line, "payload_type"), "runtime.session") || !payload.is_object() ||
-        !event.is_object() || !is_text(member(event, "type"), "model_completed")) {
+    const auto& payload = member_at(event_line, {"payload"});
+    const auto& event = member_at(payload, {"event"});
+    if (!is_json_text(member_at(event_line, {"payload_type"}), "runtime.session") ||
+        !payload.is_object() || !event.is_object() ||
+        !is_json_text(member_at(event, {"type"}), "model_completed")) {
         return std::nullopt;
     }
     is_usage_event = true;
-    const auto recorded_at = json_exact_i64(member(event_line, "recorded_at"));
-    const auto& usage = member(event, "usage");
-    const auto input = json_exact_u64(member(usage, "input_tokens"));
-    const auto output = json_exact_u64(member(usage, "output_tokens"));
+    const auto recorded_at = json_exact_i64(member_at(event_line, {"recorded_at"}));
+    const auto& usage = member_at(event, {"usage"});
+    const auto input = json_exact_u64(member_at(usage, {"input_tokens"}));
+    const auto output = json_exact_u64(member_at(usage, {"output_tokens"}));
     if (!recorded_at || !input || !output) {
         return std::nullopt;
     }
@@ -113,14 +102,14 @@ std::optional<LocalUsageRecord> parse_muse_event(const nlohmann::json& event_lin
     }
     std::uint64_t tokens = *sum;
     if (has_member(usage, "total_tokens")) {
-        const auto total = json_exact_u64(member(usage, "total_tokens"));
+        const auto total = json_exact_u64(member_at(usage, {"total_tokens"}));
         if (!total || *total >= kMaxExactTokens || *total < *sum) {
             return std::nullopt;
         }
         tokens = *total;
     }
-    const auto model = record_id_text(member(event, "model"));
-    const auto sequence = json_exact_u64(member(event_line, "sequence"));
+    const auto model = record_id_text(member_at(event, {"model"}));
+    const auto sequence = json_exact_u64(member_at(event_line, {"sequence"}));
     if (!model || !sequence) {
         return std::nullopt;
     }
@@ -209,17 +198,17 @@ private:
 } // namespace
 
 Records parse_xal_line(const nlohmann::json& value) {
-    if (!value.is_object() || !is_text(member(value, "type"), "provider_usage")) {
+    if (!value.is_object() || !is_json_text(member_at(value, {"type"}), "provider_usage")) {
         return std::vector<LocalUsageRecord>{};
     }
-    const auto version = json_exact_u64(member(value, "version"));
-    auto id = record_id_text(member(value, "id"));
-    const auto timestamp = rfc3339_member(member(value, "timestamp"));
-    const auto& usage = member(value, "usage");
-    const auto input = json_exact_u64(member(usage, "totalInputTokens"));
-    const auto output = json_exact_u64(member(usage, "outputTokens"));
-    const auto cache_read = json_exact_u64(member(usage, "cacheReadInputTokens"));
-    const auto cache_write = json_exact_u64(member(usage, "cacheWriteInputTokens"));
+    const auto version = json_exact_u64(member_at(value, {"version"}));
+    auto id = record_id_text(member_at(value, {"id"}));
+    const auto timestamp = rfc3339_member(member_at(value, {"timestamp"}));
+    const auto& usage = member_at(value, {"usage"});
+    const auto input = json_exact_u64(member_at(usage, {"totalInputTokens"}));
+    const auto output = json_exact_u64(member_at(usage, {"outputTokens"}));
+    const auto cache_read = json_exact_u64(member_at(usage, {"cacheReadInputTokens"}));
+    const auto cache_write = json_exact_u64(member_at(usage, {"cacheWriteInputTokens"}));
     if (!version || (*version != 1 && *version != 2) || !id || !timestamp || !input || !output ||
         !cache_read || !cache_write) {
         return std::nullopt;
@@ -232,31 +221,32 @@ Records parse_xal_line(const nlohmann::json& value) {
 }
 
 Records parse_pi_line(const nlohmann::json& value) {
-    const auto& type = member(value, "type");
+    const auto& type = member_at(value, {"type"});
     const nlohmann::json* carrier = nullptr;
-    if (is_text(type, "usage") || is_text(type, "compaction") || is_text(type, "branch_summary")) {
+    if (is_json_text(type, "usage") || is_json_text(type, "compaction") ||
+        is_json_text(type, "branch_summary")) {
         carrier = &value;
-    } else if (is_text(type, "message") &&
-               is_text(member(member(value, "message"), "role"), "assistant")) {
-        carrier = &member(value, "message");
+    } else if (is_json_text(type, "message") &&
+               is_json_text(member_at(value, {"message", "role"}), "assistant")) {
+        carrier = &member_at(value, {"message"});
     } else {
         return std::vector<LocalUsageRecord>{};
     }
-    const auto& usage = member(*carrier, "usage");
+    const auto& usage = member_at(*carrier, {"usage"});
     if (usage.is_null()) {
         return std::vector<LocalUsageRecord>{};
     }
-    const auto total = json_exact_u64(member(usage, "totalTokens"));
+    const auto total = json_exact_u64(member_at(usage, {"totalTokens"}));
     if (!total || *total >= kMaxExactTokens) {
         return std::nullopt;
     }
-    const auto id = record_id_text(member(value, "id"));
+    const auto id = record_id_text(member_at(value, {"id"}));
     if (!id) {
         return std::nullopt;
     }
-    auto time = json_exact_i64(member(*carrier, "timestamp"));
+    auto time = json_exact_i64(member_at(*carrier, {"timestamp"}));
     if (!time) {
-        time = rfc3339_member(member(value, "timestamp"));
+        time = rfc3339_member(member_at(value, {"timestamp"}));
     }
     if (!time) {
         return std::nullopt;
@@ -265,7 +255,7 @@ Records parse_pi_line(const nlohmann::json& value) {
         if (!has_member(usage, part)) {
             continue;
         }
-        const auto count = json_exact_u64(member(usage, part));
+        const auto count = json_exact_u64(member_at(usage, {part}));
         if (!count || *count > *total) {
             return std::nullopt;
         }
@@ -277,7 +267,7 @@ Records parse_pi_line(const nlohmann::json& value) {
 }
 
 Records parse_muse_line(const nlohmann::json& value) {
-    const auto& children = member(value, "children");
+    const auto& children = member_at(value, {"children"});
     bool is_usage_event = false;
     if (!children.is_array()) {
         auto record = parse_muse_event(value, is_usage_event);
@@ -294,7 +284,7 @@ Records parse_muse_line(const nlohmann::json& value) {
     }
     std::vector<LocalUsageRecord> records;
     for (const auto& child : children) {
-        const auto& text = member(child, "record_json");
+        const auto& text = member_at(child, {"record_json"});
         if (!text.is_string()) {
             return std::nullopt;
         }

@@ -1,4 +1,5 @@
 #include "additional/local/jetbrains.h"
+#include "additional/mappers/rules.h"
 
 #include "additional/local/usage_scan.h"
 #include "support/bounded_read.h"
@@ -63,7 +64,6 @@ constexpr std::array<std::string_view, 17> kProductPrefixes{
 constexpr std::size_t kMaxSettingsEntries = 200;
 constexpr std::size_t kMaxQuotaFileBytes = 1024 * 1024;
 constexpr std::int64_t kMaxQuotaAgeMs = 86'400'000;
-constexpr double kMaxExactNumber = 9'007'199'254'740'991.0;
 
 std::unexpected<std::string> failure(std::string_view message) {
     return std::unexpected(std::string(message));
@@ -210,15 +210,6 @@ std::expected<SavedQuota, std::string> read_quota_xml(std::string_view text) {
     return saved;
 }
 
-const nlohmann::json& member(const nlohmann::json& object, std::string_view name) {
-    static const nlohmann::json null;
-    if (!object.is_object()) {
-        return null;
-    }
-    const auto found = object.find(name);
-    return found == object.end() ? null : *found;
-}
-
 } // namespace
 
 std::expected<AdditionalSnapshot, std::string> read_jetbrains_quota(const ProviderSpec& spec,
@@ -294,20 +285,19 @@ std::expected<AdditionalSnapshot, std::string> read_jetbrains_quota(const Provid
     if (!saved->quota_info) {
         return failure(kNoQuotaInfoMessage);
     }
-    const auto& current = member(*saved->quota_info, "current");
-    if (!current.is_number() || !std::isfinite(current.get<double>()) ||
-        current.get<double>() < 0.0 || current.get<double>() > kMaxExactNumber) {
+    const auto& current = member_at(*saved->quota_info, {"current"});
+    if (!current.is_number() || !passes_count(current.get<double>())) {
         return failure(kNoUsageMessage);
     }
-    const auto& maximum = member(*saved->quota_info, "maximum");
-    if (!maximum.is_number() || !(maximum.get<double>() > 0.0) ||
-        maximum.get<double>() > kMaxExactNumber) {
+    const auto& maximum = member_at(*saved->quota_info, {"maximum"});
+    if (!maximum.is_number() || !passes_count(maximum.get<double>()) ||
+        !(maximum.get<double>() > 0.0)) {
         return failure(kNoAllowanceMessage);
     }
-    const auto& until = member(*saved->quota_info, "until");
+    const auto& until = member_at(*saved->quota_info, {"until"});
     const nlohmann::json* reset_text = &until;
     if (!until.is_string() && saved->next_refill) {
-        reset_text = &member(*saved->next_refill, "next");
+        reset_text = &member_at(*saved->next_refill, {"next"});
     }
     std::optional<std::int64_t> reset_at;
     if (reset_text->is_string()) {

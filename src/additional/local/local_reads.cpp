@@ -2,6 +2,7 @@
 
 #include "additional/cli/byteplus.h"
 #include "additional/cli/qoder.h"
+#include "additional/local/cline_kiro.h"
 #include "additional/local/history_readers.h"
 #include "additional/local/jetbrains.h"
 #include "additional/mappers/usage_mappers.h"
@@ -36,8 +37,8 @@ constexpr std::array<CliReaderRow, 2> kCliReaders{{
 
 constexpr std::array<QuotaReaderRow, 3> kQuotaReaders{{
     {"jetbrains", read_jetbrains_quota},
-    {"cline", nullptr},
-    {"kiro", nullptr},
+    {"cline", read_cline_usage},
+    {"kiro", read_kiro_quota},
 }};
 
 constexpr std::array<HistoryReaderRow, 4> kHistoryReaders{{
