@@ -57,28 +57,6 @@ fs::path xdg_data_folder(const CliSearchContext& context) {
     return root_or_home(context, "XDG_DATA_HOME", ".local/share");
 }
 
-// The absolute pieces of PATH, in order. Empty and relative pieces would mean "the working
-// folder", which is nobody's install location.
-std::vector<fs::path> path_entries(const CliSearchContext& context) {
-    std::vector<fs::path> entries;
-    auto value = env_get(context.env, "PATH");
-    if (!value) {
-        return entries;
-    }
-    std::string_view rest = *value;
-    for (;;) {
-        auto colon = rest.find(':');
-        auto piece = rest.substr(0, colon);
-        if (!piece.empty() && piece.front() == '/') {
-            entries.emplace_back(piece);
-        }
-        if (colon == std::string_view::npos) {
-            return entries;
-        }
-        rest.remove_prefix(colon + 1);
-    }
-}
-
 bool is_regular_file_followed(const fs::path& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
@@ -173,7 +151,7 @@ std::optional<fs::path> first_claude_in(const std::vector<fs::path>& folders) {
 }
 
 std::vector<fs::path> codex_bin_folders(const CliSearchContext& context) {
-    std::vector<fs::path> folders = path_entries(context);
+    std::vector<fs::path> folders = cli_path_folders(context);
     if (context.home) {
         const fs::path& home = *context.home;
         for (const char* folder :
@@ -244,6 +222,30 @@ std::vector<fs::path> package_folders_near(const fs::path& bin_folder) {
 
 } // namespace
 
+std::vector<fs::path> cli_path_folders(const CliSearchContext& context) {
+    std::vector<fs::path> entries;
+    auto value = env_get(context.env, "PATH");
+    if (!value) {
+        return entries;
+    }
+    std::string_view rest = *value;
+    for (;;) {
+        auto colon = rest.find(':');
+        auto piece = rest.substr(0, colon);
+        if (!piece.empty() && piece.front() == '/') {
+            entries.emplace_back(piece);
+        }
+        if (colon == std::string_view::npos) {
+            return entries;
+        }
+        rest.remove_prefix(colon + 1);
+    }
+}
+
+std::vector<fs::path> cli_system_bin_folders(const CliSearchContext& context) {
+    return {context.system_root / kLinuxbrewBin, context.system_root / kUsrLocalBin};
+}
+
 CliSearchContext CliSearchContext::of_this_process() {
     CliSearchContext context;
     context.env = environment_snapshot();
@@ -262,14 +264,14 @@ std::vector<CodexPlatformPackage> codex_platform_packages() {
 }
 
 std::optional<fs::path> find_claude_cli(const CliSearchContext& context) {
-    std::vector<fs::path> folders = path_entries(context);
+    std::vector<fs::path> folders = cli_path_folders(context);
     if (context.home) {
         for (const char* folder : {".local/bin", ".bun/bin", "bin"}) {
             folders.push_back(*context.home / folder);
         }
     }
-    for (std::string_view folder : {kLinuxbrewBin, kUsrLocalBin}) {
-        folders.push_back(context.system_root / folder);
+    for (auto& folder : cli_system_bin_folders(context)) {
+        folders.push_back(std::move(folder));
     }
     return first_claude_in(folders);
 }

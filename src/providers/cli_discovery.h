@@ -35,6 +35,14 @@ struct CliSearchContext {
     static CliSearchContext of_this_process();
 };
 
+// The absolute pieces of PATH, in order. Empty and relative pieces would mean "the working
+// folder", which is nobody's install location, so they are left out.
+std::vector<std::filesystem::path> cli_path_folders(const CliSearchContext& context);
+
+// The system-wide bin folders where tools are installed outside PATH: Homebrew on Linux
+// ("/home/linuxbrew/.linuxbrew/bin") and "/usr/local/bin", below the context's system root.
+std::vector<std::filesystem::path> cli_system_bin_folders(const CliSearchContext& context);
+
 // One platform build inside a Codex npm package: the target triple of its vendor folder and
 // the name of the npm package that carries it.
 struct CodexPlatformPackage {

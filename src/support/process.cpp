@@ -200,6 +200,25 @@ bool ChildProcess::write_stdin(std::string_view data, SteadyInstant deadline) {
     return true;
 }
 
+std::expected<bool, std::string> ChildProcess::await_exit(SteadyInstant deadline) const {
+    int timeout = poll_timeout(deadline);
+    if (timeout == 0) {
+        return false;
+    }
+    if (pidfd_) {
+        pollfd exited{pidfd_.get(), POLLIN, 0};
+        if (::poll(&exited, 1, timeout) < 0 && errno != EINTR) {
+            return std::unexpected(
+                fmt::format("Waiting for child process {} failed: {}", pid_, errno_text(errno)));
+        }
+    } else {
+        // No pidfd (a kernel or sandbox that refuses pidfd_open): look again shortly.
+        int nap = timeout < 0 ? 10 : std::min(timeout, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(nap));
+    }
+    return true;
+}
+
 std::expected<std::optional<int>, std::string> ChildProcess::wait_until(SteadyInstant deadline) {
     if (status_) {
         return status_;
@@ -226,20 +245,43 @@ std::expected<std::optional<int>, std::string> ChildProcess::wait_until(SteadyIn
             return std::unexpected(
                 fmt::format("Waiting for child process {} failed: {}", pid_, errno_text(error)));
         }
-        int timeout = poll_timeout(deadline);
-        if (timeout == 0) {
+        auto waited = await_exit(deadline);
+        if (!waited) {
+            return std::unexpected(std::move(waited.error()));
+        }
+        if (!*waited) {
             return std::optional<int>();
         }
-        if (pidfd_) {
-            pollfd exited{pidfd_.get(), POLLIN, 0};
-            if (::poll(&exited, 1, timeout) < 0 && errno != EINTR) {
-                return std::unexpected(fmt::format("Waiting for child process {} failed: {}", pid_,
-                                                   errno_text(errno)));
+    }
+}
+
+std::expected<std::optional<int>, std::string>
+ChildProcess::wait_exit_until(SteadyInstant deadline) {
+    if (status_) {
+        return status_;
+    }
+    if (pid_ <= 0 || lost_) {
+        return std::unexpected(std::string("There is no child process to wait for."));
+    }
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+            if (errno == EINTR) {
+                continue;
             }
-        } else {
-            // No pidfd (a kernel or sandbox that refuses pidfd_open): look again shortly.
-            int nap = timeout < 0 ? 10 : std::min(timeout, 10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(nap));
+            return std::unexpected(
+                fmt::format("Waiting for child process {} failed: {}", pid_, errno_text(errno)));
+        }
+        if (info.si_pid == pid_) {
+            return info.si_code == CLD_EXITED ? W_EXITCODE(info.si_status, 0)
+                                              : W_EXITCODE(0, info.si_status);
+        }
+        auto waited = await_exit(deadline);
+        if (!waited) {
+            return std::unexpected(std::move(waited.error()));
+        }
+        if (!*waited) {
+            return std::optional<int>();
         }
     }
 }

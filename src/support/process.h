@@ -69,6 +69,11 @@ public:
     // else; it is never confused with a time-out.
     std::expected<std::optional<int>, std::string> wait_until(SteadyInstant deadline);
 
+    // Waits until the child exits or `deadline` passes, like wait_until, but leaves the child
+    // unreaped: its pid, and so its process group id, stay reserved, so kill_group can still
+    // end what the child left in its group. The value is the wait status, none on time-out.
+    std::expected<std::optional<int>, std::string> wait_exit_until(SteadyInstant deadline);
+
     // SIGKILL to the child itself. No effect once it has been reaped (its pid may be reused).
     void kill();
     // SIGKILL to the child's whole process group when it was spawned with one of its own.
@@ -79,6 +84,8 @@ private:
     friend std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions&);
     ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd in, UniqueFd out, UniqueFd err,
                  bool own_group) noexcept;
+    // Waits until the child may have changed state or `deadline` passes; false on time-out.
+    std::expected<bool, std::string> await_exit(SteadyInstant deadline) const;
     bool finished() const { return pid_ <= 0 || status_.has_value() || lost_; }
     void end() noexcept;
 

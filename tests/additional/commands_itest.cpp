@@ -294,13 +294,14 @@ TEST_F(AdditionalCommands, ForgetRemovesTheCredentialCooldownAndReading) {
 
 TEST_F(AdditionalCommands, ProvidersNotReadOverHttpReachTheirReaders) {
     ProviderSpec cli;
-    cli.id = "qoder";
-    cli.name = "Qoder";
+    // Ids of the catalog sources that have no reader in the tables.
+    cli.id = "cli-tool";
+    cli.name = "Tool";
     cli.state = "ready";
     cli.source = "cli";
     ProviderSpec local = cli;
-    local.id = "kiro";
-    local.name = "Kiro";
+    local.id = "local-tool";
+    local.name = "Local tool";
     local.source = "local";
     ProviderSpec research = cli;
     research.id = "duckai";
@@ -310,20 +311,20 @@ TEST_F(AdditionalCommands, ProvidersNotReadOverHttpReachTheirReaders) {
     add_spec(local);
     add_spec(research);
 
-    EXPECT_EQ(refresh(false, "qoder").error().message, kNoCliReaderMessage);
-    EXPECT_EQ(refresh(false, "kiro").error().message, kNoLocalReaderMessage);
+    EXPECT_EQ(refresh(false, "cli-tool").error().message, kNoCliReaderMessage);
+    EXPECT_EQ(refresh(false, "local-tool").error().message, kNoLocalReaderMessage);
     EXPECT_EQ(refresh(false, "duckai").error().message, kProviderUnderReviewMessage);
     EXPECT_EQ(refresh(false, "nope").error().message, unknown_additional_provider_message);
 
     std::optional<platform::CallbackChannel> channel = ready();
-    EXPECT_EQ(connect_additional_provider(service(), "kiro", "ignored", std::nullopt, channel)
+    EXPECT_EQ(connect_additional_provider(service(), "local-tool", "ignored", std::nullopt, channel)
                   .error()
                   .message,
               kNoLocalReaderMessage);
     EXPECT_TRUE(page_->messages().empty());
     // Providers of every state can be forgotten; a local one has no credential to remove.
     EXPECT_TRUE(forget(true, "duckai"));
-    EXPECT_TRUE(forget(true, "kiro"));
+    EXPECT_TRUE(forget(true, "local-tool"));
 }
 
 } // namespace

@@ -195,11 +195,12 @@ TEST_F(DriverCommands, ConnectRefreshRateLimitAndForget) {
 
 TEST_F(DriverCommands, ALocalProviderReachesItsReaderAndAnUnconfirmedConnectSavesNothing) {
     auto driver = start_driver();
+    // The temporary home folder holds no Kiro state.
     driver.send(request(1, "refresh_additional_provider", R"({"providerId":"kiro"})"));
     auto lines = read_lines(driver, 2);
     EXPECT_EQ(lines[0], nlohmann::json::parse(
                             R"({"id":1,"ok":false,"error":{"code":"unavailable","lastSnapshot":)"
-                            R"(null,"message":"This local provider has no usage reader.",)"
+                            R"(null,"message":"No readable Kiro IDE state was found.",)"
                             R"("retryAt":null}})"));
     EXPECT_EQ(lines[1].dump(), kUsageWakeLine);
 

@@ -3,6 +3,8 @@
 // Helpers shared by the Claude Code sign-in tests: credential documents, files with a given
 // mode, and environment variables set for one test.
 
+#include "fixtures/scoped_env.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -39,31 +41,5 @@ inline std::filesystem::path write_file_with_mode(const std::filesystem::path& p
     ::chmod(path.c_str(), mode);
     return path;
 }
-
-// Sets (or, with none, removes) an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-        if (const char* old = std::getenv(name_.c_str())) {
-            old_ = old;
-        }
-        apply(value);
-    }
-    ~ScopedEnv() { apply(old_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    void apply(const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name_.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 } // namespace tessaline::testing

@@ -311,7 +311,7 @@ TEST_F(HttpClientTls, TrustsOnlyCertificatesThatChainToItsRoots) {
     expect_trusted(make_client(provider_http_time_limit, server_.ca_certificate_file()), true);
 }
 
-TEST(HttpClientTls, AHandshakeThePeerResetsOrClosesGivesTheConnectionText) {
+TEST(HttpClientHandshake, AHandshakeThePeerResetsOrClosesGivesTheConnectionText) {
     using Ending = testing::BrokenHandshakeServer::Ending;
     const auto client = make_client(5s);
     for (const auto ending : {Ending::reset, Ending::close}) {

@@ -134,6 +134,10 @@ const nlohmann::json& answer_at(const UsageAnswers& answers, std::string_view ke
     return member_at(found->second, members);
 }
 
+bool is_json_text(const nlohmann::json& value, std::string_view text) {
+    return value.is_string() && value.get_ref<const std::string&>() == text;
+}
+
 std::optional<double> read_number(const nlohmann::json& value) {
     if (value.is_number_unsigned()) {
         return static_cast<double>(value.get<std::uint64_t>());

@@ -50,6 +50,9 @@ const nlohmann::json& member_at(const nlohmann::json& value,
 const nlohmann::json& answer_at(const UsageAnswers& answers, std::string_view key,
                                 std::initializer_list<std::string_view> members = {});
 
+// Whether `value` is a string equal to `text`.
+bool is_json_text(const nlohmann::json& value, std::string_view text);
+
 // ---- Numbers -------------------------------------------------------------------------------
 
 inline constexpr std::string_view kUsdCurrency = "USD";

@@ -1,5 +1,8 @@
 #include "additional/mappers/usage_mappers.h"
 
+#include "additional/cli/byteplus.h"
+#include "additional/cli/qoder.h"
+
 #include <array>
 #include <utility>
 
@@ -19,9 +22,9 @@ constexpr std::array<UsageMapperRow, 35> kUsageMappers{{
     {"gemini", without_clock<map_gemini_usage>},
     {"warp", map_warp_usage},
     {"perplexity", without_clock<map_perplexity_usage>},
-    {"qoder", nullptr},
+    {"qoder", without_clock<map_qoder_usage>},
     {"fireworks", without_clock<map_fireworks_usage>},
-    {"byteplus", nullptr},
+    {"byteplus", without_clock<map_byteplus_usage>},
     {"windsurf", without_clock<map_windsurf_usage>},
     {"devin", without_clock<map_windsurf_usage>},
     {"opencode", without_clock<map_opencode_usage>},

@@ -1,0 +1,159 @@
+#include "additional/cli/cli_runner.h"
+
+#include "additional/cli/channel.h"
+#include "support/bounded_read.h"
+#include "support/json.h"
+#include "support/unique_fd.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace tessaline {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kNoUsageStreamMessage = "The provider returned no usage stream.";
+constexpr std::string_view kCommandTimedOutMessage = "The provider usage command timed out.";
+constexpr std::string_view kStreamUnreadableMessage =
+    "The provider usage stream could not be read.";
+constexpr std::string_view kStreamTooLargeMessage =
+    "The provider usage stream exceeds the read limit.";
+constexpr std::string_view kExitUnclearMessage = "The provider usage reader did not exit cleanly.";
+constexpr std::string_view kNotFinishedMessage = "The provider usage reader did not finish.";
+constexpr std::string_view kToolFailedMessage =
+    "The provider usage reader failed. Open its CLI and check your sign-in.";
+constexpr std::string_view kUnsupportedFormatMessage =
+    "The provider CLI returned an unsupported usage format.";
+
+using OutputMessage = std::expected<std::string, std::error_code>;
+
+bool is_regular_file_followed(const fs::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::unexpected<std::string> failure(std::string_view message) {
+    return std::unexpected(std::string(message));
+}
+
+} // namespace
+
+std::optional<fs::path> find_cli(const CliSearchContext& context,
+                                 std::initializer_list<std::string_view> names,
+                                 const std::array<std::string_view, 2>& home_folders) {
+    std::vector<fs::path> folders = cli_path_folders(context);
+    for (auto& folder : cli_system_bin_folders(context)) {
+        folders.push_back(std::move(folder));
+    }
+    if (context.home) {
+        for (std::string_view folder : home_folders) {
+            folders.push_back(*context.home / folder);
+        }
+    }
+    for (const fs::path& folder : folders) {
+        for (std::string_view name : names) {
+            fs::path candidate = folder / name;
+            if (is_regular_file_followed(candidate)) {
+                return candidate;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+fs::path cli_working_folder(const CliSearchContext& context) {
+    if (auto value = env_get(context.env, "TMPDIR"); value && fs::path(*value).is_absolute()) {
+        return fs::path(*value);
+    }
+    return "/tmp";
+}
+
+std::expected<ChildProcess, std::string> spawn_usage_reader(SpawnOptions options) {
+    options.new_process_group = true;
+    options.pipe_stdout = true;
+    options.pipe_stderr = false;
+    auto child = spawn_process(options);
+    if (!child) {
+        return failure(kCliStartFailedMessage);
+    }
+    return std::move(*child);
+}
+
+void stop_cli_run(ChildProcess& child) {
+    child.kill_group();
+    child.kill();
+    child.close_stdin();
+    (void)child.wait_until(SteadyInstant::max());
+}
+
+StopCliRunAtEnd::~StopCliRunAtEnd() {
+    stop_cli_run(child_);
+    UniqueFd out = child_.take_stdout();
+    UniqueFd err = child_.take_stderr();
+}
+
+std::expected<nlohmann::json, std::string> run_cli_json(const CliSearchContext& context,
+                                                        const fs::path& program,
+                                                        const std::array<std::string, 4>& args,
+                                                        const CliRunLimits& limits) {
+    SpawnOptions options;
+    options.program = program;
+    options.args.assign(args.begin(), args.end());
+    options.env = context.env;
+    env_set(options.env, "ARKCLI_NO_UPDATE_NOTIFIER", "1");
+    env_set(options.env, "ARKCLI_CALLER_TYPE", "ai_agent");
+    env_set(options.env, "ARKCLI_CALLER_NAME", "tessaline");
+    env_set(options.env, "ARKCLI_SKILL_NAME", "arkcli-usage");
+    options.cwd = cli_working_folder(context);
+    auto started = spawn_usage_reader(std::move(options));
+    if (!started) {
+        return std::unexpected(std::move(started.error()));
+    }
+    ChildProcess& child = *started;
+    StopCliRunAtEnd stop(child);
+
+    UniqueFd output = child.take_stdout();
+    if (!output) {
+        return failure(kNoUsageStreamMessage);
+    }
+    auto [sender, receiver] = Channel<OutputMessage>::open(1);
+    std::thread([fd = std::move(output), sender = std::move(sender)]() mutable {
+        auto bytes = read_to_end_limited(fd.get(), kMaxCliOutputBytes + 1);
+        fd.reset();
+        (void)sender.send(std::move(bytes));
+    }).detach();
+
+    auto message = receiver.receive_until(std::chrono::steady_clock::now() + limits.output_wait);
+    if (!message) {
+        return failure(kCommandTimedOutMessage);
+    }
+    if (!*message) {
+        return failure(kStreamUnreadableMessage);
+    }
+    const std::string& bytes = **message;
+    if (bytes.size() > kMaxCliOutputBytes) {
+        return failure(kStreamTooLargeMessage);
+    }
+    auto status = child.wait_exit_until(std::chrono::steady_clock::now() + limits.exit_wait);
+    if (!status) {
+        return failure(kExitUnclearMessage);
+    }
+    if (!*status) {
+        return failure(kNotFinishedMessage);
+    }
+    if (!WIFEXITED(**status) || WEXITSTATUS(**status) != 0) {
+        return failure(kToolFailedMessage);
+    }
+    auto value = parse_json(bytes);
+    if (!value) {
+        return failure(kUnsupportedFormatMessage);
+    }
+    return std::move(*value);
+}
+
+} // namespace tessaline

@@ -1,0 +1,76 @@
+#pragma once
+
+// Running a provider's own command-line tool to read its usage: finding the tool, starting it
+// in a process group of its own with its error output discarded, and ending every run so that
+// neither the tool nor anything it started outlives the read. For a tool that answers one JSON
+// document per call, the whole run: command line, environment, deadline, output cap, exit
+// status and JSON check, with a fixed message for each way it can fail.
+
+#include "providers/cli_discovery.h"
+#include "support/process.h"
+
+#include <array>
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace tessaline {
+
+inline constexpr std::string_view kCliStartFailedMessage =
+    "The provider usage reader could not start.";
+
+// How long a one-answer tool may take: for its output, then for its exit once the output ended.
+struct CliRunLimits {
+    std::chrono::milliseconds output_wait{20'000};
+    std::chrono::milliseconds exit_wait{1'000};
+};
+
+inline constexpr std::size_t kMaxCliOutputBytes = 1024 * 1024;
+
+// The first of `names` found, folder by folder (every name in a folder before the next folder):
+// the absolute PATH folders, the system bin folders, then `home_folders` in the home folder. A
+// candidate counts when it is a regular file, links followed; the execute permission is not
+// examined.
+std::optional<std::filesystem::path> find_cli(const CliSearchContext& context,
+                                              std::initializer_list<std::string_view> names,
+                                              const std::array<std::string_view, 2>& home_folders);
+
+// Where the tools run: $TMPDIR of the context when it is an absolute path, else "/tmp".
+std::filesystem::path cli_working_folder(const CliSearchContext& context);
+
+// Starts `options` (its program, arguments, environment, working folder and input set by the
+// caller) as the leader of a new process group, output piped, error output discarded.
+std::expected<ChildProcess, std::string> spawn_usage_reader(SpawnOptions options);
+
+// Ends a run: SIGKILL to its process group while the leader is unreaped, then to the leader,
+// closes its input and reaps it. Never fails.
+void stop_cli_run(ChildProcess& child);
+
+// Stops a run when dropped, on every way out of a read: stop_cli_run, then the pipe ends still
+// open are closed.
+class [[nodiscard]] StopCliRunAtEnd {
+public:
+    explicit StopCliRunAtEnd(ChildProcess& child) : child_(child) {}
+    StopCliRunAtEnd(const StopCliRunAtEnd&) = delete;
+    StopCliRunAtEnd& operator=(const StopCliRunAtEnd&) = delete;
+    ~StopCliRunAtEnd();
+
+private:
+    ChildProcess& child_;
+};
+
+// Runs the tool once with `args`, the context's environment plus the Ark CLI's caller settings,
+// no input, in the working folder; its whole output must be one JSON value and it must exit
+// with code 0.
+std::expected<nlohmann::json, std::string> run_cli_json(const CliSearchContext& context,
+                                                        const std::filesystem::path& program,
+                                                        const std::array<std::string, 4>& args,
+                                                        const CliRunLimits& limits = {});
+
+} // namespace tessaline

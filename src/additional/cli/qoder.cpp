@@ -1,0 +1,220 @@
+#include "additional/cli/qoder.h"
+
+#include "support/json.h"
+#include "support/line_reader.h"
+#include "support/unique_fd.h"
+#include "support/write_formatted.h"
+
+#include <algorithm>
+#include <array>
+#include <thread>
+#include <utility>
+
+namespace tessaline {
+
+namespace {
+
+constexpr std::string_view kNoQoderMessage =
+    "Install the official Qoder CLI and sign in there, then connect again.";
+constexpr std::string_view kNoInputMessage = "Qoder input is unavailable.";
+constexpr std::string_view kNoOutputMessage = "Qoder output is unavailable.";
+constexpr std::string_view kNotSentMessage = "Qoder's usage request could not be sent.";
+constexpr std::string_view kNoAnswerMessage =
+    "Qoder did not return usage in time. Open Qoder, sign in and retry.";
+constexpr std::string_view kInteractiveMessage =
+    "Qoder requested an interactive action. Open Qoder separately; Tessaline does not approve "
+    "tools or sign-in actions.";
+constexpr std::string_view kNotSuccessMessage =
+    "Qoder could not read account usage. Open Qoder and check its sign-in.";
+constexpr std::string_view kTooManyUnrelatedMessage =
+    "Qoder returned too many unrelated control messages.";
+constexpr std::string_view kUnreadableMessage = "Qoder's usage response could not be read.";
+constexpr std::string_view kTooLargeMessage = "Qoder's usage response exceeds the read limit.";
+constexpr std::string_view kUnsupportedMessage = "Qoder returned an unsupported usage response.";
+constexpr std::string_view kQoderNotice =
+    "Account quota reported by Qoder CLI's get_usage_info control request. No prompt is sent, "
+    "and session credits are not added to account usage. Qoder manages its own sign-in. No reset "
+    "time or dollar conversion is inferred.";
+
+constexpr std::size_t kOutputBudget = 1024 * 1024;
+constexpr std::size_t kMaxLineBytes = 256 * 1024;
+constexpr std::size_t kChannelSlots = 4;
+constexpr std::size_t kMaxUnrelatedMessages = 256;
+constexpr std::size_t kMaxUnitBytes = 32;
+
+// One output line of the tool: its JSON value, or why reading stopped or failed.
+using QoderControlMessage = std::expected<nlohmann::json, std::string>;
+using QoderChannel = Channel<QoderControlMessage>;
+
+std::unexpected<std::string> failure(std::string_view message) {
+    return std::unexpected(std::string(message));
+}
+
+bool is_blank(std::string_view line) {
+    return std::all_of(line.begin(), line.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+// Reads the tool's output lines within their limits and hands each over until the output
+// ends, a limit or read failure stops it, or nobody listens any more.
+void read_qoder_lines(UniqueFd output, QoderChannel::Sender sender) {
+    LineReader reader(output.get());
+    std::string line;
+    std::size_t budget = kOutputBudget;
+    for (;;) {
+        const auto got = reader.read_line(line, std::min(budget, kMaxLineBytes) + 1);
+        if (!got) {
+            (void)sender.send(failure(kUnreadableMessage));
+            return;
+        }
+        if (*got == 0) {
+            return;
+        }
+        if (*got > kMaxLineBytes || *got > budget) {
+            (void)sender.send(failure(kTooLargeMessage));
+            return;
+        }
+        budget -= *got;
+        if (is_blank(line)) {
+            continue;
+        }
+        auto value = parse_json(line);
+        const bool sent =
+            value ? sender.send(std::move(*value)) : sender.send(failure(kUnsupportedMessage));
+        if (!sent) {
+            return;
+        }
+    }
+}
+
+std::expected<nlohmann::json, std::string>
+send_qoder_control_request(ChildProcess& child, QoderChannel::Receiver& answers,
+                           std::string_view request_id, std::string_view operation) {
+    nlohmann::json request;
+    request["request"] = {{"subtype", operation}, {"type", operation}};
+    request["request_id"] = request_id;
+    request["type"] = "control_request";
+    if (!write_formatted(child, std::chrono::steady_clock::now() + kQoderAnswerWait, "{}\n",
+                         write_json_compact(request))) {
+        return failure(kNotSentMessage);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kQoderAnswerWait;
+    std::size_t unrelated = 0;
+    for (;;) {
+        auto message = answers.receive_until(deadline);
+        if (!message) {
+            return failure(kNoAnswerMessage);
+        }
+        if (!*message) {
+            return std::unexpected(std::move(message->error()));
+        }
+        const nlohmann::json& value = **message;
+        const auto& type = member_at(value, {"type"});
+        if (is_json_text(type, "control_request")) {
+            return failure(kInteractiveMessage);
+        }
+        if (is_json_text(type, "control_response") &&
+            is_json_text(member_at(value, {"response", "request_id"}), request_id)) {
+            if (!is_json_text(member_at(value, {"response", "subtype"}), "success")) {
+                return failure(kNotSuccessMessage);
+            }
+            return member_at(value, {"response", "response"});
+        }
+        if (++unrelated >= kMaxUnrelatedMessages) {
+            return failure(kTooManyUnrelatedMessage);
+        }
+    }
+}
+
+struct Bucket {
+    std::string_view key;
+    std::string_view label;
+    std::string_view total_key;
+};
+
+constexpr std::array<Bucket, 3> kBuckets{{
+    {"userQuota", "Plan allowance", "total"},
+    {"addOnQuota", "Add-on allowance", "total"},
+    {"orgResourcePackage", "Organization allowance", "cap"},
+}};
+
+} // namespace
+
+std::expected<nlohmann::json, std::string> read_qoder_usage(const CliSearchContext& tools) {
+    const auto program = find_cli(tools, {"qodercli", "qoder"}, {".local/bin", ".qoder/bin"});
+    if (!program) {
+        return failure(kNoQoderMessage);
+    }
+    SpawnOptions options;
+    options.program = *program;
+    options.args = {"--print",
+                    "--output-format",
+                    "stream-json",
+                    "--input-format",
+                    "stream-json",
+                    "--no-session-persistence",
+                    "--setting-sources",
+                    "",
+                    "--strict-mcp-config",
+                    "--disable-builtin-skills"};
+    options.env = tools.env;
+    options.cwd = cli_working_folder(tools);
+    options.pipe_stdin = true;
+    auto started = spawn_usage_reader(std::move(options));
+    if (!started) {
+        return std::unexpected(std::move(started.error()));
+    }
+    ChildProcess& child = *started;
+    StopCliRunAtEnd stop(child);
+
+    if (child.stdin_fd() < 0) {
+        return failure(kNoInputMessage);
+    }
+    UniqueFd output = child.take_stdout();
+    if (!output) {
+        return failure(kNoOutputMessage);
+    }
+    auto [sender, receiver] = QoderChannel::open(kChannelSlots);
+    std::thread(read_qoder_lines, std::move(output), std::move(sender)).detach();
+
+    auto initialized = send_qoder_control_request(child, receiver, "tessaline-init", "initialize");
+    if (!initialized) {
+        return initialized;
+    }
+    return send_qoder_control_request(child, receiver, "tessaline-usage", "get_usage_info");
+}
+
+MappedUsage map_qoder_usage(const UsageAnswers& answers) {
+    MappedUsage usage;
+    const auto& quota = answer_at(answers, "quota", {"usage"});
+    usage.plan = display_text(member_at(quota, {"userType"}));
+    for (const Bucket& bucket : kBuckets) {
+        const auto& values = member_at(quota, {bucket.key});
+        const auto& available = member_at(values, {"available"});
+        if (available.is_boolean() && !available.get<bool>()) {
+            continue;
+        }
+        const auto used = read_count(member_at(values, {"used"}));
+        const auto total = read_count(member_at(values, {bucket.total_key}));
+        if (used && total) {
+            if (const auto percent = usage_percentage(*used, *total)) {
+                usage.metrics.push_back(Metric{.label = std::string(bucket.label),
+                                               .used_percent = *percent,
+                                               .reset_at = std::nullopt,
+                                               .period_minutes = std::nullopt});
+            }
+        }
+        const auto unit = display_text(member_at(values, {"unit"}));
+        if (!unit || unit->size() > kMaxUnitBytes) {
+            continue;
+        }
+        const auto remaining = read_count(member_at(values, {"remaining"}));
+        append_amount(usage,
+                      amount_row(std::string(bucket.label) + " remaining", remaining.has_value(),
+                                 *unit, remaining.value_or(0.0), std::nullopt));
+    }
+    usage.notice = std::string(kQoderNotice);
+    return usage;
+}
+
+} // namespace tessaline

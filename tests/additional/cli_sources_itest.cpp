@@ -1,0 +1,471 @@
+// BytePlus Ark and Qoder read through fake command-line tools that the tests build and put
+// first on the search path: what the tools are given, how each way of failing reads, and that
+// nothing a tool started outlives the read.
+
+#include "additional/additional_test_support.h"
+#include "additional/cli/byteplus.h"
+#include "additional/cli/cli_runner.h"
+#include "additional/cli/qoder.h"
+#include "additional/local/local_reads.h"
+#include "additional/local_test_support.h"
+#include "fixtures/adopted_children.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+namespace tessaline {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::write_file;
+
+constexpr std::string_view kFakeTool = TESSALINE_FAKE_BIN_DIR "/usage_cli";
+
+const nlohmann::json kPlan = {
+    {"viewer", {{"tenant", "byteplus"}}},
+    {"items",
+     {{{"subscribed", true},
+       {"product", "coding-plan"},
+       {"error", ""},
+       {"periods",
+        {{{"label", "weekly"}, {"percent", "42.5"}, {"reset_at", "2026-12-01T08:00:00+08:00"}},
+         {{"label", "daily"}, {"percent", 10}},
+         {{"label", "session"}, {"percent", 100.5}}}}},
+      {{"subscribed", true},
+       {"product", "coding-plan-team"},
+       {"periods", {{{"label", "weekly"}, {"percent", 7}}}}}}}};
+
+class CliSourcesTest : public testing::AdditionalServiceTest {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+
+    void SetUp() override {
+        fs::create_directories(bin());
+        fs::create_directories(tmp());
+        tools_.env = {"PATH=" + bin().string() + ":/usr/bin:/bin",
+                      "HOME=" + (dir_.path() / "home").string(), "TMPDIR=" + tmp().string(),
+                      "FAKE_USAGE_CLI_SCENARIO=" + (dir_.path() / "scenario.json").string(),
+                      "LANG=C"};
+        tools_.home = dir_.path() / "home";
+        tools_.system_root = dir_.path() / "root";
+    }
+
+    fs::path bin() const { return dir_.path() / "bin"; }
+    fs::path tmp() const { return dir_.path() / "tmp"; }
+    fs::path log_file() const { return dir_.path() / "log.jsonl"; }
+    fs::path input_log() const { return dir_.path() / "input.log"; }
+
+    void install(const std::string& name) const {
+        fs::create_symlink(std::string(kFakeTool), bin() / name);
+    }
+
+    void scenario(nlohmann::json value) const {
+        value["log"] = log_file().string();
+        if (value.contains("conversation")) {
+            value["conversation"]["input_log"] = input_log().string();
+        }
+        write_file(dir_.path() / "scenario.json", value.dump());
+    }
+
+    // The logged runs (lines with "argv"), and the other log lines.
+    std::vector<nlohmann::json> log_lines(std::string_view with) const {
+        std::vector<nlohmann::json> lines;
+        std::ifstream in(log_file());
+        for (std::string line; std::getline(in, line);) {
+            auto value = nlohmann::json::parse(line);
+            if (value.contains(with)) {
+                lines.push_back(std::move(value));
+            }
+        }
+        return lines;
+    }
+
+    AdditionalResult read(const std::string& id, const std::string& name) {
+        return read_local_or_cli_usage(service(), testing::reader_spec(id, name, "cli"), tools_);
+    }
+
+    CliSearchContext tools_;
+};
+
+std::vector<std::string> sorted(std::vector<std::string> values) {
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+// ---- BytePlus Ark ----------------------------------------------------------------------------
+
+class BytePlusTest : public CliSourcesTest {
+protected:
+    void SetUp() override {
+        CliSourcesTest::SetUp();
+        install("arkcli");
+    }
+
+    void commands(nlohmann::json usage, nlohmann::json auth = {{"out", R"({"logged_in":true})"}}) {
+        scenario({{"commands", {{"auth", std::move(auth)}, {"usage", std::move(usage)}}}});
+    }
+};
+
+TEST_F(BytePlusTest, ToolGetsItsArgumentsEnvironmentFolderAndNoInput) {
+    commands({{"out", kPlan.dump()}});
+    auto result = read("byteplus", "BytePlus Coding Plan");
+    ASSERT_TRUE(result) << result.error().message;
+    ASSERT_EQ(result->metrics.size(), 2u);
+    EXPECT_EQ(result->metrics[0].label, "Personal \u00b7 Weekly");
+    EXPECT_EQ(result->metrics[0].used_percent, 42.5);
+    EXPECT_EQ(result->metrics[0].reset_at, 1'796'083'200'000);
+    EXPECT_EQ(result->metrics[1].label, "Team seat \u00b7 Weekly");
+    EXPECT_FALSE(result->metrics[1].reset_at);
+    EXPECT_TRUE(result->warning) << "the 100.5 % window is left out with a warning";
+    EXPECT_TRUE(result->notice->starts_with("BytePlus Coding Plan quota from the active Ark CLI"));
+
+    const auto runs = log_lines("argv");
+    ASSERT_EQ(runs.size(), 2u);
+    const std::vector<std::vector<std::string>> expected_args{
+        {"auth", "status", "--format", "json"}, {"usage", "plan", "--format", "json"}};
+    auto expected_env = tools_.env;
+    for (const char* entry : {"ARKCLI_NO_UPDATE_NOTIFIER=1", "ARKCLI_CALLER_TYPE=ai_agent",
+                              "ARKCLI_CALLER_NAME=tessaline", "ARKCLI_SKILL_NAME=arkcli-usage"}) {
+        expected_env.emplace_back(entry);
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        auto argv = runs[i]["argv"].get<std::vector<std::string>>();
+        EXPECT_EQ(argv.at(0), (bin() / "arkcli").string());
+        EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()), expected_args[i]);
+        EXPECT_EQ(sorted(runs[i]["env"].get<std::vector<std::string>>()), sorted(expected_env));
+        EXPECT_EQ(runs[i]["cwd"], tmp().string());
+        EXPECT_EQ(runs[i]["stdin"], "");
+    }
+}
+
+TEST_F(BytePlusTest, InheritedCallerSettingsAreReplaced) {
+    tools_.env.emplace_back("ARKCLI_CALLER_NAME=someone");
+    commands({{"out", kPlan.dump()}});
+    ASSERT_TRUE(read("byteplus", "BytePlus"));
+    const auto env = log_lines("argv").at(0)["env"].get<std::vector<std::string>>();
+    EXPECT_EQ(std::count(env.begin(), env.end(), "ARKCLI_CALLER_NAME=tessaline"), 1);
+    EXPECT_EQ(std::count(env.begin(), env.end(), "ARKCLI_CALLER_NAME=someone"), 0);
+}
+
+TEST_F(BytePlusTest, SignedOutAnswerNeverRunsTheUsageCommand) {
+    for (const char* status : {R"({"logged_in":"true"})", R"({"logged_in":false})", "[]"}) {
+        SCOPED_TRACE(status);
+        fs::remove(log_file());
+        commands({{"out", kPlan.dump()}}, {{"out", status}});
+        EXPECT_EQ(read("byteplus", "BytePlus").error().message,
+                  "Sign in using the BytePlus Ark CLI, then reconnect. Tessaline does not start a "
+                  "login flow.");
+        EXPECT_EQ(log_lines("argv").size(), 1u);
+    }
+}
+
+TEST_F(BytePlusTest, EachWayOfFailingHasItsText) {
+    struct Case {
+        std::string name;
+        nlohmann::json usage;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"exit 1",
+         {{"out", kPlan.dump()}, {"exit", 1}},
+         "The provider usage reader failed. Open its CLI and check your sign-in."},
+        {"silence", nlohmann::json::object(),
+         "The provider CLI returned an unsupported usage format."},
+        {"two documents",
+         {{"out", "{} {}"}},
+         "The provider CLI returned an unsupported usage format."},
+        {"past the cap",
+         {{"out_bytes", kMaxCliOutputBytes + 1}},
+         "The provider usage stream exceeds the read limit."},
+        {"output closed, tool still running",
+         {{"out", "{}"}, {"close_and_sleep", 10'000}},
+         "The provider usage reader did not finish."},
+        {"other tenant",
+         {{"out", R"({"viewer":{"tenant":"BytePlus"},"items":[]})"}},
+         "The provider returned no supported usage or balance data. No values were invented."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        commands(c.usage);
+        auto result = read("byteplus", "BytePlus");
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message, c.message);
+        EXPECT_EQ(result.error().code, ErrorCode::Unavailable);
+    }
+}
+
+TEST_F(BytePlusTest, OutputOfExactlyTheCapIsRead) {
+    commands({{"json_bytes", kMaxCliOutputBytes}});
+    auto value = run_cli_json(tools_, bin() / "arkcli", {"usage", "plan", "--format", "json"});
+    ASSERT_TRUE(value) << value.error();
+    EXPECT_EQ(value->get_ref<const std::string&>().size(), kMaxCliOutputBytes - 2);
+}
+
+TEST_F(BytePlusTest, ToolThatNeverEndsItsOutputTimesOut) {
+    commands({{"out", "{"}, {"sleep", 30'000}});
+    auto value = run_cli_json(tools_, bin() / "arkcli", {"usage", "plan", "--format", "json"},
+                              {.output_wait = std::chrono::milliseconds(300)});
+    EXPECT_EQ(value.error(), "The provider usage command timed out.");
+    const pid_t pid = log_lines("argv").at(0)["pid"].get<pid_t>();
+    EXPECT_EQ(::kill(pid, 0), -1) << "the tool is killed and reaped";
+}
+
+TEST_F(BytePlusTest, BackgroundChildOfTheToolIsGoneAfterASuccessfulRead) {
+    commands({{"out", kPlan.dump()}, {"background", true}});
+    ASSERT_TRUE(read("byteplus", "BytePlus"));
+    const auto helpers = log_lines("grandchild");
+    ASSERT_EQ(helpers.size(), 1u);
+    const auto status =
+        testing::reap_adopted(helpers[0]["grandchild"].get<pid_t>(), std::chrono::seconds(10));
+    ASSERT_TRUE(status) << "the background child is still running";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+}
+
+TEST_F(BytePlusTest, ToolIsLookedForOnlyWhereItIsInstalled) {
+    fs::remove(bin() / "arkcli");
+    EXPECT_EQ(read("byteplus", "BytePlus").error().message,
+              "Install the official BytePlus Ark CLI and sign in there before connecting.");
+
+    // An empty PATH piece would mean the working folder: it is not searched.
+    tools_.env[0] = "PATH=::" + (dir_.path() / "none").string();
+    write_file(fs::current_path() / "arkcli", "");
+    EXPECT_EQ(read("byteplus", "BytePlus").error().message,
+              "Install the official BytePlus Ark CLI and sign in there before connecting.");
+    fs::remove(fs::current_path() / "arkcli");
+
+    write_file(dir_.path() / "home/.arkcli-bp/bin/arkcli", "not a program");
+    EXPECT_EQ(read("byteplus", "BytePlus").error().message,
+              "The provider usage reader could not start.");
+}
+
+TEST_F(BytePlusTest, AtMostTwoLocalReadsRunAtOnce) {
+    commands({{"out", kPlan.dump()}}, {{"out", R"({"logged_in":false})"}, {"sleep", 1'500}});
+    AdditionalProviderService& shared = service();
+    std::vector<std::future<AdditionalResult>> reads;
+    for (int i = 0; i < 3; ++i) {
+        reads.push_back(std::async(std::launch::async, [this, &shared] {
+            return read_local_or_cli_usage(
+                shared, testing::reader_spec("byteplus", "BytePlus", "cli"), tools_);
+        }));
+    }
+    for (auto& r : reads) {
+        EXPECT_FALSE(r.get());
+    }
+    std::map<pid_t, std::pair<long long, long long>> runs;
+    for (const auto& run : log_lines("argv")) {
+        runs[run["pid"].get<pid_t>()].first = run["started_ms"].get<long long>();
+    }
+    for (const auto& end : log_lines("ended_ms")) {
+        runs[end["pid"].get<pid_t>()].second = end["ended_ms"].get<long long>();
+    }
+    ASSERT_EQ(runs.size(), 3u);
+    // Ends sort before starts at the same instant: a run that ended lets the next one begin.
+    std::vector<std::pair<long long, int>> events;
+    for (const auto& [pid, run] : runs) {
+        events.emplace_back(run.first, 1);
+        events.emplace_back(run.second, -1);
+    }
+    std::sort(events.begin(), events.end());
+    int running = 0;
+    int most = 0;
+    for (const auto& [at, change] : events) {
+        running += change;
+        most = std::max(most, running);
+    }
+    EXPECT_EQ(most, 2);
+}
+
+TEST(BytePlusMapper, ReadsOnlyTheFirstEightItemsAndPeriods) {
+    nlohmann::json plan = {{"viewer", {{"tenant", "byteplus"}}},
+                           {"items", nlohmann::json::array()}};
+    nlohmann::json periods = nlohmann::json::array();
+    for (int i = 0; i < 10; ++i) {
+        periods.push_back({{"label", "monthly"}, {"percent", i}});
+    }
+    for (int i = 0; i < 10; ++i) {
+        plan["items"].push_back(
+            {{"subscribed", true}, {"product", "coding-plan"}, {"periods", periods}});
+    }
+    plan["items"][1]["error"] = "quota service down";
+    const auto usage = map_byteplus_usage({{"quota", plan}});
+    EXPECT_EQ(usage.metrics.size(), 7u * 8u);
+    EXPECT_TRUE(usage.warning);
+    EXPECT_DOUBLE_EQ(usage.metrics.back().used_percent, 7.0);
+}
+
+// ---- Qoder -----------------------------------------------------------------------------------
+
+constexpr std::string_view kInitializeLine =
+    R"({"request":{"subtype":"initialize","type":"initialize"},"request_id":"tessaline-init","type":"control_request"})"
+    "\n";
+
+std::string answer(std::string_view id, nlohmann::json payload, std::string subtype = "success") {
+    return nlohmann::json{
+        {"type", "control_response"},
+        {"response", {{"request_id", id}, {"subtype", subtype}, {"response", payload}}}}
+        .dump();
+}
+
+const nlohmann::json kQoderUsage = {
+    {"usage",
+     {{"userType", "Pro"},
+      {"userQuota", {{"used", 150}, {"total", 100}, {"remaining", "0"}, {"unit", "credits"}}},
+      {"addOnQuota", {{"available", false}, {"used", 1}, {"total", 2}, {"unit", "credits"}}},
+      {"orgResourcePackage", {{"used", 5}, {"cap", 0}, {"remaining", 20}, {"unit", "credits"}}}}}};
+
+class QoderTest : public CliSourcesTest {
+protected:
+    void SetUp() override {
+        CliSourcesTest::SetUp();
+        install("qodercli");
+    }
+
+    void replies(std::vector<std::vector<std::string>> lines,
+                 std::optional<int> exit_after = std::nullopt) {
+        nlohmann::json conversation = {{"replies", lines}};
+        if (exit_after) {
+            conversation["exit_after"] = *exit_after;
+        }
+        scenario({{"conversation", conversation}});
+    }
+
+    static std::vector<std::string> unrelated(int count) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < count; ++i) {
+            lines.push_back(i % 2 == 0 ? R"({"type":"system","n":1})"
+                                       : answer("someone-else", nullptr));
+        }
+        return lines;
+    }
+};
+
+TEST_F(QoderTest, ConversationSendsTheTwoRequestsAndMapsTheUsage) {
+    replies(
+        {{"", answer("tessaline-init", {{"ok", true}})}, {answer("tessaline-usage", kQoderUsage)}});
+    auto result = read("qoder", "Qoder");
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(result->plan, "Pro");
+    ASSERT_EQ(result->metrics.size(), 1u);
+    EXPECT_EQ(result->metrics[0].label, "Plan allowance");
+    EXPECT_EQ(result->metrics[0].used_percent, 150.0);
+    EXPECT_EQ(testing::amount_values(*result),
+              (std::vector<std::pair<std::string, double>>{
+                  {"Plan allowance remaining", 0}, {"Organization allowance remaining", 20}}));
+    EXPECT_FALSE(result->warning);
+
+    const std::string input = testing::read_file(input_log());
+    ASSERT_GE(input.size(), kInitializeLine.size());
+    EXPECT_EQ(input.substr(0, kInitializeLine.size()), kInitializeLine);
+    EXPECT_EQ(
+        input.substr(kInitializeLine.size()),
+        R"({"request":{"subtype":"get_usage_info","type":"get_usage_info"},"request_id":"tessaline-usage","type":"control_request"})"
+        "\n");
+
+    const auto run = log_lines("argv").at(0);
+    const std::vector<std::string> expected{(bin() / "qodercli").string(),
+                                            "--print",
+                                            "--output-format",
+                                            "stream-json",
+                                            "--input-format",
+                                            "stream-json",
+                                            "--no-session-persistence",
+                                            "--setting-sources",
+                                            "",
+                                            "--strict-mcp-config",
+                                            "--disable-builtin-skills"};
+    EXPECT_EQ(run["argv"].get<std::vector<std::string>>(), expected);
+    EXPECT_EQ(sorted(run["env"].get<std::vector<std::string>>()), sorted(tools_.env));
+    EXPECT_EQ(run["cwd"], tmp().string());
+    EXPECT_EQ(::kill(run["pid"].get<pid_t>(), 0), -1) << "the tool is killed and reaped";
+}
+
+TEST_F(QoderTest, UnrelatedMessagesAreSkippedUpToTheirLimit) {
+    for (int count : {255, 256}) {
+        SCOPED_TRACE(count);
+        auto lines = unrelated(count);
+        lines.push_back(answer("tessaline-init", nullptr));
+        replies({lines, {answer("tessaline-usage", kQoderUsage)}});
+        auto result = read("qoder", "Qoder");
+        if (count == 255) {
+            EXPECT_TRUE(result) << result.error().message;
+        } else {
+            EXPECT_EQ(result.error().message,
+                      "Qoder returned too many unrelated control messages.");
+        }
+    }
+}
+
+TEST_F(QoderTest, EachWayOfFailingEndsTheReadWellInsideTheTimeLimit) {
+    struct Case {
+        std::string name;
+        std::vector<std::vector<std::string>> lines;
+        std::optional<int> exit_after;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"control request from the tool",
+         {{R"({"type":"control_request","request_id":"x","request":{"subtype":"can_use_tool"}})",
+           answer("tessaline-init", nullptr)}},
+         std::nullopt,
+         "Qoder requested an interactive action. Open Qoder separately; Tessaline does not "
+         "approve tools or sign-in actions."},
+        {"line that is not JSON",
+         {{"hello", answer("tessaline-init", nullptr)}},
+         std::nullopt,
+         "Qoder returned an unsupported usage response."},
+        {"exit without answer",
+         {{R"({"type":"system"})"}},
+         1,
+         "Qoder did not return usage in time. Open Qoder, sign in and retry."},
+        {"answer that is no success",
+         {{answer("tessaline-init", nullptr)}, {answer("tessaline-usage", nullptr, "error")}},
+         std::nullopt,
+         "Qoder could not read account usage. Open Qoder and check its sign-in."},
+        {"line over 256 KiB",
+         {{R"({"type":"system","pad":")" + std::string(256 * 1024, 'x') + R"("})"}},
+         std::nullopt,
+         "Qoder's usage response exceeds the read limit."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(log_file());
+        replies(c.lines, c.exit_after);
+        const auto started = std::chrono::steady_clock::now();
+        auto result = read("qoder", "Qoder");
+        const auto took = std::chrono::steady_clock::now() - started;
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message, c.message);
+        EXPECT_LT(took, kQoderAnswerWait / 2);
+        EXPECT_EQ(::kill(log_lines("argv").at(0)["pid"].get<pid_t>(), 0), -1);
+    }
+}
+
+TEST_F(QoderTest, SecondNameInAHomeFolderIsFoundLast) {
+    fs::remove(bin() / "qodercli");
+    EXPECT_EQ(read("qoder", "Qoder").error().message,
+              "Install the official Qoder CLI and sign in there, then connect again.");
+    fs::create_directories(dir_.path() / "home/.qoder/bin");
+    fs::create_symlink(std::string(kFakeTool), dir_.path() / "home/.qoder/bin/qoder");
+    replies({{answer("tessaline-init", nullptr)}, {answer("tessaline-usage", kQoderUsage)}});
+    EXPECT_TRUE(read("qoder", "Qoder"));
+}
+
+TEST(QoderMapper, UnitsOfMoreThan32BytesGiveNoAmount) {
+    nlohmann::json usage = kQoderUsage;
+    usage["usage"]["userQuota"]["unit"] = std::string(33, 'u');
+    usage["usage"]["orgResourcePackage"]["unit"] = std::string(32, 'u');
+    const auto mapped = map_qoder_usage({{"quota", usage}});
+    ASSERT_EQ(mapped.amounts.size(), 1u);
+    EXPECT_EQ(mapped.amounts[0].label, "Organization allowance remaining");
+    EXPECT_TRUE(map_qoder_usage({{"quota", nlohmann::json::object()}}).metrics.empty());
+}
+
+} // namespace
+} // namespace tessaline

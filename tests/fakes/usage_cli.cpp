@@ -1,0 +1,171 @@
+// A stand-in for a provider's usage command-line tool, installed by the tests under the tool's
+// own name. Its arguments are the ones the program gives the real tool, so what it does is
+// scripted by a JSON file named in FAKE_USAGE_CLI_SCENARIO:
+//
+//   "log": file      each run appends one line {"pid", "started_ms", "argv", "env", "cwd",
+//                    "stdin"} to it (in conversation mode "stdin" is left out; see
+//                    "input_log"); a one-answer run logs {"ended_ms", "pid"} when it is done
+//   "commands": {    one-answer mode, keyed by the first argument:
+//     NAME: {"out": TEXT, "out_bytes": N ('a's), "json_bytes": N (a JSON string N bytes long),
+//            "background": true (fork a child that stays in our group without our streams;
+//                              its pid is logged as "grandchild" in a second log line),
+//            "close_and_sleep": MS (close stdout, then sleep), "sleep": MS, "exit": CODE}}
+//   "conversation": {   line mode: reads its input line by line
+//     "input_log": file  every input byte is appended to it as received
+//     "replies": [[LINE...], ...]  the raw lines written after the n-th input line
+//     "exit_after": N    exit after replying to the N-th input line}
+
+#include "fake_io.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <limits.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using fake_io::write_all;
+
+void sleep_ms(long ms) {
+    timespec left{ms / 1000, (ms % 1000) * 1000000L};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+void append(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << text;
+}
+
+std::string read_all(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return bytes;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+long long monotonic_ms() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+nlohmann::json run_record(int argc, char** argv) {
+    nlohmann::json record;
+    record["pid"] = ::getpid();
+    record["started_ms"] = monotonic_ms();
+    record["argv"] = std::vector<std::string>(argv, argv + argc);
+    nlohmann::json env = nlohmann::json::array();
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        env.push_back(*entry);
+    }
+    record["env"] = env;
+    char cwd[PATH_MAX] = {};
+    record["cwd"] = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
+    return record;
+}
+
+int one_answer(const nlohmann::json& scenario, const nlohmann::json& record, int argc,
+               char** argv) {
+    nlohmann::json logged = record;
+    logged["stdin"] = read_all(0);
+    append(scenario["log"], logged.dump() + "\n");
+    const auto& command = scenario["commands"][argc > 1 ? argv[1] : ""];
+    if (command.value("background", false)) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            // Lets go of our streams, as a helper left running in the background would.
+            for (int fd = 0; fd < 3; ++fd) {
+                ::close(fd);
+            }
+            sleep_ms(3600L * 1000);
+            std::_Exit(0);
+        }
+        append(scenario["log"], nlohmann::json{{"grandchild", pid}}.dump() + "\n");
+    }
+    if (command.contains("out")) {
+        write_all(1, command["out"].get<std::string>());
+    }
+    if (command.contains("out_bytes")) {
+        write_all(1, std::string(command["out_bytes"].get<std::size_t>(), 'a'));
+    }
+    if (command.contains("json_bytes")) {
+        write_all(1, "\"" + std::string(command["json_bytes"].get<std::size_t>() - 2, 'a') + "\"");
+    }
+    if (command.contains("close_and_sleep")) {
+        ::close(1);
+        sleep_ms(command["close_and_sleep"].get<long>());
+    }
+    if (command.contains("sleep")) {
+        sleep_ms(command["sleep"].get<long>());
+    }
+    append(scenario["log"],
+           nlohmann::json{{"ended_ms", monotonic_ms()}, {"pid", ::getpid()}}.dump() + "\n");
+    return command.value("exit", 0);
+}
+
+int conversation(const nlohmann::json& scenario, const nlohmann::json& record) {
+    append(scenario["log"], record.dump() + "\n");
+    const auto& script = scenario["conversation"];
+    const std::string input_log = script["input_log"];
+    std::string pending;
+    std::size_t lines = 0;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = ::read(0, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return 0;
+        }
+        append(input_log, std::string(buffer, static_cast<std::size_t>(got)));
+        pending.append(buffer, static_cast<std::size_t>(got));
+        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            pending.erase(0, end + 1);
+            if (lines < script["replies"].size()) {
+                for (const auto& line : script["replies"][lines]) {
+                    write_all(1, line.get<std::string>() + "\n");
+                }
+            }
+            ++lines;
+            if (script.contains("exit_after") && lines >= script["exit_after"].get<std::size_t>()) {
+                return 0;
+            }
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* path = std::getenv("FAKE_USAGE_CLI_SCENARIO");
+    if (path == nullptr) {
+        return 64;
+    }
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto scenario = nlohmann::json::parse(text.str());
+    const auto record = run_record(argc, argv);
+    if (scenario.contains("conversation")) {
+        return conversation(scenario, record);
+    }
+    return one_answer(scenario, record, argc, argv);
+}
