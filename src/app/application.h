@@ -5,6 +5,7 @@
 #include "platform/linux/logind_sleep_watch.h"
 #include "platform/linux/sni_status_item.h"
 #include "platform/linux/web_view_bridge.h"
+#include "platform/url_opener.h"
 #include "shell/app_context.h"
 #include "shell/dispatcher.h"
 #include "shell/managed_state.h"
@@ -34,6 +35,8 @@ struct Application {
     // Any thread. Never destroyed: a command body still waiting (a connection change waits up
     // to 30 s for the page) must not hold up the exit.
     shell::TaskPool* tasks = nullptr;
+    // Any thread.
+    platform::XdgUrlOpener url_opener;
     // Any thread.
     std::atomic<bool> panel_pinned{false};
     // Any thread: our file dialogs and prompts on screen, which keep the panel open.

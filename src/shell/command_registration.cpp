@@ -5,6 +5,7 @@
 #include "history/service.h"
 #include "providers/profiles.h"
 #include "shell/native_strings.h"
+#include "shell/provider_pages.h"
 #include "shell/provider_services.h"
 #include "shell/refresh_command.h"
 #include "shell/token_commands.h"
@@ -216,6 +217,25 @@ void register_history_commands(CommandBodies& bodies, const ManagedStates& state
         }
         reply->resolve_json(std::move(*read));
     };
+}
+
+void register_provider_page_command(CommandBodies& bodies, platform::UrlOpener& opener,
+                                    TaskPool& tasks) {
+    bodies.open_provider_page =
+        [&opener, &tasks](const CallContext&, OpenProviderPageArguments arguments, ReplyPtr reply) {
+            auto address = provider_page_address(arguments.provider_id, arguments.page);
+            if (!address) {
+                reply->reject_text(address.error());
+                return;
+            }
+            tasks.submit([&opener, address = std::move(*address), reply = std::move(reply)] {
+                if (opener.open_url(address)) {
+                    reply->reject_text(kProviderPageNotOpenedText);
+                    return;
+                }
+                reply->resolve_null();
+            });
+        };
 }
 
 } // namespace tessaline::shell

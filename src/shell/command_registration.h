@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/status_item.h"
+#include "platform/url_opener.h"
 #include "providers/pending_changes.h"
 #include "shell/dispatcher.h"
 #include "shell/managed_state.h"
 #include "shell/quick_panel.h"
+#include "shell/task_pool.h"
 #include "shell/tray_menu.h"
 #include "shell/tray_summary.h"
 #include "shell/usage_wake.h"
@@ -66,5 +68,11 @@ void register_additional_provider_commands(CommandBodies& bodies, const ManagedS
 // the short wake of `usage_wake` for the calling window.
 void register_history_commands(CommandBodies& bodies, const ManagedStates& states,
                                UsageWake& usage_wake);
+
+// open_provider_page. The command runs on the main thread, which must never wait for a browser:
+// the address is decided and checked there, and a task worker waits for `opener` and then
+// settles the reply. `opener` and `tasks` must outlive the dispatcher.
+void register_provider_page_command(CommandBodies& bodies, platform::UrlOpener& opener,
+                                    TaskPool& tasks);
 
 } // namespace tessaline::shell

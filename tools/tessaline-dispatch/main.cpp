@@ -21,6 +21,7 @@
 #include "platform/main_thread.h"
 #include "platform/page_connection.h"
 #include "platform/secret_store.h"
+#include "platform/url_opener.h"
 #include "providers/pending_changes.h"
 #include "shell/command_registration.h"
 #include "shell/dispatcher.h"
@@ -158,6 +159,11 @@ int main() {
         return 1;
     }
 
+    LoopMainThread main_thread;
+    // Real openers: tests point BROWSER at a stand-in.
+    platform::XdgUrlOpener url_opener;
+    TaskPool tasks;
+
     CommandBodies bodies;
     register_shell_commands(bodies,
                             ShellCommandServices{.pending_changes = pending_connection_changes(),
@@ -170,9 +176,7 @@ int main() {
     register_provider_commands(bodies, states);
     register_additional_provider_commands(bodies, states);
     register_history_commands(bodies, states, usage_wake);
-
-    LoopMainThread main_thread;
-    TaskPool tasks;
+    register_provider_page_command(bodies, url_opener, tasks);
     Dispatcher dispatcher(std::move(bodies), main_thread, tasks);
 
     std::ios::sync_with_stdio(false);
