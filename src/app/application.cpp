@@ -177,6 +177,7 @@ shell::CommandBodies command_bodies(Application& app) {
     shell::register_additional_provider_commands(bodies, app.states);
     shell::register_history_commands(bodies, app.states, *app.usage_wake);
     shell::register_provider_page_command(bodies, app.url_opener, *app.tasks);
+    shell::register_startup_commands(bodies, app.login_item);
     return bodies;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/linux/logind_sleep_watch.h"
 #include "platform/linux/sni_status_item.h"
 #include "platform/linux/web_view_bridge.h"
+#include "platform/login_item.h"
 #include "platform/url_opener.h"
 #include "shell/app_context.h"
 #include "shell/dispatcher.h"
@@ -37,6 +38,8 @@ struct Application {
     shell::TaskPool* tasks = nullptr;
     // Any thread.
     platform::XdgUrlOpener url_opener;
+    // Any thread.
+    platform::XdgAutostartLoginItem login_item;
     // Any thread.
     std::atomic<bool> panel_pinned{false};
     // Any thread: our file dialogs and prompts on screen, which keep the panel open.

@@ -4,6 +4,7 @@
 #include "additional/refresh.h"
 #include "history/service.h"
 #include "providers/profiles.h"
+#include "shell/login_item.h"
 #include "shell/native_strings.h"
 #include "shell/provider_pages.h"
 #include "shell/provider_services.h"
@@ -60,6 +61,21 @@ read_provider_ids(const nlohmann::json& value) {
         providers.push_back(*provider);
     }
     return providers;
+}
+
+// Settles `reply` with the flag `step` answers, or its error text; a step that fails
+// unexpectedly answers `incomplete`.
+template <typename Step> void settle_flag(Reply& reply, std::string_view incomplete, Step&& step) {
+    std::expected<bool, std::string> answer = std::unexpected(std::string(incomplete));
+    try {
+        answer = step();
+    } catch (...) {
+    }
+    if (!answer) {
+        reply.reject_text(answer.error());
+        return;
+    }
+    reply.resolve_bool(*answer);
 }
 
 } // namespace
@@ -235,6 +251,18 @@ void register_provider_page_command(CommandBodies& bodies, platform::UrlOpener& 
                 }
                 reply->resolve_null();
             });
+        };
+}
+
+void register_startup_commands(CommandBodies& bodies, platform::LoginItem& login_item) {
+    bodies.startup_enabled = [&login_item](const CallContext&, NoArguments, ReplyPtr reply) {
+        settle_flag(*reply, kLoginSettingCheckFailedText,
+                    [&] { return read_startup_state(login_item); });
+    };
+    bodies.set_startup_enabled =
+        [&login_item](const CallContext&, SetStartupEnabledArguments arguments, ReplyPtr reply) {
+            settle_flag(*reply, kLoginSettingChangeFailedText,
+                        [&] { return change_startup_state(login_item, arguments.enabled); });
         };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/login_item.h"
 #include "platform/status_item.h"
 #include "platform/url_opener.h"
 #include "providers/pending_changes.h"
@@ -74,5 +75,8 @@ void register_history_commands(CommandBodies& bodies, const ManagedStates& state
 // settles the reply. `opener` and `tasks` must outlive the dispatcher.
 void register_provider_page_command(CommandBodies& bodies, platform::UrlOpener& opener,
                                     TaskPool& tasks);
+
+// startup_enabled and set_startup_enabled over `login_item`, which must outlive the dispatcher.
+void register_startup_commands(CommandBodies& bodies, platform::LoginItem& login_item);
 
 } // namespace tessaline::shell

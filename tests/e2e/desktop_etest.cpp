@@ -103,10 +103,11 @@ std::string without_web_process_exit_note(std::string err) {
 // One launch of the executable, its standard output and error piped to the test.
 class Launch {
 public:
-    explicit Launch(std::vector<std::string> env) {
+    explicit Launch(std::vector<std::string> env,
+                    std::filesystem::path program = TESSALINE_APP_BIN) {
         prepare_process();
         SpawnOptions options;
-        options.program = TESSALINE_APP_BIN;
+        options.program = std::move(program);
         options.env = std::move(env);
         options.pipe_stdout = true;
         options.pipe_stderr = true;
@@ -447,6 +448,83 @@ TEST(DesktopTest, MakesItsFoldersOwnerOnlyAndLeavesExistingOnesAlone) {
         for (const auto& folder : ours) {
             EXPECT_EQ(testing::permission_bits(session.home() / folder), 0700U) << folder;
         }
+    }
+}
+
+// Installs the build's executable, desktop entry and icon under `prefix`, as a user would.
+void install_into(const std::filesystem::path& prefix) {
+    SpawnOptions options;
+    options.program = TESSALINE_CMAKE_COMMAND;
+    options.args = {"--install", TESSALINE_BUILD_DIR, "--prefix", prefix.string()};
+    options.env = environment_snapshot();
+    auto run = run_with_deadline(options, std::nullopt, std::chrono::minutes(2), 1 << 20);
+    ASSERT_TRUE(run && run->status && WIFEXITED(*run->status) && WEXITSTATUS(*run->status) == 0)
+        << (run && run->out ? run->out->bytes : std::string("cmake could not run"));
+}
+
+TEST(DesktopTest, StartAtLoginIsOnAfterTheFirstInstalledLaunchOffOnRequestAndRepaired) {
+    Session session;
+    // The test's root stands for the file system's: its /usr is an installed location.
+    const auto root = session.home().parent_path() / "root";
+    install_into(root / "usr");
+    const auto installed = root / "usr/bin/tessaline";
+    const auto entry = session.home() / ".config/autostart/app.tessaline.desktop.desktop";
+    const auto marker = session.home() / ".local/share/app.tessaline.desktop/startup-default-v1";
+    const auto exec_line = [&] {
+        const std::string text = testing::read_file(entry);
+        const auto at = text.find("\nExec=");
+        return at == std::string::npos ? text
+                                       : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    };
+    const auto launch = [&](std::string_view body) {
+        auto env = session.environment(report_then_quit(body));
+        env.push_back("TESSALINE_TEST_FILESYSTEM_ROOT=" + root.string());
+        return std::make_unique<Launch>(std::move(env), installed);
+    };
+    const std::string read_state = "report(await window.webkit.messageHandlers.tessaline"
+                                   ".postMessage({cmd: 'startup_enabled', args: {}}));";
+    const nlohmann::json on = {{"ok", true}, {"value", true}};
+    const nlohmann::json off = {{"ok", true}, {"value", false}};
+
+    // First launch: switched on for the installed executable, and remembered.
+    {
+        auto app = launch(read_state + "report(await window.webkit.messageHandlers.tessaline"
+                                       ".postMessage({cmd: 'set_startup_enabled', "
+                                       "args: {enabled: false}}));");
+        EXPECT_EQ(app->next_report(), on);
+        EXPECT_EQ(app->next_report(), off);
+        const auto ended = app->finish();
+        EXPECT_EQ(ended.status, 0);
+        EXPECT_EQ(ended.err, "");
+    }
+    EXPECT_EQ(testing::read_file(marker), "initialized\n");
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    // Switched off by the user: it stays off at the next start.
+    {
+        auto app = launch(read_state);
+        EXPECT_EQ(app->next_report(), off);
+        EXPECT_EQ(app->finish().status, 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    // An entry whose program is gone is pointed at the installed executable again.
+    std::filesystem::create_directories(entry.parent_path());
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nExec=\""
+                         << (root / "opt/gone/tessaline").string() << "\"\n";
+    {
+        auto app = launch(read_state);
+        EXPECT_EQ(app->next_report(), on);
+        EXPECT_EQ(app->finish().status, 0);
+    }
+    EXPECT_EQ(exec_line(), "Exec=\"" + std::filesystem::canonical(installed).string() + "\"");
+    // An entry without a program is reported, and the start goes on.
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\n";
+    {
+        auto app = launch("report('ready');");
+        EXPECT_EQ(app->next_report(), "ready");
+        const auto ended = app->finish();
+        EXPECT_EQ(ended.status, 0);
+        EXPECT_EQ(ended.err, "Could not initialize Start at login: The system login setting could "
+                             "not be read.\n");
     }
 }
 

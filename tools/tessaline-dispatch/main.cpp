@@ -18,6 +18,7 @@
 
 #include "common/driver_lines.h"
 #include "history/service.h"
+#include "platform/login_item.h"
 #include "platform/main_thread.h"
 #include "platform/page_connection.h"
 #include "platform/secret_store.h"
@@ -162,6 +163,7 @@ int main() {
     LoopMainThread main_thread;
     // Real openers: tests point BROWSER at a stand-in.
     platform::XdgUrlOpener url_opener;
+    platform::XdgAutostartLoginItem login_item;
     TaskPool tasks;
 
     CommandBodies bodies;
@@ -177,6 +179,7 @@ int main() {
     register_additional_provider_commands(bodies, states);
     register_history_commands(bodies, states, usage_wake);
     register_provider_page_command(bodies, url_opener, tasks);
+    register_startup_commands(bodies, login_item);
     Dispatcher dispatcher(std::move(bodies), main_thread, tasks);
 
     std::ios::sync_with_stdio(false);
