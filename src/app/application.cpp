@@ -178,6 +178,8 @@ shell::CommandBodies command_bodies(Application& app) {
     shell::register_history_commands(bodies, app.states, *app.usage_wake);
     shell::register_provider_page_command(bodies, app.url_opener, *app.tasks);
     shell::register_startup_commands(bodies, app.login_item);
+    shell::register_notification_commands(bodies, app.notifier, app.open_dialogs);
+    shell::register_panel_shortcut_command(bodies, app.panel_shortcut, *app.shortcut_registrar);
     return bodies;
 }
 

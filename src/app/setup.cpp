@@ -86,6 +86,9 @@ std::expected<void, std::string> setup_app(Application& app, bool updater_enable
         !built) {
         return built;
     }
+    // The global shortcut's registrar; a press always shows the panel, never hides it.
+    app.shortcut_registrar = std::make_unique<platform::linux_desktop::KeybinderRegistrar>(
+        app.main_thread, [&app] { show_quick_panel(app, 0); });
     build_dispatcher(app);
 
     // An accessory application on Linux is a window kept out of the task bar and pager, which

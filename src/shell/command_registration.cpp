@@ -6,12 +6,15 @@
 #include "providers/profiles.h"
 #include "shell/login_item.h"
 #include "shell/native_strings.h"
+#include "shell/notifications.h"
 #include "shell/provider_pages.h"
 #include "shell/provider_services.h"
 #include "shell/refresh_command.h"
 #include "shell/token_commands.h"
 #include "support/json.h"
+#include "support/platform_texts.h"
 
+#include <type_traits>
 #include <vector>
 
 namespace tessaline::shell {
@@ -63,10 +66,11 @@ read_provider_ids(const nlohmann::json& value) {
     return providers;
 }
 
-// Settles `reply` with the flag `step` answers, or its error text; a step that fails
-// unexpectedly answers `incomplete`.
-template <typename Step> void settle_flag(Reply& reply, std::string_view incomplete, Step&& step) {
-    std::expected<bool, std::string> answer = std::unexpected(std::string(incomplete));
+// Runs the blocking step of a command and settles `reply`: its error text, or `resolve` of its
+// value; a step that fails unexpectedly answers `incomplete`.
+template <typename Step, typename Resolve>
+void settle_step(Reply& reply, std::string_view incomplete, Step&& step, Resolve&& resolve) {
+    std::invoke_result_t<Step&> answer = std::unexpected(std::string(incomplete));
     try {
         answer = step();
     } catch (...) {
@@ -75,7 +79,19 @@ template <typename Step> void settle_flag(Reply& reply, std::string_view incompl
         reply.reject_text(answer.error());
         return;
     }
-    reply.resolve_bool(*answer);
+    if constexpr (std::is_void_v<typename decltype(answer)::value_type>) {
+        resolve(reply);
+    } else {
+        resolve(reply, *answer);
+    }
+}
+
+void resolve_flag(Reply& reply, bool flag) {
+    reply.resolve_bool(flag);
+}
+
+void resolve_permission(Reply& reply, NotificationPermission permission) {
+    reply.resolve_text(notification_permission_text(permission));
 }
 
 } // namespace
@@ -256,14 +272,79 @@ void register_provider_page_command(CommandBodies& bodies, platform::UrlOpener& 
 
 void register_startup_commands(CommandBodies& bodies, platform::LoginItem& login_item) {
     bodies.startup_enabled = [&login_item](const CallContext&, NoArguments, ReplyPtr reply) {
-        settle_flag(*reply, kLoginSettingCheckFailedText,
-                    [&] { return read_startup_state(login_item); });
+        settle_step(
+            *reply, kLoginSettingCheckFailedText, [&] { return read_startup_state(login_item); },
+            resolve_flag);
     };
     bodies.set_startup_enabled =
         [&login_item](const CallContext&, SetStartupEnabledArguments arguments, ReplyPtr reply) {
-            settle_flag(*reply, kLoginSettingChangeFailedText,
-                        [&] { return change_startup_state(login_item, arguments.enabled); });
+            settle_step(
+                *reply, kLoginSettingChangeFailedText,
+                [&] { return change_startup_state(login_item, arguments.enabled); }, resolve_flag);
         };
+}
+
+void register_notification_commands(CommandBodies& bodies, platform::Notifier& notifier,
+                                    std::atomic<int>& open_dialogs) {
+    bodies.notification_permission = [&notifier](const CallContext&, NoArguments, ReplyPtr reply) {
+        settle_step(
+            *reply, kNotificationSettingsNotReadText,
+            [&] { return read_notification_permission(notifier); }, resolve_permission);
+    };
+    bodies.request_notification_permission =
+        [&notifier, &open_dialogs](const CallContext&, NoArguments, ReplyPtr reply) {
+            settle_step(
+                *reply, kNotificationPermissionNotRequestedText,
+                [&] { return ask_notification_permission(notifier, open_dialogs); },
+                resolve_permission);
+        };
+    bodies.open_notification_settings = [&notifier](const CallContext&, NoArguments,
+                                                    ReplyPtr reply) {
+        const std::string_view not_opened = platform_text::notification_settings_not_opened;
+        settle_step(
+            *reply, not_opened,
+            [&]() -> std::expected<void, std::string> {
+                if (notifier.open_settings()) {
+                    return std::unexpected(std::string(not_opened));
+                }
+                return {};
+            },
+            [](Reply& settled) { settled.resolve_null(); });
+    };
+    bodies.queue_usage_notification =
+        [&notifier](const CallContext&, QueueUsageNotificationArguments arguments, ReplyPtr reply) {
+            const auto notices = read_usage_notices(arguments.notices);
+            if (!notices) {
+                reply->reject_text(notices.error());
+                return;
+            }
+            settle_step(
+                *reply, kUsageNotificationNotQueuedText,
+                [&] { return queue_usage_notification(notifier, *notices); },
+                [](Reply& settled) { settled.resolve_null(); });
+        };
+}
+
+void register_panel_shortcut_command(CommandBodies& bodies, PanelShortcut& shortcut,
+                                     platform::ShortcutRegistrar& registrar) {
+    bodies.set_panel_shortcut = [&shortcut, &registrar](const CallContext&,
+                                                        SetPanelShortcutArguments arguments,
+                                                        ReplyPtr reply) {
+        if (arguments.shortcut && !is_accepted_shortcut_text(*arguments.shortcut)) {
+            reply->reject_text(kChooseShortcutText);
+            return;
+        }
+        settle_step(
+            *reply, kShortcutNotChangedText,
+            [&] { return shortcut.apply_panel_shortcut(registrar, arguments.shortcut); },
+            [](Reply& settled, const std::optional<std::string>& active) {
+                if (active) {
+                    settled.resolve_text(*active);
+                } else {
+                    settled.resolve_null();
+                }
+            });
+    };
 }
 
 } // namespace tessaline::shell

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "platform/login_item.h"
+#include "platform/notifier.h"
+#include "platform/shortcut_registrar.h"
 #include "platform/status_item.h"
 #include "platform/url_opener.h"
 #include "providers/pending_changes.h"
 #include "shell/dispatcher.h"
 #include "shell/managed_state.h"
+#include "shell/panel_shortcut.h"
 #include "shell/quick_panel.h"
 #include "shell/task_pool.h"
 #include "shell/tray_menu.h"
@@ -78,5 +81,16 @@ void register_provider_page_command(CommandBodies& bodies, platform::UrlOpener& 
 
 // startup_enabled and set_startup_enabled over `login_item`, which must outlive the dispatcher.
 void register_startup_commands(CommandBodies& bodies, platform::LoginItem& login_item);
+
+// notification_permission, request_notification_permission, open_notification_settings and
+// queue_usage_notification over `notifier`; a permission request counts in `open_dialogs` while
+// it runs. Both must outlive the dispatcher.
+void register_notification_commands(CommandBodies& bodies, platform::Notifier& notifier,
+                                    std::atomic<int>& open_dialogs);
+
+// set_panel_shortcut over the active `shortcut` and `registrar`; both must outlive the
+// dispatcher.
+void register_panel_shortcut_command(CommandBodies& bodies, PanelShortcut& shortcut,
+                                     platform::ShortcutRegistrar& registrar);
 
 } // namespace tessaline::shell

@@ -23,6 +23,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -103,11 +104,12 @@ std::string without_web_process_exit_note(std::string err) {
 // One launch of the executable, its standard output and error piped to the test.
 class Launch {
 public:
-    explicit Launch(std::vector<std::string> env,
-                    std::filesystem::path program = TESSALINE_APP_BIN) {
+    explicit Launch(std::vector<std::string> env, std::filesystem::path program = TESSALINE_APP_BIN,
+                    std::vector<std::string> args = {}) {
         prepare_process();
         SpawnOptions options;
         options.program = std::move(program);
+        options.args = std::move(args);
         options.env = std::move(env);
         options.pipe_stdout = true;
         options.pipe_stderr = true;
@@ -526,6 +528,172 @@ TEST(DesktopTest, StartAtLoginIsOnAfterTheFirstInstalledLaunchOffOnRequestAndRep
         EXPECT_EQ(ended.err, "Could not initialize Start at login: The system login setting could "
                              "not be read.\n");
     }
+}
+
+// The page's call of `command` with `args` (a JavaScript object literal), reported.
+std::string report_call(std::string_view command, std::string_view args = "{}") {
+    return fmt::format("report(await window.webkit.messageHandlers.tessaline.postMessage("
+                       "{{cmd: '{}', args: {}}}));",
+                       command, args);
+}
+
+constexpr std::string_view kNoticeArgs =
+    "{notices: [{id: 'a'.repeat(64), providerId: 'claude', metricLabel: '<5h> & co', "
+    "kind: 'low'}]}";
+
+// Runs a desktop tool on the test's bus and display; its standard output.
+std::string run_tool(const std::string& program, std::vector<std::string> args) {
+    SpawnOptions options;
+    options.program = program;
+    options.args = std::move(args);
+    options.env = environment_snapshot();
+    auto run = run_with_deadline(options, std::nullopt, std::chrono::seconds(30), 1 << 20);
+    EXPECT_TRUE(run && run->status && WIFEXITED(*run->status) && WEXITSTATUS(*run->status) == 0)
+        << program;
+    return run && run->out ? run->out->bytes : std::string();
+}
+
+std::string without_markup_entities(std::string text) {
+    const std::pair<std::string_view, std::string_view> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto& [entity, character] : entities) {
+        for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at)) {
+            text.replace(at, entity.size(), character);
+            at += character.size();
+        }
+    }
+    return text;
+}
+
+TEST(DesktopTest, AUsageNotificationReachesTheNotificationServerAsWritten) {
+    Session session;
+    // The test's bus starts dunst, the desktop's server, when the application first calls it.
+    Launch app(session.environment(report_then_quit(
+        report_call("notification_permission") + report_call("request_notification_permission") +
+        report_call("queue_usage_notification", kNoticeArgs))));
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":"authorized"})"));
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":"authorized"})"));
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":null})"));
+    EXPECT_EQ(app.finish().status, 0);
+
+    // dunst keeps what it showed once it is closed.
+    run_tool("/usr/bin/dunstctl", {"close-all"});
+    nlohmann::json history;
+    for (int attempt = 0; attempt < 100 && history.empty(); ++attempt) {
+        const auto parsed = parse_json(run_tool("/usr/bin/dunstctl", {"history"}));
+        if (parsed && (*parsed)["data"].is_array() && !(*parsed)["data"][0].empty()) {
+            history = (*parsed)["data"][0];
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ASSERT_EQ(history.size(), 1u) << history.dump();
+    EXPECT_EQ(history[0]["summary"]["data"], "Tessaline usage");
+    EXPECT_EQ(history[0]["appname"]["data"], "Tessaline");
+    // dunst reads bodies as markup: the label came escaped, so that it shows as written.
+    const std::string body = history[0]["body"]["data"];
+    EXPECT_EQ(body.find('<'), std::string::npos) << body;
+    EXPECT_EQ(without_markup_entities(body), "Claude · <5h> & co: under 10% allowance left.");
+}
+
+// A notification server of the test's own (stalling or refusing) on the test's bus.
+class FakeNotificationServer {
+public:
+    explicit FakeNotificationServer(std::string_view mode) {
+        SpawnOptions options;
+        options.program = "/usr/bin/python3";
+        options.args = {TESSALINE_SOURCE_DIR "/tests/e2e/fake_notification_server.py",
+                        std::string(mode)};
+        options.env = environment_snapshot();
+        options.pipe_stdout = true;
+        auto child = spawn_process(options);
+        if (!child) {
+            throw std::runtime_error(child.error());
+        }
+        child_.emplace(std::move(*child));
+        testing::OutputLines lines(child_->stdout_fd());
+        const auto ready = lines.next(generous_deadline());
+        EXPECT_EQ(ready.value_or(ready.error()), "ready");
+    }
+
+private:
+    std::optional<ChildProcess> child_; // killed and reaped when the test ends
+};
+
+TEST(DesktopTest, AServerThatRefusesOrNeverAnswersGivesItsTextAfterTheServersWait) {
+    Session session;
+    {
+        FakeNotificationServer server("error");
+        Launch app(session.environment(
+            report_then_quit(report_call("queue_usage_notification", kNoticeArgs))));
+        EXPECT_EQ(app.next_report(),
+                  nlohmann::json::parse(R"({"ok":false,"error":"Your desktop did not accept the )"
+                                        R"(usage notification."})"));
+        EXPECT_EQ(app.finish().status, 0);
+    }
+    FakeNotificationServer server("stall");
+    Launch app(session.environment(report_then_quit(
+        fmt::format("const started = performance.now();"
+                    "const reply = await window.webkit.messageHandlers.tessaline.postMessage("
+                    "{{cmd: 'queue_usage_notification', args: {}}});"
+                    "report({{reply, seconds: Math.round((performance.now() - started) / 1000)}});"
+                    // The panel kept answering meanwhile.
+                    "{}",
+                    kNoticeArgs, report_call("panel_pinned")))));
+    const auto report = app.next_report();
+    EXPECT_EQ(report["reply"],
+              nlohmann::json::parse(R"({"ok":false,"error":"Your desktop did not confirm the )"
+                                    R"(usage notification. Check its notification settings."})"));
+    // The server's wait is ours (10 s), not the bus library's default of 25 s.
+    EXPECT_GE(report["seconds"].get<int>(), 9) << report;
+    EXPECT_LT(report["seconds"].get<int>(), 20) << report;
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":false})"));
+    EXPECT_EQ(app.finish().status, 0);
+}
+
+TEST(DesktopTest, WithoutANotificationServerNotificationsAreUnavailable) {
+    Session session;
+    // A bus of its own that starts no services: nobody provides notifications on it.
+    const auto config = session.home().parent_path() / "bare-session.conf";
+    std::ofstream(config)
+        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig><type>session</type><keep_umask/><listen>unix:tmpdir=/tmp</listen>"
+           "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+           "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+           "</busconfig>\n";
+    Launch app(
+        session.environment(report_then_quit(report_call("notification_permission") +
+                                             report_call("request_notification_permission") +
+                                             report_call("queue_usage_notification", kNoticeArgs))),
+        "/usr/bin/dbus-run-session", {"--config-file=" + config.string(), "--", TESSALINE_APP_BIN});
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":"unavailable"})"));
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":"unavailable"})"));
+    EXPECT_EQ(app.next_report(),
+              nlohmann::json::parse(R"({"ok":false,"error":"Notifications are not allowed. )"
+                                    R"(Check Settings before trying again."})"));
+    const auto ended = app.finish();
+    EXPECT_EQ(ended.status, 0) << ended.err;
+}
+
+TEST(DesktopTest, ThePanelShortcutShowsThePanelFromAnyApplication) {
+    Session session;
+    Launch app(session.environment(report_then_quit(
+        report_call("set_panel_shortcut", "{shortcut: 'CommandOrControl+Shift+K'}") +
+        "const shown = new Promise((resolve) => document.addEventListener('visibilitychange', "
+        "() => { if (document.visibilityState === 'visible') resolve(); }));"
+        "report(document.visibilityState);"
+        "await shown;"
+        "report(document.visibilityState);")));
+    EXPECT_EQ(app.next_report(),
+              nlohmann::json::parse(R"({"ok":true,"value":"CommandOrControl+Shift+K"})"));
+    EXPECT_EQ(app.next_report(), "hidden");
+    // Pressed as the keyboard would, with no window of ours focused.
+    run_tool("/usr/bin/xdotool", {"key", "ctrl+shift+k"});
+    EXPECT_EQ(app.next_report(), "visible");
+    const auto ended = app.finish();
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(ended.err, "");
 }
 
 } // namespace
