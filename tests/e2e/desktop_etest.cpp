@@ -46,7 +46,17 @@ public:
     Session() {
         std::filesystem::create_directories(home() / "run");
         ::chmod((home() / "run").c_str(), 0700);
+        // Web addresses open in the stand-in browser (tests/fakes/browser.cpp), never in a
+        // browser of the machine: the session's default handler for https, and BROWSER besides.
+        // Kept outside the home folder, whose folders the application makes itself.
+        dir_.write(
+            "xdg/config/mimeapps.list",
+            "[Default Applications]\nx-scheme-handler/https=tessaline-test-browser.desktop\n");
+        dir_.write("xdg/data/applications/tessaline-test-browser.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + browser() +
+                       " %u\nMimeType=x-scheme-handler/https;\n");
     }
+    static std::string browser() { return std::string(TESSALINE_FAKE_BIN_DIR) + "/browser"; }
     std::filesystem::path home() const { return dir_.path() / "home"; }
     // Writes a file of the application's cache folder.
     std::filesystem::path write_cache_file(const std::string& name,
@@ -61,9 +71,18 @@ public:
 
     std::vector<std::string> environment(const std::optional<std::string>& page_script,
                                          bool with_display = true) const {
-        static const std::vector<std::string> dropped = {
-            "HOME=",   "XDG_RUNTIME_DIR=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=",
-            "TMPDIR=", "TESSALINE_"};
+        static const std::vector<std::string> dropped = {"HOME=",
+                                                         "XDG_RUNTIME_DIR=",
+                                                         "XDG_CACHE_HOME=",
+                                                         "XDG_DATA_HOME=",
+                                                         "XDG_CONFIG_HOME=",
+                                                         "TMPDIR=",
+                                                         "TESSALINE_",
+                                                         "BROWSER=",
+                                                         "XDG_CURRENT_DESKTOP=",
+                                                         "DESKTOP_SESSION=",
+                                                         "XDG_CONFIG_DIRS=",
+                                                         "XDG_DATA_DIRS="};
         std::vector<std::string> env;
         for (const auto& entry : environment_snapshot()) {
             const bool drop = std::any_of(dropped.begin(), dropped.end(),
@@ -76,6 +95,10 @@ public:
         }
         env.push_back("HOME=" + home().string());
         env.push_back("XDG_RUNTIME_DIR=" + runtime().string());
+        env.push_back("BROWSER=" + browser());
+        env.push_back("XDG_CONFIG_DIRS=" + (dir_.path() / "xdg/config").string());
+        env.push_back("XDG_DATA_DIRS=" + (dir_.path() / "xdg/data").string() +
+                      ":/usr/local/share:/usr/share");
         if (page_script) {
             env.push_back("TESSALINE_TEST_PAGE_SCRIPT=" + *page_script);
         }
@@ -694,6 +717,26 @@ TEST(DesktopTest, ThePanelShortcutShowsThePanelFromAnyApplication) {
     const auto ended = app.finish();
     EXPECT_EQ(ended.status, 0);
     EXPECT_EQ(ended.err, "");
+}
+
+TEST(DesktopTest, OpensProviderPagesInTheBrowserAndTheSettingsOnlyOnAKnownDesktop) {
+    Session session;
+    const auto log = session.home().parent_path() / "opened.log";
+    auto env = session.environment(
+        report_then_quit(report_call("open_provider_page", "{providerId: 'codex', page: 'usage'}") +
+                         report_call("open_provider_page", "{providerId: 'muse', page: 'usage'}") +
+                         report_call("open_notification_settings")));
+    env.push_back("FAKE_BROWSER_LOG=" + log.string());
+    Launch app(std::move(env));
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":null})"));
+    EXPECT_EQ(app.next_report(),
+              nlohmann::json::parse(R"({"ok":false,"error":"Unknown provider page"})"));
+    // No desktop named: there are no settings of its own to open.
+    EXPECT_EQ(app.next_report(),
+              nlohmann::json::parse(R"({"ok":false,"error":"Your desktop's notification )"
+                                    R"(settings could not be opened."})"));
+    EXPECT_EQ(app.finish().status, 0);
+    EXPECT_EQ(testing::read_file(log), std::string(TESSALINE_TEST_CODEX_USAGE_PAGE) + "\n");
 }
 
 } // namespace
