@@ -264,6 +264,10 @@ XdgAutostartLoginItem::registered_program() {
         return std::nullopt;
     }
     const auto keys = read_entry_keys(**text);
+    if (keys.switched_off) {
+        // The session does not start it: nothing to repair, and rewriting it would switch it on.
+        return std::nullopt;
+    }
     auto program = keys.exec ? autostart_exec_program(*keys.exec) : std::nullopt;
     if (!program) {
         return std::unexpected(LoginItemFault::failed);

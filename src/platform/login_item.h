@@ -26,8 +26,8 @@ public:
     virtual std::expected<void, LoginItemFault> enable(const std::filesystem::path& program) = 0;
     // Makes the session no longer start the application; nothing to remove is a success.
     virtual std::expected<void, LoginItemFault> disable() = 0;
-    // The program the entry starts, none when there is no entry; an entry without a program is
-    // `failed`.
+    // The program the entry starts, none when there is no entry or the entry is switched off;
+    // an entry without a program is `failed`.
     virtual std::expected<std::optional<std::string>, LoginItemFault> registered_program() = 0;
 };
 

@@ -236,29 +236,27 @@ TEST_F(AutostartEntry, QuotesEveryPathSoThatItReadsBackTheSame) {
 }
 
 TEST_F(AutostartEntry, ReadsEntriesWrittenByOthersAndRefusesThoseWithoutAProgram) {
+    using Program = std::expected<std::optional<std::string>, LoginItemFault>;
+    const auto unreadable = std::unexpected(LoginItemFault::failed);
     struct Case {
         const char* text;
-        std::optional<std::string> program; // none: unreadable
+        Program program;
         bool enabled;
     };
     const Case cases[] = {
         {"[Desktop Entry]\nExec=/usr/bin/tessaline --flag\n", "/usr/bin/tessaline", true},
         {"# comment\n[Desktop Entry]\nName=T\nExec = \"/a b/t\" %U\n", "/a b/t", true},
-        {"[Desktop Entry]\nExec=/usr/bin/t\nHidden=true\n", "/usr/bin/t", false},
-        {"[Desktop Entry]\nExec=/usr/bin/t\nX-GNOME-Autostart-enabled=false\n", "/usr/bin/t",
+        // Switched off in the desktop's settings: not started, so not ours to repair.
+        {"[Desktop Entry]\nExec=/usr/bin/t\nHidden=true\n", std::nullopt, false},
+        {"[Desktop Entry]\nExec=/usr/bin/t\nX-GNOME-Autostart-enabled=false\n", std::nullopt,
          false},
-        {"[Other]\nExec=/usr/bin/t\n[Desktop Entry]\nName=T\n", std::nullopt, true},
-        {"[Desktop Entry]\nExec=\n", std::nullopt, true},
-        {"[Desktop Entry]\nExec=\"/unclosed\n", std::nullopt, true},
+        {"[Other]\nExec=/usr/bin/t\n[Desktop Entry]\nName=T\n", unreadable, true},
+        {"[Desktop Entry]\nExec=\n", unreadable, true},
+        {"[Desktop Entry]\nExec=\"/unclosed\n", unreadable, true},
     };
     for (const auto& c : cases) {
         write_entry(c.text);
-        const auto program = item_.registered_program();
-        if (c.program) {
-            EXPECT_EQ(program, *c.program) << c.text;
-        } else {
-            EXPECT_EQ(program, std::unexpected(LoginItemFault::failed)) << c.text;
-        }
+        EXPECT_EQ(item_.registered_program(), c.program) << c.text;
         EXPECT_EQ(item_.is_enabled(), c.enabled) << c.text;
     }
 }
