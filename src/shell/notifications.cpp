@@ -89,14 +89,14 @@ std::expected<std::string, std::string> provider_display_name(std::string_view p
     if (provider_id == "cursor") {
         return "Cursor";
     }
-    const auto spec = find_provider_spec(provider_id);
-    if (!spec) {
-        return std::unexpected(spec.error());
+    const auto entry = find_provider_spec(provider_id);
+    if (!entry) {
+        return std::unexpected(entry.error());
     }
-    if (spec->get().state != "ready") {
+    if (entry->get().state != "ready") {
         return fail(kProviderUnderReviewText);
     }
-    return spec->get().name;
+    return entry->get().name;
 }
 
 std::string_view notice_phrase(const NativeStrings& strings, UsageNoticeKind kind) {

@@ -79,11 +79,11 @@ std::expected<std::string, std::string> provider_page_address(std::string_view p
         }
         address = found->address;
     } else {
-        const auto spec = find_provider_spec(provider_id);
-        if (!spec || page != "usage") {
+        const auto entry = find_provider_spec(provider_id);
+        if (!entry || page != "usage") {
             return std::unexpected(std::string(kUnknownProviderPageText));
         }
-        address = spec->get().dashboard;
+        address = entry->get().dashboard;
     }
     if (!provider_page_address_allowed(address)) {
         return std::unexpected(std::string(kUnknownProviderPageText));
