@@ -677,19 +677,13 @@ TEST(DesktopTest, AServerThatRefusesOrNeverAnswersGivesItsTextAfterTheServersWai
 TEST(DesktopTest, WithoutANotificationServerNotificationsAreUnavailable) {
     Session session;
     // A bus of its own that starts no services: nobody provides notifications on it.
-    const auto config = session.home().parent_path() / "bare-session.conf";
-    std::ofstream(config)
-        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-           "<busconfig><type>session</type><keep_umask/><listen>unix:tmpdir=/tmp</listen>"
-           "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
-           "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
-           "</busconfig>\n";
     Launch app(
         session.environment(report_then_quit(report_call("notification_permission") +
                                              report_call("request_notification_permission") +
                                              report_call("queue_usage_notification", kNoticeArgs))),
-        "/usr/bin/dbus-run-session", {"--config-file=" + config.string(), "--", TESSALINE_APP_BIN});
+        "/usr/bin/dbus-run-session",
+        {"--config-file=" TESSALINE_SOURCE_DIR "/tests/fixtures/bare_session_bus.conf", "--",
+         TESSALINE_APP_BIN});
     EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":"unavailable"})"));
     EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":"unavailable"})"));
     EXPECT_EQ(app.next_report(),

@@ -1,13 +1,15 @@
 """A notification server for the desktop tests, on the session bus of its environment.
 
-    fake_notification_server.py MODE
+    fake_notification_server.py MODE [RECORD]
 
 MODE "stall": answers GetCapabilities, but never answers Notify (the call stays open until the
 caller gives up). MODE "error": answers GetCapabilities and refuses every Notify with a D-Bus
-error. Prints "ready" once it owns org.freedesktop.Notifications, then serves until killed.
+error. MODE "record": reads markup, answers every Notify and appends its application name,
+replaced id, summary and body as one JSON line to the file RECORD. Prints "ready" once it owns org.freedesktop.Notifications, then serves until killed.
 Runs with /usr/bin/python3 (python3-gi).
 """
 
+import json
 import sys
 
 from gi.repository import Gio, GLib
@@ -32,15 +34,24 @@ INTERFACE = """
 
 mode = sys.argv[1]
 held = []  # invocations never answered
+shown = [0]
 
 
 def on_call(connection, sender, path, interface, method, parameters, invocation):
     if method == "GetCapabilities":
-        invocation.return_value(GLib.Variant("(as)", (["body"],)))
+        capabilities = ["body", "body-markup"] if mode == "record" else ["body"]
+        invocation.return_value(GLib.Variant("(as)", (capabilities,)))
     elif method == "GetServerInformation":
         invocation.return_value(GLib.Variant("(ssss)", ("fake", "tests", "1", "1.2")))
     elif mode == "stall":
         held.append(invocation)
+    elif mode == "record":
+        app, replaces, _icon, summary, body, _actions, _hints, _expire = parameters.unpack()
+        with open(sys.argv[2], "a", encoding="utf-8") as record:
+            record.write(json.dumps({"app": app, "replaces": replaces, "summary": summary,
+                                     "body": body}, ensure_ascii=False) + "\n")
+        shown[0] += 1
+        invocation.return_value(GLib.Variant("(u)", (shown[0],)))
     else:
         invocation.return_dbus_error("org.freedesktop.Notifications.Error.Refused", "refused")
 

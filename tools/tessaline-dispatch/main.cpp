@@ -19,6 +19,9 @@
 #include "common/driver_lines.h"
 #include "history/service.h"
 #include "platform/login_item.h"
+#ifdef TESSALINE_DRIVER_NOTIFICATIONS
+#include "platform/linux/dbus_notifier.h"
+#endif
 #include "platform/main_thread.h"
 #include "platform/page_connection.h"
 #include "platform/secret_store.h"
@@ -164,6 +167,10 @@ int main() {
     // Real openers: tests point BROWSER at a stand-in.
     platform::XdgUrlOpener url_opener;
     platform::XdgAutostartLoginItem login_item;
+#ifdef TESSALINE_DRIVER_NOTIFICATIONS
+    // The notification server of the session bus in DBUS_SESSION_BUS_ADDRESS.
+    platform::linux_desktop::DbusNotifier notifier;
+#endif
     TaskPool tasks;
 
     CommandBodies bodies;
@@ -180,6 +187,9 @@ int main() {
     register_history_commands(bodies, states, usage_wake);
     register_provider_page_command(bodies, url_opener, tasks);
     register_startup_commands(bodies, login_item);
+#ifdef TESSALINE_DRIVER_NOTIFICATIONS
+    register_notification_commands(bodies, notifier, open_dialogs);
+#endif
     Dispatcher dispatcher(std::move(bodies), main_thread, tasks);
 
     std::ios::sync_with_stdio(false);
