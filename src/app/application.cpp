@@ -181,6 +181,13 @@ shell::CommandBodies command_bodies(Application& app) {
             .quit = [&app] { app.request_exit(0); },
             .states = &app.states,
             .exports = &exports,
+            .url_opener = &app.url_opener,
+            .tasks = app.tasks,
+            .login_item = &app.login_item,
+            .notifier = &app.notifier,
+            .open_dialogs = &app.open_dialogs,
+            .panel_shortcut = &app.panel_shortcut,
+            .shortcut_registrar = app.shortcut_registrar.get(),
         });
     return bodies;
 }

@@ -1,14 +1,19 @@
 #pragma once
 
 #include "platform/file_dialogs.h"
+#include "platform/linux/dbus_notifier.h"
 #include "platform/linux/glib_main_thread.h"
 #include "platform/linux/gtk_panel_window.h"
+#include "platform/linux/keybinder_registrar.h"
 #include "platform/linux/logind_sleep_watch.h"
 #include "platform/linux/sni_status_item.h"
 #include "platform/linux/web_view_bridge.h"
+#include "platform/login_item.h"
+#include "platform/url_opener.h"
 #include "shell/app_context.h"
 #include "shell/dispatcher.h"
 #include "shell/managed_state.h"
+#include "shell/panel_shortcut.h"
 #include "shell/quick_panel.h"
 #include "shell/task_pool.h"
 #include "shell/updates.h"
@@ -35,6 +40,15 @@ struct Application {
     // Any thread. Never destroyed: a command body still waiting (a connection change waits up
     // to 30 s for the page) must not hold up the exit.
     shell::TaskPool* tasks = nullptr;
+    // Any thread.
+    platform::XdgUrlOpener url_opener;
+    // Any thread.
+    platform::XdgAutostartLoginItem login_item;
+    // Any thread but the main thread.
+    platform::linux_desktop::DbusNotifier notifier;
+    // Any thread: the panel's global shortcut, and (made by the set-up) its registrar.
+    shell::PanelShortcut panel_shortcut;
+    std::unique_ptr<platform::linux_desktop::KeybinderRegistrar> shortcut_registrar;
     // Any thread.
     std::atomic<bool> panel_pinned{false};
     // Any thread: our file dialogs and prompts on screen, which keep the panel open.

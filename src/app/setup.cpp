@@ -5,12 +5,14 @@
 #include "platform/linux/quick_window.h"
 #include "providers/codex/token_session.h"
 #include "providers/tokens/token_store.h"
+#include "shell/login_item.h"
 #include "shell/native_strings.h"
 #include "shell/provider_services.h"
 #include "shell/tray_menu.h"
 #include "shell/tray_summary.h"
 #include "support/paths.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -89,12 +91,22 @@ std::expected<void, std::string> setup_app(Application& app, bool updater_enable
         !built) {
         return built;
     }
+    // The global shortcut's registrar; a press always shows the panel, never hides it.
+    app.shortcut_registrar = std::make_unique<platform::linux_desktop::KeybinderRegistrar>(
+        app.main_thread, [&app] { show_quick_panel(app, 0); });
     build_dispatcher(app);
 
     // An accessory application on Linux is a window kept out of the task bar and pager, which
     // the panel window does itself; desktop notifications go over D-Bus and need no delegate.
-    // Start at login (the autostart entry's repair and first-launch default) is initialised
-    // here once it exists.
+
+    // Start at login: the autostart entry's repair and the first-launch default. A failure is
+    // reported and the start goes on.
+    if (auto initialized = shell::initialize_start_at_login(app.login_item); !initialized) {
+        const std::string line =
+            std::string(shell::kStartAtLoginInitFailedPrefix) + initialized.error() + "\n";
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+    }
 
     // The status-item menu, built from the current language's texts, and the status item.
     if (auto built = build_status_item(app, updater_enabled); !built) {

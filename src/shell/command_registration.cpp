@@ -4,12 +4,17 @@
 #include "additional/refresh.h"
 #include "history/service.h"
 #include "providers/profiles.h"
+#include "shell/login_item.h"
 #include "shell/native_strings.h"
+#include "shell/notifications.h"
+#include "shell/provider_pages.h"
 #include "shell/provider_services.h"
 #include "shell/refresh_command.h"
 #include "shell/token_commands.h"
 #include "support/json.h"
+#include "support/platform_texts.h"
 
+#include <type_traits>
 #include <vector>
 
 namespace tessaline::shell {
@@ -72,6 +77,34 @@ read_support_export_kind(const nlohmann::json& value) {
             command, key, R"(expected a support export kind: "preferences" or "diagnostics")"));
     }
     return *kind;
+}
+
+// Runs the blocking step of a command and settles `reply`: its error text, or `resolve` of its
+// value; a step that fails unexpectedly answers `incomplete`.
+template <typename Step, typename Resolve>
+void settle_step(Reply& reply, std::string_view incomplete, Step&& step, Resolve&& resolve) {
+    std::invoke_result_t<Step&> answer = std::unexpected(std::string(incomplete));
+    try {
+        answer = step();
+    } catch (...) {
+    }
+    if (!answer) {
+        reply.reject_text(answer.error());
+        return;
+    }
+    if constexpr (std::is_void_v<typename decltype(answer)::value_type>) {
+        resolve(reply);
+    } else {
+        resolve(reply, *answer);
+    }
+}
+
+void resolve_flag(Reply& reply, bool flag) {
+    reply.resolve_bool(flag);
+}
+
+void resolve_permission(Reply& reply, NotificationPermission permission) {
+    reply.resolve_text(notification_permission_text(permission));
 }
 
 } // namespace
@@ -203,6 +236,102 @@ void register_history_commands(CommandBodies& bodies, const ManagedStates& state
     };
 }
 
+void register_provider_page_command(CommandBodies& bodies, platform::UrlOpener& opener,
+                                    TaskPool& tasks) {
+    bodies.open_provider_page =
+        [&opener, &tasks](const CallContext&, OpenProviderPageArguments arguments, ReplyPtr reply) {
+            auto address = provider_page_address(arguments.provider_id, arguments.page);
+            if (!address) {
+                reply->reject_text(address.error());
+                return;
+            }
+            tasks.submit([&opener, address = std::move(*address), reply = std::move(reply)] {
+                if (opener.open_url(address)) {
+                    reply->reject_text(kProviderPageNotOpenedText);
+                    return;
+                }
+                reply->resolve_null();
+            });
+        };
+}
+
+void register_startup_commands(CommandBodies& bodies, platform::LoginItem& login_item) {
+    bodies.startup_enabled = [&login_item](const CallContext&, NoArguments, ReplyPtr reply) {
+        settle_step(
+            *reply, kLoginSettingCheckFailedText, [&] { return read_startup_state(login_item); },
+            resolve_flag);
+    };
+    bodies.set_startup_enabled =
+        [&login_item](const CallContext&, SetStartupEnabledArguments arguments, ReplyPtr reply) {
+            settle_step(
+                *reply, kLoginSettingChangeFailedText,
+                [&] { return change_startup_state(login_item, arguments.enabled); }, resolve_flag);
+        };
+}
+
+void register_notification_commands(CommandBodies& bodies, platform::Notifier& notifier,
+                                    std::atomic<int>& open_dialogs) {
+    bodies.notification_permission = [&notifier](const CallContext&, NoArguments, ReplyPtr reply) {
+        settle_step(
+            *reply, kNotificationSettingsNotReadText,
+            [&] { return read_notification_permission(notifier); }, resolve_permission);
+    };
+    bodies.request_notification_permission =
+        [&notifier, &open_dialogs](const CallContext&, NoArguments, ReplyPtr reply) {
+            settle_step(
+                *reply, kNotificationPermissionNotRequestedText,
+                [&] { return ask_notification_permission(notifier, open_dialogs); },
+                resolve_permission);
+        };
+    bodies.open_notification_settings = [&notifier](const CallContext&, NoArguments,
+                                                    ReplyPtr reply) {
+        const std::string_view not_opened = platform_text::notification_settings_not_opened;
+        settle_step(
+            *reply, not_opened,
+            [&]() -> std::expected<void, std::string> {
+                if (notifier.open_settings()) {
+                    return std::unexpected(std::string(not_opened));
+                }
+                return {};
+            },
+            [](Reply& settled) { settled.resolve_null(); });
+    };
+    bodies.queue_usage_notification =
+        [&notifier](const CallContext&, QueueUsageNotificationArguments arguments, ReplyPtr reply) {
+            const auto notices = read_usage_notices(arguments.notices);
+            if (!notices) {
+                reply->reject_text(notices.error());
+                return;
+            }
+            settle_step(
+                *reply, kUsageNotificationNotQueuedText,
+                [&] { return queue_usage_notification(notifier, *notices); },
+                [](Reply& settled) { settled.resolve_null(); });
+        };
+}
+
+void register_panel_shortcut_command(CommandBodies& bodies, PanelShortcut& shortcut,
+                                     platform::ShortcutRegistrar& registrar) {
+    bodies.set_panel_shortcut = [&shortcut, &registrar](const CallContext&,
+                                                        SetPanelShortcutArguments arguments,
+                                                        ReplyPtr reply) {
+        if (arguments.shortcut && !is_accepted_shortcut_text(*arguments.shortcut)) {
+            reply->reject_text(kChooseShortcutText);
+            return;
+        }
+        settle_step(
+            *reply, kShortcutNotChangedText,
+            [&] { return shortcut.apply_panel_shortcut(registrar, arguments.shortcut); },
+            [](Reply& settled, const std::optional<std::string>& active) {
+                if (active) {
+                    settled.resolve_text(*active);
+                } else {
+                    settled.resolve_null();
+                }
+            });
+    };
+}
+
 void register_export_commands(CommandBodies& bodies, const ExportServices& services) {
     bodies.save_usage_export = [services](const CallContext& context,
                                           SaveUsageExportArguments arguments, ReplyPtr reply) {
@@ -259,6 +388,19 @@ void register_commands(CommandBodies& bodies, const CommandServices& services) {
     }
     if (services.exports != nullptr) {
         register_export_commands(bodies, *services.exports);
+    }
+    if (services.url_opener != nullptr && services.tasks != nullptr) {
+        register_provider_page_command(bodies, *services.url_opener, *services.tasks);
+    }
+    if (services.login_item != nullptr) {
+        register_startup_commands(bodies, *services.login_item);
+    }
+    if (services.notifier != nullptr && services.open_dialogs != nullptr) {
+        register_notification_commands(bodies, *services.notifier, *services.open_dialogs);
+    }
+    if (services.panel_shortcut != nullptr && services.shortcut_registrar != nullptr) {
+        register_panel_shortcut_command(bodies, *services.panel_shortcut,
+                                        *services.shortcut_registrar);
     }
 }
 

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "platform/login_item.h"
+#include "platform/notifier.h"
+#include "platform/shortcut_registrar.h"
 #include "platform/status_item.h"
+#include "platform/url_opener.h"
 #include "providers/pending_changes.h"
 #include "shell/dispatcher.h"
 #include "shell/exports.h"
 #include "shell/managed_state.h"
+#include "shell/panel_shortcut.h"
 #include "shell/quick_panel.h"
+#include "shell/task_pool.h"
 #include "shell/tray_menu.h"
 #include "shell/tray_summary.h"
 #include "shell/usage_wake.h"
@@ -73,6 +79,26 @@ void register_additional_provider_commands(CommandBodies& bodies, const ManagedS
 void register_history_commands(CommandBodies& bodies, const ManagedStates& states,
                                UsageWake& usage_wake);
 
+// open_provider_page. The command runs on the main thread, which must never wait for a browser:
+// the address is decided and checked there, and a task worker waits for `opener` and then
+// settles the reply. `opener` and `tasks` must outlive the dispatcher.
+void register_provider_page_command(CommandBodies& bodies, platform::UrlOpener& opener,
+                                    TaskPool& tasks);
+
+// startup_enabled and set_startup_enabled over `login_item`, which must outlive the dispatcher.
+void register_startup_commands(CommandBodies& bodies, platform::LoginItem& login_item);
+
+// notification_permission, request_notification_permission, open_notification_settings and
+// queue_usage_notification over `notifier`; a permission request counts in `open_dialogs` while
+// it runs. Both must outlive the dispatcher.
+void register_notification_commands(CommandBodies& bodies, platform::Notifier& notifier,
+                                    std::atomic<int>& open_dialogs);
+
+// set_panel_shortcut over the active `shortcut` and `registrar`; both must outlive the
+// dispatcher.
+void register_panel_shortcut_command(CommandBodies& bodies, PanelShortcut& shortcut,
+                                     platform::ShortcutRegistrar& registrar);
+
 // save_usage_export, save_support_export and open_preferences_import through `services`, whose
 // dialogs and counter must outlive the dispatcher.
 void register_export_commands(CommandBodies& bodies, const ExportServices& services);
@@ -94,6 +120,18 @@ struct CommandServices {
     const ManagedStates* states = nullptr;
     // The dialogs of the exports and the import; null: none of their commands.
     const ExportServices* exports = nullptr;
+    // The browser opener of the provider pages and the pool whose worker waits for it; null:
+    // no open_provider_page.
+    platform::UrlOpener* url_opener = nullptr;
+    TaskPool* tasks = nullptr;
+    // The start-at-login entry; null: neither start-at-login command.
+    platform::LoginItem* login_item = nullptr;
+    // The notification server and the count of open dialogs; null: no notification command.
+    platform::Notifier* notifier = nullptr;
+    std::atomic<int>* open_dialogs = nullptr;
+    // The active panel shortcut and the registrar; null: no set_panel_shortcut.
+    PanelShortcut* panel_shortcut = nullptr;
+    platform::ShortcutRegistrar* shortcut_registrar = nullptr;
 };
 
 // Fills every body slot this program can serve, one subsystem after the other.

@@ -23,6 +23,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,7 +46,17 @@ public:
     Session() {
         std::filesystem::create_directories(home() / "run");
         ::chmod((home() / "run").c_str(), 0700);
+        // Web addresses open in the stand-in browser (tests/fakes/browser.cpp), never in a
+        // browser of the machine: the session's default handler for https, and BROWSER besides.
+        // Kept outside the home folder, whose folders the application makes itself.
+        dir_.write(
+            "xdg/config/mimeapps.list",
+            "[Default Applications]\nx-scheme-handler/https=tessaline-test-browser.desktop\n");
+        dir_.write("xdg/data/applications/tessaline-test-browser.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + browser() +
+                       " %u\nMimeType=x-scheme-handler/https;\n");
     }
+    static std::string browser() { return std::string(TESSALINE_FAKE_BIN_DIR) + "/browser"; }
     std::filesystem::path home() const { return dir_.path() / "home"; }
     // Writes a file of the application's cache folder.
     std::filesystem::path write_cache_file(const std::string& name,
@@ -60,9 +71,18 @@ public:
 
     std::vector<std::string> environment(const std::optional<std::string>& page_script,
                                          bool with_display = true) const {
-        static const std::vector<std::string> dropped = {
-            "HOME=",   "XDG_RUNTIME_DIR=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=",
-            "TMPDIR=", "TESSALINE_"};
+        static const std::vector<std::string> dropped = {"HOME=",
+                                                         "XDG_RUNTIME_DIR=",
+                                                         "XDG_CACHE_HOME=",
+                                                         "XDG_DATA_HOME=",
+                                                         "XDG_CONFIG_HOME=",
+                                                         "TMPDIR=",
+                                                         "TESSALINE_",
+                                                         "BROWSER=",
+                                                         "XDG_CURRENT_DESKTOP=",
+                                                         "DESKTOP_SESSION=",
+                                                         "XDG_CONFIG_DIRS=",
+                                                         "XDG_DATA_DIRS="};
         std::vector<std::string> env;
         for (const auto& entry : environment_snapshot()) {
             const bool drop = std::any_of(dropped.begin(), dropped.end(),
@@ -75,6 +95,10 @@ public:
         }
         env.push_back("HOME=" + home().string());
         env.push_back("XDG_RUNTIME_DIR=" + runtime().string());
+        env.push_back("BROWSER=" + browser());
+        env.push_back("XDG_CONFIG_DIRS=" + (dir_.path() / "xdg/config").string());
+        env.push_back("XDG_DATA_DIRS=" + (dir_.path() / "xdg/data").string() +
+                      ":/usr/local/share:/usr/share");
         if (page_script) {
             env.push_back("TESSALINE_TEST_PAGE_SCRIPT=" + *page_script);
         }
@@ -103,10 +127,12 @@ std::string without_web_process_exit_note(std::string err) {
 // One launch of the executable, its standard output and error piped to the test.
 class Launch {
 public:
-    explicit Launch(std::vector<std::string> env) {
+    explicit Launch(std::vector<std::string> env, std::filesystem::path program = TESSALINE_APP_BIN,
+                    std::vector<std::string> args = {}) {
         prepare_process();
         SpawnOptions options;
-        options.program = TESSALINE_APP_BIN;
+        options.program = std::move(program);
+        options.args = std::move(args);
         options.env = std::move(env);
         options.pipe_stdout = true;
         options.pipe_stderr = true;
@@ -448,6 +474,263 @@ TEST(DesktopTest, MakesItsFoldersOwnerOnlyAndLeavesExistingOnesAlone) {
             EXPECT_EQ(testing::permission_bits(session.home() / folder), 0700U) << folder;
         }
     }
+}
+
+// Installs the build's executable, desktop entry and icon under `prefix`, as a user would.
+void install_into(const std::filesystem::path& prefix) {
+    SpawnOptions options;
+    options.program = TESSALINE_CMAKE_COMMAND;
+    options.args = {"--install", TESSALINE_BUILD_DIR, "--prefix", prefix.string()};
+    options.env = environment_snapshot();
+    auto run = run_with_deadline(options, std::nullopt, std::chrono::minutes(2), 1 << 20);
+    ASSERT_TRUE(run && run->status && WIFEXITED(*run->status) && WEXITSTATUS(*run->status) == 0)
+        << (run && run->out ? run->out->bytes : std::string("cmake could not run"));
+}
+
+TEST(DesktopTest, StartAtLoginIsOnAfterTheFirstInstalledLaunchOffOnRequestAndRepaired) {
+    Session session;
+    // The test's root stands for the file system's: its /usr is an installed location.
+    const auto root = session.home().parent_path() / "root";
+    install_into(root / "usr");
+    const auto installed = root / "usr/bin/tessaline";
+    const auto entry = session.home() / ".config/autostart/app.tessaline.desktop.desktop";
+    const auto marker = session.home() / ".local/share/app.tessaline.desktop/startup-default-v1";
+    const auto exec_line = [&] {
+        const std::string text = testing::read_file(entry);
+        const auto at = text.find("\nExec=");
+        return at == std::string::npos ? text
+                                       : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    };
+    const auto launch = [&](std::string_view body) {
+        auto env = session.environment(report_then_quit(body));
+        env.push_back("TESSALINE_TEST_FILESYSTEM_ROOT=" + root.string());
+        return std::make_unique<Launch>(std::move(env), installed);
+    };
+    const std::string read_state = "report(await window.webkit.messageHandlers.tessaline"
+                                   ".postMessage({cmd: 'startup_enabled', args: {}}));";
+    const nlohmann::json on = {{"ok", true}, {"value", true}};
+    const nlohmann::json off = {{"ok", true}, {"value", false}};
+
+    // First launch: switched on for the installed executable, and remembered.
+    {
+        auto app = launch(read_state + "report(await window.webkit.messageHandlers.tessaline"
+                                       ".postMessage({cmd: 'set_startup_enabled', "
+                                       "args: {enabled: false}}));");
+        EXPECT_EQ(app->next_report(), on);
+        EXPECT_EQ(app->next_report(), off);
+        const auto ended = app->finish();
+        EXPECT_EQ(ended.status, 0);
+        EXPECT_EQ(ended.err, "");
+    }
+    EXPECT_EQ(testing::read_file(marker), "initialized\n");
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    // Switched off by the user: it stays off at the next start.
+    {
+        auto app = launch(read_state);
+        EXPECT_EQ(app->next_report(), off);
+        EXPECT_EQ(app->finish().status, 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    // An entry whose program is gone is pointed at the installed executable again.
+    std::filesystem::create_directories(entry.parent_path());
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nExec=\""
+                         << (root / "opt/gone/tessaline").string() << "\"\n";
+    {
+        auto app = launch(read_state);
+        EXPECT_EQ(app->next_report(), on);
+        EXPECT_EQ(app->finish().status, 0);
+    }
+    EXPECT_EQ(exec_line(), "Exec=\"" + std::filesystem::canonical(installed).string() + "\"");
+    // An entry without a program is reported, and the start goes on.
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\n";
+    {
+        auto app = launch("report('ready');");
+        EXPECT_EQ(app->next_report(), "ready");
+        const auto ended = app->finish();
+        EXPECT_EQ(ended.status, 0);
+        EXPECT_EQ(ended.err, "Could not initialize Start at login: The system login setting could "
+                             "not be read.\n");
+    }
+}
+
+// The page's call of `command` with `args` (a JavaScript object literal), reported.
+std::string report_call(std::string_view command, std::string_view args = "{}") {
+    return fmt::format("report(await window.webkit.messageHandlers.tessaline.postMessage("
+                       "{{cmd: '{}', args: {}}}));",
+                       command, args);
+}
+
+constexpr std::string_view kNoticeArgs =
+    "{notices: [{id: 'a'.repeat(64), providerId: 'claude', metricLabel: '<5h> & co', "
+    "kind: 'low'}]}";
+
+// Runs a desktop tool on the test's bus and display; its standard output.
+std::string run_tool(const std::string& program, std::vector<std::string> args) {
+    SpawnOptions options;
+    options.program = program;
+    options.args = std::move(args);
+    options.env = environment_snapshot();
+    auto run = run_with_deadline(options, std::nullopt, std::chrono::seconds(30), 1 << 20);
+    EXPECT_TRUE(run && run->status && WIFEXITED(*run->status) && WEXITSTATUS(*run->status) == 0)
+        << program;
+    return run && run->out ? run->out->bytes : std::string();
+}
+
+std::string without_markup_entities(std::string text) {
+    const std::pair<std::string_view, std::string_view> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto& [entity, character] : entities) {
+        for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at)) {
+            text.replace(at, entity.size(), character);
+            at += character.size();
+        }
+    }
+    return text;
+}
+
+TEST(DesktopTest, AUsageNotificationReachesTheNotificationServerAsWritten) {
+    Session session;
+    // The test's bus starts dunst, the desktop's server, when the application first calls it.
+    Launch app(session.environment(report_then_quit(
+        report_call("notification_permission") + report_call("request_notification_permission") +
+        report_call("queue_usage_notification", kNoticeArgs))));
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":"authorized"})"));
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":"authorized"})"));
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":null})"));
+    EXPECT_EQ(app.finish().status, 0);
+
+    // dunst keeps what it showed once it is closed.
+    run_tool("/usr/bin/dunstctl", {"close-all"});
+    nlohmann::json history;
+    for (int attempt = 0; attempt < 100 && history.empty(); ++attempt) {
+        const auto parsed = parse_json(run_tool("/usr/bin/dunstctl", {"history"}));
+        if (parsed && (*parsed)["data"].is_array() && !(*parsed)["data"][0].empty()) {
+            history = (*parsed)["data"][0];
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ASSERT_EQ(history.size(), 1u) << history.dump();
+    EXPECT_EQ(history[0]["summary"]["data"], "Tessaline usage");
+    EXPECT_EQ(history[0]["appname"]["data"], "Tessaline");
+    // dunst reads bodies as markup: the label came escaped, so that it shows as written.
+    const std::string body = history[0]["body"]["data"];
+    EXPECT_EQ(body.find('<'), std::string::npos) << body;
+    EXPECT_EQ(without_markup_entities(body), "Claude · <5h> & co: under 10% allowance left.");
+}
+
+// A notification server of the test's own (stalling or refusing) on the test's bus.
+class FakeNotificationServer {
+public:
+    explicit FakeNotificationServer(std::string_view mode) {
+        SpawnOptions options;
+        options.program = "/usr/bin/python3";
+        options.args = {TESSALINE_SOURCE_DIR "/tests/e2e/fake_notification_server.py",
+                        std::string(mode)};
+        options.env = environment_snapshot();
+        options.pipe_stdout = true;
+        auto child = spawn_process(options);
+        if (!child) {
+            throw std::runtime_error(child.error());
+        }
+        child_.emplace(std::move(*child));
+        testing::OutputLines lines(child_->stdout_fd());
+        const auto ready = lines.next(generous_deadline());
+        EXPECT_EQ(ready.value_or(ready.error()), "ready");
+    }
+
+private:
+    std::optional<ChildProcess> child_; // killed and reaped when the test ends
+};
+
+TEST(DesktopTest, AServerThatRefusesOrNeverAnswersGivesItsTextAfterTheServersWait) {
+    Session session;
+    {
+        FakeNotificationServer server("error");
+        Launch app(session.environment(
+            report_then_quit(report_call("queue_usage_notification", kNoticeArgs))));
+        EXPECT_EQ(app.next_report(),
+                  nlohmann::json::parse(R"({"ok":false,"error":"Your desktop did not accept the )"
+                                        R"(usage notification."})"));
+        EXPECT_EQ(app.finish().status, 0);
+    }
+    FakeNotificationServer server("stall");
+    Launch app(session.environment(report_then_quit(
+        fmt::format("const started = performance.now();"
+                    "const reply = await window.webkit.messageHandlers.tessaline.postMessage("
+                    "{{cmd: 'queue_usage_notification', args: {}}});"
+                    "report({{reply, seconds: Math.round((performance.now() - started) / 1000)}});"
+                    // The panel kept answering meanwhile.
+                    "{}",
+                    kNoticeArgs, report_call("panel_pinned")))));
+    const auto report = app.next_report();
+    EXPECT_EQ(report["reply"],
+              nlohmann::json::parse(R"({"ok":false,"error":"Your desktop did not confirm the )"
+                                    R"(usage notification. Check its notification settings."})"));
+    // The server's wait is ours (10 s), not the bus library's default of 25 s.
+    EXPECT_GE(report["seconds"].get<int>(), 9) << report;
+    EXPECT_LT(report["seconds"].get<int>(), 20) << report;
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":false})"));
+    EXPECT_EQ(app.finish().status, 0);
+}
+
+TEST(DesktopTest, WithoutANotificationServerNotificationsAreUnavailable) {
+    Session session;
+    // A bus of its own that starts no services: nobody provides notifications on it.
+    Launch app(
+        session.environment(report_then_quit(report_call("notification_permission") +
+                                             report_call("request_notification_permission") +
+                                             report_call("queue_usage_notification", kNoticeArgs))),
+        "/usr/bin/dbus-run-session",
+        {"--config-file=" TESSALINE_SOURCE_DIR "/tests/fixtures/bare_session_bus.conf", "--",
+         TESSALINE_APP_BIN});
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":"unavailable"})"));
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":"unavailable"})"));
+    EXPECT_EQ(app.next_report(),
+              nlohmann::json::parse(R"({"ok":false,"error":"Notifications are not allowed. )"
+                                    R"(Check Settings before trying again."})"));
+    const auto ended = app.finish();
+    EXPECT_EQ(ended.status, 0) << ended.err;
+}
+
+TEST(DesktopTest, ThePanelShortcutShowsThePanelFromAnyApplication) {
+    Session session;
+    Launch app(session.environment(report_then_quit(
+        report_call("set_panel_shortcut", "{shortcut: 'CommandOrControl+Shift+K'}") +
+        "const shown = new Promise((resolve) => document.addEventListener('visibilitychange', "
+        "() => { if (document.visibilityState === 'visible') resolve(); }));"
+        "report(document.visibilityState);"
+        "await shown;"
+        "report(document.visibilityState);")));
+    EXPECT_EQ(app.next_report(),
+              nlohmann::json::parse(R"({"ok":true,"value":"CommandOrControl+Shift+K"})"));
+    EXPECT_EQ(app.next_report(), "hidden");
+    // Pressed as the keyboard would, with no window of ours focused.
+    run_tool("/usr/bin/xdotool", {"key", "ctrl+shift+k"});
+    EXPECT_EQ(app.next_report(), "visible");
+    const auto ended = app.finish();
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(ended.err, "");
+}
+
+TEST(DesktopTest, OpensProviderPagesInTheBrowserAndTheSettingsOnlyOnAKnownDesktop) {
+    Session session;
+    const auto log = session.home().parent_path() / "opened.log";
+    auto env = session.environment(
+        report_then_quit(report_call("open_provider_page", "{providerId: 'codex', page: 'usage'}") +
+                         report_call("open_provider_page", "{providerId: 'muse', page: 'usage'}") +
+                         report_call("open_notification_settings")));
+    env.push_back("FAKE_BROWSER_LOG=" + log.string());
+    Launch app(std::move(env));
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":null})"));
+    EXPECT_EQ(app.next_report(),
+              nlohmann::json::parse(R"({"ok":false,"error":"Unknown provider page"})"));
+    // No desktop named: there are no settings of its own to open.
+    EXPECT_EQ(app.next_report(),
+              nlohmann::json::parse(R"({"ok":false,"error":"Your desktop's notification )"
+                                    R"(settings could not be opened."})"));
+    EXPECT_EQ(app.finish().status, 0);
+    EXPECT_EQ(testing::read_file(log), std::string(TESSALINE_TEST_CODEX_USAGE_PAGE) + "\n");
 }
 
 } // namespace

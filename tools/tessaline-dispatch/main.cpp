@@ -19,9 +19,14 @@
 #include "common/driver_lines.h"
 #include "history/service.h"
 #include "platform/file_dialogs.h"
+#include "platform/login_item.h"
+#ifdef TESSALINE_DRIVER_NOTIFICATIONS
+#include "platform/linux/dbus_notifier.h"
+#endif
 #include "platform/main_thread.h"
 #include "platform/page_connection.h"
 #include "platform/secret_store.h"
+#include "platform/url_opener.h"
 #include "providers/pending_changes.h"
 #include "shell/command_registration.h"
 #include "shell/dispatcher.h"
@@ -160,6 +165,16 @@ int main() {
         return 1;
     }
 
+    LoopMainThread main_thread;
+    // Real openers: tests point BROWSER at a stand-in.
+    platform::XdgUrlOpener url_opener;
+    platform::XdgAutostartLoginItem login_item;
+#ifdef TESSALINE_DRIVER_NOTIFICATIONS
+    // The notification server of the session bus in DBUS_SESSION_BUS_ADDRESS.
+    platform::linux_desktop::DbusNotifier notifier;
+#endif
+    TaskPool tasks;
+
     // No quit_app: the driver ends with its input.
     CommandBodies bodies;
     // The exports and the import need dialogs: only those answered by TESSALINE_FILE_DIALOGS.
@@ -177,10 +192,20 @@ int main() {
                                               .status_item = {},
                                               .quit = {},
                                               .states = &states,
-                                              .exports = exports ? &*exports : nullptr});
-
-    LoopMainThread main_thread;
-    TaskPool tasks;
+                                              .exports = exports ? &*exports : nullptr,
+                                              .url_opener = &url_opener,
+                                              .tasks = &tasks,
+                                              .login_item = &login_item,
+#ifdef TESSALINE_DRIVER_NOTIFICATIONS
+                                              .notifier = &notifier,
+                                              .open_dialogs = &open_dialogs,
+#else
+                                              .notifier = nullptr,
+                                              .open_dialogs = nullptr,
+#endif
+                                              // The driver has no display to grab keys on.
+                                              .panel_shortcut = nullptr,
+                                              .shortcut_registrar = nullptr});
     Dispatcher dispatcher(std::move(bodies), main_thread, tasks);
 
     std::ios::sync_with_stdio(false);

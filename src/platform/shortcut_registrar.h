@@ -1,0 +1,22 @@
+#pragma once
+
+// The desktop's registrar of global keyboard shortcuts: a registered shortcut reaches us
+// whichever application has the focus.
+
+#include <string_view>
+
+namespace tessaline::platform {
+
+class ShortcutRegistrar {
+public:
+    virtual ~ShortcutRegistrar() = default;
+    // Reads `text` ("CommandOrControl+Shift+K": Control, Shift or Alt, a letter) as a shortcut
+    // and registers it, so that its presses show the panel; waits for the desktop's answer. False
+    // when the text cannot be read or the desktop refuses (another program holds the keys).
+    // Never call from the thread that owns the windows.
+    virtual bool register_shortcut(std::string_view text) = 0;
+    // Unregisters a shortcut registered with this text and forgets it; false when it cannot.
+    virtual bool release_shortcut(std::string_view text) = 0;
+};
+
+} // namespace tessaline::platform

@@ -1,0 +1,55 @@
+#include "shell/panel_shortcut.h"
+
+namespace tessaline::shell {
+namespace {
+
+std::unexpected<std::string> fail(std::string_view text) {
+    return std::unexpected(std::string(text));
+}
+
+} // namespace
+
+bool is_accepted_shortcut_text(std::string_view text) {
+    constexpr std::string_view command = "CommandOrControl+";
+    if (!text.starts_with(command)) {
+        return false;
+    }
+    text.remove_prefix(command.size());
+    for (const std::string_view modifier : {"Shift+", "Alt+"}) {
+        if (text.starts_with(modifier)) {
+            text.remove_prefix(modifier.size());
+            return text.size() == 1 && text[0] >= 'A' && text[0] <= 'Z';
+        }
+    }
+    return false;
+}
+
+std::expected<std::optional<std::string>, std::string>
+PanelShortcut::apply_panel_shortcut(platform::ShortcutRegistrar& registrar,
+                                    const std::optional<std::string>& wanted) {
+    std::lock_guard lock(mutex_);
+    if (broken_) {
+        return fail(kShortcutUnavailableText);
+    }
+    try {
+        if (active_ == wanted) {
+            return active_;
+        }
+        if (wanted && !registrar.register_shortcut(*wanted)) {
+            return fail(kShortcutNotRegisteredText);
+        }
+        if (!active_ || registrar.release_shortcut(*active_)) {
+            active_ = wanted;
+            return active_;
+        }
+        if (wanted && !registrar.release_shortcut(*wanted)) {
+            return fail(kShortcutNotRolledBackText);
+        }
+        return fail(kShortcutNotReleasedText);
+    } catch (...) {
+        broken_ = true;
+        throw;
+    }
+}
+
+} // namespace tessaline::shell

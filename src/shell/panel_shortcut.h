@@ -1,0 +1,51 @@
+#pragma once
+
+// The panel's global shortcut: the one shortcut active now, changed so that a failed change never
+// leaves the user without the old one.
+
+#include "platform/shortcut_registrar.h"
+
+#include <expected>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessaline::shell {
+
+inline constexpr std::string_view kChooseShortcutText =
+    "Choose Command/Ctrl with Shift or Alt and a letter A–Z.";
+inline constexpr std::string_view kShortcutNotChangedText =
+    "The shortcut setting could not be changed.";
+inline constexpr std::string_view kShortcutUnavailableText = "The shortcut setting is unavailable.";
+inline constexpr std::string_view kShortcutNotRegisteredText =
+    "This shortcut could not be registered. Choose another combination.";
+inline constexpr std::string_view kShortcutNotReleasedText =
+    "The previous shortcut could not be released. Try again.";
+inline constexpr std::string_view kShortcutNotRolledBackText =
+    "The shortcut change could not be rolled back. Restart Tessaline before changing keys again.";
+
+// Exactly "CommandOrControl", then "Shift" or "Alt", then one capital letter A to Z, joined by
+// "+"; case matters.
+bool is_accepted_shortcut_text(std::string_view text);
+
+// The active shortcut: none at every start, until the page sends the saved one.
+class PanelShortcut {
+public:
+    // Makes `wanted` (an accepted text, or none for no shortcut) the active shortcut, all under
+    // one lock, so that concurrent changes run one after the other. The new shortcut is
+    // registered before the old one is released; the stored value changes only when the whole
+    // swap succeeded. The answer is the shortcut active afterwards, or the text of the failure.
+    std::expected<std::optional<std::string>, std::string>
+    apply_panel_shortcut(platform::ShortcutRegistrar& registrar,
+                         const std::optional<std::string>& wanted);
+
+private:
+    std::mutex mutex_;
+    std::optional<std::string> active_;
+    // Set when a change ended half-way through an unexpected failure: what is registered is then
+    // unknown, and no further change is tried.
+    bool broken_ = false;
+};
+
+} // namespace tessaline::shell

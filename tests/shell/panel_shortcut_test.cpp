@@ -1,0 +1,168 @@
+// The panel shortcut: which texts are accepted, and the swap that registers the new shortcut
+// before releasing the old one, over a scripted registrar; set_panel_shortcut as the page calls it.
+
+#include "shell/command_registration.h"
+#include "shell/panel_shortcut.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <set>
+
+namespace tessaline::shell {
+namespace {
+
+TEST(ShortcutText, AcceptsCommandOrControlWithShiftOrAltAndACapitalLetter) {
+    for (std::string_view accepted :
+         {"CommandOrControl+Shift+K", "CommandOrControl+Alt+A", "CommandOrControl+Shift+Z"}) {
+        EXPECT_TRUE(is_accepted_shortcut_text(accepted)) << accepted;
+    }
+    for (std::string_view refused :
+         {"commandorcontrol+shift+K", "CommandOrControl+shift+K", "CommandOrControl+Shift+k",
+          "CommandOrControl+Shift+1", "CommandOrControl+Control+K", "CommandOrControl+Shift+Alt+K",
+          "CommandOrControl+Shift+", "CommandOrControl+Shift", "CommandOrControl+Shift+KK",
+          "CommandOrControl+Shift+Ä", " CommandOrControl+Shift+K", "CommandOrControl + Shift + K",
+          "Control+Shift+K", ""}) {
+        EXPECT_FALSE(is_accepted_shortcut_text(refused)) << refused;
+    }
+}
+
+// A registrar that refuses what it is told to and records every call.
+class ScriptedRegistrar final : public platform::ShortcutRegistrar {
+public:
+    std::set<std::string> refuse_register;
+    std::set<std::string> refuse_release;
+    std::set<std::string> registered;
+    std::vector<std::string> calls;
+
+    bool register_shortcut(std::string_view text) override {
+        calls.push_back("register " + std::string(text));
+        if (refuse_register.contains(std::string(text))) {
+            return false;
+        }
+        registered.emplace(text);
+        return true;
+    }
+    bool release_shortcut(std::string_view text) override {
+        calls.push_back("release " + std::string(text));
+        if (refuse_release.contains(std::string(text))) {
+            return false;
+        }
+        return registered.erase(std::string(text)) == 1;
+    }
+};
+
+using Active = std::expected<std::optional<std::string>, std::string>;
+
+const std::optional<std::string> kK = "CommandOrControl+Shift+K";
+const std::optional<std::string> kJ = "CommandOrControl+Alt+J";
+
+TEST(PanelShortcutSwap, RegistersTheNewBeforeReleasingTheOldAndSkipsWhatIsAlreadyActive) {
+    PanelShortcut shortcut;
+    ScriptedRegistrar registrar;
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, std::nullopt), Active(std::nullopt));
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, kK), Active(kK));
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, kK), Active(kK));
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, kJ), Active(kJ));
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, std::nullopt), Active(std::nullopt));
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, std::nullopt), Active(std::nullopt));
+    EXPECT_EQ(registrar.calls, (std::vector<std::string>{
+                                   "register CommandOrControl+Shift+K",
+                                   "register CommandOrControl+Alt+J",
+                                   "release CommandOrControl+Shift+K",
+                                   "release CommandOrControl+Alt+J",
+                               }));
+    EXPECT_TRUE(registrar.registered.empty());
+}
+
+TEST(PanelShortcutSwap, AFailedChangeKeepsTheOldShortcut) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> wanted;
+        std::set<std::string> refuse_register;
+        std::set<std::string> refuse_release;
+        std::string_view text;
+        std::set<std::string> registered_after;
+    };
+    const Case cases[] = {
+        {"new refused", kJ, {*kJ}, {}, kShortcutNotRegisteredText, {*kK}},
+        {"old not released, new rolled back", kJ, {}, {*kK}, kShortcutNotReleasedText, {*kK}},
+        {"neither released", kJ, {}, {*kK, *kJ}, kShortcutNotRolledBackText, {*kK, *kJ}},
+        {"removal not released", std::nullopt, {}, {*kK}, kShortcutNotReleasedText, {*kK}},
+    };
+    for (const auto& c : cases) {
+        PanelShortcut shortcut;
+        ScriptedRegistrar registrar;
+        ASSERT_EQ(shortcut.apply_panel_shortcut(registrar, kK), Active(kK));
+        registrar.refuse_register = c.refuse_register;
+        registrar.refuse_release = c.refuse_release;
+        EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, c.wanted),
+                  std::unexpected(std::string(c.text)))
+            << c.name;
+        EXPECT_EQ(registrar.registered, c.registered_after) << c.name;
+        // The old shortcut is still the stored one: asking for it again changes nothing.
+        registrar.calls.clear();
+        EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, kK), Active(kK)) << c.name;
+        EXPECT_TRUE(registrar.calls.empty()) << c.name;
+    }
+}
+
+class ThrowingRegistrar final : public platform::ShortcutRegistrar {
+public:
+    bool register_shortcut(std::string_view) override { throw std::runtime_error("lost"); }
+    bool release_shortcut(std::string_view) override { return true; }
+};
+
+class InlineMainThread final : public platform::MainThread {
+public:
+    void post(std::function<void()> work) override { work(); }
+};
+
+class SetPanelShortcutCommand : public ::testing::Test {
+protected:
+    void build(platform::ShortcutRegistrar& registrar) {
+        CommandBodies bodies;
+        register_panel_shortcut_command(bodies, shortcut, registrar);
+        dispatcher = std::make_unique<Dispatcher>(std::move(bodies), main_thread, tasks);
+    }
+    std::string call(std::string_view args_json) {
+        std::promise<std::string> outcome;
+        auto future = outcome.get_future();
+        CommandCall command;
+        command.name = "set_panel_shortcut";
+        command.args = nlohmann::json::parse(args_json);
+        command.reply =
+            make_reply([&outcome](CommandOutcome o) { outcome.set_value(envelope_json(o)); });
+        EXPECT_TRUE(dispatcher->dispatch_command(std::move(command)));
+        return future.get();
+    }
+
+    PanelShortcut shortcut;
+    InlineMainThread main_thread;
+    TaskPool tasks;
+    std::unique_ptr<Dispatcher> dispatcher;
+};
+
+TEST_F(SetPanelShortcutCommand, AnswersTheActiveShortcutOrTheRefusal) {
+    ScriptedRegistrar registrar;
+    build(registrar);
+    EXPECT_EQ(call(R"({"shortcut":"CommandOrControl+Shift+K"})"),
+              R"({"ok":true,"value":"CommandOrControl+Shift+K"})");
+    EXPECT_EQ(call(R"({"shortcut":"CommandOrControl+Shift+k"})"),
+              R"({"ok":false,"error":"Choose Command/Ctrl with Shift or Alt and a letter A–Z."})");
+    EXPECT_EQ(call(R"({"shortcut":null})"), R"({"ok":true,"value":null})");
+    EXPECT_EQ(call("{}"), R"({"ok":true,"value":null})");
+    EXPECT_EQ(registrar.calls.size(), 2u);
+}
+
+TEST_F(SetPanelShortcutCommand, AChangeThatFailsUnexpectedlyLeavesTheSettingUnavailable) {
+    ThrowingRegistrar registrar;
+    build(registrar);
+    EXPECT_EQ(call(R"({"shortcut":"CommandOrControl+Shift+K"})"),
+              R"({"ok":false,"error":"The shortcut setting could not be changed."})");
+    EXPECT_EQ(call(R"({"shortcut":"CommandOrControl+Shift+K"})"),
+              R"({"ok":false,"error":"The shortcut setting is unavailable."})");
+}
+
+} // namespace
+} // namespace tessaline::shell
