@@ -39,16 +39,15 @@ TEST(UsageMapperCases, EveryMapperHasATable) {
             covered.insert(item.ids.begin(), item.ids.end());
         }
     }
-    std::set<std::string> without_mapper;
+    // The two command-line providers' mappers read what their tools print; they are tested with
+    // their readers, through the fake tools.
+    const std::set<std::string> read_through_tools{"byteplus", "qoder"};
     for (const auto& row : usage_mappers()) {
-        if (row.mapper != nullptr) {
+        EXPECT_NE(row.mapper, nullptr) << row.id;
+        if (!read_through_tools.contains(std::string(row.id))) {
             EXPECT_TRUE(covered.contains(std::string(row.id))) << row.id;
-        } else {
-            without_mapper.emplace(row.id);
         }
     }
-    // The two command-line providers' mappers come with their readers.
-    EXPECT_EQ(without_mapper, (std::set<std::string>{"byteplus", "qoder"}));
 }
 
 } // namespace
