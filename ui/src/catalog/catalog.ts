@@ -48,3 +48,8 @@ export function moveInOrder(list: readonly string[], from: string, to: string): 
   moved.splice(toIndex, 0, from);
   return moved;
 }
+
+// The distinct hosts an entry's requests go to, in request order.
+export function requestHosts(entry: Pick<CatalogEntry, "requests">): string[] {
+  return [...new Set(entry.requests.map((request) => new URL(request.url).hostname))];
+}
