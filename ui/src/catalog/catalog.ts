@@ -1,5 +1,7 @@
 import { type CatalogEntry, catalogEntries } from "./entries";
 
+export type { CatalogEntry };
+
 export const providerCatalog: readonly CatalogEntry[] = catalogEntries;
 
 const byId = new Map(providerCatalog.map((entry) => [entry.id, entry]));

@@ -34,6 +34,8 @@ export const en = {
     cursorUnofficial:
       "Uses an undocumented Cursor endpoint that is not endorsed by Cursor and may change or stop working without notice.",
     notAffiliated: "Tessaline is not affiliated with or endorsed by Anthropic, OpenAI or Anysphere (Cursor).",
+    claudeLive: "Live usage asks Anthropic for your current session and weekly limits with your Claude Code sign-in.",
+    claudeLocal: "Claude shows the usage history recorded on this computer.",
     done: "Done",
     cancel: "Cancel",
     closeDialog: "Close dialog",
