@@ -182,7 +182,7 @@ export function ConnectionsPage(props: ConnectionsPageProps) {
   );
 }
 
-function PendingGroup({ write, pending, updateSettings, settings }: { write: PendingCredentialWrite } & ConnectionsPageProps) {
+function PendingGroup({ write, pending, updateSettings }: { write: PendingCredentialWrite } & ConnectionsPageProps) {
   const text = messages().connections;
   const [error, setError] = useState("");
   const id = write.id;
@@ -190,7 +190,6 @@ function PendingGroup({ write, pending, updateSettings, settings }: { write: Pen
     ? (findCatalogEntry(id.slice(9))?.name ?? id)
     : (names[id as CoreProviderId] ?? id);
   const failure = pending.failures[write.generation];
-  void settings;
   return (
     <div className="pending-connection" role="group" aria-label={text.verifyingConnection(name)}>
       <p>{text.verifyingConnection(name)}</p>
