@@ -3,12 +3,15 @@ import { hasDesktopBridge } from "../bridge/bridge";
 import { isCoreProviderId } from "../bridge/types";
 import { OverviewPage } from "../cards/OverviewPage";
 import { ProviderPage } from "../cards/ProviderPage";
+import { AdditionalCard } from "../cards/AdditionalCard";
 import { ConnectionsPage } from "../connections/ConnectionsPage";
+import { usePendingWrites } from "../connections/pending";
 import { ConsentDialog } from "../consent/ConsentDialog";
 import { CostsPage } from "../costs/CostsPage";
 import { currentLanguage, messages } from "../i18n/language";
 import { accountLabelText } from "../readings/calculations";
 import type { LowAllowance } from "../readings/lowAllowances";
+import { validateAdditionalSnapshot } from "../scheduler/additional";
 import { useAdditionalReaders, useCoreReaders, useLocalDiscovery } from "../scheduler/hooks";
 import { hasConsent, resetPreferences } from "../settings/settings";
 import { SettingsPage } from "../settings/SettingsPage";
@@ -46,7 +49,8 @@ export function QuickView() {
     setPageState(next);
   }, []);
 
-  // ---- start-up order: language, readers, discovery ------------------------------
+  // ---- start-up order: pending credential writes, language, readers, discovery ----------
+  const pending = usePendingWrites(settings, bridgeGate.bridge, updateSettings);
   useLanguageSync();
   const core = useCoreReaders(settings, bridgeGate);
   const additional = useAdditionalReaders(settings, bridgeGate);
@@ -107,6 +111,9 @@ export function QuickView() {
         results={core.results}
         loading={core.loading}
         hasAdditional={model.railAdditional.length > 0}
+        additional={additional.results}
+        bridge={bridgeGate.bridge}
+        retryAdditional={(id) => additional.refresh(id)}
         lowAllowances={model.lowAllowances}
         chooseLow={chooseLow}
         setPage={setPage}
@@ -128,7 +135,36 @@ export function QuickView() {
       />
     );
   } else if (page === "help") body = <HelpPage openConnections={openConnections} openDialog={setDialog} />;
-  else if (page === "connections") body = <ConnectionsPage discovery={discovery} />;
+  else if (page === "connections")
+    body = (
+      <ConnectionsPage
+        settings={settings}
+        latest={latest}
+        updateSettings={updateSettings}
+        bridge={bridgeGate.bridge}
+        discovery={discovery}
+        rowResult={(id) => {
+          const key = (settings.tokenProviders as string[]).includes(id) ? `token-${id}` : id;
+          return core.results.find((result) => result.key === key);
+        }}
+        coreChanged={core.tokenChanged}
+        additionalResults={additional.results}
+        additionalChanged={additional.tokenChanged}
+        validateSnapshot={validateAdditionalSnapshot}
+        pending={pending}
+      />
+    );
+  else if (model.additionalPageResult)
+    body = (
+      <AdditionalCard
+        result={model.additionalPageResult}
+        settings={settings}
+        now={now}
+        detailed
+        bridge={bridgeGate.bridge}
+        retry={() => additional.refresh(model.additionalPageResult!.id)}
+      />
+    );
   else if (page === "settings") body = <SettingsPage />;
   else if (page === "costs") body = <CostsPage />;
   else body = <section className={`quick-page quick-page-${page.replace(":", "-")}`} />;

@@ -1,10 +1,11 @@
 import { formatCurrency } from "../i18n/format";
 import { messages } from "../i18n/language";
 import type { LowAllowance } from "../readings/lowAllowances";
-import type { CoreCard } from "../readings/types";
+import type { AdditionalResult, CoreCard } from "../readings/types";
 import type { CoreResult } from "../scheduler/core";
 import { type Settings, toggleExpandedCard } from "../settings/settings";
 import type { SettingsChange } from "../settings/useSettings";
+import { AdditionalCard } from "./AdditionalCard";
 import { LowAllowances } from "./LowAllowances";
 import { ProviderCard } from "./ProviderCard";
 
@@ -16,6 +17,9 @@ export function OverviewPage({
   results,
   loading,
   hasAdditional,
+  additional,
+  bridge,
+  retryAdditional,
   lowAllowances,
   chooseLow,
   setPage,
@@ -27,6 +31,9 @@ export function OverviewPage({
   results: readonly CoreResult[];
   loading: boolean;
   hasAdditional: boolean;
+  additional: readonly AdditionalResult[];
+  bridge: boolean;
+  retryAdditional: (id: string) => void;
   lowAllowances: readonly LowAllowance[];
   chooseLow: (entry: LowAllowance) => void;
   setPage: (page: string) => void;
@@ -55,6 +62,28 @@ export function OverviewPage({
               fold={foldFor(card)}
             />
           ))}
+        </div>
+      ) : null}
+      {additional.length > 0 ? (
+        <div className={`quick-providers additional-providers${settings.compactOverview ? " is-compact" : ""}`}>
+          {additional.map((result) => {
+            const key = `additional:${result.id}`;
+            return (
+              <AdditionalCard
+                key={result.id}
+                result={result}
+                settings={settings}
+                now={now}
+                detailed={false}
+                bridge={bridge}
+                retry={() => retryAdditional(result.id)}
+                fold={{
+                  collapsed: !(settings.expandedCards ?? []).includes(key),
+                  toggle: () => updateSettings((current) => ({ expandedCards: toggleExpandedCard(current.expandedCards ?? [], key) })),
+                }}
+              />
+            );
+          })}
         </div>
       ) : null}
       {cards.length === 0 && !hasAdditional && !loading ? (

@@ -1,5 +1,7 @@
 import { type CatalogEntry, catalogEntries } from "./entries";
 
+export type { CatalogEntry };
+
 export const providerCatalog: readonly CatalogEntry[] = catalogEntries;
 
 const byId = new Map(providerCatalog.map((entry) => [entry.id, entry]));
@@ -47,4 +49,9 @@ export function moveInOrder(list: readonly string[], from: string, to: string): 
   const moved = list.filter((id) => id !== from);
   moved.splice(toIndex, 0, from);
   return moved;
+}
+
+// The distinct hosts an entry's requests go to, in request order.
+export function requestHosts(entry: Pick<CatalogEntry, "requests">): string[] {
+  return [...new Set(entry.requests.map((request) => new URL(request.url).hostname))];
 }

@@ -62,6 +62,19 @@ async function launchContext() {
   };
 }
 
+// A history answer with nothing recorded.
+export const noHistory = (now) => ({
+  periodDays: 30,
+  available: false,
+  partial: false,
+  recordCount: 0,
+  scannedAt: now,
+  today: "2026-03-10",
+  coverageStart: null,
+  days: [],
+  models: [],
+});
+
 export const consented = { legalVersion: "1.1-providers-7" };
 export const minute = 60_000;
 export const hour = 60 * minute;
@@ -76,12 +89,15 @@ export async function openPanel(url, { settings, reply = () => ({ ok: true, valu
   const page = context.pages()[0] ?? (await context.newPage());
   const calls = [];
   const problems = [];
+  const finishes = new Map();
+  let nextChange = 1;
   page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
   page.on("console", (message) => {
     if (message.type() === "error") problems.push(`console: ${message.text()}`);
   });
   await page.exposeFunction("__tessalineFake", async (message, now) => {
     calls.push({ cmd: message.cmd, args: message.args, now });
+    if (message.cmd === "finish_connection_change") finishes.get(message.args.id)?.(message.args.saved);
     return (await reply(message.cmd, message.args ?? {}, now)) ?? { ok: true, value: null };
   });
   await page.addInitScript(
@@ -103,9 +119,21 @@ export async function openPanel(url, { settings, reply = () => ({ ok: true, valu
   await page.goto(url);
   if (time !== undefined) await page.clock.pauseAt(time + 1_000);
   await page.waitForSelector(".quick-panel");
+  // Plays the core's side of a connection change: sends {id, snapshot} on the command's ready
+  // channel and answers with the page's `saved`, as the core waits for it before committing.
+  const sendChange = async (args, snapshot = null) => {
+    const id = nextChange++;
+    const answered = new Promise((resolve) => finishes.set(id, resolve));
+    await page.evaluate(
+      ({ channel, message }) => window.dispatchEvent(new CustomEvent("tessaline-channel", { detail: { channel, index: 0, message } })),
+      { channel: args.ready.channel, message: { id, snapshot } },
+    );
+    return answered;
+  };
   return {
     page,
     calls,
+    sendChange,
     problems,
     sent: (cmd) => calls.filter((call) => call.cmd === cmd),
     close,

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { consented, hour, minute, openPanel, settle, startServer } from "./harness.mjs";
+import { consented, hour, minute, openPanel, settle, startServer, noHistory as emptyHistory } from "./harness.mjs";
 
 let server;
 before(async () => {
@@ -27,18 +27,6 @@ function codexSnapshot(now, extra = {}) {
     ...extra,
   };
 }
-
-const emptyHistory = (now) => ({
-  periodDays: 30,
-  available: false,
-  partial: false,
-  recordCount: 0,
-  scannedAt: now,
-  today: "2026-03-10",
-  coverageStart: null,
-  days: [],
-  models: [],
-});
 
 describe("consent", () => {
   test("covers the page until accepted, then discovery runs once", async () => {

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { consented, hour, minute, openPanel, settle, startServer } from "./harness.mjs";
+import { consented, hour, minute, openPanel, settle, startServer, noHistory } from "./harness.mjs";
 
 let server;
 before(async () => {
@@ -20,18 +20,6 @@ const snapshot = (id, metrics, fetchedAt, extra = {}) => ({
   metrics,
   fetchedAt,
   ...extra,
-});
-
-const noHistory = (now) => ({
-  periodDays: 30,
-  available: false,
-  partial: false,
-  recordCount: 0,
-  scannedAt: now,
-  today: "2026-03-10",
-  coverageStart: null,
-  days: [],
-  models: [],
 });
 
 const lastPayload = (panel) => panel.sent("set_tray_summary").at(-1)?.args;

@@ -1,0 +1,371 @@
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+import { consented, hour, openPanel, settle, startServer, noHistory } from "./harness.mjs";
+
+let server;
+before(async () => {
+  server = await startServer();
+});
+after(() => server?.close());
+
+const generation = "0f8fad5b-d9cb-469f-a165-70867728950e";
+const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("tessaline.settings.v2")));
+const openConnections = (page) => page.getByRole("button", { name: "Connections", exact: true }).first().click();
+
+async function connectCursorWithToken(page, token) {
+  await openConnections(page);
+  await page.getByRole("button", { name: "Connect Cursor" }).click();
+  await page.getByText("Advanced: use an account token instead").click();
+  await page.getByLabel("Account access token").fill(token);
+  await page.getByRole("button", { name: "Connect with token" }).click();
+}
+
+const cursorSnapshot = (now) => ({
+  id: "cursor",
+  name: "Cursor",
+  plan: "pro",
+  color: "",
+  initials: "",
+  spendToday: null,
+  metrics: [{ label: "Included usage", usedPercent: 40, resetAt: now + 48 * hour, periodMinutes: null }],
+  fetchedAt: now,
+});
+
+const deepseekSnapshot = (now) => ({
+  id: "deepseek",
+  name: "DeepSeek",
+  plan: null,
+  metrics: [],
+  amounts: [{ label: "Balance", value: 12.5, currency: "USD", unit: "" }],
+  fetchedAt: now,
+  cached: false,
+  notice: "Top up soon.",
+  warning: false,
+});
+
+describe("live Claude usage", () => {
+  test("the opt-in writes consent, switch and lists in one update, and the next Claude read is live", async () => {
+    const panel = await openPanel(server.url, {
+      settings: { legalVersion: "1.1-providers-6", enabled: ["claude"], liveProviders: ["claude"], claudeLive: false },
+      reply: (cmd, _args, now) => (cmd === "read_usage_history" ? { ok: true, value: noHistory(now) } : { ok: true, value: null }),
+    });
+    const { page } = panel;
+    await openConnections(page);
+    await page.evaluate(() => {
+      window.__writes = [];
+      const original = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (key, value) {
+        if (key === "tessaline.settings.v2") window.__writes.push(JSON.parse(value));
+        return original.call(this, key, value);
+      };
+    });
+    assert.equal(panel.sent("refresh_provider").length, 0);
+    await page.getByRole("button", { name: "Enable live Claude usage" }).click();
+    await page.getByRole("button", { name: "Enable live usage" }).click();
+    await page.getByRole("button", { name: "Use history only" }).waitFor();
+    const writes = await page.evaluate(() => window.__writes);
+    const optIn = writes.filter((w) => w.claudeLive === true);
+    assert.equal(writes.length, 1);
+    assert.equal(optIn[0].legalVersion, "1.1-providers-7");
+    assert.deepEqual([optIn[0].liveProviders, optIn[0].enabled], [["claude"], ["claude"]]);
+    await settle(page);
+    const reads = panel.sent("refresh_provider");
+    assert.equal(reads.length, 1);
+    assert.deepEqual([reads[0].args.providerId, reads[0].args.claudeLive], ["claude", true]);
+    await panel.close();
+  });
+});
+
+describe("account tokens", () => {
+  test("connecting Cursor with a token stores the pending write before the answer and shows the reading", async () => {
+    let panel;
+    let pendingAtAnswer;
+    let saved;
+    panel = await openPanel(server.url, {
+      settings: { ...consented, enabled: ["cursor"], liveProviders: [] },
+      reply: async (cmd, args, now) => {
+        if (cmd === "discover_local_providers") return { ok: true, value: [] };
+        if (cmd === "connect_account_token") {
+          saved = await panel.sendChange(args, cursorSnapshot(now));
+          pendingAtAnswer = (await stored(panel.page)).pendingCredentialWrites;
+          return { ok: true, value: cursorSnapshot(now) };
+        }
+        if (cmd === "refresh_provider") return { ok: true, value: cursorSnapshot(now) };
+        return { ok: true, value: null };
+      },
+    });
+    const { page } = panel;
+    await connectCursorWithToken(page, "secret-session-token");
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+    const call = panel.sent("connect_account_token")[0];
+    assert.equal(saved, true);
+    assert.deepEqual(pendingAtAnswer, [{ id: "cursor", generation: call.args.generation }]);
+    const settings = await stored(page);
+    assert.deepEqual([settings.pendingCredentialWrites, settings.liveProviders, settings.tokenProviders], [[], ["cursor"], ["cursor"]]);
+    assert.ok(!JSON.stringify(settings).includes("secret-session-token"));
+    await page.getByText("Connected with account token").waitFor();
+    await page.getByRole("button", { name: "Overview" }).click();
+    await page.getByText("60% left").first().waitFor();
+    assert.equal(panel.sent("refresh_provider").at(-1).args.tokenMode, true);
+    await panel.close();
+  });
+
+  for (const [matches, live] of [
+    [true, true],
+    [false, false],
+  ]) {
+    test(`a failure after a saved answer is settled by the saved generation (${matches})`, async () => {
+      let panel;
+      panel = await openPanel(server.url, {
+        settings: { ...consented, enabled: ["cursor"], ignoredLocalProviders: ["cursor"] },
+        reply: async (cmd, args, now) => {
+          if (cmd === "connect_account_token") {
+            await panel.sendChange(args, cursorSnapshot(now));
+            return { ok: false, error: "Cursor refused the token." };
+          }
+          if (cmd === "saved_connection_matches") return { ok: true, value: matches };
+          if (cmd === "refresh_provider") return { ok: true, value: cursorSnapshot(now) };
+          return { ok: true, value: null };
+        },
+      });
+      const { page } = panel;
+      await connectCursorWithToken(page, "token");
+      if (live) await page.getByRole("dialog").waitFor({ state: "detached" });
+      else await page.getByRole("dialog").getByText("Cursor refused the token.").waitFor();
+      const check = panel.sent("saved_connection_matches")[0];
+      assert.deepEqual(check.args, { connectionId: "cursor", generation: panel.sent("connect_account_token")[0].args.generation });
+      const settings = await stored(page);
+      assert.deepEqual([settings.pendingCredentialWrites, settings.liveProviders.includes("cursor")], [[], live]);
+      await panel.close();
+    });
+  }
+
+  test("a write left pending by a closed page is resumed at the next start, before the language is sent", async () => {
+    const panel = await openPanel(server.url, {
+      settings: { ...consented, enabled: ["cursor"], pendingCredentialWrites: [{ id: "cursor", generation }] },
+      reply: (cmd, _args, now) => {
+        if (cmd === "saved_connection_matches") return { ok: true, value: true };
+        if (cmd === "refresh_provider") return { ok: true, value: cursorSnapshot(now) };
+        return { ok: true, value: null };
+      },
+    });
+    const { page, calls } = panel;
+    await page.getByText("60% left").first().waitFor();
+    const order = calls.map((c) => c.cmd);
+    assert.ok(order.indexOf("saved_connection_matches") < order.indexOf("set_language"), order.join(","));
+    assert.deepEqual(panel.sent("saved_connection_matches")[0].args, { connectionId: "cursor", generation });
+    const settings = await stored(page);
+    assert.deepEqual([settings.pendingCredentialWrites, settings.liveProviders, settings.tokenProviders], [[], ["cursor"], ["cursor"]]);
+    await panel.close();
+  });
+});
+
+describe("local profiles", () => {
+  test("a second Codex account is added through validation, activated and removed", async () => {
+    let panel;
+    panel = await openPanel(server.url, {
+      settings: { ...consented, enabled: ["codex"], liveProviders: ["codex"], tokenProviders: ["codex"] },
+      reply: async (cmd, args) => {
+        if (cmd === "validate_profile") return { ok: true, value: `/home/me/${args.directory.replace(/^~\//, "")}` };
+        if (cmd === "forget_account_token") {
+          await panel.sendChange(args);
+          return { ok: true, value: null };
+        }
+        return { ok: true, value: null };
+      },
+    });
+    const { page } = panel;
+    await openConnections(page);
+    await page.getByText("Multiple local accounts").click();
+    await page.getByLabel("Account label").fill("Work");
+    await page.getByLabel("Local profile directory").fill("~/.codex-work");
+    await page.getByRole("button", { name: "Add local account" }).click();
+    await page.getByText("Work · Codex (paused for token connection)").waitFor();
+    assert.deepEqual(panel.sent("validate_profile")[0].args, { providerId: "codex", directory: "~/.codex-work" });
+
+    // A duplicate of the same folder is refused.
+    await page.getByLabel("Account label").fill("Again");
+    await page.getByLabel("Local profile directory").fill("~/.codex-work");
+    await page.getByRole("button", { name: "Add local account" }).click();
+    await page.getByText("This local profile is already connected.").waitFor();
+
+    await page.getByRole("button", { name: "Use profile and remove token" }).click();
+    await page.getByText(/^Work · Codex$/).waitFor();
+    let settings = await stored(page);
+    assert.deepEqual(settings.profiles.map((p) => [p.directory, p.paused]), [["/home/me/.codex-work", false]]);
+    assert.deepEqual([settings.tokenProviders, settings.liveProviders, settings.ignoredLocalProviders], [[], [], ["codex"]]);
+    assert.equal(panel.sent("forget_account_token").length, 1);
+
+    await page.getByRole("button", { name: "Remove Work" }).click();
+    await page.getByText(/^Work · Codex/).waitFor({ state: "detached" });
+    settings = await stored(page);
+    assert.deepEqual(settings.profiles, []);
+    await panel.close();
+  });
+
+  test("a thirteenth profile cannot be added", async () => {
+    const profiles = Array.from({ length: 12 }, (_, i) => ({
+      key: `p${i}`,
+      providerId: "codex",
+      label: `Account ${i}`,
+      directory: `/home/me/.codex-${i}`,
+      paused: false,
+    }));
+    const panel = await openPanel(server.url, { settings: { ...consented, enabled: ["codex"], profiles } });
+    const { page } = panel;
+    await openConnections(page);
+    await page.getByText("Multiple local accounts").click();
+    await page.getByLabel("Account label").fill("Thirteenth");
+    await page.getByLabel("Local profile directory").fill("/home/me/.codex-13");
+    assert.equal(await page.getByRole("button", { name: "Add local account" }).isDisabled(), true);
+    await panel.close();
+  });
+});
+
+describe("more providers", () => {
+  test("search and the six filters", async () => {
+    const panel = await openPanel(server.url, {
+      settings: { ...consented, enabled: [], additionalConnections: [{ id: "kiro", label: "Kiro", consentVersion: 1, enabled: true }] },
+      reply: (cmd) => (cmd === "refresh_additional_provider" ? { ok: false, error: "Kiro's files could not be read." } : { ok: true, value: null }),
+    });
+    const { page } = panel;
+    await openConnections(page);
+    await page.getByText("More providers").click();
+    const rows = page.locator(".additional-rows .additional-name");
+    const names = () => rows.allTextContents();
+    await page.getByLabel("Search providers").fill(" DEEP ");
+    assert.deepEqual(await names(), ["DeepSeek"]);
+    assert.equal(await page.locator(".additional-rows .reorder-handle").count(), 0);
+    await page.getByLabel("Search providers").fill("");
+    await page.locator(".additional-status").getByText("Needs attention").waitFor();
+    const filter = page.getByLabel("Filter providers");
+    const expectations = {
+      connected: (list) => assert.deepEqual(list, ["Kiro"]),
+      attention: (list) => assert.deepEqual(list, ["Kiro"]),
+      local: (list) => assert.deepEqual(list, ["Cline", "JetBrains AI", "Kiro", "Meta Muse", "pi", "Xal", "Zcode"]),
+      cli: (list) => assert.deepEqual(list, ["BytePlus Coding Plan", "Qoder"]),
+      api: (list) => assert.ok(list.includes("DeepSeek") && !list.includes("Kiro") && list.length === 33),
+      all: (list) => assert.equal(list.length, 42),
+    };
+    for (const [key, check] of Object.entries(expectations)) {
+      await filter.selectOption(key);
+      check(await names());
+    }
+    await page.getByLabel("Search providers").fill("nothing like this");
+    await page.getByRole("status").getByText("No matching providers.").waitFor();
+    await panel.close();
+  });
+
+  test("DeepSeek is connected with a label and key, read, shown, and disconnected", async () => {
+    let panel;
+    const answers = [];
+    panel = await openPanel(server.url, {
+      settings: { ...consented, enabled: [] },
+      reply: async (cmd, args, now) => {
+        if (cmd === "connect_additional_provider") {
+          answers.push(await panel.sendChange(args, deepseekSnapshot(now)));
+          return { ok: true, value: deepseekSnapshot(now) };
+        }
+        if (cmd === "forget_additional_provider") {
+          answers.push(await panel.sendChange(args));
+          return { ok: true, value: null };
+        }
+        if (cmd === "refresh_additional_provider") return { ok: true, value: deepseekSnapshot(now) };
+        return { ok: true, value: null };
+      },
+    });
+    const { page } = panel;
+    await openConnections(page);
+    await page.getByText("More providers").click();
+    await page.getByRole("button", { name: "Connect DeepSeek" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByText("Read-only requests go to api.deepseek.com.").waitFor();
+    await dialog.getByLabel("Account label").fill("Work");
+    await dialog.getByLabel("API key").fill("sk-secret");
+    const submit = dialog.getByRole("button", { name: "Connect DeepSeek" });
+    assert.equal(await submit.isDisabled(), true);
+    await dialog.getByLabel("Allow this provider’s read-only usage connection.").check();
+    await submit.click();
+    await dialog.waitFor({ state: "detached" });
+    const connect = panel.sent("connect_additional_provider")[0].args;
+    assert.deepEqual([connect.providerId, connect.token, typeof connect.generation], ["deepseek", "sk-secret", "string"]);
+    let settings = await stored(page);
+    assert.deepEqual(settings.additionalConnections, [{ id: "deepseek", label: "Work", consentVersion: 1, enabled: true }]);
+    assert.ok(!JSON.stringify(settings).includes("sk-secret"));
+
+    await page.getByRole("button", { name: "Overview" }).click();
+    const card = page.locator(".additional-card[data-provider=deepseek]");
+    await card.getByText("DeepSeek · Work").waitFor();
+    assert.equal(await card.getByRole("definition").first().textContent(), "USD 12.50");
+    await card.getByRole("button", { name: /DeepSeek/ }).click();
+    await card.getByText("Top up soon.").waitFor();
+
+    await openConnections(page);
+    await page.getByText("More providers").click();
+    await page.getByRole("button", { name: "Disconnect DeepSeek" }).click();
+    await page.getByRole("button", { name: "Connect DeepSeek" }).waitFor();
+    settings = await stored(page);
+    assert.deepEqual([settings.additionalConnections, settings.pendingCredentialRemovals], [[], []]);
+    assert.deepEqual(answers, [true, true]);
+    await panel.close();
+  });
+
+  test("a removal left unfinished is finished from its row, and a failure says so", async () => {
+    let panel;
+    let fail = true;
+    panel = await openPanel(server.url, {
+      settings: { ...consented, enabled: [], pendingCredentialRemovals: ["external-deepseek"] },
+      reply: async (cmd, args) => {
+        if (cmd === "forget_additional_provider") {
+          await panel.sendChange(args);
+          return fail ? { ok: false, error: "The keyring could not remove the token." } : { ok: true, value: null };
+        }
+        return { ok: true, value: null };
+      },
+    });
+    const { page } = panel;
+    await openConnections(page);
+    await page.getByText("More providers").click();
+    await page.getByRole("button", { name: "Finish removing saved key" }).click();
+    await page.getByText("The provider credential could not be removed. Try disconnecting again.").waitFor();
+    assert.deepEqual((await stored(page)).pendingCredentialRemovals, ["external-deepseek"]);
+    fail = false;
+    await page.getByRole("button", { name: "Finish removing saved key" }).click();
+    await page.getByRole("button", { name: "Finish removing saved key" }).waitFor({ state: "detached" });
+    assert.deepEqual((await stored(page)).pendingCredentialRemovals, []);
+    await panel.close();
+  });
+});
+
+describe("reordering", () => {
+  test("by keyboard and by drag, with the move announced", async () => {
+    const panel = await openPanel(server.url, { settings: { ...consented, enabled: [] } });
+    const { page } = panel;
+    await openConnections(page);
+    const announcement = page.locator(".quick-connections > .reorder-announcement");
+
+    await page.getByRole("button", { name: "Reorder Claude" }).focus();
+    await page.keyboard.press("ArrowUp");
+    await settle(page);
+    assert.equal(await announcement.textContent(), "");
+    await page.keyboard.press("ArrowDown");
+    await announcement.getByText("Claude moved to position 2 of 3.").waitFor();
+    assert.deepEqual((await stored(page)).providerOrder, ["codex", "claude", "cursor"]);
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")), "Reorder Claude");
+
+    const handle = await page.getByRole("button", { name: "Reorder Cursor" }).boundingBox();
+    const target = await page.locator("[data-reorder-id=codex]").boundingBox();
+    await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2 + 2);
+    await page.mouse.up();
+    assert.deepEqual((await stored(page)).providerOrder, ["codex", "claude", "cursor"]);
+    await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(target.x + target.width / 2, target.y + target.height / 2, { steps: 5 });
+    await page.mouse.up();
+    await announcement.getByText("Cursor moved to position 1 of 3.").waitFor();
+    assert.deepEqual((await stored(page)).providerOrder, ["cursor", "codex", "claude"]);
+    await panel.close();
+  });
+});
