@@ -97,12 +97,20 @@ std::expected<ResolvedCredential, RequestFailure> resolve_credential(const Provi
     return ResolvedCredential{.token = std::move(*token), .scope = scope};
 }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
+// Written as a copy rather than with std::string::replace, which g++ 12 at -O3 warns about
+// (a false -Wrestrict).
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+    std::string result;
+    result.reserve(text.size());
+    std::size_t start = 0;
+    for (std::size_t at = text.find(from); at != std::string_view::npos;
+         at = text.find(from, start)) {
+        result.append(text.substr(start, at - start));
+        result.append(to);
+        start = at + from.size();
     }
-    return text;
+    result.append(text.substr(start));
+    return result;
 }
 
 std::string auth_header_value(const ProviderSpec& spec, const ResolvedCredential& credential) {
@@ -373,7 +381,7 @@ nlohmann::json* resolve_json_pointer(nlohmann::json& document, std::string_view 
     for (;;) {
         const std::size_t slash = pointer.find('/');
         const std::string_view raw = pointer.substr(0, slash);
-        const std::string token = replace_all(replace_all(std::string(raw), "~1", "/"), "~0", "~");
+        const std::string token = replace_all(replace_all(raw, "~1", "/"), "~0", "~");
         if (current->is_object()) {
             const auto found = current->find(token);
             if (found == current->end()) {
