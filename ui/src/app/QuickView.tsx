@@ -5,6 +5,7 @@ import { OverviewPage } from "../cards/OverviewPage";
 import { ProviderPage } from "../cards/ProviderPage";
 import { ConnectionsPage } from "../connections/ConnectionsPage";
 import { ConsentDialog } from "../consent/ConsentDialog";
+import type { CostRange } from "../costs/costs";
 import { CostsPage } from "../costs/CostsPage";
 import { currentLanguage, messages } from "../i18n/language";
 import { accountLabelText } from "../readings/calculations";
@@ -33,6 +34,7 @@ export function QuickView() {
   const [page, setPageState] = useState("overview");
   const [selectedConnection, setSelectedConnection] = useState("");
   const [menuOpen, setMenuOpen] = useState(false);
+  const [costRange, setCostRange] = useState<CostRange>("Today");
   const [dialog, setDialog] = useState<HelpDialog | undefined>();
   const [mountTime] = useState(() => Date.now());
   const [demoCycleStart, setDemoCycleStart] = useState(mountTime);
@@ -130,7 +132,18 @@ export function QuickView() {
   } else if (page === "help") body = <HelpPage openConnections={openConnections} openDialog={setDialog} />;
   else if (page === "connections") body = <ConnectionsPage discovery={discovery} />;
   else if (page === "settings") body = <SettingsPage />;
-  else if (page === "costs") body = <CostsPage />;
+  else if (page === "costs") {
+    body = (
+      <CostsPage
+        results={core.results}
+        demoCards={cards}
+        range={costRange}
+        setRange={setCostRange}
+        demo={settings.demo}
+        hasAdditional={model.railAdditional.length > 0}
+      />
+    );
+  }
   else body = <section className={`quick-page quick-page-${page.replace(":", "-")}`} />;
 
   return (

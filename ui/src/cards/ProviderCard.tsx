@@ -10,7 +10,7 @@ import type { CoreCard } from "../readings/types";
 import type { Settings } from "../settings/settings";
 import { CardHeading, type Fold } from "./CardHeading";
 import { ConnectionHealth, type Health } from "./ConnectionHealth";
-import { demoDailyCosts } from "./demo";
+import { demoDailyCosts, demoRangeCost } from "./demo";
 import { HistoryBlock } from "./HistoryBlock";
 import { MeterRow } from "./MeterRow";
 import { formatMoney } from "./money";
@@ -389,16 +389,15 @@ function SampleActivity({ card }: { card: CoreCard }) {
   const text = messages().provider;
   const costs = demoDailyCosts[card.id as CoreProviderId];
   const largest = Math.max(...costs);
-  const thirty = [...costs, ...costs, ...costs].slice(-30).reduce((sum, cost) => sum + cost, 0);
   return (
     <section className="quick-activity quick-sample">
       <dl className="quick-usage-totals" aria-label={text.sample.spending(card.name)}>
         <dt>{text.activity.today}</dt>
         <dd>{formatCurrency(card.spendToday ?? 0, "USD")}</dd>
         <dt>{text.activity.yesterday}</dt>
-        <dd>{formatCurrency(costs[costs.length - 2], "USD")}</dd>
+        <dd>{formatCurrency(demoRangeCost(card.id as CoreProviderId, "Yesterday"), "USD")}</dd>
         <dt>{text.sample.lastThirty}</dt>
-        <dd>{formatCurrency(thirty, "USD")}</dd>
+        <dd>{formatCurrency(demoRangeCost(card.id as CoreProviderId, "30 Days"), "USD")}</dd>
       </dl>
       <h3>{text.sample.trend}</h3>
       <div className="quick-sparkbars" role="img" aria-label={text.sample.chart(card.name)}>
