@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { UsageAlerts } from "../alerts/UsageAlerts";
 import { hasDesktopBridge } from "../bridge/bridge";
 import { isCoreProviderId } from "../bridge/types";
 import { OverviewPage } from "../cards/OverviewPage";
@@ -161,6 +162,7 @@ export function QuickView() {
               loading={model.anyLoading}
               refreshAll={refreshAll}
             />
+            <UsageAlerts settings={settings} cards={cards} additionalResults={additional.results} now={now} />
             {body}
             {model.statusLines.length > 0 || message ? (
               <div className="quick-status-lines" role="status">

@@ -421,6 +421,22 @@ export const en = {
   },
   settings: {
     panelResizeFailed: "The panel could not be resized.",
+    alerts: {
+      heading: "Custom usage alerts",
+      description:
+        "In-app alerts from fresh connected quotas while Tessaline is running. Claude requires live usage access. Cached, expired, local-history and demo values do not trigger alerts.",
+      region: "Usage alerts",
+      message: (name: string, label: string, used: string, threshold: string) =>
+        `${name}: ${label} is ${used}% used (alert at ${threshold}%).`,
+      dismiss: "Dismiss",
+      dismissLabel: (message: string) => `Dismiss ${message}`,
+      provider: "Provider",
+      threshold: "Alert at % used",
+      add: "Add alert",
+      rule: (name: string, threshold: string) => `${name} · ${threshold}% used`,
+      remove: "Remove",
+      removeLabel: (name: string, threshold: string) => `Remove ${name} ${threshold}% alert`,
+    },
   },
 };
 
