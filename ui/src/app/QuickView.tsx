@@ -13,7 +13,8 @@ import { accountLabelText } from "../readings/calculations";
 import type { LowAllowance } from "../readings/lowAllowances";
 import { useAdditionalReaders, useCoreReaders, useLocalDiscovery } from "../scheduler/hooks";
 import { hasConsent, resetPreferences } from "../settings/settings";
-import { SettingsPage } from "../settings/SettingsPage";
+import { usePanelShortcut } from "../settingsPage/desktop";
+import { SettingsPage } from "../settingsPage/SettingsPage";
 import { useSettings } from "../settings/useSettings";
 import { useClock, useLanguageSync, usePanelHeight, useTraySummary, useTransientMessage, useUsageWake } from "./effects";
 import { Footer } from "./Footer";
@@ -54,6 +55,13 @@ export function QuickView() {
   const core = useCoreReaders(settings, bridgeGate);
   const additional = useAdditionalReaders(settings, bridgeGate);
   const discovery = useLocalDiscovery(settings, bridgeGate, updateSettings);
+  const shortcut = usePanelShortcut(
+    bridgeGate.bridge,
+    settings.panelShortcut,
+    (panelShortcut) => updateSettings({ panelShortcut }),
+    text.settings.shortcut.notSaved,
+    text.settings.shortcut.failed,
+  );
 
   const cards = useMemo(() => orderedCards(settings, core.results, mountTime), [settings, core.results, mountTime]);
   const model = panelModel({ settings, page, selectedConnection, now, demoCycleStart, cards, core, additional });
@@ -132,7 +140,19 @@ export function QuickView() {
     );
   } else if (page === "help") body = <HelpPage openConnections={openConnections} openDialog={setDialog} />;
   else if (page === "connections") body = <ConnectionsPage discovery={discovery} />;
-  else if (page === "settings") body = <SettingsPage />;
+  else if (page === "settings") {
+    body = (
+      <SettingsPage
+        settings={settings}
+        latest={latest}
+        updateSettings={updateSettings}
+        cards={cards}
+        bridge={bridgeGate.bridge}
+        shortcut={shortcut}
+        openConnections={openConnections}
+      />
+    );
+  }
   else if (page === "costs") {
     body = (
       <CostsPage

@@ -77,7 +77,7 @@ describe("inside Tessaline on Linux", () => {
     await page.getByRole("button", { name: "Settings" }).click();
     await settle(page, 200);
     assert.equal(heights().at(-1), 850);
-    await page.getByRole("button", { name: "Overview" }).click();
+    await page.getByRole("button", { name: "Overview", exact: true }).click();
     await settle(page, 200);
     assert.equal(heights().at(-1), overview);
     await panel.close();
