@@ -5,7 +5,7 @@ import type { CoreProviderId } from "../bridge/types";
 import { recordedDay } from "../history/days";
 import { formatCompact, formatCurrency, formatDateTime, formatNumber, formatTime } from "../i18n/format";
 import { messages, translateNative } from "../i18n/language";
-import { accountLabelText, planDisplayName, visibleMetrics } from "../readings/calculations";
+import { accountLabelText, extraUsageVisible, planDisplayName, visibleMetrics } from "../readings/calculations";
 import type { CoreCard } from "../readings/types";
 import type { Settings } from "../settings/settings";
 import { CardHeading, type Fold } from "./CardHeading";
@@ -38,7 +38,6 @@ const previewPages: Record<CoreProviderId, { status: string; usage: string }> = 
   cursor: { status: "https://status.cursor.com", usage: "https://cursor.com/dashboard" },
 };
 
-const extraUsageLife = 300_000;
 
 function planText(card: CoreCard): string {
   if (card.plan === "Local history") return messages().panel.badges.localHistory;
@@ -257,8 +256,7 @@ function localLine(card: CoreCard, detailed: boolean): string {
 
 function ExtraUsage({ card, now }: { card: CoreCard; now: number }) {
   const extra = card.claudeExtraUsage;
-  const age = typeof card.fetchedAt === "number" ? now - card.fetchedAt : -1;
-  if (!extra || card.cached || card.historyOnly || age < 0 || age > extraUsageLife) return null;
+  if (!extra || !extraUsageVisible(card, now)) return null;
   const text = messages().provider.extraUsage;
   return (
     <section className="quick-extra-usage" aria-label={text.label}>
