@@ -114,7 +114,7 @@ export function QuickView() {
       <OverviewPage
         settings={settings}
         now={now}
-        cards={cards}
+        cards={model.overviewCards}
         results={core.results}
         loading={core.loading}
         hasAdditional={model.railAdditional.length > 0}
@@ -122,6 +122,7 @@ export function QuickView() {
         chooseLow={chooseLow}
         setPage={setPage}
         updateSettings={updateSettings}
+        retry={(connection) => core.refresh(connection)}
       />
     );
   } else if (model.pageProvider) {

@@ -126,9 +126,19 @@ export function ProviderCard(props: ProviderCardProps) {
         : card.history?.available
           ? p.quota.unavailableWithHistory
           : p.quota.unavailable;
+      // A failed read says so on its own card, with a way to try again.
+      const canRetry = props.retry && error && !card.quotaLoading;
       parts.push(
-        <p key="no-metrics" className="quick-info">
+        <p key="no-metrics" className="quick-info" title={canRetry ? translateNative(error) : undefined}>
           {line}
+          {canRetry ? (
+            <>
+              {" "}
+              <button type="button" disabled={waiting || busy} onClick={props.retry}>
+                {waiting ? p.quota.waiting : p.quota.retry}
+              </button>
+            </>
+          ) : null}
         </p>,
       );
     } else {
