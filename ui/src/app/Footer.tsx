@@ -1,10 +1,10 @@
 import { ChevronUp } from "lucide-react";
 import { type KeyboardEvent, useEffect, useRef } from "react";
 import { hasDesktopBridge, invokeCommand } from "../bridge/bridge";
+import { appVersion } from "../bridge/types";
 import { formatNumber } from "../i18n/format";
 import { messages } from "../i18n/language";
 
-export const appVersion = "0.1.5";
 export const repositoryUrl = "https://github.com/tessaline/tessaline";
 
 export function Footer({

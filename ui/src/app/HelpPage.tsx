@@ -1,7 +1,7 @@
 import { messages } from "../i18n/language";
 import { NotAffiliatedLine } from "../cards/notices";
 import { AppMark } from "./AppMark";
-import { appVersion } from "./Footer";
+import { appVersion } from "../bridge/types";
 
 export const buildId = __TESSALINE_BUILD_ID__;
 

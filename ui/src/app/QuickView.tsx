@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { UsageAlerts } from "../alerts/UsageAlerts";
 import { hasDesktopBridge } from "../bridge/bridge";
 import { isCoreProviderId } from "../bridge/types";
 import { OverviewPage } from "../cards/OverviewPage";
@@ -7,6 +8,7 @@ import { AdditionalCard } from "../cards/AdditionalCard";
 import { ConnectionsPage } from "../connections/ConnectionsPage";
 import { usePendingWrites } from "../connections/pending";
 import { ConsentDialog } from "../consent/ConsentDialog";
+import type { CostRange } from "../costs/costs";
 import { CostsPage } from "../costs/CostsPage";
 import { currentLanguage, messages } from "../i18n/language";
 import { accountLabelText } from "../readings/calculations";
@@ -14,7 +16,8 @@ import type { LowAllowance } from "../readings/lowAllowances";
 import { validateAdditionalSnapshot } from "../scheduler/additional";
 import { useAdditionalReaders, useCoreReaders, useLocalDiscovery } from "../scheduler/hooks";
 import { hasConsent, resetPreferences } from "../settings/settings";
-import { SettingsPage } from "../settings/SettingsPage";
+import { usePanelShortcut } from "../settingsPage/desktop";
+import { SettingsPage } from "../settingsPage/SettingsPage";
 import { useSettings } from "../settings/useSettings";
 import { useClock, useLanguageSync, usePanelHeight, useTraySummary, useTransientMessage, useUsageWake } from "./effects";
 import { Footer } from "./Footer";
@@ -36,6 +39,7 @@ export function QuickView() {
   const [page, setPageState] = useState("overview");
   const [selectedConnection, setSelectedConnection] = useState("");
   const [menuOpen, setMenuOpen] = useState(false);
+  const [costRange, setCostRange] = useState<CostRange>("Today");
   const [dialog, setDialog] = useState<HelpDialog | undefined>();
   const [mountTime] = useState(() => Date.now());
   const [demoCycleStart, setDemoCycleStart] = useState(mountTime);
@@ -55,6 +59,13 @@ export function QuickView() {
   const core = useCoreReaders(settings, bridgeGate);
   const additional = useAdditionalReaders(settings, bridgeGate);
   const discovery = useLocalDiscovery(settings, bridgeGate, updateSettings);
+  const shortcut = usePanelShortcut(
+    bridgeGate.bridge,
+    settings.panelShortcut,
+    (panelShortcut) => updateSettings({ panelShortcut }),
+    text.settings.shortcut.notSaved,
+    text.settings.shortcut.failed,
+  );
 
   const cards = useMemo(() => orderedCards(settings, core.results, mountTime), [settings, core.results, mountTime]);
   const model = panelModel({ settings, page, selectedConnection, now, demoCycleStart, cards, core, additional });
@@ -107,7 +118,7 @@ export function QuickView() {
       <OverviewPage
         settings={settings}
         now={now}
-        cards={cards}
+        cards={model.overviewCards}
         results={core.results}
         loading={core.loading}
         hasAdditional={model.railAdditional.length > 0}
@@ -118,6 +129,7 @@ export function QuickView() {
         chooseLow={chooseLow}
         setPage={setPage}
         updateSettings={updateSettings}
+        retry={(connection) => core.refresh(connection)}
       />
     );
   } else if (model.pageProvider) {
@@ -165,8 +177,31 @@ export function QuickView() {
         retry={() => additional.refresh(model.additionalPageResult!.id)}
       />
     );
-  else if (page === "settings") body = <SettingsPage />;
-  else if (page === "costs") body = <CostsPage />;
+  else if (page === "settings") {
+    body = (
+      <SettingsPage
+        settings={settings}
+        latest={latest}
+        updateSettings={updateSettings}
+        cards={cards}
+        bridge={bridgeGate.bridge}
+        shortcut={shortcut}
+        openConnections={openConnections}
+      />
+    );
+  }
+  else if (page === "costs") {
+    body = (
+      <CostsPage
+        results={core.results}
+        demoCards={cards}
+        range={costRange}
+        setRange={setCostRange}
+        demo={settings.demo}
+        hasAdditional={model.railAdditional.length > 0}
+      />
+    );
+  }
   else body = <section className={`quick-page quick-page-${page.replace(":", "-")}`} />;
 
   return (
@@ -184,6 +219,7 @@ export function QuickView() {
               loading={model.anyLoading}
               refreshAll={refreshAll}
             />
+            <UsageAlerts settings={settings} cards={cards} additionalResults={additional.results} now={now} />
             {body}
             {model.statusLines.length > 0 || message ? (
               <div className="quick-status-lines" role="status">

@@ -130,11 +130,22 @@ export function usePanelHeight(
     const rail = root.querySelector(".quick-rail");
     const railChanges = new MutationObserver(measure);
     if (rail) railChanges.observe(rail, { childList: true, subtree: true });
+    // Dialogs come and go beside the panel's parts, and their content changes.
+    const dialogChanges = new MutationObserver(measure);
+    const watchDialogs = () => {
+      for (const dialog of root.querySelectorAll(":scope > dialog")) dialogChanges.observe(dialog, { childList: true, subtree: true, attributes: true });
+      measure();
+    };
+    const dialogArrivals = new MutationObserver(watchDialogs);
+    dialogArrivals.observe(root, { childList: true });
+    watchDialogs();
     window.addEventListener("focus", measure);
     return () => {
       if (frame !== undefined) cancelAnimationFrame(frame);
       sizes.disconnect();
       railChanges.disconnect();
+      dialogChanges.disconnect();
+      dialogArrivals.disconnect();
       window.removeEventListener("focus", measure);
       measureRef.current = () => undefined;
     };

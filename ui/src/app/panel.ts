@@ -43,6 +43,9 @@ export interface PanelModel {
   pageGone: boolean;
   pageProvider?: CoreProviderId;
   providerCards: CoreCard[];
+  // The overview's cards: a connection whose read failed before it had anything
+  // to show gets a card that says so, with its own retry.
+  overviewCards: CoreCard[];
   selectedCard?: CoreCard;
   selectedResult?: CoreResult;
   additionalPageResult?: AdditionalResult;
@@ -58,8 +61,12 @@ export interface PanelModel {
 // The cards of the built-in connections (sample cards in demo mode) in the
 // user's provider order.
 export function orderedCards(settings: Settings, results: readonly CoreResult[], mountTime: number): CoreCard[] {
-  const order = settings.providerOrder;
   const list = settings.demo ? demoCards(mountTime, settings) : results.flatMap((result) => (result.provider ? [result.provider] : []));
+  return inProviderOrder(list, settings.providerOrder);
+}
+
+// Stable: several connections of one provider keep their order.
+function inProviderOrder(list: readonly CoreCard[], order: readonly CoreProviderId[]): CoreCard[] {
   return list
     .map((card, index) => ({ card, index }))
     .sort((a, b) => order.indexOf(a.card.id as CoreProviderId) - order.indexOf(b.card.id as CoreProviderId) || a.index - b.index)
@@ -141,16 +148,15 @@ export function panelModel(inputs: PanelInputs): PanelModel {
     (page === "costs" && !anyProvider);
 
   const pageProvider = isCoreProviderId(page) ? page : undefined;
+  const failedCards = demo
+    ? []
+    : core.results
+        .filter((result) => railCore.includes(result.id) && !result.provider && result.error)
+        .map((result): CoreCard => placeholderCard(result.id, result.key, result.label, result.quotaFailure, settings));
   const providerCards: CoreCard[] = pageProvider
-    ? [
-        ...cards.filter((card) => card.id === pageProvider),
-        ...(demo
-          ? []
-          : core.results
-              .filter((result) => result.id === pageProvider && !result.provider && result.error)
-              .map((result): CoreCard => placeholderCard(result.id, result.key, result.label, result.quotaFailure, settings))),
-      ]
+    ? [...cards.filter((card) => card.id === pageProvider), ...failedCards.filter((card) => card.id === pageProvider)]
     : [];
+  const overviewCards = failedCards.length > 0 ? inProviderOrder([...cards, ...failedCards], settings.providerOrder) : [...cards];
   const selectedCard = providerCards.find((card) => card.connectionKey === inputs.selectedConnection) ?? providerCards[0];
   const selectedResult = selectedCard ? core.results.find((result) => result.key === selectedCard.connectionKey) : undefined;
   const additionalPageId = page.startsWith("additional:") ? page.slice(11) : undefined;
@@ -221,6 +227,7 @@ export function panelModel(inputs: PanelInputs): PanelModel {
     pageGone,
     ...(pageProvider ? { pageProvider } : {}),
     providerCards,
+    overviewCards,
     ...(selectedCard ? { selectedCard } : {}),
     ...(selectedResult ? { selectedResult } : {}),
     ...(additionalPageResult ? { additionalPageResult } : {}),

@@ -1,5 +1,8 @@
 // Records that cross the command boundary, as the page reads them.
 
+// The page's version, shown in the footer and written into the files it exports.
+export const appVersion = "0.1.5";
+
 export type CoreProviderId = "claude" | "codex" | "cursor";
 export const coreProviderIds: readonly CoreProviderId[] = ["claude", "codex", "cursor"];
 

@@ -24,6 +24,7 @@ export function OverviewPage({
   chooseLow,
   setPage,
   updateSettings,
+  retry,
 }: {
   settings: Settings;
   now: number;
@@ -38,6 +39,7 @@ export function OverviewPage({
   chooseLow: (entry: LowAllowance) => void;
   setPage: (page: string) => void;
   updateSettings: (change: SettingsChange) => boolean;
+  retry: (connection: string) => void;
 }) {
   const text = messages().panel.overview;
   const foldFor = (card: CoreCard) => {
@@ -60,6 +62,8 @@ export function OverviewPage({
               now={now}
               error={results.find((r) => r.key === card.connectionKey)?.error}
               fold={foldFor(card)}
+              retry={() => retry(card.connectionKey)}
+              reconnect={() => setPage("connections")}
             />
           ))}
         </div>

@@ -5,12 +5,12 @@ import type { CoreProviderId } from "../bridge/types";
 import { recordedDay } from "../history/days";
 import { formatCompact, formatCurrency, formatDateTime, formatNumber, formatTime } from "../i18n/format";
 import { messages, translateNative } from "../i18n/language";
-import { accountLabelText, planDisplayName, visibleMetrics } from "../readings/calculations";
+import { accountLabelText, extraUsageVisible, planDisplayName, visibleMetrics } from "../readings/calculations";
 import type { CoreCard } from "../readings/types";
 import type { Settings } from "../settings/settings";
 import { CardHeading, type Fold } from "./CardHeading";
 import { ConnectionHealth, type Health } from "./ConnectionHealth";
-import { demoDailyCosts } from "./demo";
+import { demoDailyCosts, demoRangeCost } from "./demo";
 import { HistoryBlock } from "./HistoryBlock";
 import { MeterRow } from "./MeterRow";
 import { formatMoney } from "./money";
@@ -38,7 +38,6 @@ const previewPages: Record<CoreProviderId, { status: string; usage: string }> = 
   cursor: { status: "https://status.cursor.com", usage: "https://cursor.com/dashboard" },
 };
 
-const extraUsageLife = 300_000;
 
 function planText(card: CoreCard): string {
   if (card.plan === "Local history") return messages().panel.badges.localHistory;
@@ -127,9 +126,19 @@ export function ProviderCard(props: ProviderCardProps) {
         : card.history?.available
           ? p.quota.unavailableWithHistory
           : p.quota.unavailable;
+      // A failed read says so on its own card, with a way to try again.
+      const canRetry = props.retry && error && !card.quotaLoading;
       parts.push(
-        <p key="no-metrics" className="quick-info">
+        <p key="no-metrics" className="quick-info" title={canRetry ? translateNative(error) : undefined}>
           {line}
+          {canRetry ? (
+            <>
+              {" "}
+              <button type="button" disabled={waiting || busy} onClick={props.retry}>
+                {waiting ? p.quota.waiting : p.quota.retry}
+              </button>
+            </>
+          ) : null}
         </p>,
       );
     } else {
@@ -257,8 +266,7 @@ function localLine(card: CoreCard, detailed: boolean): string {
 
 function ExtraUsage({ card, now }: { card: CoreCard; now: number }) {
   const extra = card.claudeExtraUsage;
-  const age = typeof card.fetchedAt === "number" ? now - card.fetchedAt : -1;
-  if (!extra || card.cached || card.historyOnly || age < 0 || age > extraUsageLife) return null;
+  if (!extra || !extraUsageVisible(card, now)) return null;
   const text = messages().provider.extraUsage;
   return (
     <section className="quick-extra-usage" aria-label={text.label}>
@@ -389,16 +397,15 @@ function SampleActivity({ card }: { card: CoreCard }) {
   const text = messages().provider;
   const costs = demoDailyCosts[card.id as CoreProviderId];
   const largest = Math.max(...costs);
-  const thirty = [...costs, ...costs, ...costs].slice(-30).reduce((sum, cost) => sum + cost, 0);
   return (
     <section className="quick-activity quick-sample">
       <dl className="quick-usage-totals" aria-label={text.sample.spending(card.name)}>
         <dt>{text.activity.today}</dt>
         <dd>{formatCurrency(card.spendToday ?? 0, "USD")}</dd>
         <dt>{text.activity.yesterday}</dt>
-        <dd>{formatCurrency(costs[costs.length - 2], "USD")}</dd>
+        <dd>{formatCurrency(demoRangeCost(card.id as CoreProviderId, "Yesterday"), "USD")}</dd>
         <dt>{text.sample.lastThirty}</dt>
-        <dd>{formatCurrency(thirty, "USD")}</dd>
+        <dd>{formatCurrency(demoRangeCost(card.id as CoreProviderId, "30 Days"), "USD")}</dd>
       </dl>
       <h3>{text.sample.trend}</h3>
       <div className="quick-sparkbars" role="img" aria-label={text.sample.chart(card.name)}>

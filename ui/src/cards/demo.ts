@@ -12,6 +12,17 @@ export const demoDailyCosts: Record<CoreProviderId, number[]> = {
 
 const hour = 3_600_000;
 
+export type CostRange = "Today" | "Yesterday" | "30 Days";
+
+// A sample provider's spending over a cost range: today's amount, the day
+// before, or the last 30 of the fourteen amounts repeated three times.
+export function demoRangeCost(id: CoreProviderId, range: CostRange): number {
+  const costs = demoDailyCosts[id];
+  if (range === "Today") return costs[costs.length - 1];
+  if (range === "Yesterday") return costs[costs.length - 2];
+  return [...costs, ...costs, ...costs].slice(-30).reduce((sum, cost) => sum + cost, 0);
+}
+
 function localDay(ms: number): string {
   const date = new Date(ms);
   const pad = (n: number) => String(n).padStart(2, "0");

@@ -35,8 +35,8 @@ Where it goes
 - Requests go only to the providers' own usage endpoints, read-only. Nothing
   is sent to the makers of Tessaline: there is no account, no analytics and no
   telemetry.
-- The only other address Tessaline contacts is its own download host, to check
-  for updates and for the signed list of provider request addresses.
+- Tessaline contacts no other address: this build does not check for updates
+  and uses the list of provider request addresses it was built with.
 
 What is kept on this computer
 - Your display settings, alert rules and notification history, in the panel's

@@ -151,3 +151,9 @@ export function trayPinChoices(settings: Settings): ConnectionChoice[] {
   }
   return choices;
 }
+
+// Claude's extra usage is shown from a live reading of the last five minutes only.
+export function extraUsageVisible(card: Pick<CoreCard, "cached" | "historyOnly" | "fetchedAt">, now: number): boolean {
+  const age = typeof card.fetchedAt === "number" ? now - card.fetchedAt : -1;
+  return !card.cached && !card.historyOnly && age >= 0 && age <= 300_000;
+}

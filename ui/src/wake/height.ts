@@ -29,13 +29,29 @@ function railHeight(rail: Element): number {
   return total;
 }
 
+// A modal dialog may take the viewport less 30 px: the panel grows so that an
+// open dialog shows whole instead of scrolling its buttons out of sight.
+export const dialogViewportMargin = 30;
+
+function openDialogHeight(root: HTMLElement): number {
+  const dialogs = [...root.querySelectorAll("dialog[open]")];
+  return Math.max(
+    0,
+    ...dialogs.map((dialog) => {
+      const style = getComputedStyle(dialog);
+      const borders = (parseFloat(style.borderTopWidth) || 0) + (parseFloat(style.borderBottomWidth) || 0);
+      return dialog.scrollHeight + borders + dialogViewportMargin;
+    }),
+  );
+}
+
 export function measurePanelHeight(root: HTMLElement): number {
-  if (root.querySelector(".quick-settings")) return settingsPanelHeight;
+  if (root.querySelector(".quick-settings")) return Math.max(settingsPanelHeight, Math.ceil(openDialogHeight(root)));
   const rail = root.querySelector(".quick-rail");
   const scroll = root.querySelector(".quick-scroll");
   const content =
     heightOf(root.querySelector(".quick-content")) + (scroll ? verticalEdges(scroll) : 0) + heightOf(root.querySelector(".quick-footer"));
-  const height = Math.max(minPanelHeight, rail ? railHeight(rail) : 0, content) + verticalEdges(root);
+  const height = Math.max(minPanelHeight, rail ? railHeight(rail) : 0, content, openDialogHeight(root)) + verticalEdges(root);
   return Math.ceil(Math.min(maxPanelHeight, height));
 }
 

@@ -68,6 +68,22 @@ describe("consent", () => {
     await panel.close();
   });
 
+  test("the panel asks for the height that shows the whole consent dialog", async () => {
+    const panel = await openPanel(server.url);
+    const { page } = panel;
+    const accept = page.getByRole("button", { name: "Agree and continue" });
+    await accept.waitFor();
+    await settle(page, 200);
+    const height = panel.sent("resize_quick").at(-1).args.height;
+    await page.setViewportSize({ width: 420, height });
+    await settle(page, 200);
+    const box = await accept.boundingBox();
+    assert.ok(box && box.y + box.height <= height, `"Agree and continue" ends at ${box && box.y + box.height}, panel ${height}`);
+    const scrolls = await page.locator("dialog[open]").evaluate((dialog) => dialog.scrollHeight > dialog.clientHeight);
+    assert.equal(scrolls, false);
+    await panel.close();
+  });
+
   test("quit from the consent dialog sends quit_app and reports a refusal", async () => {
     const panel = await openPanel(server.url, {
       reply: (cmd) => (cmd === "quit_app" ? { ok: false, error: "Tessaline could not quit." } : { ok: true, value: null }),

@@ -77,9 +77,50 @@ describe("inside Tessaline on Linux", () => {
     await page.getByRole("button", { name: "Settings" }).click();
     await settle(page, 200);
     assert.equal(heights().at(-1), 850);
-    await page.getByRole("button", { name: "Overview" }).click();
+    await page.getByRole("button", { name: "Overview", exact: true }).click();
     await settle(page, 200);
     assert.equal(heights().at(-1), overview);
+    await panel.close();
+  });
+
+  test("status lines at the end of the page fit the requested height", async () => {
+    const panel = await openPanel(server.url, {
+      settings: { ...consented, enabled: ["codex", "cursor"], liveProviders: ["codex", "cursor"], expandedCards: ["core:codex:codex"] },
+      fixedTime: T0,
+      reply: (cmd, args, now) =>
+        cmd === "refresh_provider" && args.providerId === "cursor"
+          ? { ok: false, error: "Usage limits could not be read." }
+          : cmd === "refresh_provider"
+            ? { ok: true, value: { ...codex(now), metrics: [...codex(now).metrics, ...codex(now).metrics.map((m) => ({ ...m, label: `${m.label} (extra)` }))] } }
+            : reply(cmd, args, now),
+    });
+    const { page } = panel;
+    await page.locator(".quick-status-lines").waitFor();
+    assert.ok(panel.sent("resize_quick").at(-1).args.height > 300, "the content must be taller than the smallest panel");
+    await settle(page, 200);
+    const height = panel.sent("resize_quick").at(-1).args.height;
+    await page.setViewportSize({ width: 420, height });
+    await settle(page, 200);
+    const hidden = await page.locator(".quick-scroll").evaluate((scroll) => scroll.scrollHeight - scroll.clientHeight);
+    assert.equal(hidden, 0, `${hidden} px of the page lie below the panel`);
+    await panel.close();
+  });
+
+  test("a connection whose first read fails shows as that provider's failure, with a retry", async () => {
+    const panel = await openPanel(server.url, {
+      settings: { ...consented, enabled: ["codex"], liveProviders: ["codex"] },
+      fixedTime: T0,
+      reply: (cmd, args, now) => (cmd === "refresh_provider" ? { ok: false, error: "Usage limits could not be read." } : reply(cmd, args, now)),
+    });
+    const { page } = panel;
+    const card = page.locator("article.quick-provider[data-provider=codex]");
+    await card.getByText("Live allowances unavailable.").waitFor();
+    await page.locator(".quick-status-lines").getByText("Codex: Usage limits could not be read.").waitFor();
+    assert.equal(await page.getByRole("button", { name: "Choose providers" }).count(), 0);
+    const before = panel.sent("refresh_provider").length;
+    await card.getByRole("button", { name: "Retry" }).click();
+    await settle(page, 200);
+    assert.equal(panel.sent("refresh_provider").length, before + 1);
     await panel.close();
   });
 

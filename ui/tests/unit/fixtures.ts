@@ -1,4 +1,4 @@
-import type { Metric, Snapshot } from "../../src/bridge/types";
+import type { HistoryDay, Metric, Snapshot, UsageHistory } from "../../src/bridge/types";
 import type { CoreCard } from "../../src/readings/types";
 import type { CoreResult } from "../../src/scheduler/core";
 import { sanitizeSettings, type Settings } from "../../src/settings/settings";
@@ -90,3 +90,39 @@ export class ManualClock {
 export async function flush(): Promise<void> {
   for (let i = 0; i < 10; i += 1) await Promise.resolve();
 }
+
+// Consecutive day texts ending on `last`.
+export function dates(count: number, last = "2025-03-20"): string[] {
+  const end = new Date(`${last}T12:00:00Z`).getTime();
+  return Array.from({ length: count }, (_, i) => new Date(end - (count - 1 - i) * 86_400_000).toISOString().slice(0, 10));
+}
+
+export function day(date: string, totalTokens = 0, estimatedCostUsd: number | null = 0, extra: Partial<HistoryDay> = {}): HistoryDay {
+  return {
+    date,
+    inputTokens: totalTokens,
+    cachedInputTokens: 0,
+    cacheWriteTokens: 0,
+    outputTokens: 0,
+    totalTokens,
+    unpricedTokens: 0,
+    estimatedCostUsd,
+    unpricedModels: {},
+    ...extra,
+  };
+}
+
+export function history(days: HistoryDay[], extra: Partial<UsageHistory> = {}): UsageHistory {
+  return {
+    periodDays: 30,
+    available: true,
+    partial: false,
+    recordCount: days.length,
+    scannedAt: 0,
+    today: days.at(-1)?.date ?? "2025-03-20",
+    days,
+    models: [],
+    ...extra,
+  };
+}
+

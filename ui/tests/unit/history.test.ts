@@ -1,41 +1,7 @@
 import { describe, expect, test } from "vitest";
-import type { HistoryDay, UsageHistory } from "../../src/bridge/types";
+import type { HistoryDay } from "../../src/bridge/types";
+import { dates, day, history } from "./fixtures";
 import { dayCost, historyBuckets, isPricedDay, modelShare, summarizeHistory } from "../../src/history/summary";
-
-// Consecutive day texts ending on `last`.
-function dates(count: number, last = "2025-03-20"): string[] {
-  const end = new Date(`${last}T12:00:00Z`).getTime();
-  return Array.from({ length: count }, (_, i) => new Date(end - (count - 1 - i) * 86_400_000).toISOString().slice(0, 10));
-}
-
-function day(date: string, totalTokens = 0, estimatedCostUsd: number | null = 0, extra: Partial<HistoryDay> = {}): HistoryDay {
-  return {
-    date,
-    inputTokens: totalTokens,
-    cachedInputTokens: 0,
-    cacheWriteTokens: 0,
-    outputTokens: 0,
-    totalTokens,
-    unpricedTokens: 0,
-    estimatedCostUsd,
-    unpricedModels: {},
-    ...extra,
-  };
-}
-
-function history(days: HistoryDay[], extra: Partial<UsageHistory> = {}): UsageHistory {
-  return {
-    periodDays: 30,
-    available: true,
-    partial: false,
-    recordCount: days.length,
-    scannedAt: 0,
-    today: days.at(-1)?.date ?? "2025-03-20",
-    days,
-    models: [],
-    ...extra,
-  };
-}
 
 const idle = (count: number) => dates(count).map((date) => day(date));
 

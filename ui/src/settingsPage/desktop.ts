@@ -1,0 +1,149 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { invokeCommand } from "../bridge/bridge";
+
+// A desktop switch shows only what the shell confirmed: unknown until it answers.
+export interface SwitchTexts {
+  readFailed: string;
+  changeFailed: string;
+  // The status after a change the shell confirmed (empty for none).
+  changed: (requested: boolean, answer: boolean) => string;
+  // A failed first read keeps the last state instead of forgetting it.
+  keepOnReadFailure: boolean;
+}
+
+export interface DesktopSwitch {
+  state: boolean | undefined;
+  busy: boolean;
+  status: string;
+  check: () => void;
+  toggle: () => void;
+}
+
+export function useDesktopSwitch(
+  bridge: boolean,
+  read: () => Promise<boolean>,
+  write: (value: boolean) => Promise<boolean>,
+  texts: SwitchTexts,
+): DesktopSwitch {
+  const [state, setState] = useState<boolean | undefined>(undefined);
+  const [busy, setBusy] = useState(false);
+  const [status, setStatus] = useState("");
+  const alive = useRef(true);
+  const latestTexts = useRef(texts);
+  latestTexts.current = texts;
+  useEffect(() => {
+    alive.current = true;
+    return () => void (alive.current = false);
+  }, []);
+
+  const check = useCallback(() => {
+    if (!bridge) return;
+    setBusy(true);
+    setStatus("");
+    read()
+      .then((answer) => alive.current && setState(answer === true))
+      .catch(() => {
+        if (!alive.current) return;
+        if (!latestTexts.current.keepOnReadFailure) setState(undefined);
+        setStatus(latestTexts.current.readFailed);
+      })
+      .finally(() => alive.current && setBusy(false));
+  }, [bridge, read]);
+
+  useEffect(check, [check]);
+
+  const toggle = () => {
+    if (!bridge || busy || state === undefined) return;
+    const requested = !state;
+    setBusy(true);
+    setStatus("");
+    write(requested)
+      .then((answer) => {
+        if (!alive.current) return;
+        setState(answer === true);
+        setStatus(texts.changed(requested, answer === true));
+      })
+      .catch(async () => {
+        let again: boolean | undefined;
+        try {
+          again = (await read()) === true;
+        } catch {
+          again = undefined;
+        }
+        if (!alive.current) return;
+        setState(again);
+        setStatus(texts.changeFailed);
+      })
+      .finally(() => alive.current && setBusy(false));
+  };
+
+  return { state, busy, status, check, toggle };
+}
+
+export const readStartup = () => invokeCommand("startup_enabled");
+export const writeStartup = (enabled: boolean) => invokeCommand("set_startup_enabled", { enabled });
+export const readPinned = () => invokeCommand("panel_pinned");
+export const writePinned = (pinned: boolean) => invokeCommand("set_panel_pinned", { pinned });
+
+// ---- the panel shortcut ---------------------------------------------------------
+
+export interface ShortcutState {
+  active: string | null;
+  busy: boolean;
+  error: string;
+  apply: (shortcut: string | null) => void;
+}
+
+// Typed text for the shortcut letter: upper case, A to Z only, one letter.
+export function shortcutLetter(typed: string): string {
+  return typed.toUpperCase().replace(/[^A-Z]/g, "").slice(-1);
+}
+
+// The saved shortcut is registered again at start; each change is registered
+// first and saved as the shell answered it.
+export function usePanelShortcut(
+  bridge: boolean,
+  saved: string | undefined,
+  save: (shortcut: string | undefined) => boolean,
+  notSavedText: string,
+  failedText: string,
+): ShortcutState {
+  const [active, setActive] = useState<string | null>(null);
+  const [busy, setBusy] = useState(bridge && saved !== undefined);
+  const [error, setError] = useState("");
+  const started = useRef(false);
+
+  const register = useCallback(
+    async (shortcut: string | null): Promise<string | null | undefined> => {
+      setBusy(true);
+      setError("");
+      try {
+        const answer = await invokeCommand("set_panel_shortcut", { shortcut });
+        setActive(answer ?? null);
+        return answer ?? null;
+      } catch (rejection) {
+        setError(typeof rejection === "string" ? rejection : failedText);
+        return undefined;
+      } finally {
+        setBusy(false);
+      }
+    },
+    [failedText],
+  );
+
+  useEffect(() => {
+    if (started.current || !bridge || saved === undefined) return;
+    started.current = true;
+    void register(saved);
+  }, [bridge, saved, register]);
+
+  const apply = (shortcut: string | null) => {
+    if (!bridge) return;
+    void register(shortcut).then((answer) => {
+      if (answer === undefined) return;
+      if (!save(answer ?? undefined)) setError(notSavedText);
+    });
+  };
+
+  return { active, busy, error, apply };
+}

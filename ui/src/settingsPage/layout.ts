@@ -1,0 +1,41 @@
+import type { SelectOption } from "../components/AppSelect";
+import { messages, translateNative } from "../i18n/language";
+import type { ConnectionChoice } from "../readings/calculations";
+import type { CoreCard } from "../readings/types";
+import type { Settings } from "../settings/settings";
+
+const defaultOrder = ["claude", "codex", "cursor"];
+
+export function layoutRestorable(settings: Settings): boolean {
+  return (
+    (settings.additionalProviderOrder ?? []).length > 0 ||
+    (settings.expandedCards ?? []).length > 0 ||
+    settings.providerOrder.join() !== defaultOrder.join() ||
+    (settings.trayMetric !== undefined && settings.trayMetric !== "session")
+  );
+}
+
+export function restoredLayout(): Partial<Settings> {
+  return { expandedCards: [], providerOrder: ["claude", "codex", "cursor"], additionalProviderOrder: [], trayMetric: "session" };
+}
+
+// The options of the pin's two selects: the accounts (a pin whose connection
+// is gone keeps its own entry) and the windows of the pinned reading.
+export function pinOptions(settings: Settings, choices: readonly ConnectionChoice[], cards: readonly CoreCard[]) {
+  const text = messages().settings.trayPin;
+  const pin = settings.trayPin;
+  const value = pin ? JSON.stringify([pin.provider, pin.connection]) : "";
+  const accounts: SelectOption[] = [{ value: "", text: text.follow }];
+  const listed = choices.map((c) => ({ value: JSON.stringify([c.provider, c.connection]), text: c.name }));
+  if (pin && !listed.some((option) => option.value === value)) accounts.push({ value, text: text.unavailable });
+  accounts.push(...listed);
+  const labels: string[] = [];
+  const card = pin ? cards.find((c) => c.id === pin.provider && c.connectionKey === pin.connection) : undefined;
+  for (const metric of card?.metrics ?? []) if (!labels.includes(metric.label)) labels.push(metric.label);
+  if (pin?.metric && !labels.includes(pin.metric)) labels.push(pin.metric);
+  const windows: SelectOption[] = [
+    { value: "", text: text.allowance },
+    ...labels.map((label) => ({ value: label, text: translateNative(label) ?? label })),
+  ];
+  return { accounts, windows, value };
+}

@@ -1,0 +1,87 @@
+import { afterEach, describe, expect, test } from "vitest";
+import { placeholderCard } from "../../src/app/panel";
+import { meterModel } from "../../src/cards/meter";
+import { moveInOrder } from "../../src/catalog/catalog";
+import { type SelectOption, typeAheadMatch } from "../../src/components/AppSelect";
+import { en } from "../../src/i18n/en";
+import { formatCurrency } from "../../src/i18n/format";
+import { setCurrentLocale } from "../../src/i18n/locale";
+import { extraUsageVisible } from "../../src/readings/calculations";
+import { metric, settingsWith, T0 } from "./fixtures";
+
+afterEach(() => setCurrentLocale("en-US"));
+
+describe("meter state", () => {
+  const settings = { remaining: true, resetStyle: "relative", timeFormat: "auto", pacing: false } as const;
+  test.each([
+    [74.5, "25.5% left", undefined],
+    [75, "25% left", "low"],
+    [89.9, "10.1% left", "low"],
+    [90, "10% left", "critical"],
+    [120, "0% left", "critical"],
+  ])("%s %% used reads %s, state %s", (used, text, state) => {
+    const model = meterModel({ id: "codex", cached: false }, metric("Session", used, T0 + 60_000), settings, T0);
+    expect(model.percentText).toBe(text);
+    expect(model.state).toBe(state);
+  });
+});
+
+test.each([
+  ["onto an earlier entry: before it", ["amp", "cline", "kiro"], "kiro", "amp", ["kiro", "amp", "cline"]],
+  ["onto a later entry: after it", ["kiro", "amp", "cline"], "kiro", "amp", ["amp", "kiro", "cline"]],
+  ["onto itself: unchanged", ["kiro", "amp"], "kiro", "kiro", ["kiro", "amp"]],
+  ["an unknown entry: unchanged", ["kiro", "amp"], "zed", "amp", ["kiro", "amp"]],
+])("moveInOrder %s", (_name, list, from, to, expected) => {
+  expect(moveInOrder(list, from, to)).toEqual(expected);
+});
+
+test("Latin currency codes are isolated inside Arabic text, and only there", () => {
+  setCurrentLocale("ar-u-nu-latn");
+  const text = formatCurrency(12.5, "USD");
+  expect(text).toMatch(/\u2066US\$\u2069|\u2066USD\u2069/);
+  setCurrentLocale("en-US");
+  expect(formatCurrency(12.5, "USD")).toBe("$12.50");
+});
+
+describe("AppSelect type-ahead", () => {
+  const options: SelectOption[] = ["Alpha", "Beta", "Bravo", "Charlie", "Beacon"].map((text) => ({ value: text, text }));
+  test.each([
+    ["a repeated letter cycles from the next option", 1, "b", 2],
+    ["…and wraps round", 4, "bb", 1],
+    ["a longer text matches from the current option on", 1, "be", 1],
+    ["…and finds the next that fits", 1, "bea", 4],
+    ["no match", 0, "x", -1],
+  ])("%s", (_name, current, search, expected) => {
+    expect(typeAheadMatch(options, current, search)).toBe(expected);
+  });
+  test("disabled options are never chosen", () => {
+    const some = options.map((o) => (o.text === "Bravo" ? { ...o, disabled: true } : o));
+    expect(typeAheadMatch(some, 1, "b")).toBe(4);
+  });
+});
+
+test.each([
+  ["fresh", T0, true],
+  ["at five minutes", T0 - 300_000, true],
+  ["one millisecond older", T0 - 300_001, false],
+  ["from the future", T0 + 1, false],
+])("Claude extra usage %s: shown %s", (_name, fetchedAt, shown) => {
+  expect(extraUsageVisible({ cached: false, historyOnly: false, fetchedAt }, T0)).toBe(shown);
+  expect(extraUsageVisible({ cached: true, historyOnly: false, fetchedAt }, T0)).toBe(false);
+});
+
+test.each([
+  [1, "1 credit"],
+  [2, "2 credits"],
+  [1.5, "1.5 credits"],
+])("%s credits read %s", (n, text) => {
+  expect(en.provider.codex.credits(n)).toBe(text);
+});
+
+test("a failed Claude connection without live access gets a history-only placeholder", () => {
+  const local = placeholderCard("claude", "claude", undefined, { code: "unavailable" }, settingsWith());
+  expect(local).toMatchObject({ historyOnly: true });
+  expect(local.quotaState).toBeUndefined();
+  const live = placeholderCard("claude", "claude", undefined, { code: "rate_limited" }, settingsWith({ claudeLive: true }));
+  expect(live).toMatchObject({ historyOnly: false, quotaState: "rate_limited" });
+});
