@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
@@ -731,6 +732,160 @@ TEST(DesktopTest, OpensProviderPagesInTheBrowserAndTheSettingsOnlyOnAKnownDeskto
                                     R"(settings could not be opened."})"));
     EXPECT_EQ(app.finish().status, 0);
     EXPECT_EQ(testing::read_file(log), std::string(TESSALINE_TEST_CODEX_USAGE_PAGE) + "\n");
+}
+
+// The page's call of `command` with `args`, reported as its outcome and the length of its text
+// and whether that text is `expected` (a JavaScript expression), so that long texts stay off
+// the output.
+std::string report_text_call(std::string_view command, std::string_view args,
+                             std::string_view expected) {
+    return fmt::format("{{ const reply = await window.webkit.messageHandlers.tessaline.postMessage("
+                       "{{cmd: '{}', args: {}}});"
+                       "report(reply.ok ? {{ok: true, length: reply.value.length, "
+                       "same: reply.value === ({})}} : reply); }}",
+                       command, args, expected);
+}
+
+// The JSON lines the test's file dialogs logged, one a dialog shown.
+std::vector<nlohmann::json> shown_dialogs(const std::filesystem::path& answers) {
+    std::vector<nlohmann::json> shown;
+    std::ifstream log(answers.string() + ".log");
+    for (std::string line; std::getline(log, line);) {
+        shown.push_back(nlohmann::json::parse(line));
+    }
+    return shown;
+}
+
+std::string local_date() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char date[16] = "";
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    return date;
+}
+
+TEST(DesktopTest, ExportsAreWrittenOwnerOnlyAndReadBackByTheImportUpTo64KiB) {
+    Session session;
+    const auto folder = session.home().parent_path() / "exports";
+    std::filesystem::create_directories(folder);
+    const auto target = folder / "chosen.json";
+    const auto answers = session.home().parent_path() / "dialog-answers";
+    std::ofstream(answers) << target.string() << "\n";
+    // Every dialog chooses `target`: each export replaces it, and the import reads it back.
+    const std::string largest = "'x'.repeat(65536)";
+    const std::string too_large = "'y'.repeat(65537)";
+    auto env = session.environment(report_then_quit(
+        report_call("save_usage_export", "{format: 'json', content: '{\"used\": 42}'}") +
+        report_text_call("open_preferences_import", "{}", "'{\"used\": 42}'") +
+        report_call("save_support_export", "{kind: 'preferences', content: " + too_large + "}") +
+        report_call("save_support_export", "{kind: 'diagnostics', content: " + largest + "}") +
+        report_text_call("open_preferences_import", "{}", largest) +
+        report_call("save_usage_export", "{format: 'csv', content: " + too_large + "}") +
+        report_call("open_preferences_import")));
+    env.push_back("TESSALINE_FILE_DIALOGS=" + answers.string());
+    Launch app(std::move(env));
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":true})"));
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"length":12,"same":true})"));
+    EXPECT_EQ(
+        app.next_report(),
+        nlohmann::json::parse(R"({"ok":false,"error":"The support export exceeds 64 KiB."})"));
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":true})"));
+    EXPECT_EQ(app.next_report(),
+              nlohmann::json::parse(R"({"ok":true,"length":65536,"same":true})"));
+    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":true})"));
+    EXPECT_EQ(app.next_report(),
+              nlohmann::json::parse(R"({"ok":false,"error":"Choose a JSON file up to 64 KiB."})"));
+    EXPECT_EQ(app.finish().status, 0);
+
+    EXPECT_EQ(testing::read_file(target), std::string(65537, 'y'));
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    // Nothing but the chosen file is left in its folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    // The oversized support export was refused before its dialog opened.
+    const auto shown = shown_dialogs(answers);
+    std::vector<std::string> kinds;
+    for (const auto& dialog : shown) {
+        kinds.push_back(dialog["dialog"]);
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"save", "open", "save", "open", "save", "open"}));
+    ASSERT_EQ(shown.size(), 6u);
+    const auto date = local_date();
+    EXPECT_EQ(shown[0], nlohmann::json({{"dialog", "save"},
+                                        {"window", "quick"},
+                                        {"title", "Export Tessaline usage"},
+                                        {"name", "Tessaline-usage-" + date + ".json"},
+                                        {"filter", "Tessaline export"},
+                                        {"extensions", {"json"}}}));
+    EXPECT_EQ(shown[1], nlohmann::json({{"dialog", "open"},
+                                        {"window", "quick"},
+                                        {"title", "Import Tessaline preferences"},
+                                        {"filter", "Preferences JSON"},
+                                        {"extensions", {"json"}}}));
+    EXPECT_EQ(shown[2]["title"], "Export Tessaline diagnostics");
+    EXPECT_EQ(shown[2]["name"], "Tessaline-diagnostics-" + date + ".json");
+    EXPECT_EQ(shown[4]["name"], "Tessaline-usage-" + date + ".csv");
+    EXPECT_EQ(shown[4]["extensions"], nlohmann::json({"csv"}));
+}
+
+TEST(DesktopTest, CancelledOrNonLocalDialogsAndBadExportArgumentsAnswerTheirTexts) {
+    struct Case {
+        std::string answer; // what every dialog of the launch chooses
+        std::vector<std::pair<std::string, std::string>> calls; // page call, envelope
+        std::size_t dialogs;
+    };
+    const std::string usage = report_call("save_usage_export", "{format: 'json', content: '{}'}");
+    const std::string support =
+        report_call("save_support_export", "{kind: 'preferences', content: '{}'}");
+    const std::string import = report_call("open_preferences_import");
+    const std::vector<Case> cases = {
+        {"cancel",
+         {{usage, R"({"ok":true,"value":false})"},
+          {support, R"({"ok":true,"value":false})"},
+          {import, R"({"ok":true,"value":null})"}},
+         3},
+        {"uri:smb://server/share/chosen.json",
+         {{usage, R"({"ok":false,"error":"Choose a local file for the export."})"},
+          {support, R"({"ok":false,"error":"Choose a local file for the export."})"},
+          {import, R"({"ok":false,"error":"Choose a local preferences file."})"}},
+         3},
+        // Refused before any dialog opens.
+        {"cancel",
+         {{report_call("save_usage_export", "{format: 'xml', content: '{}'}"),
+           R"({"ok":false,"error":"The export format or size is invalid."})"},
+          {report_call("save_usage_export", "{format: 'csv', content: 'z'.repeat(8388609)}"),
+           R"({"ok":false,"error":"The export format or size is invalid."})"},
+          {report_call("save_support_export", "{kind: 'usage', content: '{}'}"),
+           R"({"ok":false,"error":"invalid args `kind` for command `save_support_export`: )"
+           R"(expected a support export kind: \"preferences\" or \"diagnostics\""})"},
+          {report_call("save_support_export", "{content: '{}'}"),
+           R"({"ok":false,"error":"invalid args `kind` for command `save_support_export`: )"
+           R"(command save_support_export missing required key kind"})"}},
+         0},
+    };
+    for (const auto& one : cases) {
+        Session session;
+        const auto answers = session.home().parent_path() / "dialog-answers";
+        std::ofstream(answers) << one.answer << "\n";
+        std::string script;
+        for (const auto& call : one.calls) {
+            script += call.first;
+        }
+        auto env = session.environment(report_then_quit(script));
+        env.push_back("TESSALINE_FILE_DIALOGS=" + answers.string());
+        Launch app(std::move(env));
+        for (const auto& call : one.calls) {
+            EXPECT_EQ(app.next_report(), nlohmann::json::parse(call.second))
+                << one.answer << ": " << call.first;
+        }
+        EXPECT_EQ(app.finish().status, 0);
+        EXPECT_EQ(shown_dialogs(answers).size(), one.dialogs) << one.answer;
+    }
 }
 
 } // namespace
