@@ -9,6 +9,7 @@
 #include "providers/cooldowns.h"
 #include "providers/errors.h"
 #include "providers/keys.h"
+#include "providers/result_cache.h"
 #include "providers/snapshot.h"
 #include "providers/snapshot_store.h"
 #include "providers/tokens/account_token.h"
