@@ -13,6 +13,7 @@
 #include "providers/keys.h"
 #include "providers/pending_changes.h"
 #include "providers/provider_list/list_refresh.h"
+#include "providers/result_cache.h"
 #include "providers/service.h"
 #include "providers/tokens/token_store.h"
 #include "support/clock.h"

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "history/log_records.h"
+#include "history/log_stream.h"
+#include "history/stored_extract.h"
 #include "support/unique_fd.h"
 
 #include <cstdint>
@@ -19,30 +21,6 @@ namespace tessaline {
 // Most logs do not change between two history scans. Each log's records are therefore kept
 // per file: in memory for the life of the program, and as one small JSON file per log in the
 // extract folder so that the next program start does not parse every log again.
-
-// What one log file yields, shared by the memory cache and every scan that uses it.
-struct LogExtract {
-    std::vector<UsageRecord> records;
-    bool partial = false;
-    // False when the result must be neither kept in memory nor written to a file.
-    bool reusable = true;
-    // usage_key_hash of each record's key (0 without one), worked out by the thread that made
-    // the extract so that the scan's in-order merge need not; empty when not worked out.
-    std::vector<std::uint64_t> key_hashes;
-};
-
-// Fills `key_hashes`.
-void hash_extract_keys(LogExtract& extract);
-
-using SharedExtract = std::shared_ptr<const LogExtract>;
-
-// A file's modification time as the file system gives it.
-struct FileTime {
-    std::int64_t secs = 0;
-    std::uint32_t nanos = 0;
-
-    friend bool operator==(const FileTime&, const FileTime&) = default;
-};
 
 // A regular file opened read-only, with what its metadata said at the open.
 struct OpenedFile {
@@ -90,38 +68,6 @@ struct ExtractCache {
     std::thread trimming;
 };
 
-// Files of the extract folder are at most this large, written and read.
-inline constexpr std::size_t kMaxExtractFileBytes = 16 * 1024 * 1024;
-
-// The cache file of a log: the lower-case hex SHA-256 of one kind byte (1 Claude Code, 0 Codex)
-// and the path's bytes as the scan passes them, with ".json".
-std::filesystem::path extract_file_path(const std::filesystem::path& folder, bool codex,
-                                        const std::filesystem::path& path);
-// Its name alone.
-std::string extract_file_name(bool codex, const std::filesystem::path& path);
-
-// Nanoseconds since 1970-01-01T00:00:00Z in decimal; none for a time before it.
-std::optional<std::string> modified_nanos_text(std::int64_t secs, std::uint32_t nanos);
-
-// The text of a cache file for `extract` of a log of `len` bytes, or none when the log time has
-// no text (before 1970).
-std::optional<std::string> write_stored_extract(const LogExtract& extract, std::uint64_t len,
-                                                FileTime modified, std::int32_t zone);
-
-// The extract a cache file holds when it is a valid file for exactly this log (size, time) and
-// local UTC offset; none otherwise. Text in the writer's own form is read directly; any other
-// text goes through the document reader below, with the same outcome.
-std::optional<LogExtract> read_stored_extract(std::string text, std::uint64_t len,
-                                              FileTime modified, std::int32_t zone);
-// The same for a text with kJsonPadding readable and initialised bytes behind it.
-std::optional<LogExtract> read_stored_extract_padded(std::string_view text, std::uint64_t len,
-                                                     FileTime modified, std::int32_t zone,
-                                                     LogReadWorkspace& workspace);
-// The document reader alone: any member order and white space, unknown members ignored, a
-// missing "key" read as null. The direct reader must agree with it on every text.
-std::optional<LogExtract> read_stored_extract_document(std::string text, std::uint64_t len,
-                                                       FileTime modified, std::int32_t zone);
-
 // Memory insertion (the caller holds `cache.mutex`). Extracts of more than 62,500 records are
 // not kept; past 250,000 records or 10,000 entries the least recently used go first.
 void remember_extract(ExtractCache& cache, bool codex, const std::filesystem::path& path,
@@ -149,17 +95,6 @@ struct CachedLookup {
 // threads that took the lock for every file would mostly wait for each other.
 void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLookup> logs,
                           std::int32_t zone, LogReadWorkspace& workspace);
-
-struct ReadExtract {
-    SharedExtract extract;
-    std::uint64_t bytes_read = 0; // charged to the budget (decompressed bytes for zstd logs)
-};
-
-// Reads the log from the open `fd` (not closed here): at most `len` file bytes, at most `budget`
-// stream bytes. Logs whose path ends with ".jsonl.zst" are zstd streams.
-ReadExtract read_log_extract(bool codex, const std::filesystem::path& path, std::uint64_t len,
-                             int fd, std::uint64_t budget, std::int64_t now_ms,
-                             LogReadWorkspace& workspace);
 
 // Writes the cache file of a reusable extract (when there is a folder); failures are ignored.
 void write_extract_file(const std::optional<std::filesystem::path>& folder, bool codex,

@@ -43,33 +43,19 @@ private:
 
 } // namespace
 
-void ProfileLock::lock() {
-    std::unique_lock guard(mutex_);
-    const std::uint64_t ticket = next_ticket_++;
-    turn_.wait(guard, [&] { return serving_ == ticket; });
-}
-
-void ProfileLock::unlock() {
-    {
-        std::lock_guard guard(mutex_);
-        ++serving_;
-    }
-    turn_.notify_all();
-}
-
 HistoryService::HistoryService(std::optional<std::filesystem::path> extract_folder,
                                ProfileResolver resolver, const Clock& clock, ScanOptions options)
     : extracts_(std::make_shared<ExtractCache>(std::move(extract_folder))),
       resolver_(std::move(resolver)), clock_(clock), scan_options_(options) {}
 
-std::shared_ptr<ProfileLock> HistoryService::profile_lock(const std::string& key) {
+std::shared_ptr<TicketLock> HistoryService::profile_lock(const std::string& key) {
     const auto locks = locks_.lock();
     // References are only taken under this mutex, so a count of one means nobody holds or
     // awaits the lock and nobody can start to.
     std::erase_if(*locks, [](const auto& entry) { return entry.second.use_count() == 1; });
     auto& lock = (*locks)[key];
     if (!lock) {
-        lock = std::make_shared<ProfileLock>();
+        lock = std::make_shared<TicketLock>();
     }
     return lock;
 }

@@ -6,9 +6,9 @@
 #include "providers/snapshot.h"
 #include "support/clock.h"
 #include "support/guarded.h"
+#include "support/ticket_lock.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -28,19 +28,6 @@ namespace tessaline {
 using ProfileResolver = std::function<std::expected<std::filesystem::path, std::string>(
     CoreProvider provider, std::optional<std::string_view> folder)>;
 
-// A lock taken in arrival order; one scan of a profile at a time.
-class ProfileLock {
-public:
-    void lock();
-    void unlock();
-
-private:
-    std::mutex mutex_;
-    std::condition_variable turn_;
-    std::uint64_t next_ticket_ = 0;
-    std::uint64_t serving_ = 0;
-};
-
 struct CachedHistory {
     Clock::Instant expires;
     UsageHistory history;
@@ -58,8 +45,9 @@ public:
     const ScanOptions& scan_options() const { return scan_options_; }
     const ProfileResolver& resolver() const { return resolver_; }
 
-    // The lock of `key`, made when missing; locks nobody holds or awaits are dropped first.
-    std::shared_ptr<ProfileLock> profile_lock(const std::string& key);
+    // The lock of `key` (one scan of a profile at a time, in arrival order), made when missing;
+    // locks nobody holds or awaits are dropped first.
+    std::shared_ptr<TicketLock> profile_lock(const std::string& key);
     // An unexpired reply for `key`.
     std::optional<UsageHistory> cached_history(const std::string& key) const;
     void store_history(const std::string& key, const UsageHistory& history);
@@ -70,7 +58,7 @@ private:
     const Clock& clock_;
     ScanOptions scan_options_;
     Guarded<std::unordered_map<std::string, CachedHistory>> results_;
-    Guarded<std::unordered_map<std::string, std::shared_ptr<ProfileLock>>> locks_;
+    Guarded<std::unordered_map<std::string, std::shared_ptr<TicketLock>>> locks_;
 };
 
 // Threads for reading logs: a few, so a scan neither crawls nor takes the whole machine.

@@ -5,6 +5,7 @@
 #include "providers/errors.h"
 #include "providers/keys.h"
 #include "providers/normalize.h"
+#include "providers/result_cache.h"
 #include "providers/snapshot_store.h"
 #include "support/json.h"
 #include "support/time.h"

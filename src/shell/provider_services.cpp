@@ -1,5 +1,6 @@
 #include "shell/provider_services.h"
 
+#include "providers/hooks.h"
 #include "providers/snapshot_store.h"
 #include "providers/tokens/token_connection.h"
 #include "providers/tokens/token_store.h"

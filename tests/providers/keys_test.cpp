@@ -1,4 +1,5 @@
 #include "providers/keys.h"
+#include "providers/result_cache.h"
 
 #include "fixtures/temp_dir.h"
 #include "support/hash.h"

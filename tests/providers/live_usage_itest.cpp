@@ -4,6 +4,7 @@
 #include "providers/errors.h"
 #include "providers/fingerprints.h"
 #include "providers/keys.h"
+#include "providers/result_cache.h"
 #include "support/hash.h"
 #include "support/time.h"
 

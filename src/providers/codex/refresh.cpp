@@ -3,6 +3,7 @@
 #include "providers/codex/rate_limits.h"
 #include "providers/fingerprints.h"
 #include "providers/normalize.h"
+#include "providers/result_cache.h"
 #include "support/time.h"
 
 #include <algorithm>

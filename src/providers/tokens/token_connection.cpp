@@ -7,6 +7,7 @@
 #include "providers/fingerprints.h"
 #include "providers/keys.h"
 #include "providers/normalize.h"
+#include "providers/result_cache.h"
 #include "providers/snapshot_store.h"
 #include "providers/tokens/stored_token.h"
 
