@@ -6,6 +6,7 @@
 
 #include "providers/cursor/local_sign_in.h"
 
+#include "platform/private_bus.h"
 #include "platform/private_keyring.h"
 #include "providers/cursor/safe_storage_seal.h"
 #include "providers/live_service_fixture.h"
@@ -15,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace tessaline {
@@ -81,16 +83,11 @@ void write_state_database(const fs::path& folder, const std::string& value) {
     sqlite3_close(db);
 }
 
-class CursorSafeStorage : public testing::LiveServiceTest {
+// A refresh of Cursor's usage whose sign-in is sealed as "v11" with kPassword, read through
+// the real sign-in reader from the store that `options` picks.
+class CursorSignIn : public testing::LiveServiceTest {
 protected:
-    void SetUp() override {
-        if (auto missing = testing::missing_keyring_tool()) {
-            GTEST_SKIP() << *missing << " is not installed";
-        }
-        ASSERT_TRUE(keyring_.use_for_this_process()) << "the private keyring did not start";
-        // The desktop is not KDE, so Electron kept its password in the Secret Service.
-        ElectronSafeStorage::Options options;
-        options.env = {"XDG_CURRENT_DESKTOP=GNOME"};
+    void use_store(ElectronSafeStorage::Options options) {
         service_->hooks.read_cursor_local_token =
             [reader = cursor_secret_reader(std::make_shared<ElectronSafeStorage>(options))](
                 const fs::path& folder, bool default_profile) {
@@ -106,17 +103,38 @@ protected:
         std::string unlocks_and_prompts; // as a bus monitor saw them
     };
 
-    // The refresh's live read with the real sign-in reader.
-    Outcome refresh() {
+    // The refresh's live read, and the processes it left behind. `watch` runs around the read
+    // and answers what it saw.
+    Outcome refresh(const std::function<std::function<std::string()>()>& watch = nullptr) {
         const auto before = testing::descendant_processes();
-        const auto watched = keyring_.watch_unlocks_and_prompts();
+        const auto watched = watch ? watch() : nullptr;
         Outcome outcome{read(CoreProvider::Cursor), {}, {}};
-        outcome.unlocks_and_prompts = watched();
+        if (watched) {
+            outcome.unlocks_and_prompts = watched();
+        }
         outcome.processes_left = testing::descendant_processes();
         for (const auto& process : before) {
             outcome.processes_left.erase(process);
         }
         return outcome;
+    }
+};
+
+class CursorSafeStorage : public CursorSignIn {
+protected:
+    void SetUp() override {
+        if (auto missing = testing::missing_keyring_tool()) {
+            GTEST_SKIP() << *missing << " is not installed";
+        }
+        ASSERT_TRUE(keyring_.use_for_this_process()) << "the private keyring did not start";
+        // The desktop is not KDE, so Electron kept its password in the Secret Service.
+        ElectronSafeStorage::Options options;
+        options.env = {"XDG_CURRENT_DESKTOP=GNOME"};
+        use_store(std::move(options));
+    }
+
+    Outcome refresh() {
+        return CursorSignIn::refresh([this] { return keyring_.watch_unlocks_and_prompts(); });
     }
 
     testing::PrivateKeyring keyring_;
@@ -211,6 +229,104 @@ TEST(ElectronSafeStorageDesktops, KdeAsksKWalletOthersTheSecretService) {
         EXPECT_EQ(read.status, c.expected);
         EXPECT_EQ(read.bytes, c.expected == SafeStorageStatus::found ? kPassword : "");
     }
+}
+
+} // namespace
+} // namespace tessaline
+
+namespace tessaline {
+namespace {
+
+constexpr std::string_view kUnreadable = "The keyring sign-in could not be read.";
+constexpr std::string_view kTimedOut =
+    "Keyring access timed out. Allow access when your desktop asks, then try again.";
+
+// Cursor's sign-in with desktop services of the test's own on a private bus.
+class CursorSignInOnABus : public CursorSignIn {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"/usr/bin/dbus-run-session", "/usr/bin/python3"}) {
+            if (::access(tool, X_OK) != 0) {
+                GTEST_SKIP() << tool << " is not installed";
+            }
+        }
+        ASSERT_TRUE(bus_.use_for_this_process()) << "the private bus did not start";
+    }
+
+    testing::PrivateBus bus_;
+};
+
+// On KDE the password is read with kwallet-query from the network wallet, and only once the
+// wallet daemon says that wallet is open: asking a closed one would make the daemon prompt.
+TEST_F(CursorSignInOnABus, KdeReadsThePasswordFromAnOpenWalletOnly) {
+    const fs::path log = folder_ / "kwallet-query.jsonl";
+    ElectronSafeStorage::Options options;
+    options.env = {"XDG_CURRENT_DESKTOP=KDE", "FAKE_KWALLET_QUERY_LOG=" + log.string(),
+                   "FAKE_KWALLET_QUERY_OUT=" + std::string(kPassword)};
+    options.kwallet_query = TESSALINE_FAKE_BIN_DIR "/kwallet_query";
+    use_store(std::move(options));
+    const std::string asked = R"(["-f","Cursor Keys","-r","Cursor Safe Storage","--","kdewallet"])"
+                              "\n";
+
+    auto wallet = bus_.start_service("kwallet-open");
+    ASSERT_TRUE(wallet) << "the wallet daemon did not start";
+    const auto open = refresh();
+    ASSERT_TRUE(open.result.has_value()) << open.result.error().message;
+    EXPECT_EQ(open.result->metrics.at(0).used_percent, 37.0);
+    EXPECT_EQ(server_.requests().back().header("authorization"), "Bearer " + std::string(kToken));
+    // Read before the request and again after it (the sign-in must not have changed meanwhile).
+    const std::string seen = testing::read_file(log);
+    EXPECT_EQ(seen, asked + asked);
+    EXPECT_TRUE(open.processes_left.empty());
+    clock_.advance(10min); // past the reuse of the last reading
+
+    struct Case {
+        const char* name;
+        const char* daemon; // none: no wallet daemon on the bus
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"a closed wallet", "kwallet-closed", kLocked},
+        {"no wallet daemon", nullptr, kUnreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wallet.reset();
+        if (c.daemon != nullptr) {
+            wallet = bus_.start_service(c.daemon);
+            ASSERT_TRUE(wallet) << "the wallet daemon did not start";
+        }
+        const auto outcome = refresh();
+        ASSERT_FALSE(outcome.result.has_value());
+        EXPECT_EQ(outcome.result.error().message, c.message);
+        EXPECT_EQ(testing::read_file(log), seen) << "kwallet-query ran again";
+        EXPECT_TRUE(outcome.processes_left.empty());
+        clock_.advance(10min);
+    }
+    EXPECT_EQ(server_.requests().size(), 1u);
+}
+
+// A Secret Service that takes the call and never answers: the read gives up at its time limit
+// (the short one given here, the refresh's own after that) and leaves nothing running.
+TEST_F(CursorSignInOnABus, ASecretServiceThatNeverAnswersTimesOut) {
+    auto stalled = bus_.start_service("stall");
+    ASSERT_TRUE(stalled) << "the stalling service did not start";
+    ElectronSafeStorage::Options options;
+    options.env = {"XDG_CURRENT_DESKTOP=GNOME"};
+    const auto started = std::chrono::steady_clock::now();
+    const auto read =
+        ElectronSafeStorage(options).read("Cursor", {.time_limit = 1s, .output_limit = 65'536});
+    // Not left to D-Bus's own call timeout (25 s): the read's limit ends the wait.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+    EXPECT_EQ(read.status, platform::SafeStorageStatus::timed_out);
+    EXPECT_EQ(read.bytes, "");
+
+    use_store(std::move(options));
+    const auto outcome = refresh();
+    ASSERT_FALSE(outcome.result.has_value());
+    EXPECT_EQ(outcome.result.error().message, kTimedOut);
+    EXPECT_TRUE(outcome.processes_left.empty());
+    EXPECT_EQ(server_.requests().size(), 0u);
 }
 
 } // namespace

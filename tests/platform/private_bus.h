@@ -1,0 +1,93 @@
+#pragma once
+
+// A private session bus that starts no services (dbus-run-session with the bare configuration),
+// and desktop services of the test's own on it (tests/platform/fake_desktop_service.py).
+
+#include "support/process.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace tessaline::testing {
+
+class PrivateBus {
+public:
+    PrivateBus() {
+        SpawnOptions options;
+        options.program = "/usr/bin/dbus-run-session";
+        options.args = {
+            "--config-file=" TESSALINE_SOURCE_DIR "/tests/fixtures/bare_session_bus.conf", "--",
+            "/bin/sh", "-c", "printf '%s\\n' \"$DBUS_SESSION_BUS_ADDRESS\"; read -r _"};
+        options.env = {"PATH=/usr/bin:/bin"};
+        options.new_process_group = true;
+        options.pipe_stdin = true;
+        options.pipe_stdout = true;
+        if (auto session = spawn_process(options)) {
+            session_.emplace(std::move(*session));
+            address_ = read_line(session_->stdout_fd());
+        }
+    }
+
+    ~PrivateBus() {
+        using namespace std::chrono_literals;
+        if (session_) {
+            session_->close_stdin();
+            (void)session_->wait_until(std::chrono::steady_clock::now() + 5s);
+        }
+    }
+
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    // Points this process's GLib at the bus; false when it did not start. Call before the first
+    // D-Bus call: GLib reads the address once.
+    bool use_for_this_process() const {
+        if (!address_) {
+            return false;
+        }
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address_->c_str(), 1);
+        return true;
+    }
+
+    // Starts the fake service in `mode` and waits until it owns its name; none when it did not
+    // come up. Dropping the process ends the service.
+    std::optional<ChildProcess> start_service(std::string_view mode) const {
+        if (!address_) {
+            return std::nullopt;
+        }
+        SpawnOptions options;
+        options.program = "/usr/bin/python3";
+        options.args = {TESSALINE_SOURCE_DIR "/tests/platform/fake_desktop_service.py",
+                        std::string(mode)};
+        options.env = {"PATH=/usr/bin:/bin", "DBUS_SESSION_BUS_ADDRESS=" + *address_};
+        options.new_process_group = true;
+        options.pipe_stdout = true;
+        auto service = spawn_process(options);
+        if (!service || read_line(service->stdout_fd()) != "ready") {
+            return std::nullopt;
+        }
+        return std::move(*service);
+    }
+
+private:
+    static std::optional<std::string> read_line(int fd) {
+        std::string line;
+        char c = 0;
+        while (::read(fd, &c, 1) == 1) {
+            if (c == '\n') {
+                return line;
+            }
+            line.push_back(c);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<ChildProcess> session_; // ends, with its bus, when dropped
+    std::optional<std::string> address_;
+};
+
+} // namespace tessaline::testing
