@@ -2,6 +2,7 @@ import { createRoot } from "react-dom/client";
 import { applyLanguage } from "../i18n/language";
 import { loadSettings } from "../settings/settings";
 import "../styles/index.css";
+import "../styles/connections.css";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { markPlatform } from "./platform";
 import { QuickView } from "./QuickView";

@@ -369,3 +369,71 @@ describe("reordering", () => {
     await panel.close();
   });
 });
+
+// Pictures of the page at the narrowest width, kept as test artefacts; nothing may stick out
+// sideways, which is how cut text and controls pushed over each other show up first.
+describe("pictures at 360 px", () => {
+  const overflowing = (page) =>
+    page.evaluate(() =>
+      [...document.querySelectorAll(".quick-connections *, dialog *")]
+        .filter((element) => element.getClientRects().length > 0)
+        .filter((element) => element.scrollWidth > element.clientWidth + 1 && getComputedStyle(element).overflowX === "visible")
+        .map((element) => element.className || element.tagName),
+    );
+  const within = (page) =>
+    page.evaluate(() => document.querySelector(".quick-scroll").scrollWidth <= document.querySelector(".quick-scroll").clientWidth);
+
+  for (const theme of ["light", "dark"]) {
+    test(`the connections page and the picker in the ${theme} theme`, async () => {
+      const panel = await openPanel(server.url, {
+        settings: {
+          ...consented,
+          theme,
+          enabled: ["claude", "codex", "cursor"],
+          liveProviders: ["claude", "codex", "cursor"],
+          tokenProviders: ["cursor"],
+          profiles: [{ key: "work", providerId: "codex", label: "Work laptop", directory: "/home/me/.codex-work", paused: false }],
+          additionalConnections: [
+            { id: "deepseek", label: "DeepSeek", consentVersion: 1, enabled: true },
+            { id: "kiro", label: "Kiro", consentVersion: 1, enabled: true },
+          ],
+          pendingCredentialRemovals: ["external-zai"],
+        },
+        reply: (cmd, args, now) => {
+          if (cmd === "refresh_additional_provider")
+            return args.providerId === "deepseek"
+              ? { ok: true, value: deepseekSnapshot(now) }
+              : { ok: false, error: "Kiro's files could not be read." };
+          if (cmd === "refresh_provider" && args.providerId === "cursor") return { ok: false, error: "Saved connection is locked." };
+          if (cmd === "read_usage_history") return { ok: true, value: noHistory(now) };
+          return { ok: true, value: null };
+        },
+      });
+      const { page } = panel;
+      try {
+        await page.setViewportSize({ width: 360, height: 1400 });
+        await openConnections(page);
+        await page.getByText("Multiple local accounts").click();
+        await page.getByText("Unlock saved connection").first().waitFor();
+        await page.screenshot({ path: `test-results/connections-${theme}.png`, fullPage: true });
+        assert.deepEqual(await overflowing(page), []);
+        assert.ok(await within(page));
+
+        await page.getByText("More providers").click();
+        await page.locator(".additional-status").getByText("Needs attention").waitFor();
+        await page.locator(".additional-other summary").click();
+        await page.locator(".additional-picker > summary").evaluate((summary) => summary.scrollIntoView({ block: "start" }));
+        await page.screenshot({ path: `test-results/connections-picker-${theme}.png` });
+        assert.deepEqual(await overflowing(page), []);
+        assert.ok(await within(page));
+
+        await page.getByRole("button", { name: "Replace DeepSeek key" }).click();
+        await page.getByRole("dialog").waitFor();
+        await page.screenshot({ path: `test-results/connections-dialog-${theme}.png` });
+        assert.deepEqual(await overflowing(page), []);
+      } finally {
+        await panel.close();
+      }
+    });
+  }
+});
