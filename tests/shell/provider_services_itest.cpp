@@ -27,12 +27,18 @@ std::string cache_file(const std::string& list, const std::string& signature) {
     return nlohmann::json{{"list", list}, {"signature", signature}}.dump();
 }
 
+// The services over `cache_dir` with an in-memory secret store and no safe-storage reader.
+std::expected<void, std::string>
+manage_in_memory(ManagedStates& states, const std::optional<std::filesystem::path>& cache_dir) {
+    return manage_provider_services(states,
+                                    {.cache_dir = cache_dir,
+                                     .secrets = std::make_shared<platform::MemorySecretStore>(),
+                                     .safe_storage = nullptr});
+}
+
 std::uint64_t first_active_version(const std::optional<std::filesystem::path>& cache_dir) {
     ManagedStates states;
-    auto built = manage_provider_services(
-        states, {.cache_dir = cache_dir,
-                 .secrets = std::make_shared<platform::MemorySecretStore>(),
-                 .safe_storage = nullptr});
+    auto built = manage_in_memory(states, cache_dir);
     EXPECT_TRUE(built.has_value()) << built.error();
     const auto additional = states.get<AdditionalProviderService>();
     return additional ? additional->provider_list->active()->version : 0;
@@ -69,19 +75,13 @@ TEST(ProviderServices, TheCachedListReplacesTheDefaultOnlyWhenItVerifies) {
 TEST(ProviderServices, RegistersEveryServiceOfTheProviderCommandsOnce) {
     TempDir cache;
     ManagedStates states;
-    ASSERT_TRUE(manage_provider_services(
-        states, {.cache_dir = cache.path(),
-                 .secrets = std::make_shared<platform::MemorySecretStore>(),
-                 .safe_storage = nullptr}));
+    ASSERT_TRUE(manage_in_memory(states, cache.path()));
     const auto core = states.get<ProviderService>();
     ASSERT_TRUE(core && states.get<AccountTokenStore>() && states.get<TokenCommandServices>() &&
                 states.get<AdditionalProviderService>());
 
     // A second build registers nothing new: the commands keep the first services.
-    ASSERT_TRUE(manage_provider_services(
-        states, {.cache_dir = std::nullopt,
-                 .secrets = std::make_shared<platform::MemorySecretStore>(),
-                 .safe_storage = nullptr}));
+    ASSERT_TRUE(manage_in_memory(states, std::nullopt));
     EXPECT_EQ(states.get<ProviderService>(), core);
 
     ThreadWakeTimer timer;
@@ -102,10 +102,7 @@ TEST(ProviderServices, RegistersEveryServiceOfTheProviderCommandsOnce) {
 TEST(ProviderServices, BothClientsTrustOneStoreReadOnce) {
     TempDir cache;
     ManagedStates states;
-    ASSERT_TRUE(manage_provider_services(
-        states, {.cache_dir = cache.path(),
-                 .secrets = std::make_shared<platform::MemorySecretStore>(),
-                 .safe_storage = nullptr}));
+    ASSERT_TRUE(manage_in_memory(states, cache.path()));
     const auto core = states.get<ProviderService>();
     const auto additional = states.get<AdditionalProviderService>();
     ASSERT_TRUE(core && additional);
