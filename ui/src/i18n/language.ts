@@ -27,9 +27,22 @@ export interface ResolvedLanguage {
   rtl: boolean;
 }
 
-// Loaders of the bundles that ship with the page; each is its own chunk, loaded
-// only when its language is chosen. English is built in.
-const bundleLoaders: Partial<Record<LanguageId, () => Promise<LanguageBundle>>> = {};
+// The name a bundle module exports its message tree under: its id without the hyphen.
+export const bundleExportName = (id: LanguageId) => id.replace("-", "");
+
+// Each language other than English is a module of bundles/ named after its export
+// (bundles/fr.ts exports `fr` and `native`); each is its own chunk, loaded only when its
+// language is chosen.
+const bundleModules = import.meta.glob<Record<string, unknown>>("./bundles/*.ts");
+
+function bundleLoader(id: LanguageId): (() => Promise<LanguageBundle>) | undefined {
+  const load = bundleModules[`./bundles/${bundleExportName(id)}.ts`];
+  if (!load) return undefined;
+  return async () => {
+    const module = await load();
+    return { messages: module[bundleExportName(id)] as Messages, native: module.native as Record<string, string> };
+  };
+}
 
 const loaded = new Map<LanguageId, LanguageBundle>([["en", { messages: en, native: {} }]]);
 let current: { id: LanguageId; bundle: LanguageBundle } = { id: "en", bundle: loaded.get("en")! };
@@ -101,7 +114,7 @@ export function applyLanguage(setting: string, preferred: readonly string[] = pr
 
 // The texts of the shared table of platform texts join every bundle's native map, so that the
 // table stays their one source.
-export async function loadLanguage(id: LanguageId, loader = bundleLoaders[id]): Promise<void> {
+export async function loadLanguage(id: LanguageId, loader = bundleLoader(id)): Promise<void> {
   if (loaded.has(id)) return;
   if (!loader) throw new Error(`The ${id} language bundle is not available.`);
   const bundle = await loader();
