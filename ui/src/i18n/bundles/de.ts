@@ -93,7 +93,7 @@ export const de: Messages = {
     footer: {
       options: (version: string) => `Optionen von Tessaline ${version}`,
       optionsTitle: "Tessaline-Optionen",
-      nextUpdate: (n: string) => `Nächste Aktualisierung in ${n} Min.`,
+      nextUpdate: (n: string) => `Aktualisierung in ${n} Min.`,
       nextUpdateLabel: (n: string) => `Nächste Aktualisierung in ${n} Min., jetzt aktualisieren`,
       updateTitle: (status: string) => `${status}. Zum sofortigen Aktualisieren klicken.`,
     },
@@ -642,7 +642,7 @@ export const de: Messages = {
       heading: "Automatisch aktualisieren",
       description: "Halten Sie Ihre Kontingente aktuell.",
       minutes: (n: number) => `${formatNumber(n)} Min.`,
-      hour: "1 Stunde",
+      hour: "1 Std.",
     },
     usageMode: {
       heading: "Nutzungsmodus",
