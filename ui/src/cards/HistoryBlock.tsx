@@ -35,7 +35,7 @@ export function HistoryBlock({ card, history: h, timeFormat }: Props) {
     return (
       <>
         <dt>{title}</dt>
-        <dd title={day ? text.recordedTokens(formatNumber(day.totalTokens)) : undefined}>{value}</dd>
+        <dd title={entry ? text.recordedTokens(formatNumber(entry.totalTokens)) : entry === null ? text.notRecorded : undefined}>{value}</dd>
       </>
     );
   };
@@ -70,10 +70,10 @@ export function HistoryBlock({ card, history: h, timeFormat }: Props) {
       <UnpricedModelsList models={s.unpricedModels} />
       <h3>{text.trend}</h3>
       <div className="quick-sparkbars" role="img" aria-label={chartLabel}>
-        {buckets.map((bucket) =>
+        {buckets.map((bucket, index) =>
           bucket.recorded > 0 ? (
             <span
-              key={bucket.label}
+              key={index}
               style={{ height: `${(bucket.total / max) * 100}%` }}
               title={
                 text.bar(bucket.label, formatNumber(bucket.total)) +
@@ -81,7 +81,7 @@ export function HistoryBlock({ card, history: h, timeFormat }: Props) {
               }
             />
           ) : (
-            <span key={bucket.label} className="unrecorded" title={text.barUnrecorded(bucket.label)} />
+            <span key={index} className="unrecorded" title={text.barUnrecorded(bucket.label)} />
           ),
         )}
       </div>

@@ -76,8 +76,8 @@ export function historyBuckets(history: UsageHistory, summary: HistorySummary): 
   for (let index = 0; index < days.length; index += size) {
     const group = days.slice(index, index + size);
     const recorded = group.filter((day) => summary.isRecorded(day.date));
-    const first = group[0].date;
-    const last = group[group.length - 1].date;
+    const first = formatDay(group[0].date);
+    const last = formatDay(group[group.length - 1].date);
     buckets.push({
       label: group.length > 1 ? messages().provider.history.range(first, last) : first,
       size: group.length,

@@ -1,4 +1,5 @@
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
 import { consented, openPanel, settle, startServer } from "./harness.mjs";
 
@@ -128,5 +129,49 @@ describe("usage export", () => {
     await panel.page.getByRole("button", { name: "Export JSON" }).click();
     await panel.page.getByText("Export could not be saved. Please try again.").waitFor();
     await panel.close();
+  });
+
+  test("the preview downloads the sample data's exports with the bytes the shell would be sent", async () => {
+    const panel = await openPanel(server.url, { settings: consented, fixedTime: T0, bridge: false });
+    try {
+      const { page } = panel;
+      // Demo mode has one way in: the connections page of the preview.
+      await page.getByRole("button", { name: "Connections", exact: true }).first().click();
+      await page.getByRole("button", { name: "Connect Claude" }).click();
+      await page.getByRole("dialog", { name: "Connect in the desktop app." }).getByRole("button", { name: "Explore sample data" }).click();
+      await page.getByRole("button", { name: "Settings", exact: true }).click();
+      await page.evaluate(() => {
+        window.__blobTypes = [];
+        const create = URL.createObjectURL;
+        URL.createObjectURL = (blob) => {
+          window.__blobTypes.push(blob.type);
+          return create(blob);
+        };
+      });
+      const downloads = {};
+      for (const format of ["csv", "json"]) {
+        const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: `Export ${format.toUpperCase()}` }).click()]);
+        assert.equal(download.suggestedFilename(), `Tessaline-demo-2026-03-10.${format}`);
+        downloads[format] = readFileSync(await download.path());
+        await page.getByText("Export created. Keep it private if it contains personal information.").waitFor();
+      }
+      assert.deepEqual(await page.evaluate(() => window.__blobTypes), ["text/csv;charset=utf-8", "application/json"]);
+      assert.deepEqual([...downloads.csv.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
+      assert.match(downloads.csv.toString("utf8"), /\r\n"demo","claude",/);
+      assert.equal(JSON.parse(downloads.json.toString("utf8")).mode, "demo");
+
+      // The same exports through the shell's save command carry the same bytes.
+      await page.evaluate(() => {
+        window.webkit = { messageHandlers: { tessaline: { postMessage: (message) => window.__tessalineFake(message, Date.now()) } } };
+      });
+      for (const format of ["csv", "json"]) await page.getByRole("button", { name: `Export ${format.toUpperCase()}` }).click();
+      await settle(page, 100);
+      const sent = panel.sent("save_usage_export").map((call) => call.args);
+      assert.deepEqual(sent.map((args) => args.format), ["csv", "json"]);
+      for (const { format, content } of sent) assert.ok(Buffer.from(content, "utf8").equals(downloads[format]), format);
+      assert.deepEqual(panel.problems, []);
+    } finally {
+      await panel.close();
+    }
   });
 });

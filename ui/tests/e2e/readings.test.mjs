@@ -236,8 +236,8 @@ describe("recorded history", () => {
     const chart = block.getByRole("img", { name: "Recorded token usage since Mar 4: 11,000 tokens; 3 earlier days not recorded" });
     assert.equal(await chart.locator("span").count(), 10);
     assert.equal(await chart.locator("span.unrecorded").count(), 3);
-    assert.equal(await chart.locator("span").first().getAttribute("title"), "2026-03-01: Not recorded");
-    assert.equal(await chart.locator("span").last().getAttribute("title"), "2026-03-10: 1,500 tokens");
+    assert.equal(await chart.locator("span").first().getAttribute("title"), "Mar 1: Not recorded");
+    assert.equal(await chart.locator("span").last().getAttribute("title"), "Mar 10: 1,500 tokens");
 
     const models = block.getByRole("region", { name: "Model usage" });
     assert.deepEqual(await models.locator("li").allInnerTexts(), ["codex-large\n81.8%", "mystery-1\n18.2%"]);

@@ -1,6 +1,7 @@
 import { describe, expect, test } from "vitest";
 import type { HistoryDay } from "../../src/bridge/types";
 import { dates, day, history } from "./fixtures";
+import { formatDay } from "../../src/i18n/format";
 import { dayCost, historyBuckets, isPricedDay, modelShare, summarizeHistory } from "../../src/history/summary";
 
 const idle = (count: number) => dates(count).map((date) => day(date));
@@ -125,7 +126,7 @@ describe("historyBuckets", () => {
       { coverageStart: all[10] },
     );
     const [first, second, third] = historyBuckets(h, summarizeHistory(h));
-    expect(first).toMatchObject({ label: `${all[0]} – ${all[6]}`, recorded: 0, total: 0 });
+    expect(first).toMatchObject({ label: `${formatDay(all[0])} – ${formatDay(all[6])}`, recorded: 0, total: 0 });
     expect(second).toMatchObject({ recorded: 4, size: 7, total: 40 });
     expect(third).toMatchObject({ recorded: 7, total: 70 });
   });
