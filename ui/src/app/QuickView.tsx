@@ -184,6 +184,8 @@ export function QuickView() {
         latest={latest}
         updateSettings={updateSettings}
         cards={cards}
+        additional={additional.results}
+        now={now}
         bridge={bridgeGate.bridge}
         shortcut={shortcut}
         openConnections={openConnections}

@@ -6,7 +6,7 @@ import { AppSelect } from "../components/AppSelect";
 import { ExportSection } from "../exports/ExportSection";
 import { languages, messages, translateNative } from "../i18n/language";
 import { trayPinChoices } from "../readings/calculations";
-import { type CoreCard, coreProviderNames } from "../readings/types";
+import { type AdditionalResult, type CoreCard, coreProviderNames } from "../readings/types";
 import type { Settings } from "../settings/settings";
 import type { SettingsChange } from "../settings/useSettings";
 import { BackupSection } from "./BackupSection";
@@ -144,11 +144,23 @@ function ShortcutSection({ bridge, shortcut }: { bridge: boolean; shortcut: Shor
   );
 }
 
-function PinSection({ settings, cards, updateSettings }: { settings: Settings; cards: readonly CoreCard[]; updateSettings: Update }) {
+function PinSection({
+  settings,
+  cards,
+  additional,
+  now,
+  updateSettings,
+}: {
+  settings: Settings;
+  cards: readonly CoreCard[];
+  additional: readonly AdditionalResult[];
+  now: number;
+  updateSettings: Update;
+}) {
   const text = messages().settings.trayPin;
   const choices = trayPinChoices(settings);
   const pin = settings.trayPin;
-  const { accounts, windows, value } = pinOptions(settings, choices, cards);
+  const { accounts, windows, value } = pinOptions(settings, choices, cards, additional, now);
   return (
     <>
       <label className="quick-field">
@@ -268,6 +280,8 @@ export function SettingsPage({
   latest,
   updateSettings,
   cards,
+  additional,
+  now,
   bridge,
   shortcut,
   openConnections,
@@ -276,6 +290,8 @@ export function SettingsPage({
   latest: { current: Settings };
   updateSettings: Update;
   cards: readonly CoreCard[];
+  additional: readonly AdditionalResult[];
+  now: number;
   bridge: boolean;
   shortcut: ShortcutState;
   openConnections: () => void;
@@ -361,7 +377,7 @@ export function SettingsPage({
         />
       </Section>
       <Section heading={text.trayPin.heading} className="quick-menu-bar-providers">
-        <PinSection settings={settings} cards={cards} updateSettings={updateSettings} />
+        <PinSection settings={settings} cards={cards} additional={additional} now={now} updateSettings={updateSettings} />
       </Section>
       <Section heading={text.pacing.heading}>
         <Switch text={text.pacing.toggle} checked={settings.pacing === true} onChange={() => set({ pacing: !settings.pacing })} />

@@ -1,7 +1,8 @@
 import type { SelectOption } from "../components/AppSelect";
 import { messages, translateNative } from "../i18n/language";
 import type { ConnectionChoice } from "../readings/calculations";
-import type { CoreCard } from "../readings/types";
+import type { AdditionalResult, CoreCard } from "../readings/types";
+import { pinnedWindows } from "../summary/tray";
 import type { Settings } from "../settings/settings";
 
 const defaultOrder = ["claude", "codex", "cursor"];
@@ -21,7 +22,13 @@ export function restoredLayout(): Partial<Settings> {
 
 // The options of the pin's two selects: the accounts (a pin whose connection
 // is gone keeps its own entry) and the windows of the pinned reading.
-export function pinOptions(settings: Settings, choices: readonly ConnectionChoice[], cards: readonly CoreCard[]) {
+export function pinOptions(
+  settings: Settings,
+  choices: readonly ConnectionChoice[],
+  cards: readonly CoreCard[],
+  additional: readonly AdditionalResult[],
+  now: number,
+) {
   const text = messages().settings.trayPin;
   const pin = settings.trayPin;
   const value = pin ? JSON.stringify([pin.provider, pin.connection]) : "";
@@ -30,8 +37,9 @@ export function pinOptions(settings: Settings, choices: readonly ConnectionChoic
   if (pin && !listed.some((option) => option.value === value)) accounts.push({ value, text: text.unavailable });
   accounts.push(...listed);
   const labels: string[] = [];
-  const card = pin ? cards.find((c) => c.id === pin.provider && c.connectionKey === pin.connection) : undefined;
-  for (const metric of card?.metrics ?? []) if (!labels.includes(metric.label)) labels.push(metric.label);
+  const pinnable = pin !== undefined && listed.some((option) => option.value === value);
+  const reading = pin ? pinnedWindows(pin, pinnable, cards, additional, now).windows : [];
+  for (const metric of reading) if (!labels.includes(metric.label)) labels.push(metric.label);
   if (pin?.metric && !labels.includes(pin.metric)) labels.push(pin.metric);
   const windows: SelectOption[] = [
     { value: "", text: text.allowance },

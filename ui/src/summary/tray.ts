@@ -188,23 +188,7 @@ export function composeTray(inputs: TrayInputs): TrayPayload {
     const pinChoice: ConnectionChoice | undefined = trayPinChoices(settings).find(
       (c) => c.provider === pin.provider && c.connection === pin.connection,
     );
-    let windows: Metric[] = [];
-    let cached = false;
-    let record: CoreCard | undefined;
-    if (pinChoice && pin.connection.startsWith("additional:")) {
-      const snapshot = inputs.additional.find((result) => result.id === pin.provider)?.snapshot;
-      if (snapshot) {
-        windows = visibleReadings(snapshot, now).metrics;
-        cached = snapshot.cached;
-      }
-    } else if (pinChoice) {
-      record = records.find((r) => r.id === pin.provider && r.connectionKey === pin.connection);
-      if (record && !record.historyOnly) {
-        windows = usable(record);
-        cached = record.cached;
-      }
-    }
-    windows = windows.filter((metric) => metric.resetAt === null || metric.resetAt > now);
+    const { windows, cached, record } = pinnedWindows(pin, pinChoice !== undefined, records, inputs.additional, now);
     const window = pin.metric !== undefined ? windows.find((metric) => metric.label === pin.metric) : pickMetric(windows, choice);
     const name =
       pinChoice?.name ??
@@ -365,4 +349,33 @@ export function composeTray(inputs: TrayInputs): TrayPayload {
     payload.more = more!;
   }
   return payload;
+}
+
+// The windows a pinned reading offers now: a built-in pin's displayed record (none while it is
+// history only) or an additional provider's snapshot, without windows whose reset has passed.
+export function pinnedWindows(
+  pin: { provider: string; connection: string },
+  pinnable: boolean,
+  records: readonly CoreCard[],
+  additional: readonly AdditionalResult[],
+  now: number,
+): { windows: Metric[]; cached: boolean; record?: CoreCard } {
+  let windows: Metric[] = [];
+  let cached = false;
+  let record: CoreCard | undefined;
+  if (pinnable && pin.connection.startsWith("additional:")) {
+    const snapshot = additional.find((result) => result.id === pin.provider)?.snapshot;
+    if (snapshot) {
+      windows = visibleReadings(snapshot, now).metrics;
+      cached = snapshot.cached;
+    }
+  } else if (pinnable) {
+    record = records.find((r) => r.id === pin.provider && r.connectionKey === pin.connection);
+    if (record && !record.historyOnly) {
+      windows = visibleMetrics(record, now);
+      cached = record.cached;
+    }
+  }
+  windows = windows.filter((metric) => metric.resetAt === null || metric.resetAt > now);
+  return { windows, cached, ...(record ? { record } : {}) };
 }

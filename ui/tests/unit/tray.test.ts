@@ -1,6 +1,8 @@
 import { describe, expect, test } from "vitest";
 import type { AdditionalSnapshot } from "../../src/bridge/types";
 import type { AdditionalResult, CoreCard } from "../../src/readings/types";
+import { trayPinChoices } from "../../src/readings/calculations";
+import { pinOptions } from "../../src/settingsPage/layout";
 import { composeTray, type TrayInputs } from "../../src/summary/tray";
 import { card, hour, metric, minute, resultFor, settingsWith, T0 } from "./fixtures";
 
@@ -180,5 +182,29 @@ describe("pins and limits", () => {
     expect([...value].length).toBeLessThanOrEqual(48);
     expect(value).not.toMatch(/[\u0000-\u001f]/);
     expect(value.startsWith("123,456.5 credits of the")).toBe(true);
+  });
+});
+
+describe("the pin's window choices", () => {
+  const zed = additionalResult("zed", {
+    metrics: [metric("Edit predictions", 30, T0 + hour, 43200), metric("Passed", 10, T0 - minute, 43200)],
+  });
+  const windowsOf = (pin: { provider: string; connection: string; metric?: string }, records: CoreCard[]) => {
+    const settings = settingsWith({
+      enabled: ["claude", "codex", "cursor"],
+      liveProviders: ["codex"],
+      trayPin: pin,
+      additionalConnections: [{ id: "zed", label: "Zed", consentVersion: 1 }],
+    });
+    return pinOptions(settings, trayPinChoices(settings), records, [zed], T0).windows.map((option) => option.value);
+  };
+
+  test("an additional provider's pin offers its snapshot's windows that have not reset", () => {
+    expect(windowsOf({ provider: "zed", connection: "additional:zed" }, [codexCard()])).toEqual(["", "Edit predictions"]);
+  });
+
+  test("a built-in pin offers its record's windows and keeps its own label when gone", () => {
+    expect(windowsOf({ provider: "codex", connection: "codex" }, [codexCard()])).toEqual(["", "Session", "Weekly"]);
+    expect(windowsOf({ provider: "codex", connection: "codex", metric: "Monthly" }, [codexCard()])).toEqual(["", "Session", "Weekly", "Monthly"]);
   });
 });
