@@ -146,7 +146,16 @@ export function QuickView() {
         openConnections={openConnections}
       />
     );
-  } else if (page === "help") body = <HelpPage openConnections={openConnections} openDialog={setDialog} />;
+  } else if (page === "help")
+    body = (
+      <HelpPage
+        openConnections={openConnections}
+        openDialog={setDialog}
+        settings={settings}
+        core={core.results}
+        additional={additional.results}
+      />
+    );
   else if (page === "connections")
     body = (
       <ConnectionsPage
