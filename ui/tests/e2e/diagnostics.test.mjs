@@ -106,6 +106,8 @@ describe("diagnostics report", () => {
           ["refresh_provider", "codex", "success"],
         ],
       );
+      await section.scrollIntoViewIfNeeded();
+      await page.screenshot({ path: "test-results/diagnostics.png" });
       for (const secret of ["someone", "/home", "Team plan", "37.5", "4242", "7.77", "gpt-5", "Session"]) {
         assert.equal(shown.includes(secret), false, `the report shows ${secret}`);
       }
