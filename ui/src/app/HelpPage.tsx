@@ -1,11 +1,21 @@
 import { messages } from "../i18n/language";
 import { NotAffiliatedLine } from "../cards/notices";
 import { AppMark } from "./AppMark";
-import { appVersion } from "../bridge/types";
+import { appVersion, buildId } from "../bridge/types";
+import { DiagnosticsSection } from "../diagnostics/DiagnosticsSection";
+import type { AdditionalResult } from "../readings/types";
+import type { CoreResult } from "../scheduler/core";
+import type { Settings } from "../settings/settings";
 
-export const buildId = __TESSALINE_BUILD_ID__;
+interface Props {
+  openConnections: () => void;
+  openDialog: (dialog: "license" | "reset") => void;
+  settings: Settings;
+  core: readonly CoreResult[];
+  additional: readonly AdditionalResult[];
+}
 
-export function HelpPage({ openConnections, openDialog }: { openConnections: () => void; openDialog: (dialog: "license" | "reset") => void }) {
+export function HelpPage({ openConnections, openDialog, settings, core, additional }: Props) {
   const text = messages().panel.help;
   return (
     <section className="quick-help">
@@ -24,6 +34,7 @@ export function HelpPage({ openConnections, openDialog }: { openConnections: () 
           {text.manageConnections}
         </button>
       </section>
+      <DiagnosticsSection settings={settings} core={core} additional={additional} />
       <section className="quick-legal">
         <h3>{text.legalHeading}</h3>
         <p>{text.version(appVersion, buildId, text.licenseSummary)}</p>

@@ -19,11 +19,12 @@ import { hasConsent, resetPreferences } from "../settings/settings";
 import { usePanelShortcut } from "../settingsPage/desktop";
 import { SettingsPage } from "../settingsPage/SettingsPage";
 import { useSettings } from "../settings/useSettings";
-import { useClock, useLanguageSync, usePanelHeight, useTraySummary, useTransientMessage, useUsageWake } from "./effects";
+import { useClock, usePanelHeight, useTraySummary, useTransientMessage, useUsageWake } from "./effects";
 import { Footer } from "./Footer";
 import { Header } from "./Header";
 import { type HelpDialog, HelpDialogs } from "./HelpDialogs";
 import { HelpPage } from "./HelpPage";
+import { useLanguageSync } from "./languageSync";
 import { orderedCards, panelModel } from "./panel";
 import { sizesPanelAndWakes } from "./platform";
 import { Rail } from "./Rail";
@@ -46,26 +47,20 @@ export function QuickView() {
   const scroll = useRef<HTMLDivElement>(null);
   const rootRef = useRef<HTMLDivElement>(null);
   const now = Date.now();
-  const text = messages();
 
   const setPage = useCallback((next: string) => {
     setMenuOpen(false);
     setPageState(next);
   }, []);
 
-  // ---- start-up order: pending credential writes, language, readers, discovery ----------
+  // ---- start-up order: pending credential writes, language, shortcut, readers, discovery --
   const pending = usePendingWrites(settings, bridgeGate.bridge, updateSettings);
-  useLanguageSync();
+  useLanguageSync(settings.language ?? "system");
+  const text = messages();
+  const shortcut = usePanelShortcut(bridgeGate.bridge, settings.panelShortcut, (panelShortcut) => updateSettings({ panelShortcut }));
   const core = useCoreReaders(settings, bridgeGate);
   const additional = useAdditionalReaders(settings, bridgeGate);
   const discovery = useLocalDiscovery(settings, bridgeGate, updateSettings);
-  const shortcut = usePanelShortcut(
-    bridgeGate.bridge,
-    settings.panelShortcut,
-    (panelShortcut) => updateSettings({ panelShortcut }),
-    text.settings.shortcut.notSaved,
-    text.settings.shortcut.failed,
-  );
 
   const cards = useMemo(() => orderedCards(settings, core.results, mountTime), [settings, core.results, mountTime]);
   const model = panelModel({ settings, page, selectedConnection, now, demoCycleStart, cards, core, additional });
@@ -146,7 +141,16 @@ export function QuickView() {
         openConnections={openConnections}
       />
     );
-  } else if (page === "help") body = <HelpPage openConnections={openConnections} openDialog={setDialog} />;
+  } else if (page === "help")
+    body = (
+      <HelpPage
+        openConnections={openConnections}
+        openDialog={setDialog}
+        settings={settings}
+        core={core.results}
+        additional={additional.results}
+      />
+    );
   else if (page === "connections")
     body = (
       <ConnectionsPage

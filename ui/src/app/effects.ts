@@ -1,7 +1,6 @@
 import { type RefObject, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
-import { hasDesktopBridge, invokeCommand } from "../bridge/bridge";
+import { invokeCommand } from "../bridge/bridge";
 import type { AdditionalSnapshot, TrayPayload } from "../bridge/types";
-import { currentLanguage } from "../i18n/language";
 import type { CoreCard } from "../readings/types";
 import { maxTimerMs } from "../scheduler/engine";
 import type { Settings } from "../settings/settings";
@@ -21,17 +20,6 @@ export function useTransientMessage(): [string, (message: string) => void] {
     if (next) timer.current = setTimeout(() => setMessageState(""), messageLifeMs);
   }, []);
   return [message, setMessage];
-}
-
-// The language in force is told to the core once it applies.
-export function useLanguageSync() {
-  const language = currentLanguage();
-  useLayoutEffect(() => {
-    document.documentElement.classList.remove("loading-initial-language");
-  }, []);
-  useEffect(() => {
-    if (hasDesktopBridge()) invokeCommand("set_language", { language }).catch(() => undefined);
-  }, [language]);
 }
 
 // Redraws every 30 s while the document is visible, on focus, and at the next

@@ -2,6 +2,8 @@
 
 // The page's version, shown in the footer and written into the files it exports.
 export const appVersion = "0.1.5";
+// Twelve hexadecimal digits fixed when the page is built.
+export const buildId = __TESSALINE_BUILD_ID__;
 
 export type CoreProviderId = "claude" | "codex" | "cursor";
 export const coreProviderIds: readonly CoreProviderId[] = ["claude", "codex", "cursor"];

@@ -618,6 +618,18 @@ export const en = {
       notSaved: "The shortcut changed for this session, but could not be saved for next time.",
       failed: "The shortcut could not be changed. Try again.",
     },
+    diagnostics: {
+      heading: "Diagnostics",
+      export: "Export diagnostics",
+      refresh: "Refresh diagnostics",
+      clear: "Clear diagnostic history",
+      preview: "Preview diagnostics",
+      saved: "Diagnostics saved locally. Nothing was sent.",
+      cancelled: "Export cancelled.",
+      failed: "Diagnostics could not be saved. Try exporting again.",
+      refreshed: "Diagnostic snapshot updated.",
+      cleared: "Recent diagnostic timing cleared from memory.",
+    },
     refresh: {
       heading: "Auto refresh",
       description: "Keep your allowances up to date.",

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { invokeCommand } from "../bridge/bridge";
+import { messages } from "../i18n/language";
 
 // A desktop switch shows only what the shell confirmed: unknown until it answers.
 export interface SwitchTexts {
@@ -99,49 +100,46 @@ export function shortcutLetter(typed: string): string {
   return typed.toUpperCase().replace(/[^A-Z]/g, "").slice(-1);
 }
 
-// The saved shortcut is registered again at start; each change is registered
-// first and saved as the shell answered it.
+// The panel shortcut, held by the panel for its whole run. The shell forgets it at
+// every launch, so the saved one is registered once at start; each change is
+// registered first and then saved as the shell answered it (no key when none is
+// active). Failures show the shell's own text.
 export function usePanelShortcut(
   bridge: boolean,
   saved: string | undefined,
   save: (shortcut: string | undefined) => boolean,
-  notSavedText: string,
-  failedText: string,
 ): ShortcutState {
   const [active, setActive] = useState<string | null>(null);
   const [busy, setBusy] = useState(bridge && saved !== undefined);
   const [error, setError] = useState("");
-  const started = useRef(false);
+  const atStart = useRef({ bridge, saved });
 
-  const register = useCallback(
-    async (shortcut: string | null): Promise<string | null | undefined> => {
-      setBusy(true);
-      setError("");
-      try {
-        const answer = await invokeCommand("set_panel_shortcut", { shortcut });
-        setActive(answer ?? null);
-        return answer ?? null;
-      } catch (rejection) {
-        setError(typeof rejection === "string" ? rejection : failedText);
-        return undefined;
-      } finally {
-        setBusy(false);
-      }
-    },
-    [failedText],
-  );
+  const register = useCallback(async (shortcut: string | null): Promise<string | null | undefined> => {
+    setBusy(true);
+    setError("");
+    try {
+      const answer = await invokeCommand("set_panel_shortcut", { shortcut });
+      const now = typeof answer === "string" ? answer : null;
+      setActive(now);
+      return now;
+    } catch (rejection) {
+      setError(typeof rejection === "string" ? rejection : messages().settings.shortcut.failed);
+      return undefined;
+    } finally {
+      setBusy(false);
+    }
+  }, []);
 
   useEffect(() => {
-    if (started.current || !bridge || saved === undefined) return;
-    started.current = true;
-    void register(saved);
-  }, [bridge, saved, register]);
+    const { bridge: withBridge, saved: shortcut } = atStart.current;
+    if (withBridge && shortcut !== undefined) void register(shortcut);
+  }, [register]);
 
   const apply = (shortcut: string | null) => {
     if (!bridge) return;
     void register(shortcut).then((answer) => {
       if (answer === undefined) return;
-      if (!save(answer ?? undefined)) setError(notSavedText);
+      if (!save(answer ?? undefined)) setError(messages().settings.shortcut.notSaved);
     });
   };
 

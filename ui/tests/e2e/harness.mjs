@@ -83,8 +83,13 @@ export const hour = 60 * minute;
 // {ok, value} / {ok: false, error} (or a promise of one); every call is recorded
 // with the page's time.
 // `fixedTime` pins Date.now() while timers run in real time; `time` installs a
-// paused clock that the test moves with page.clock.runFor.
-export async function openPanel(url, { settings, reply = () => ({ ok: true, value: null }), time, fixedTime, bridge = true } = {}) {
+// paused clock that the test moves with page.clock.runFor. `beforeOpen(page)` runs
+// before the page loads (to route its requests); `panelState` is the state of the
+// panel element to wait for ("attached" while it may still be hidden).
+export async function openPanel(
+  url,
+  { settings, reply = () => ({ ok: true, value: null }), time, fixedTime, bridge = true, beforeOpen, panelState = "visible" } = {},
+) {
   const { context, close } = await launchContext();
   const page = context.pages()[0] ?? (await context.newPage());
   const calls = [];
@@ -116,9 +121,10 @@ export async function openPanel(url, { settings, reply = () => ({ ok: true, valu
   );
   if (fixedTime !== undefined) await page.clock.setFixedTime(fixedTime);
   if (time !== undefined) await page.clock.install({ time });
+  if (beforeOpen) await beforeOpen(page);
   await page.goto(url);
   if (time !== undefined) await page.clock.pauseAt(time + 1_000);
-  await page.waitForSelector(".quick-panel");
+  await page.waitForSelector(".quick-panel", { state: panelState });
   // Plays the core's side of a connection change: sends {id, snapshot} on the command's ready
   // channel and answers with the page's `saved`, as the core waits for it before committing.
   const sendChange = async (args, snapshot = null) => {
