@@ -32,8 +32,9 @@ const rootState = (page) =>
     panelVisible: getComputedStyle(document.querySelector(".quick-panel")).visibility === "visible",
   }));
 
-async function openSettings(page) {
-  await page.getByRole("button", { name: "Settings", exact: true }).click();
+// The rail's settings button under its name in the language in force.
+async function openSettings(page, name = "Settings") {
+  await page.getByRole("button", { name, exact: true }).click();
   return page.locator(".quick-language h2");
 }
 
@@ -54,7 +55,7 @@ describe("language sync", () => {
       chunk.release();
       await page.waitForFunction(() => !document.documentElement.classList.contains("loading-initial-language"));
       assert.deepEqual(await rootState(page), { lang: "ja", dir: "ltr", loading: false, panelVisible: true });
-      const heading = await openSettings(page);
+      const heading = await openSettings(page, "設定");
       assert.match(await heading.textContent(), japanese);
       assert.deepEqual(panel.sent("set_language").map((c) => c.args), [{ language: "ja" }]);
 

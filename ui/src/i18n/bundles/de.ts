@@ -638,6 +638,18 @@ export const de: Messages = {
       notSaved: "Das Kürzel wurde für diese Sitzung geändert, konnte aber nicht dauerhaft gespeichert werden.",
       failed: "Das Kürzel konnte nicht geändert werden. Versuchen Sie es erneut.",
     },
+    diagnostics: {
+      heading: "Diagnose",
+      export: "Diagnose exportieren",
+      refresh: "Diagnose aktualisieren",
+      clear: "Diagnoseverlauf löschen",
+      preview: "Diagnosevorschau",
+      saved: "Diagnose lokal gespeichert. Es wurde nichts gesendet.",
+      cancelled: "Export abgebrochen.",
+      failed: "Die Diagnose konnte nicht gespeichert werden. Exportieren Sie sie erneut.",
+      refreshed: "Diagnose-Momentaufnahme aktualisiert.",
+      cleared: "Aktuelle Diagnosezeiten aus dem Speicher gelöscht.",
+    },
     refresh: {
       heading: "Automatisch aktualisieren",
       description: "Halten Sie Ihre Kontingente aktuell.",

@@ -654,6 +654,18 @@ export const es: Messages = {
       notSaved: "El atajo cambió para esta sesión, pero no se pudo guardar para la próxima vez.",
       failed: "No se pudo cambiar el atajo. Vuelve a intentarlo.",
     },
+    diagnostics: {
+      heading: "Diagnóstico",
+      export: "Exportar diagnóstico",
+      refresh: "Actualizar diagnóstico",
+      clear: "Borrar historial de diagnóstico",
+      preview: "Vista previa del diagnóstico",
+      saved: "Diagnóstico guardado en este equipo. No se ha enviado nada.",
+      cancelled: "Exportación cancelada.",
+      failed: "No se ha podido guardar el diagnóstico. Vuelve a exportarlo.",
+      refreshed: "Instantánea de diagnóstico actualizada.",
+      cleared: "Tiempos de diagnóstico recientes borrados de la memoria.",
+    },
     refresh: {
       heading: "Actualización automática",
       description: "Mantén tus cuotas al día.",

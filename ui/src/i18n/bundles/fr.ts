@@ -662,6 +662,18 @@ export const fr: Messages = {
       notSaved: "Le raccourci a changé pour cette session, mais n’a pas pu être enregistré pour la prochaine fois.",
       failed: "Le raccourci n’a pas pu être modifié. Réessayez.",
     },
+    diagnostics: {
+      heading: "Diagnostic",
+      export: "Exporter le diagnostic",
+      refresh: "Actualiser le diagnostic",
+      clear: "Effacer l’historique de diagnostic",
+      preview: "Aperçu du diagnostic",
+      saved: "Diagnostic enregistré sur cet ordinateur. Rien n’a été envoyé.",
+      cancelled: "Exportation annulée.",
+      failed: "Le diagnostic n’a pas pu être enregistré. Réessayez l’exportation.",
+      refreshed: "Instantané de diagnostic mis à jour.",
+      cleared: "Mesures de temps récentes effacées de la mémoire.",
+    },
     refresh: {
       heading: "Actualisation automatique",
       description: "Gardez vos quotas à jour.",

@@ -616,6 +616,18 @@ export const ptBR: Messages = {
       notSaved: "O atalho mudou nesta sessão, mas não pôde ser salvo para a próxima vez.",
       failed: "Não foi possível alterar o atalho. Tente novamente.",
     },
+    diagnostics: {
+      heading: "Diagnóstico",
+      export: "Exportar diagnóstico",
+      refresh: "Atualizar diagnóstico",
+      clear: "Limpar histórico de diagnóstico",
+      preview: "Prévia do diagnóstico",
+      saved: "Diagnóstico salvo neste computador. Nada foi enviado.",
+      cancelled: "Exportação cancelada.",
+      failed: "Não foi possível salvar o diagnóstico. Tente exportar novamente.",
+      refreshed: "Instantâneo de diagnóstico atualizado.",
+      cleared: "Tempos de diagnóstico recentes apagados da memória.",
+    },
     refresh: {
       heading: "Atualização automática",
       description: "Mantenha suas cotas sempre atualizadas.",
