@@ -10,6 +10,7 @@
 #include "additional/results.h"
 #include "additional/service.h"
 #include "platform/page_connection.h"
+#include "support/page_text.h"
 
 #include <expected>
 #include <optional>
@@ -19,11 +20,11 @@
 namespace tessaline {
 
 inline constexpr std::string_view kProviderCredentialSecureMessage =
-    "Provider credential could not be secured.";
+    page_text("Provider credential could not be secured.");
 inline constexpr std::string_view kProviderCredentialSaveIncompleteMessage =
-    "The provider credential could not be saved.";
+    page_text("The provider credential could not be saved.");
 inline constexpr std::string_view kProviderCredentialRemovalIncompleteMessage =
-    "The saved provider credential could not be removed.";
+    page_text("The saved provider credential could not be removed.");
 
 // The command connect_additional_provider. `token` is ignored for providers not read over HTTP.
 AdditionalResult connect_additional_provider(AdditionalProviderService& service,

@@ -7,13 +7,14 @@
 
 #include "additional/results.h"
 #include "additional/service.h"
+#include "support/page_text.h"
 
 #include <string_view>
 
 namespace tessaline {
 
 inline constexpr std::string_view kProviderCredentialChangedMessage =
-    "The provider credential changed during refresh. Try again.";
+    page_text("The provider credential changed during refresh. Try again.");
 
 // `force_refresh` skips cached readings whose read began before this call.
 AdditionalResult refresh_additional_provider(AdditionalProviderService& service,

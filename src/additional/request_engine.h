@@ -11,6 +11,7 @@
 #include "additional/mappers/rules.h"
 #include "additional/results.h"
 #include "additional/service.h"
+#include "support/page_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,34 +22,35 @@
 namespace tessaline {
 
 inline constexpr std::string_view kProviderLimitingMessage =
-    "The provider is limiting usage requests.";
+    page_text("The provider is limiting usage requests.");
 inline constexpr std::string_view kProviderCooldownMessage =
-    "The provider is limiting usage requests. Wait for its retry time.";
-inline constexpr std::string_view kCredentialRefusedMessage =
-    "This credential cannot read the provider's usage data. Check its permissions or replace it.";
+    page_text("The provider is limiting usage requests. Wait for its retry time.");
+inline constexpr std::string_view kCredentialRefusedMessage = page_text(
+    "This credential cannot read the provider's usage data. Check its permissions or replace it.");
 inline constexpr std::string_view kUsageResponseTooLargeMessage =
-    "The provider usage response is too large.";
+    page_text("The provider usage response is too large.");
 inline constexpr std::string_view kUsageResponseUnreadableMessage =
-    "The provider usage response could not be read.";
+    page_text("The provider usage response could not be read.");
 inline constexpr std::string_view kUsageResponseFormatMessage =
-    "The provider usage response has an unsupported format.";
-inline constexpr std::string_view kPartialFieldsNotice =
-    "Some provider fields are unavailable for this credential. Available values are shown.";
+    page_text("The provider usage response has an unsupported format.");
+inline constexpr std::string_view kPartialFieldsNotice = page_text(
+    "Some provider fields are unavailable for this credential. Available values are shown.");
 inline constexpr std::string_view kScopedCredentialMessage =
-    "Enter the provider access token and its project or account ID.";
+    page_text("Enter the provider access token and its project or account ID.");
 inline constexpr std::string_view kMissingAccessTokenMessage =
-    "The provider access token is missing.";
+    page_text("The provider access token is missing.");
 inline constexpr std::string_view kInvalidScopeMessage =
-    "Enter a valid provider project or account ID.";
+    page_text("Enter a valid provider project or account ID.");
 inline constexpr std::string_view kInvalidZedUserMessage =
-    "Enter your positive numeric Zed user ID.";
+    page_text("Enter your positive numeric Zed user ID.");
 inline constexpr std::string_view kInvalidBuiltInRequestMessage =
-    "The built-in provider request is invalid.";
+    page_text("The built-in provider request is invalid.");
 inline constexpr std::string_view kFireworksAccountMissingMessage =
-    "The Fireworks account ID is missing.";
+    page_text("The Fireworks account ID is missing.");
 inline constexpr std::string_view kFireworksEndpointInvalidMessage =
-    "The Fireworks usage endpoint is invalid.";
-inline constexpr std::string_view kBillingRangeMessage = "The billing date range is unavailable.";
+    page_text("The Fireworks usage endpoint is invalid.");
+inline constexpr std::string_view kBillingRangeMessage =
+    page_text("The billing date range is unavailable.");
 
 // "The provider usage request failed (HTTP <status>)."
 std::string usage_status_failure_message(long status);

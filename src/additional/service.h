@@ -18,6 +18,7 @@
 #include "providers/tokens/token_store.h"
 #include "support/clock.h"
 #include "support/http_client.h"
+#include "support/page_text.h"
 
 #include <chrono>
 #include <cstddef>
@@ -34,15 +35,15 @@
 namespace tessaline {
 
 inline constexpr std::string_view kInvalidProviderTokenMessage =
-    "Enter a valid provider API key or access token without whitespace.";
+    page_text("Enter a valid provider API key or access token without whitespace.");
 inline constexpr std::string_view kUnreadableProviderCredentialMessage =
-    "Saved provider credential could not be opened.";
+    page_text("Saved provider credential could not be opened.");
 inline constexpr std::string_view kForeignProviderCredentialMessage =
-    "Saved credential belongs to another provider.";
+    page_text("Saved credential belongs to another provider.");
 inline constexpr std::string_view kProviderCredentialReadIncompleteMessage =
-    "The saved provider credential could not be read.";
+    page_text("The saved provider credential could not be read.");
 inline constexpr std::string_view kProviderUnderReviewMessage =
-    "This provider's read-only integration is still under review.";
+    page_text("This provider's read-only integration is still under review.");
 
 // The catalog source of providers read over HTTP.
 inline constexpr std::string_view kApiSource = "api";

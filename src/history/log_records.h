@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/page_text.h"
 #include "support/time.h"
 
 #include <cstddef>
@@ -62,7 +63,7 @@ std::uint64_t usage_key_hash(const Key& key);
 
 // Models longer than this are not names; they read as unknown.
 inline constexpr std::size_t kMaxModelBytes = 200;
-inline constexpr std::string_view kUnknownModel = "Unknown model";
+inline constexpr std::string_view kUnknownModel = page_text("Unknown model");
 
 // One usage event.
 struct UsageRecord {

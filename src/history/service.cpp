@@ -1,4 +1,5 @@
 #include "history/service.h"
+#include "support/page_text.h"
 
 #include "providers/profiles.h"
 #include "support/paths.h"
@@ -14,8 +15,8 @@ namespace tessaline {
 namespace {
 
 constexpr std::string_view kExtractFolderName = "history-extract-v1";
-constexpr std::string_view kBadWindow = "Choose a 30, 90, or 365 day history window.";
-constexpr std::string_view kScanFailed = "Usage history could not be read.";
+constexpr std::string_view kBadWindow = page_text("Choose a 30, 90, or 365 day history window.");
+constexpr std::string_view kScanFailed = page_text("Usage history could not be read.");
 constexpr std::uint32_t kDefaultDays = 30;
 constexpr auto kResultLifetime = std::chrono::seconds(60);
 constexpr std::size_t kMaxResults = 16;

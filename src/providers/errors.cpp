@@ -1,4 +1,5 @@
 #include "providers/errors.h"
+#include "support/page_text.h"
 
 #include "support/json.h"
 
@@ -19,7 +20,7 @@ constexpr std::size_t kMaxLabelBytes = 99;
 // "sign-in" and "Sign in" are matched exactly, so a lower-case "sign in" does not count.
 constexpr std::string_view kSignInWords[] = {"sign-in", "Sign in", "subscription"};
 constexpr std::string_view kExpiredCodexToken =
-    "Your Codex account token expired. Replace it in Connections.";
+    page_text("Your Codex account token expired. Replace it in Connections.");
 
 ErrorCode code_of(std::string_view message, const std::optional<std::int64_t>& retry_at) {
     if (retry_at) {

@@ -1,4 +1,5 @@
 #include "providers/live_usage.h"
+#include "support/page_text.h"
 
 #include "providers/claude/credentials.h"
 #include "providers/cooldowns.h"
@@ -22,14 +23,15 @@ namespace tessaline {
 namespace {
 
 constexpr std::string_view kSignInExpiredMessage =
-    "Your sign-in has expired. Sign in again using the provider app.";
+    page_text("Your sign-in has expired. Sign in again using the provider app.");
 constexpr std::string_view kSignInCannotReadMessage =
-    "Your sign-in cannot read usage limits. Sign in again using the provider app.";
-constexpr std::string_view kResponseUnreadableMessage = "The provider response could not be read.";
+    page_text("Your sign-in cannot read usage limits. Sign in again using the provider app.");
+constexpr std::string_view kResponseUnreadableMessage =
+    page_text("The provider response could not be read.");
 constexpr std::string_view kResponseTooLargeMessage =
-    "The provider response is unexpectedly large.";
+    page_text("The provider response is unexpectedly large.");
 constexpr std::string_view kResponseFormatMessage =
-    "The provider response format is not supported.";
+    page_text("The provider response format is not supported.");
 
 // Claude's endpoint answers only OAuth tokens that opt into this beta.
 constexpr std::string_view kClaudeOAuthBeta = "oauth-2025-04-20";
@@ -43,7 +45,7 @@ constexpr std::uint64_t kReadingReuseSeconds = 300;
 constexpr std::uint64_t kMaxLiveReuseSeconds = 300;
 constexpr std::uint64_t kClaudeReuseSeconds = 59;
 constexpr std::uint64_t kClaudeBusySessionReuseSeconds = 29;
-constexpr std::string_view kClaudeSessionLabel = "Session";
+constexpr std::string_view kClaudeSessionLabel = page_text("Session");
 constexpr double kBusySessionFromPercent = 75.0;
 constexpr double kBusySessionBelowPercent = 100.0;
 

@@ -12,6 +12,7 @@
 #include "providers/snapshot.h"
 #include "support/clock.h"
 #include "support/http_client.h"
+#include "support/page_text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,12 +33,13 @@ inline constexpr std::size_t kProviderResponseLimit = 1'048'576;
 
 // Every rate-limit text starts with these words; the refresh roads recognise a rate limit by
 // them and record a cooldown.
-inline constexpr std::string_view kProviderLimitingPrefix = "The provider is limiting requests.";
+inline constexpr std::string_view kProviderLimitingPrefix =
+    page_text("The provider is limiting requests.");
 
 inline constexpr std::string_view kLocalSignInUnreadableMessage =
-    "Your local sign-in could not be read.";
+    page_text("Your local sign-in could not be read.");
 inline constexpr std::string_view kSignInChangedMessage =
-    "Your provider sign-in changed. Refresh again to read the current account.";
+    page_text("Your provider sign-in changed. Refresh again to read the current account.");
 
 // The sign-in one live read uses: the access token, Claude Code's plan name (Cursor has none)
 // and the fingerprint that tells which sign-in it is. The token is never logged or put into a

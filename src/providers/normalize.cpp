@@ -1,4 +1,5 @@
 #include "providers/normalize.h"
+#include "support/page_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,7 +19,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::string_view kDefaultPlan = "Subscription";
+constexpr std::string_view kDefaultPlan = page_text("Subscription");
 constexpr std::size_t kMaxPlanBytes = 80;
 // Amounts above this lose integer precision as doubles; such a figure is not trusted.
 constexpr double kMaxBoundedAmount = 9007199254740991.0;
@@ -188,13 +189,14 @@ struct ClaudeWindow {
 };
 
 constexpr ClaudeWindow kClaudeWindows[] = {
-    {"five_hour", "Session", kSessionMinutes},
-    {"seven_day", "Weekly", kWeekMinutes},
-    {"seven_day_sonnet", "Sonnet", kWeekMinutes},
-    {"seven_day_opus", "Opus", kWeekMinutes},
+    {"five_hour", page_text("Session"), kSessionMinutes},
+    {"seven_day", page_text("Weekly"), kWeekMinutes},
+    {"seven_day_sonnet", page_text("Sonnet"), kWeekMinutes},
+    {"seven_day_opus", page_text("Opus"), kWeekMinutes},
 };
 
-constexpr const char* kScopedLabels[] = {"Sonnet", "Opus", "Fable"};
+constexpr const char* kScopedLabels[] = {page_text("Sonnet"), page_text("Opus"),
+                                         page_text("Fable")};
 
 // The weekly limits scoped to one model replace the fixed window of the same name and go last.
 void apply_scoped_limits(const Json& answer, std::vector<Metric>& metrics) {
@@ -269,9 +271,9 @@ std::optional<Metric> codex_window(const Json& window, const char* default_label
     const Json& length = member(window, "limit_window_seconds");
     if (const auto seconds = json_exact_i64(length)) {
         if (*seconds >= kWeeklyFromSeconds) {
-            metric.label = "Weekly";
+            metric.label = page_text("Weekly");
         } else if (*seconds < kSessionBelowSeconds) {
-            metric.label = "Session";
+            metric.label = page_text("Session");
         }
     }
     if (const auto seconds = json_exact_u64(length);
@@ -316,10 +318,10 @@ std::vector<Metric> codex_metrics(const Json& answer) {
         return metrics;
     }
     const Json& rate_limit = member(answer, "rate_limit");
-    if (auto metric = codex_window(member(rate_limit, "primary_window"), "Session")) {
+    if (auto metric = codex_window(member(rate_limit, "primary_window"), page_text("Session"))) {
         metrics.push_back(std::move(*metric));
     }
-    if (auto metric = codex_window(member(rate_limit, "secondary_window"), "Weekly")) {
+    if (auto metric = codex_window(member(rate_limit, "secondary_window"), page_text("Weekly"))) {
         metrics.push_back(std::move(*metric));
     }
     return metrics;
@@ -377,19 +379,19 @@ std::vector<Metric> cursor_metrics(const Json& answer, std::optional<std::int64_
         }
     }
     if (monthly) {
-        add("Monthly", *monthly);
+        add(page_text("Monthly"), *monthly);
     } else if (split) {
-        add("Cursor models", *auto_percent);
-        add("Other models", *api_percent);
+        add(page_text("Cursor models"), *auto_percent);
+        add(page_text("Other models"), *api_percent);
     }
 
     // On-demand spending: the individual limit when there is one, else the team's pool.
     std::optional<double> limit;
     std::optional<double> used;
-    const char* label = "On-demand (team)";
+    const char* label = page_text("On-demand (team)");
     if (const auto individual = usable_number(member(spend, "individualLimit"))) {
         limit = individual;
-        label = team_limit ? "On-demand (team)" : "On-demand";
+        label = team_limit ? page_text("On-demand (team)") : page_text("On-demand");
         used = usable_number(member(spend, "individualUsed"));
         if (!used) {
             if (const auto left = usable_number(member(spend, "individualRemaining"))) {

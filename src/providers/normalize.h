@@ -9,14 +9,15 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "providers/snapshot.h"
+#include "support/page_text.h"
 
 namespace tessaline {
 
 // The normaliser's two failure texts; the front end translates them by their exact wording.
 inline constexpr std::string_view kNoSupportedLimitsMessage =
-    "The provider returned no supported usage limits. No values have been invented.";
+    page_text("The provider returned no supported usage limits. No values have been invented.");
 inline constexpr std::string_view kNoCursorAllowanceMessage =
-    "No active Cursor allowance is available for this account.";
+    page_text("No active Cursor allowance is available for this account.");
 
 // Turns a provider's usage answer into a snapshot taken at `now_ms`: Claude's OAuth usage
 // answer, the Codex shape made by codex_rate_limits_to_usage, or Cursor's current-period usage.

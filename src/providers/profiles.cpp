@@ -1,4 +1,5 @@
 #include "providers/profiles.h"
+#include "support/page_text.h"
 
 #include "providers/keys.h"
 #include "support/paths.h"
@@ -12,17 +13,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kHomeNotFound = "Your home directory could not be found.";
-constexpr std::string_view kHomeNotChecked = "Your home directory could not be checked.";
+constexpr std::string_view kHomeNotFound = page_text("Your home directory could not be found.");
+constexpr std::string_view kHomeNotChecked = page_text("Your home directory could not be checked.");
 constexpr std::string_view kNotAbsolute =
-    "Choose an absolute local profile directory under your home folder.";
-constexpr std::string_view kNotOpened = "The local profile directory could not be opened.";
+    page_text("Choose an absolute local profile directory under your home folder.");
+constexpr std::string_view kNotOpened =
+    page_text("The local profile directory could not be opened.");
 constexpr std::string_view kNotInsideHome =
-    "Choose a local profile directory inside your own home folder.";
+    page_text("Choose a local profile directory inside your own home folder.");
 constexpr std::string_view kNoEvidence =
-    "No supported provider profile was found in that directory.";
-constexpr std::string_view kIsDefaultProfile =
-    "This is the default provider profile. Use its connection above instead of adding it twice.";
+    page_text("No supported provider profile was found in that directory.");
+constexpr std::string_view kIsDefaultProfile = page_text(
+    "This is the default provider profile. Use its connection above instead of adding it twice.");
 constexpr std::string_view kProviderIdExpected =
     R"(expected a provider id: "claude", "codex" or "cursor")";
 

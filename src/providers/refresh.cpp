@@ -1,4 +1,5 @@
 #include "providers/refresh.h"
+#include "support/page_text.h"
 
 #include "providers/codex/refresh.h"
 #include "providers/errors.h"
@@ -15,7 +16,8 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::string_view kRefreshIncompleteMessage = "The usage refresh could not complete.";
+constexpr std::string_view kRefreshIncompleteMessage =
+    page_text("The usage refresh could not complete.");
 
 // A failure that carries neither a retry time nor a last reading.
 RefreshResult plain_failure(std::string message) {

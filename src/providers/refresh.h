@@ -7,6 +7,7 @@
 
 #include "providers/service.h"
 #include "providers/snapshot.h"
+#include "support/page_text.h"
 
 #include <expected>
 #include <optional>
@@ -16,8 +17,8 @@
 namespace tessaline {
 
 inline constexpr std::string_view kClaudeLiveDisabledMessage =
-    "Enable live Claude usage in Connections to read live limits. Local history remains "
-    "available.";
+    page_text("Enable live Claude usage in Connections to read live limits. Local history remains "
+              "available.");
 
 // One call of refresh_provider. The command boundary decodes the JSON arguments ("providerId",
 // "configDirectory", "tokenMode", "claudeLive", "forceRefresh"); an absent or null flag is

@@ -16,6 +16,7 @@
 #include "shell/tray_summary.h"
 #include "shell/usage_wake.h"
 #include "support/clock.h"
+#include "support/page_text.h"
 
 #include <atomic>
 #include <functional>
@@ -28,7 +29,7 @@ namespace tessaline::shell {
 // build their dispatchers from it. A command whose body is not registered answers that it is
 // not available.
 
-inline constexpr std::string_view kUnsupportedLanguageText = "Unsupported language";
+inline constexpr std::string_view kUnsupportedLanguageText = page_text("Unsupported language");
 
 // What the shell's own bodies that need no window use.
 struct ShellCommandServices {

@@ -5,6 +5,7 @@
 #include "providers/snapshot.h"
 #include "shell/reply.h"
 #include "shell/task_pool.h"
+#include "support/page_text.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,8 +26,9 @@ using platform::PageConnection;
 // ---- Texts of the boundary ---------------------------------------------------------------
 
 inline constexpr std::string_view kNotAWindowText = "current webview is not a WebviewWindow";
-inline constexpr std::string_view kInvalidPanelResizeText = "Invalid panel resize request";
-inline constexpr std::string_view kInvalidUsageWakeText = "Invalid usage wake request.";
+inline constexpr std::string_view kInvalidPanelResizeText =
+    page_text("Invalid panel resize request");
+inline constexpr std::string_view kInvalidUsageWakeText = page_text("Invalid usage wake request.");
 
 // The bridge's answer to a name that is none of the 30.
 std::string command_not_found_text(std::string_view name);

@@ -5,6 +5,7 @@
 // inside the content beyond its length: composing and validating belong to the page.
 
 #include "platform/file_dialogs.h"
+#include "support/page_text.h"
 
 #include <atomic>
 #include <cstddef>
@@ -20,27 +21,35 @@ inline constexpr std::size_t kUsageExportMaxBytes = 8'388'608;
 inline constexpr std::size_t kSupportExportMaxBytes = 65'536;
 inline constexpr std::size_t kPreferencesImportMaxBytes = 65'536;
 
-inline constexpr std::string_view kExportInvalidText = "The export format or size is invalid.";
-inline constexpr std::string_view kSupportExportTooLargeText = "The support export exceeds 64 KiB.";
+inline constexpr std::string_view kExportInvalidText =
+    page_text("The export format or size is invalid.");
+inline constexpr std::string_view kSupportExportTooLargeText =
+    page_text("The support export exceeds 64 KiB.");
 inline constexpr std::string_view kExportDialogFailedText =
-    "The export dialog could not be opened.";
-inline constexpr std::string_view kExportNotLocalText = "Choose a local file for the export.";
+    page_text("The export dialog could not be opened.");
+inline constexpr std::string_view kExportNotLocalText =
+    page_text("Choose a local file for the export.");
 inline constexpr std::string_view kExportNotCreatedText =
-    "The export could not be created in this folder.";
+    page_text("The export could not be created in this folder.");
 inline constexpr std::string_view kExportNotSavedText =
-    "The export could not be saved. The previous file was kept.";
+    page_text("The export could not be saved. The previous file was kept.");
 inline constexpr std::string_view kImportDialogFailedText =
-    "The import dialog could not be opened.";
-inline constexpr std::string_view kImportNotLocalText = "Choose a local preferences file.";
+    page_text("The import dialog could not be opened.");
+inline constexpr std::string_view kImportNotLocalText =
+    page_text("Choose a local preferences file.");
 inline constexpr std::string_view kImportNotCheckedText =
-    "The preferences file could not be checked.";
-inline constexpr std::string_view kImportNotRegularText = "Choose a regular JSON file.";
+    page_text("The preferences file could not be checked.");
+inline constexpr std::string_view kImportNotRegularText = page_text("Choose a regular JSON file.");
 inline constexpr std::string_view kImportNotOpenedText =
-    "The preferences file could not be opened.";
-inline constexpr std::string_view kImportTooLargeText = "Choose a JSON file up to 64 KiB.";
-inline constexpr std::string_view kImportNotReadText = "The preferences file could not be read.";
-inline constexpr std::string_view kImportGrewText = "The preferences file exceeds 64 KiB.";
-inline constexpr std::string_view kImportNotUtf8Text = "The preferences file is not UTF-8 JSON.";
+    page_text("The preferences file could not be opened.");
+inline constexpr std::string_view kImportTooLargeText =
+    page_text("Choose a JSON file up to 64 KiB.");
+inline constexpr std::string_view kImportNotReadText =
+    page_text("The preferences file could not be read.");
+inline constexpr std::string_view kImportGrewText =
+    page_text("The preferences file exceeds 64 KiB.");
+inline constexpr std::string_view kImportNotUtf8Text =
+    page_text("The preferences file is not UTF-8 JSON.");
 
 // Which support file is saved; its name is also the export's name.
 enum class SupportExportKind { Preferences, Diagnostics };

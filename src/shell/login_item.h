@@ -5,6 +5,7 @@
 // it will not stay in (a removable disk, a temporary folder, a build output).
 
 #include "platform/login_item.h"
+#include "support/page_text.h"
 
 #include <expected>
 #include <filesystem>
@@ -14,33 +15,33 @@
 namespace tessaline::shell {
 
 inline constexpr std::string_view kAppLocationUnreadableText =
-    "The app location could not be read.";
+    page_text("The app location could not be read.");
 inline constexpr std::string_view kOpenInstalledAppText =
-    "Open the installed app before enabling Start at login.";
+    page_text("Open the installed app before enabling Start at login.");
 inline constexpr std::string_view kLoginFolderUnavailableText =
-    "The login settings folder is unavailable.";
+    page_text("The login settings folder is unavailable.");
 inline constexpr std::string_view kLoginFolderNotCreatedText =
-    "The login settings folder could not be created.";
+    page_text("The login settings folder could not be created.");
 inline constexpr std::string_view kLoginSettingUnreadableText =
-    "The system login setting could not be read.";
+    page_text("The system login setting could not be read.");
 inline constexpr std::string_view kLoginDefaultUnreadableText =
-    "The saved login default could not be read.";
+    page_text("The saved login default could not be read.");
 inline constexpr std::string_view kStartAtLoginNotEnabledText =
-    "Start at login could not be enabled. Check Settings.";
+    page_text("Start at login could not be enabled. Check Settings.");
 inline constexpr std::string_view kLoginSettingUnverifiedText =
-    "The system login setting could not be verified.";
+    page_text("The system login setting could not be verified.");
 inline constexpr std::string_view kStartAtLoginUnconfirmedText =
-    "The system did not confirm Start at login. Check Settings.";
+    page_text("The system did not confirm Start at login. Check Settings.");
 inline constexpr std::string_view kLoginDefaultNotSavedText =
-    "The login default could not be saved.";
+    page_text("The login default could not be saved.");
 inline constexpr std::string_view kLoginSettingNotChangedText =
-    "The system login setting could not be changed. Check your system permissions.";
+    page_text("The system login setting could not be changed. Check your system permissions.");
 inline constexpr std::string_view kChangedLoginSettingUnverifiedText =
-    "The changed login setting could not be verified.";
+    page_text("The changed login setting could not be verified.");
 inline constexpr std::string_view kLoginSettingChangeFailedText =
-    "The system login setting could not be changed.";
+    page_text("The system login setting could not be changed.");
 inline constexpr std::string_view kLoginSettingCheckFailedText =
-    "The system login setting could not be checked.";
+    page_text("The system login setting could not be checked.");
 // What the set-up writes to standard error before the text of a failed initialisation.
 inline constexpr std::string_view kStartAtLoginInitFailedPrefix =
     "Could not initialize Start at login: ";

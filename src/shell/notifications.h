@@ -5,6 +5,7 @@
 // asks about, which on a Linux desktop is whether a notification server answers.
 
 #include "platform/notifier.h"
+#include "support/page_text.h"
 
 #include <atomic>
 #include <cstdint>
@@ -18,18 +19,19 @@
 namespace tessaline::shell {
 
 inline constexpr std::string_view kChooseOneToThreeNoticesText =
-    "Choose one to three usage notifications.";
-inline constexpr std::string_view kInvalidUsageNotificationText = "Invalid usage notification.";
+    page_text("Choose one to three usage notifications.");
+inline constexpr std::string_view kInvalidUsageNotificationText =
+    page_text("Invalid usage notification.");
 inline constexpr std::string_view kProviderUnderReviewText =
-    "This provider's read-only integration is still under review.";
+    page_text("This provider's read-only integration is still under review.");
 inline constexpr std::string_view kNotificationsNotAllowedText =
-    "Notifications are not allowed. Check Settings before trying again.";
+    page_text("Notifications are not allowed. Check Settings before trying again.");
 inline constexpr std::string_view kUsageNotificationNotQueuedText =
-    "The usage notification could not be queued.";
+    page_text("The usage notification could not be queued.");
 inline constexpr std::string_view kNotificationSettingsNotReadText =
-    "Notification settings could not be read.";
+    page_text("Notification settings could not be read.");
 inline constexpr std::string_view kNotificationPermissionNotRequestedText =
-    "Notification permission could not be requested.";
+    page_text("Notification permission could not be requested.");
 
 enum class UsageNoticeKind : std::uint8_t { Low, Threshold, PaceClose, PaceRisk, Reset };
 

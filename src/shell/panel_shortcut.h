@@ -4,6 +4,7 @@
 // leaves the user without the old one.
 
 #include "platform/shortcut_registrar.h"
+#include "support/page_text.h"
 
 #include <expected>
 #include <mutex>
@@ -14,16 +15,17 @@
 namespace tessaline::shell {
 
 inline constexpr std::string_view kChooseShortcutText =
-    "Choose Command/Ctrl with Shift or Alt and a letter A–Z.";
+    page_text("Choose Command/Ctrl with Shift or Alt and a letter A–Z.");
 inline constexpr std::string_view kShortcutNotChangedText =
-    "The shortcut setting could not be changed.";
-inline constexpr std::string_view kShortcutUnavailableText = "The shortcut setting is unavailable.";
+    page_text("The shortcut setting could not be changed.");
+inline constexpr std::string_view kShortcutUnavailableText =
+    page_text("The shortcut setting is unavailable.");
 inline constexpr std::string_view kShortcutNotRegisteredText =
-    "This shortcut could not be registered. Choose another combination.";
+    page_text("This shortcut could not be registered. Choose another combination.");
 inline constexpr std::string_view kShortcutNotReleasedText =
-    "The previous shortcut could not be released. Try again.";
-inline constexpr std::string_view kShortcutNotRolledBackText =
-    "The shortcut change could not be rolled back. Restart Tessaline before changing keys again.";
+    page_text("The previous shortcut could not be released. Try again.");
+inline constexpr std::string_view kShortcutNotRolledBackText = page_text(
+    "The shortcut change could not be rolled back. Restart Tessaline before changing keys again.");
 
 // Exactly "CommandOrControl", then "Shift" or "Alt", then one capital letter A to Z, joined by
 // "+"; case matters.

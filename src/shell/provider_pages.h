@@ -3,15 +3,16 @@
 // The provider pages the panel opens: a provider's usage or status page, or our repository.
 // The page names a provider and a page; the address is always ours to decide and check.
 
+#include "support/page_text.h"
 #include <expected>
 #include <string>
 #include <string_view>
 
 namespace tessaline::shell {
 
-inline constexpr std::string_view kUnknownProviderPageText = "Unknown provider page";
+inline constexpr std::string_view kUnknownProviderPageText = page_text("Unknown provider page");
 inline constexpr std::string_view kProviderPageNotOpenedText =
-    "The provider page could not be opened";
+    page_text("The provider page could not be opened");
 
 // The fixed pages of the built-in providers and of the project. Build settings; each passes
 // provider_page_address_allowed, except the Codex usage page, which is opened as configured.

@@ -2,6 +2,7 @@
 
 #include "platform/panel_window.h"
 #include "support/clock.h"
+#include "support/page_text.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,7 +15,8 @@
 
 namespace tessaline::shell {
 
-inline constexpr std::string_view kPanelPositioningFailedText = "Panel positioning failed";
+inline constexpr std::string_view kPanelPositioningFailedText =
+    page_text("Panel positioning failed");
 // The one line written when a close request cannot hide the panel (the error follows).
 inline constexpr std::string_view kCouldNotHidePanelPrefix =
     "Could not hide the Tessaline window: ";

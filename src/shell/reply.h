@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/page_text.h"
 #include <atomic>
 #include <expected>
 #include <functional>
@@ -25,7 +26,8 @@ struct CommandOutcome {
 
 // The rejection of a call whose body ended without answering (it failed unexpectedly, or was
 // dropped): the page's promise must settle all the same.
-inline constexpr std::string_view kCommandIncompleteText = "The command could not complete.";
+inline constexpr std::string_view kCommandIncompleteText =
+    page_text("The command could not complete.");
 
 // The reply slot of one call. It is settled exactly once: the first resolve or reject wins and
 // later ones are ignored; a slot dropped unsettled rejects with kCommandIncompleteText. The

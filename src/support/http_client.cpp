@@ -1,4 +1,5 @@
 #include "support/http_client.h"
+#include "support/page_text.h"
 
 #include "support/guarded.h"
 #include "support/process_setup.h"
@@ -27,17 +28,17 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::string_view secure_connection_text =
+constexpr std::string_view secure_connection_text = page_text(
     "A secure connection to the provider could not be verified. If antivirus HTTPS scanning, a "
     "network filter or a proxy inspects traffic, make sure its certificate is trusted by your "
-    "operating system, then try again.";
+    "operating system, then try again.");
 constexpr std::string_view time_out_text =
-    "The provider did not respond in time. Check your connection and try again.";
-constexpr std::string_view connection_text =
+    page_text("The provider did not respond in time. Check your connection and try again.");
+constexpr std::string_view connection_text = page_text(
     "Tessaline could not connect to the provider. Check your internet connection, VPN or proxy "
-    "settings, then try again.";
+    "settings, then try again.");
 constexpr std::string_view generic_text =
-    "The provider could not be reached. Check your connection and try again.";
+    page_text("The provider could not be reached. Check your connection and try again.");
 
 // Idle pooled connections are closed after this long.
 constexpr long idle_connection_seconds = 90;

@@ -1,4 +1,5 @@
 #include "additional/cli/byteplus.h"
+#include "support/page_text.h"
 
 #include <string_view>
 
@@ -7,36 +8,36 @@ namespace tessaline {
 namespace {
 
 constexpr std::string_view kNoArkCliMessage =
-    "Install the official BytePlus Ark CLI and sign in there before connecting.";
-constexpr std::string_view kSignedOutMessage =
-    "Sign in using the BytePlus Ark CLI, then reconnect. Tessaline does not start a login flow.";
-constexpr std::string_view kByteplusNotice =
+    page_text("Install the official BytePlus Ark CLI and sign in there before connecting.");
+constexpr std::string_view kSignedOutMessage = page_text(
+    "Sign in using the BytePlus Ark CLI, then reconnect. Tessaline does not start a login flow.");
+constexpr std::string_view kByteplusNotice = page_text(
     "BytePlus Coding Plan quota from the active Ark CLI identity. Personal and bound team-seat "
     "windows stay separate; no admin seat sweep or dollar/token estimate. The CLI manages its "
-    "sign-in; Tessaline never changes the profile or starts login.";
+    "sign-in; Tessaline never changes the profile or starts login.");
 
 constexpr std::size_t kMaxItems = 8;
 constexpr std::size_t kMaxPeriods = 8;
 
 std::optional<std::string_view> owner_label(const nlohmann::json& product) {
     if (is_json_text(product, "coding-plan")) {
-        return "Personal";
+        return page_text("Personal");
     }
     if (is_json_text(product, "coding-plan-team")) {
-        return "Team seat";
+        return page_text("Team seat");
     }
     return std::nullopt;
 }
 
 std::optional<std::string_view> window_label(const nlohmann::json& label) {
     if (is_json_text(label, "weekly")) {
-        return "Weekly";
+        return page_text("Weekly");
     }
     if (is_json_text(label, "session")) {
-        return "Session";
+        return page_text("Session");
     }
     if (is_json_text(label, "monthly")) {
-        return "Monthly";
+        return page_text("Monthly");
     }
     return std::nullopt;
 }

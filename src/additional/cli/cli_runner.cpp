@@ -1,4 +1,5 @@
 #include "additional/cli/cli_runner.h"
+#include "support/page_text.h"
 
 #include "additional/cli/channel.h"
 #include "support/bounded_read.h"
@@ -17,18 +18,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kNoUsageStreamMessage = "The provider returned no usage stream.";
-constexpr std::string_view kCommandTimedOutMessage = "The provider usage command timed out.";
+constexpr std::string_view kNoUsageStreamMessage =
+    page_text("The provider returned no usage stream.");
+constexpr std::string_view kCommandTimedOutMessage =
+    page_text("The provider usage command timed out.");
 constexpr std::string_view kStreamUnreadableMessage =
-    "The provider usage stream could not be read.";
+    page_text("The provider usage stream could not be read.");
 constexpr std::string_view kStreamTooLargeMessage =
-    "The provider usage stream exceeds the read limit.";
-constexpr std::string_view kExitUnclearMessage = "The provider usage reader did not exit cleanly.";
-constexpr std::string_view kNotFinishedMessage = "The provider usage reader did not finish.";
+    page_text("The provider usage stream exceeds the read limit.");
+constexpr std::string_view kExitUnclearMessage =
+    page_text("The provider usage reader did not exit cleanly.");
+constexpr std::string_view kNotFinishedMessage =
+    page_text("The provider usage reader did not finish.");
 constexpr std::string_view kToolFailedMessage =
-    "The provider usage reader failed. Open its CLI and check your sign-in.";
+    page_text("The provider usage reader failed. Open its CLI and check your sign-in.");
 constexpr std::string_view kUnsupportedFormatMessage =
-    "The provider CLI returned an unsupported usage format.";
+    page_text("The provider CLI returned an unsupported usage format.");
 
 using OutputMessage = std::expected<std::string, std::error_code>;
 

@@ -7,6 +7,7 @@
 // status and JSON check, with a fixed message for each way it can fail.
 
 #include "providers/cli_discovery.h"
+#include "support/page_text.h"
 #include "support/process.h"
 
 #include <array>
@@ -23,7 +24,7 @@
 namespace tessaline {
 
 inline constexpr std::string_view kCliStartFailedMessage =
-    "The provider usage reader could not start.";
+    page_text("The provider usage reader could not start.");
 
 // How long a one-answer tool may take: for its output, then for its exit once the output ended.
 struct CliRunLimits {

@@ -1,4 +1,5 @@
 #include "additional/cli/qoder.h"
+#include "support/page_text.h"
 
 #include "support/json.h"
 #include "support/line_reader.h"
@@ -15,26 +16,29 @@ namespace tessaline {
 namespace {
 
 constexpr std::string_view kNoQoderMessage =
-    "Install the official Qoder CLI and sign in there, then connect again.";
-constexpr std::string_view kNoInputMessage = "Qoder input is unavailable.";
-constexpr std::string_view kNoOutputMessage = "Qoder output is unavailable.";
-constexpr std::string_view kNotSentMessage = "Qoder's usage request could not be sent.";
+    page_text("Install the official Qoder CLI and sign in there, then connect again.");
+constexpr std::string_view kNoInputMessage = page_text("Qoder input is unavailable.");
+constexpr std::string_view kNoOutputMessage = page_text("Qoder output is unavailable.");
+constexpr std::string_view kNotSentMessage = page_text("Qoder's usage request could not be sent.");
 constexpr std::string_view kNoAnswerMessage =
-    "Qoder did not return usage in time. Open Qoder, sign in and retry.";
-constexpr std::string_view kInteractiveMessage =
+    page_text("Qoder did not return usage in time. Open Qoder, sign in and retry.");
+constexpr std::string_view kInteractiveMessage = page_text(
     "Qoder requested an interactive action. Open Qoder separately; Tessaline does not approve "
-    "tools or sign-in actions.";
+    "tools or sign-in actions.");
 constexpr std::string_view kNotSuccessMessage =
-    "Qoder could not read account usage. Open Qoder and check its sign-in.";
+    page_text("Qoder could not read account usage. Open Qoder and check its sign-in.");
 constexpr std::string_view kTooManyUnrelatedMessage =
-    "Qoder returned too many unrelated control messages.";
-constexpr std::string_view kUnreadableMessage = "Qoder's usage response could not be read.";
-constexpr std::string_view kTooLargeMessage = "Qoder's usage response exceeds the read limit.";
-constexpr std::string_view kUnsupportedMessage = "Qoder returned an unsupported usage response.";
-constexpr std::string_view kQoderNotice =
+    page_text("Qoder returned too many unrelated control messages.");
+constexpr std::string_view kUnreadableMessage =
+    page_text("Qoder's usage response could not be read.");
+constexpr std::string_view kTooLargeMessage =
+    page_text("Qoder's usage response exceeds the read limit.");
+constexpr std::string_view kUnsupportedMessage =
+    page_text("Qoder returned an unsupported usage response.");
+constexpr std::string_view kQoderNotice = page_text(
     "Account quota reported by Qoder CLI's get_usage_info control request. No prompt is sent, "
     "and session credits are not added to account usage. Qoder manages its own sign-in. No reset "
-    "time or dollar conversion is inferred.";
+    "time or dollar conversion is inferred.");
 
 constexpr std::size_t kOutputBudget = 1024 * 1024;
 constexpr std::size_t kMaxLineBytes = 256 * 1024;
@@ -133,9 +137,9 @@ struct Bucket {
 };
 
 constexpr std::array<Bucket, 3> kBuckets{{
-    {"userQuota", "Plan allowance", "total"},
-    {"addOnQuota", "Add-on allowance", "total"},
-    {"orgResourcePackage", "Organization allowance", "cap"},
+    {"userQuota", page_text("Plan allowance"), "total"},
+    {"addOnQuota", page_text("Add-on allowance"), "total"},
+    {"orgResourcePackage", page_text("Organization allowance"), "cap"},
 }};
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "additional/local/cline_kiro.h"
 #include "additional/mappers/rules.h"
+#include "support/page_text.h"
 
 #include "additional/local/sqlite_read.h"
 #include "additional/local/usage_scan.h"
@@ -25,32 +26,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kNoHomeMessage = "The home directory is unavailable.";
+constexpr std::string_view kNoHomeMessage = page_text("The home directory is unavailable.");
 constexpr std::string_view kNoClineUsageMessage =
-    "No supported request-level Cline usage was found. Current SDK session formats and "
-    "aggregated deleted requests are not inferred as daily usage.";
-constexpr std::string_view kClineNotice =
+    page_text("No supported request-level Cline usage was found. Current SDK session formats and "
+              "aggregated deleted requests are not inferred as daily usage.");
+constexpr std::string_view kClineNotice = page_text(
     "Cline VS Code/legacy CLI request history on this device. Cache tokens are separate in this "
-    "source. No account quota, billing or account ownership inference.";
-constexpr std::string_view kPartialClineNotice =
+    "source. No account quota, billing or account ownership inference.");
+constexpr std::string_view kPartialClineNotice = page_text(
     "Partial Cline request history. Aggregated deleted/subagent rows without original request "
-    "dates are excluded. No account quota or billing inference.";
+    "dates are excluded. No account quota or billing inference.");
 
-constexpr std::string_view kNoConfigMessage = "The configuration directory is unavailable.";
-constexpr std::string_view kNoKiroStateMessage = "No readable Kiro IDE state was found.";
-constexpr std::string_view kKiroNotConfiguredMessage = "The Kiro database could not be configured.";
-constexpr std::string_view kNoKiroQuotaMessage = "No bounded saved Kiro quota was found.";
-constexpr std::string_view kKiroFormatMessage = "The saved Kiro quota has an unsupported format.";
+constexpr std::string_view kNoConfigMessage =
+    page_text("The configuration directory is unavailable.");
+constexpr std::string_view kNoKiroStateMessage = page_text("No readable Kiro IDE state was found.");
+constexpr std::string_view kKiroNotConfiguredMessage =
+    page_text("The Kiro database could not be configured.");
+constexpr std::string_view kNoKiroQuotaMessage =
+    page_text("No bounded saved Kiro quota was found.");
+constexpr std::string_view kKiroFormatMessage =
+    page_text("The saved Kiro quota has an unsupported format.");
 constexpr std::string_view kKiroUndatedMessage =
-    "Kiro has no dated saved quota. Open its account dashboard first.";
-constexpr std::string_view kKiroStaleMessage =
+    page_text("Kiro has no dated saved quota. Open its account dashboard first.");
+constexpr std::string_view kKiroStaleMessage = page_text(
     "Kiro's saved quota is older than 15 minutes or has a future timestamp. Refresh the account "
-    "dashboard in Kiro.";
+    "dashboard in Kiro.");
 constexpr std::string_view kKiroEmptyMessage =
-    "Kiro has no supported unexpired saved quota. No zero allowance was inferred.";
-constexpr std::string_view kKiroNotice =
+    page_text("Kiro has no supported unexpired saved quota. No zero allowance was inferred.");
+constexpr std::string_view kKiroNotice = page_text(
     "Cached Kiro IDE quota at its saved timestamp, valid for at most 15 minutes. Open Kiro's "
-    "account dashboard to update it. No credential read, token refresh or live request.";
+    "account dashboard to update it. No credential read, token refresh or live request.");
 
 constexpr const char* kKiroQuery = "SELECT value FROM ItemTable WHERE key='kiro.kiroAgent' AND "
                                    "length(CAST(value AS BLOB))<=1048576 LIMIT 1";
@@ -278,7 +283,7 @@ void add_breakdown(std::vector<Metric>& metrics, const nlohmann::json& breakdown
     if (!is_json_text(kind, "CREDIT")) {
         return;
     }
-    if (auto metric = kiro_credit_metric("Saved credits", breakdown, reset)) {
+    if (auto metric = kiro_credit_metric(page_text("Saved credits"), breakdown, reset)) {
         metrics.push_back(std::move(*metric));
     }
     const auto& trial = has_member(breakdown, "freeTrialInfo")
@@ -287,7 +292,7 @@ void add_breakdown(std::vector<Metric>& metrics, const nlohmann::json& breakdown
     const auto trial_end = first_time(trial, "freeTrialExpiry", "expiryDate");
     if (is_json_text(member_at(trial, {"freeTrialStatus"}), "ACTIVE") && trial_end &&
         now < *trial_end) {
-        if (auto metric = kiro_credit_metric("Saved trial credits", trial, trial_end)) {
+        if (auto metric = kiro_credit_metric(page_text("Saved trial credits"), trial, trial_end)) {
             metrics.push_back(std::move(*metric));
         }
     }
@@ -301,7 +306,8 @@ void add_breakdown(std::vector<Metric>& metrics, const nlohmann::json& breakdown
         const auto bonus_end = first_time(bonus, "expiresAt", "expiryDate");
         if ((is_json_text(status, "EXHAUSTED") || is_json_text(status, "ACTIVE")) && bonus_end &&
             now < *bonus_end) {
-            if (auto metric = kiro_credit_metric("Saved bonus credits", bonus, bonus_end)) {
+            if (auto metric =
+                    kiro_credit_metric(page_text("Saved bonus credits"), bonus, bonus_end)) {
                 metrics.push_back(std::move(*metric));
             }
         }

@@ -1,5 +1,6 @@
 #include "additional/local/history_readers.h"
 #include "additional/mappers/rules.h"
+#include "support/page_text.h"
 
 #include "additional/local/sqlite_read.h"
 #include "providers/json_integers.h"
@@ -23,7 +24,7 @@ constexpr std::size_t kMaxMuseChildren = 128;
 constexpr std::size_t kMaxZcodeRows = 100'000;
 
 constexpr std::string_view kZcodeUnreadableMessage =
-    "The local Zcode databases could not be read or have an unsupported usage schema.";
+    page_text("The local Zcode databases could not be read or have an unsupported usage schema.");
 
 constexpr const char* kZcodeQuery =
     "SELECT started_at,input_tokens,output_tokens,cache_read_input_tokens,"

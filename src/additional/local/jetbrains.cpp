@@ -1,5 +1,6 @@
 #include "additional/local/jetbrains.h"
 #include "additional/mappers/rules.h"
+#include "support/page_text.h"
 
 #include "additional/local/usage_scan.h"
 #include "support/bounded_read.h"
@@ -27,34 +28,40 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kNoConfigFolderMessage =
-    "The IDE configuration directory is unavailable.";
-constexpr std::string_view kNoSettingsMessage = "No JetBrains IDE settings were found.";
+    page_text("The IDE configuration directory is unavailable.");
+constexpr std::string_view kNoSettingsMessage = page_text("No JetBrains IDE settings were found.");
 constexpr std::string_view kTooManyEntriesMessage =
-    "Too many IDE settings directories to inspect safely.";
+    page_text("Too many IDE settings directories to inspect safely.");
 constexpr std::string_view kListingFailedMessage =
-    "The IDE settings directory could not be inspected.";
-constexpr std::string_view kEntryFailedMessage = "The IDE settings entry could not be inspected.";
+    page_text("The IDE settings directory could not be inspected.");
+constexpr std::string_view kEntryFailedMessage =
+    page_text("The IDE settings entry could not be inspected.");
 constexpr std::string_view kNoQuotaMessage =
-    "No saved AI Assistant quota was found. Open AI Assistant in your IDE first.";
-constexpr std::string_view kNotOpenedMessage = "The saved IDE quota could not be opened.";
-constexpr std::string_view kNotReadMessage = "The saved IDE quota could not be read.";
-constexpr std::string_view kTooLargeMessage = "The IDE quota file exceeds the read limit.";
-constexpr std::string_view kStaleMessage =
+    page_text("No saved AI Assistant quota was found. Open AI Assistant in your IDE first.");
+constexpr std::string_view kNotOpenedMessage =
+    page_text("The saved IDE quota could not be opened.");
+constexpr std::string_view kNotReadMessage = page_text("The saved IDE quota could not be read.");
+constexpr std::string_view kTooLargeMessage =
+    page_text("The IDE quota file exceeds the read limit.");
+constexpr std::string_view kStaleMessage = page_text(
     "The saved IDE quota is older than 24 hours or has a future timestamp. Refresh AI Assistant "
-    "in your IDE.";
-constexpr std::string_view kDoctypeMessage = "External or custom XML entities are not supported.";
-constexpr std::string_view kBadXmlMessage = "The IDE quota XML is invalid.";
-constexpr std::string_view kBadAttributeMessage = "The IDE quota attribute is invalid.";
-constexpr std::string_view kUndecodableMessage = "The IDE quota attribute cannot be decoded.";
-constexpr std::string_view kBadJsonMessage = "The IDE quota JSON is invalid.";
-constexpr std::string_view kNoQuotaInfoMessage = "The IDE has not saved an AI Assistant quota.";
-constexpr std::string_view kNoUsageMessage = "Missing IDE quota usage.";
-constexpr std::string_view kNoAllowanceMessage = "Missing IDE quota allowance.";
+    "in your IDE.");
+constexpr std::string_view kDoctypeMessage =
+    page_text("External or custom XML entities are not supported.");
+constexpr std::string_view kBadXmlMessage = page_text("The IDE quota XML is invalid.");
+constexpr std::string_view kBadAttributeMessage = page_text("The IDE quota attribute is invalid.");
+constexpr std::string_view kUndecodableMessage =
+    page_text("The IDE quota attribute cannot be decoded.");
+constexpr std::string_view kBadJsonMessage = page_text("The IDE quota JSON is invalid.");
+constexpr std::string_view kNoQuotaInfoMessage =
+    page_text("The IDE has not saved an AI Assistant quota.");
+constexpr std::string_view kNoUsageMessage = page_text("Missing IDE quota usage.");
+constexpr std::string_view kNoAllowanceMessage = page_text("Missing IDE quota allowance.");
 constexpr std::string_view kExpiredMessage =
-    "The saved IDE quota window has expired. Refresh AI Assistant in your IDE.";
-constexpr std::string_view kNotice =
+    page_text("The saved IDE quota window has expired. Refresh AI Assistant in your IDE.");
+constexpr std::string_view kNotice = page_text(
     "Cached quota from the most recently updated JetBrains IDE, at the file modification time. "
-    "Refresh AI Assistant in that IDE to update it. Multiple IDE accounts are not combined.";
+    "Refresh AI Assistant in that IDE to update it. Multiple IDE accounts are not combined.");
 
 constexpr std::array<std::string_view, 17> kProductPrefixes{
     "Aqua",   "AndroidStudio",  "CLion",        "DataGrip", "DataSpell", "GoLand",
@@ -311,7 +318,7 @@ std::expected<AdditionalSnapshot, std::string> read_jetbrains_quota(const Provid
     snapshot.cached = true;
     snapshot.warning = true;
     snapshot.metrics.push_back(
-        Metric{.label = "Saved IDE allowance",
+        Metric{.label = page_text("Saved IDE allowance"),
                .used_percent = current.get<double>() / maximum.get<double>() * 100.0,
                .reset_at = reset_at,
                .period_minutes = std::nullopt});

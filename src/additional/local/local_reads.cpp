@@ -1,4 +1,5 @@
 #include "additional/local/local_reads.h"
+#include "support/page_text.h"
 
 #include "additional/cli/byteplus.h"
 #include "additional/cli/qoder.h"
@@ -18,21 +19,21 @@ namespace {
 
 constexpr std::string_view kCliSource = "cli";
 
-constexpr std::string_view kDeviceHistoryNotice =
+constexpr std::string_view kDeviceHistoryNotice = page_text(
     "Recorded on this device in the local time zone. This is not an account quota, invoice or "
-    "subscription status.";
-constexpr std::string_view kPartialHistoryNotice =
+    "subscription status.");
+constexpr std::string_view kPartialHistoryNotice = page_text(
     "Partial device history: some records could not be read. No account quota or billing status "
-    "is inferred.";
-constexpr std::string_view kMuseNotice =
+    "is inferred.");
+constexpr std::string_view kMuseNotice = page_text(
     "Muse device history: reported total_tokens when available, otherwise recorded input_tokens "
     "+ output_tokens only. Cache and reasoning fields are never added separately. This is not a "
-    "subscription quota or bill.";
+    "subscription quota or bill.");
 constexpr std::string_view kPartialMusePrefix = "Partial history. ";
 
 constexpr std::array<CliReaderRow, 2> kCliReaders{{
-    {"byteplus", read_byteplus_usage, "The BytePlus usage reader could not complete."},
-    {"qoder", read_qoder_usage, "The Qoder usage reader could not complete."},
+    {"byteplus", read_byteplus_usage, page_text("The BytePlus usage reader could not complete.")},
+    {"qoder", read_qoder_usage, page_text("The Qoder usage reader could not complete.")},
 }};
 
 constexpr std::array<QuotaReaderRow, 3> kQuotaReaders{{

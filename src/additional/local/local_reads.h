@@ -11,6 +11,7 @@
 #include "providers/catalog/catalog.h"
 #include "providers/cli_discovery.h"
 #include "support/clock.h"
+#include "support/page_text.h"
 
 #include <expected>
 #include <filesystem>
@@ -22,15 +23,16 @@
 
 namespace tessaline {
 
-inline constexpr std::string_view kNoCliReaderMessage = "This provider has no CLI usage reader.";
+inline constexpr std::string_view kNoCliReaderMessage =
+    page_text("This provider has no CLI usage reader.");
 inline constexpr std::string_view kNoLocalReaderMessage =
-    "This local provider has no usage reader.";
+    page_text("This local provider has no usage reader.");
 inline constexpr std::string_view kLocalScanIncompleteMessage =
-    "The local usage scan could not complete.";
+    page_text("The local usage scan could not complete.");
 inline constexpr std::string_view kNoLocalFolderMessage =
-    "The local provider directory is unavailable.";
+    page_text("The local provider directory is unavailable.");
 inline constexpr std::string_view kNoLocalRecordsMessage =
-    "Local usage records could not be interpreted. No zero usage has been inferred.";
+    page_text("Local usage records could not be interpreted. No zero usage has been inferred.");
 
 // A command-line tool's usage answer: one JSON value, or the user's text. The tool is looked
 // for, and run with the environment, of `tools`.

@@ -1,4 +1,5 @@
 #include "additional/local/usage_scan.h"
+#include "support/page_text.h"
 
 #include "support/json.h"
 #include "support/line_reader.h"
@@ -19,31 +20,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kNoUsageFolderMessage =
-    "No readable local usage directory was found. Open the provider and record some usage first.";
+constexpr std::string_view kNoUsageFolderMessage = page_text(
+    "No readable local usage directory was found. Open the provider and record some usage first.");
 constexpr std::string_view kTooManyUsageFilesMessage =
-    "There are too many local usage files to read safely.";
+    page_text("There are too many local usage files to read safely.");
 constexpr std::string_view kUsageFolderUnreadableMessage =
-    "The local usage directory could not be read.";
+    page_text("The local usage directory could not be read.");
 constexpr std::string_view kUsageFileUninspectableMessage =
-    "The local usage file could not be inspected.";
-constexpr std::string_view kNoUsageFilesMessage =
-    "No supported local usage files were found. Open the provider and record some usage first.";
+    page_text("The local usage file could not be inspected.");
+constexpr std::string_view kNoUsageFilesMessage = page_text(
+    "No supported local usage files were found. Open the provider and record some usage first.");
 constexpr std::string_view kTooManySessionFoldersMessage =
-    "Too many session directories to scan safely.";
+    page_text("Too many session directories to scan safely.");
 constexpr std::string_view kSessionFolderUnreadableMessage =
-    "The local session directory could not be read.";
+    page_text("The local session directory could not be read.");
 constexpr std::string_view kTooManySessionFilesMessage =
-    "Too many local session files to scan safely.";
+    page_text("Too many local session files to scan safely.");
 constexpr std::string_view kSessionEntryUnreadableMessage =
-    "The local session entry could not be read.";
+    page_text("The local session entry could not be read.");
 constexpr std::string_view kSessionEntryUninspectableMessage =
-    "The local session entry could not be inspected.";
+    page_text("The local session entry could not be inspected.");
 constexpr std::string_view kSessionNestingMessage =
-    "The local session directory nesting exceeds the scan limit.";
+    page_text("The local session directory nesting exceeds the scan limit.");
 constexpr std::string_view kNoSessionFilesMessage =
-    "No recorded session files were found. Use the provider first.";
-constexpr std::string_view kNoUsageFileReadMessage = "No local usage files could be read.";
+    page_text("No recorded session files were found. Use the provider first.");
+constexpr std::string_view kNoUsageFileReadMessage =
+    page_text("No local usage files could be read.");
 
 constexpr std::int64_t kMsPerDay = 86'400'000;
 
@@ -389,8 +391,9 @@ std::vector<Amount> local_usage_amounts(const LocalUsageTotals& totals, std::int
     const auto row = [](std::string label, double value) {
         return Amount{.label = std::move(label), .value = value, .currency = {}, .unit = "tokens"};
     };
-    return {row("Today", day_total(today)), row("Yesterday", day_total(add_days(today, -1))),
-            row("Last 30 days", static_cast<double>(totals.total))};
+    return {row(page_text("Today"), day_total(today)),
+            row(page_text("Yesterday"), day_total(add_days(today, -1))),
+            row(page_text("Last 30 days"), static_cast<double>(totals.total))};
 }
 
 } // namespace tessaline

@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include <array>
 #include <cmath>
@@ -11,22 +12,22 @@ namespace tessaline {
 namespace {
 
 constexpr std::string_view kConsoleFailedNotice =
-    "The Model Studio console request failed. Check your console sign-in and Coding Plan "
-    "permissions.";
-constexpr std::string_view kNoActivePlanNotice =
+    page_text("The Model Studio console request failed. Check your console sign-in and Coding Plan "
+              "permissions.");
+constexpr std::string_view kNoActivePlanNotice = page_text(
     "No active Coding Plan usage was returned for this console sign-in and region. No quota was "
-    "inferred.";
+    "inferred.");
 constexpr std::string_view kIncompletePrefix =
     "Some windows are missing, expired or have no positive quota. ";
-constexpr std::string_view kQuotaNotice =
+constexpr std::string_view kQuotaNotice = page_text(
     "Coding Plan request quotas from the selected regional console. The five-hour quota restores "
     "on a rolling basis. Token Plan, model-token billing and other regions are excluded; no "
-    "credential renewal.";
+    "credential renewal.");
 
 constexpr std::array<LabelledMember, 3> kWindows{{
-    {"per5Hour", "5-hour rolling"},
-    {"perWeek", "Weekly"},
-    {"perBillMonth", "Monthly"},
+    {"per5Hour", page_text("5-hour rolling")},
+    {"perWeek", page_text("Weekly")},
+    {"perBillMonth", page_text("Monthly")},
 }};
 
 // The member's value when the object has it at all (null included).
@@ -75,10 +76,10 @@ const nlohmann::json* valid_instance(const nlohmann::json& container) {
 std::optional<std::string> plan_of(const nlohmann::json& instance) {
     auto text = display_text(member_at(instance, {"instanceType"}));
     if (text == "lite") {
-        return "Lite";
+        return page_text("Lite");
     }
     if (text == "pro") {
-        return "Pro";
+        return page_text("Pro");
     }
     return text;
 }

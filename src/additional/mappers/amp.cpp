@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include "support/text.h"
 
@@ -15,9 +16,9 @@ constexpr std::size_t kMaxDisplayTextBytes = 16'384;
 constexpr std::size_t kMaxLines = 64;
 constexpr std::size_t kMinLineBytes = 4;
 
-constexpr std::string_view kBalanceNotice =
+constexpr std::string_view kBalanceNotice = page_text(
     "Read-only Amp balance RPC. Rounded renewal days and replenishment rates are not exact reset "
-    "times.";
+    "times.");
 
 std::optional<std::string_view> text_member(const nlohmann::json& value) {
     if (!value.is_string()) {
@@ -117,8 +118,9 @@ bool read_subscription_line(std::string_view line, MappedUsage& usage) {
         return false;
     }
     usage.plan = display_text(nlohmann::json(plan));
-    append_metric(usage, "Agent usage", used_from_remaining_percent(*agent), std::nullopt);
-    append_metric(usage, "Orb usage", used_from_remaining_percent(*orb), std::nullopt);
+    append_metric(usage, page_text("Agent usage"), used_from_remaining_percent(*agent),
+                  std::nullopt);
+    append_metric(usage, page_text("Orb usage"), used_from_remaining_percent(*orb), std::nullopt);
     return true;
 }
 
@@ -137,11 +139,11 @@ bool read_free_line(std::string_view line, MappedUsage& usage) {
     if (!balance || !allowance || *balance > *allowance) {
         return false;
     }
-    usage.plan = "Free";
-    append_usd_amount(usage, "Free balance", *balance);
+    usage.plan = page_text("Free");
+    append_usd_amount(usage, page_text("Free balance"), *balance);
     if (*allowance > 0.0) {
-        append_metric(usage, "Free allowance", (*allowance - *balance) / *allowance * 100.0,
-                      std::nullopt);
+        append_metric(usage, page_text("Free allowance"),
+                      (*allowance - *balance) / *allowance * 100.0, std::nullopt);
     }
     return true;
 }
@@ -153,7 +155,7 @@ bool read_credits_line(std::string_view line, MappedUsage& usage) {
     if (!credits) {
         return false;
     }
-    append_usd_amount(usage, "Individual credits", *credits);
+    append_usd_amount(usage, page_text("Individual credits"), *credits);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include <algorithm>
 #include <array>
@@ -14,24 +15,25 @@ namespace {
 constexpr std::size_t kMaxGroups = 32;
 constexpr std::size_t kMaxBuckets = 32;
 
-constexpr std::string_view kArgonGroup = "Gemini 4 Argon";
-constexpr std::string_view kArgonLabel = "Argon weekly";
+constexpr std::string_view kArgonGroup = page_text("Gemini 4 Argon");
+constexpr std::string_view kArgonLabel = page_text("Argon weekly");
 
-constexpr std::string_view kSummaryNotice =
+constexpr std::string_view kSummaryNotice = page_text(
     "Antigravity production Cloud Code quota summary using a supplied OAuth access token. "
     "Missing pools remain unavailable. Argon stays separate; no dummy model fallback, local port "
-    "discovery or OAuth renewal. The plan is not inferred.";
+    "discovery or OAuth renewal. The plan is not inferred.");
 
 constexpr std::array<LabelledMember, 4> kPools{{
-    {"gemini-5h", "Session"},
-    {"gemini-weekly", "Weekly"},
-    {"3p-5h", "Claude session"},
-    {"3p-weekly", "Claude weekly"},
+    {"gemini-5h", page_text("Session")},
+    {"gemini-weekly", page_text("Weekly")},
+    {"3p-5h", page_text("Claude session")},
+    {"3p-weekly", page_text("Claude weekly")},
 }};
 
 // The order the windows are shown in.
-constexpr std::array<std::string_view, 5> kLabelOrder{"Session", "Weekly", kArgonLabel,
-                                                      "Claude session", "Claude weekly"};
+constexpr std::array<std::string_view, 5> kLabelOrder{page_text("Session"), page_text("Weekly"),
+                                                      kArgonLabel, page_text("Claude session"),
+                                                      page_text("Claude weekly")};
 
 bool text_is(const nlohmann::json& value, std::string_view expected) {
     return value.is_string() && value.get_ref<const std::string&>() == expected;

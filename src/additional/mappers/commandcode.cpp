@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include <array>
 #include <string_view>
@@ -8,14 +9,14 @@ namespace tessaline {
 namespace {
 
 constexpr std::array<LabelledMember, 2> kWindows{{
-    {"fiveHour", "Session"},
-    {"weekly", "Weekly"},
+    {"fiveHour", page_text("Session")},
+    {"weekly", page_text("Weekly")},
 }};
 
 constexpr std::array<LabelledMember, 3> kCredits{{
-    {"monthlyCredits", "Monthly credits remaining"},
-    {"purchasedCredits", "Purchased credits remaining"},
-    {"freeCredits", "Free credits remaining"},
+    {"monthlyCredits", page_text("Monthly credits remaining")},
+    {"purchasedCredits", page_text("Purchased credits remaining")},
+    {"freeCredits", page_text("Free credits remaining")},
 }};
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include "support/time.h"
 
@@ -16,13 +17,13 @@ namespace {
 constexpr std::int64_t kMsPerDay = 86'400'000;
 
 constexpr std::string_view kOrganizationSeatNotice =
-    "This organization-managed seat does not report a personal percentage allowance. "
-    "Organization billing is not requested.";
+    page_text("This organization-managed seat does not report a personal percentage allowance. "
+              "Organization billing is not requested.");
 
 constexpr std::array<LabelledMember, 3> kBuckets{{
-    {"premium_interactions", "Credits"},
-    {"chat", "Chat"},
-    {"completions", "Completions"},
+    {"premium_interactions", page_text("Credits")},
+    {"chat", page_text("Chat")},
+    {"completions", page_text("Completions")},
 }};
 
 // An RFC 3339 time, or a bare date read as midnight UTC.
@@ -88,7 +89,7 @@ MappedUsage map_copilot_usage(const UsageAnswers& answers) {
 
     if (const auto& token_billed = member_at(quota, {"token_based_billing"});
         token_billed.is_boolean() && token_billed.get<bool>() && usage.metrics.empty()) {
-        append_amount(usage, "Personal credits used",
+        append_amount(usage, page_text("Personal credits used"),
                       read_count(member_at(snapshots, {"premium_interactions", "credits_used"})),
                       "credits");
         usage.notice = std::string(kOrganizationSeatNotice);

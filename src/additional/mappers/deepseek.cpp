@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include <algorithm>
 #include <array>
@@ -13,12 +14,12 @@ namespace {
 constexpr std::size_t kMaxBalanceEntries = 8;
 
 constexpr std::string_view kInsufficientBalanceNotice =
-    "DeepSeek reports insufficient balance for API calls.";
+    page_text("DeepSeek reports insufficient balance for API calls.");
 
 constexpr std::array<LabelledMember, 3> kBalanceMembers{{
-    {"total_balance", "Balance"},
-    {"granted_balance", "Granted credits"},
-    {"topped_up_balance", "Paid balance"},
+    {"total_balance", page_text("Balance")},
+    {"granted_balance", page_text("Granted credits")},
+    {"topped_up_balance", page_text("Paid balance")},
 }};
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include <cstdint>
 #include <limits>
@@ -28,19 +29,19 @@ MappedUsage map_elevenlabs_usage(const UsageAnswers& answers) {
     const auto limit = read_count(member_at(subscription, {"character_limit"}));
     if (used && limit) {
         if (const auto percent = usage_percentage(*used, *limit)) {
-            append_metric(usage, "Monthly characters", *percent,
+            append_metric(usage, page_text("Monthly characters"), *percent,
                           reset_of(member_at(subscription, {"next_character_count_reset_unix"})));
         }
     }
-    append_amount(usage, "Characters used", used, "characters");
-    append_amount(usage, "Character allowance", limit, "characters");
+    append_amount(usage, page_text("Characters used"), used, "characters");
+    append_amount(usage, page_text("Character allowance"), limit, "characters");
 
     const auto& overage = member_at(subscription, {"current_overage"});
     if (overage.is_object()) {
         auto currency = currency_code(member_at(overage, {"currency"}));
         const auto amount = read_count(member_at(overage, {"amount"}));
         if (currency) {
-            append_amount(usage, "Current overage", amount, "", std::move(currency));
+            append_amount(usage, page_text("Current overage"), amount, "", std::move(currency));
         }
     }
     return usage;

@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include <array>
 #include <cstdint>
@@ -10,13 +11,13 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::string_view kOmittedWindowsNotice =
+constexpr std::string_view kOmittedWindowsNotice = page_text(
     "Some Factory windows are missing or expired and were omitted. No unused allowance was "
     "inferred. This connection uses an explicitly supplied access token; sign in again in Droid "
-    "when it expires.";
-constexpr std::string_view kLimitsNotice =
+    "when it expires.");
+constexpr std::string_view kLimitsNotice = page_text(
     "Factory default-organization limits from an explicitly supplied access token. No credential "
-    "refresh, local-login discovery or legacy token-pool fallback.";
+    "refresh, local-login discovery or legacy token-pool fallback.");
 
 constexpr double kCentsPerDollar = 100.0;
 
@@ -27,9 +28,9 @@ constexpr std::array<LabelledMember, 2> kPools{{
 }};
 
 constexpr std::array<LabelledMember, 3> kWindows{{
-    {"fiveHour", "Session"},
-    {"weekly", "Weekly"},
-    {"monthly", "Monthly"},
+    {"fiveHour", page_text("Session")},
+    {"weekly", page_text("Weekly")},
+    {"monthly", page_text("Monthly")},
 }};
 
 // An RFC 3339 time, or a JSON integer taken as ms since the epoch whatever its size.
@@ -64,7 +65,7 @@ MappedUsage map_factory_usage(const UsageAnswers& answers, std::int64_t now_ms) 
     }
 
     const auto cents = read_signed(answer_at(answers, "limits", {"extraUsageBalanceCents"}));
-    append_usd_amount(usage, "Extra usage balance",
+    append_usd_amount(usage, page_text("Extra usage balance"),
                       cents ? std::optional(*cents / kCentsPerDollar) : std::nullopt);
     usage.notice = std::string(usage.warning ? kOmittedWindowsNotice : kLimitsNotice);
     return usage;

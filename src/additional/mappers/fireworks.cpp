@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,13 +19,13 @@ constexpr std::size_t kMaxLineItems = 5'000;
 constexpr std::int64_t kMaxNanos = 999'999'999;
 constexpr double kNanosPerUnit = 1'000'000'000.0;
 
-constexpr std::string_view kCostLabel = "Rated cost \xC2\xB7 30 UTC days";
+constexpr std::string_view kCostLabel = page_text("Rated cost \xC2\xB7 30 UTC days");
 constexpr std::string_view kPartialPrefix =
     "Partial summary: some billing rows could not be interpreted. ";
-constexpr std::string_view kSummaryNotice =
+constexpr std::string_view kSummaryNotice = page_text(
     "Fireworks rated billing summary for the last 30 UTC dates, including today. Daily costs "
     "can arrive late. This is not a credit balance, Fire Pass quota or paid invoice, and is not "
-    "added to local Cost estimates.";
+    "added to local Cost estimates.");
 
 struct Cost {
     std::string currency;
@@ -92,7 +93,7 @@ MappedUsage map_fireworks_usage(const UsageAnswers& answers) {
         append_amount(usage, kCostLabel, total, "", currency);
     }
     if (items.empty()) {
-        append_amount(usage, "Rated billing line items", 0.0, "items");
+        append_amount(usage, page_text("Rated billing line items"), 0.0, "items");
     }
     usage.notice = partial ? std::string(kPartialPrefix) + std::string(kSummaryNotice)
                            : std::string(kSummaryNotice);

@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -13,9 +14,9 @@ constexpr std::size_t kMaxBuckets = 32;
 constexpr std::size_t kModelCharacters = 32;
 constexpr std::size_t kTokenTypeCharacters = 16;
 
-constexpr std::string_view kQuotaNotice =
+constexpr std::string_view kQuotaNotice = page_text(
     "Gemini Code Assist quota for the supplied OAuth token and Cloud project. Model buckets "
-    "remain separate. No inference, project onboarding or credential renewal.";
+    "remain separate. No inference, project onboarding or credential renewal.");
 
 // The first `count` characters of UTF-8 `text`.
 std::string_view first_characters(std::string_view text, std::size_t count) {

@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include <string>
 #include <string_view>
@@ -8,9 +9,9 @@ namespace tessaline {
 namespace {
 
 constexpr std::string_view kWeeklyPeriod = "USAGE_PERIOD_TYPE_WEEKLY";
-constexpr std::string_view kPoolNotice =
+constexpr std::string_view kPoolNotice = page_text(
     "This weekly pool may also appear in Cursor. It is shown separately and is not added to a "
-    "combined allowance.";
+    "combined allowance.");
 
 } // namespace
 
@@ -35,10 +36,10 @@ MappedUsage map_grok_usage(const UsageAnswers& answers) {
         used = is_count(percent) ? read_number(percent) : std::nullopt;
     }
     if (used) {
-        append_metric(usage, "Shared weekly pool", *used, end);
+        append_metric(usage, page_text("Shared weekly pool"), *used, end);
     }
-    append_amount(usage, "Pay-as-you-go cap", read_count(member_at(config, {"onDemandCap", "val"})),
-                  "credits");
+    append_amount(usage, page_text("Pay-as-you-go cap"),
+                  read_count(member_at(config, {"onDemandCap", "val"})), "credits");
     usage.notice = std::string(kPoolNotice);
     return usage;
 }

@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +16,9 @@ constexpr double kHoursPerDay = 24.0;
 constexpr double kMinutesPerDay = 1'440.0;
 constexpr double kRatioTolerancePercent = 0.1;
 
-constexpr std::string_view kConflictNotice =
+constexpr std::string_view kConflictNotice = page_text(
     "Kimi returned conflicting quota fields. Live counters are shown; contradictory ratios are "
-    "omitted.";
+    "omitted.");
 
 // A window shorter than a day: the provider's session limit.
 bool is_session_window(const nlohmann::json& window) {
@@ -60,24 +61,26 @@ std::optional<Metric> kimi_window_metric(std::string_view label, const nlohmann:
 MappedUsage map_kimi_usage(const UsageAnswers& answers) {
     MappedUsage usage;
     const auto& quota = answer_at(answers, "quota");
-    if (auto weekly = kimi_window_metric("Weekly", member_at(quota, {"usage"}))) {
+    if (auto weekly = kimi_window_metric(page_text("Weekly"), member_at(quota, {"usage"}))) {
         usage.metrics.push_back(std::move(*weekly));
     }
 
     if (const auto& limits = member_at(quota, {"limits"}); limits.is_array()) {
         const std::size_t count = std::min(limits.size(), kMaxLimits);
-        for (std::size_t i = 0; i < count && !has_metric(usage, "Session"); ++i) {
+        for (std::size_t i = 0; i < count && !has_metric(usage, page_text("Session")); ++i) {
             if (!is_session_window(member_at(limits[i], {"window"}))) {
                 continue;
             }
-            if (auto session = kimi_window_metric("Session", member_at(limits[i], {"detail"}))) {
+            if (auto session =
+                    kimi_window_metric(page_text("Session"), member_at(limits[i], {"detail"}))) {
                 usage.metrics.push_back(std::move(*session));
             }
         }
     }
 
     for (const auto& metric : usage.metrics) {
-        const std::string_view limit = metric.label == "Weekly" ? "limit_7d" : "limit_5h";
+        const std::string_view limit =
+            metric.label == page_text("Weekly") ? "limit_7d" : "limit_5h";
         const auto ratio = read_signed(member_at(quota, {"usages", limit, "used_ratio"}));
         if (ratio && std::fabs(*ratio * 100.0 - metric.used_percent) > kRatioTolerancePercent) {
             usage.notice = std::string(kConflictNotice);

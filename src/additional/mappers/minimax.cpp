@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include <array>
 #include <optional>
@@ -16,8 +17,8 @@ struct Window {
 };
 
 constexpr std::array<Window, 2> kWindows{{
-    {"current_interval_remaining_percent", "end_time", "Session"},
-    {"current_weekly_remaining_percent", "weekly_end_time", "Weekly"},
+    {"current_interval_remaining_percent", "end_time", page_text("Session")},
+    {"current_weekly_remaining_percent", "weekly_end_time", page_text("Weekly")},
 }};
 
 // The entry of the general model, or else the first one.

@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include <array>
 #include <string>
@@ -8,12 +9,12 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::string_view kCloudNotice =
-    "Cloud balances only. Team members may share these balances. Local models are not counted.";
+constexpr std::string_view kCloudNotice = page_text(
+    "Cloud balances only. Team members may share these balances. Local models are not counted.");
 
 constexpr std::array<LabelledMember, 2> kLegacyWindows{{
-    {"session", "Session"},
-    {"weekly", "Weekly"},
+    {"session", page_text("Session")},
+    {"weekly", page_text("Weekly")},
 }};
 
 } // namespace
@@ -26,9 +27,9 @@ MappedUsage map_ollama_usage(const UsageAnswers& answers) {
     const auto allowance = read_signed(member_at(included, {"allowance_usd"}));
     if (balance && allowance && *allowance > 0.0 && *allowance >= *balance) {
         if (const auto percent = usage_percentage(*allowance - *balance, *allowance)) {
-            append_metric(usage, "Monthly included credits", *percent,
+            append_metric(usage, page_text("Monthly included credits"), *percent,
                           read_rfc3339_time(member_at(included, {"period", "until"})));
-            append_usd_amount(usage, "Included balance", *balance);
+            append_usd_amount(usage, page_text("Included balance"), *balance);
         }
     }
 
@@ -42,7 +43,7 @@ MappedUsage map_ollama_usage(const UsageAnswers& answers) {
                       read_rfc3339_time(member_at(window, {"resets_at"})));
     }
 
-    append_usd_amount(usage, "Purchased credits",
+    append_usd_amount(usage, page_text("Purchased credits"),
                       read_count(answer_at(answers, "balance", {"purchased", "balance_usd"})));
     usage.notice = std::string(kCloudNotice);
     return usage;

@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include <array>
 #include <string>
@@ -8,14 +9,14 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::string_view kGoNotice =
+constexpr std::string_view kGoNotice = page_text(
     "Account-wide Go limits reported by OpenCode. Zen balances and local request history are not "
-    "included in this connection.";
+    "included in this connection.");
 
 constexpr std::array<LabelledMember, 3> kWindows{{
-    {"rolling", "Session"},
-    {"weekly", "Weekly"},
-    {"monthly", "Monthly"},
+    {"rolling", page_text("Session")},
+    {"weekly", page_text("Weekly")},
+    {"monthly", page_text("Monthly")},
 }};
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include <array>
 #include <string>
@@ -8,16 +9,16 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::string_view kLimitsNotice =
+constexpr std::string_view kLimitsNotice = page_text(
     "Experimental consumer rate-limit endpoint using a supplied account access token. API billing "
     "balance, browser/app credential extraction and challenge bypass are not included. No total "
-    "allowance or reset time is inferred.";
+    "allowance or reset time is inferred.");
 
 constexpr std::array<LabelledMember, 4> kRemaining{{
-    {"remaining_pro", "Queries remaining"},
-    {"remaining_research", "Research remaining"},
-    {"remaining_labs", "Labs remaining"},
-    {"remaining_agentic_research", "Agentic research remaining"},
+    {"remaining_pro", page_text("Queries remaining")},
+    {"remaining_research", page_text("Research remaining")},
+    {"remaining_labs", page_text("Labs remaining")},
+    {"remaining_agentic_research", page_text("Agentic research remaining")},
 }};
 
 } // namespace

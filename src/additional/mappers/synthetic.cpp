@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 namespace tessaline {
 
@@ -11,11 +12,11 @@ MappedUsage map_synthetic_usage(const UsageAnswers& answers) {
         return usage;
     }
     if (const auto percent = usage_percentage(*requests, *limit)) {
-        append_metric(usage, "Session", *percent,
+        append_metric(usage, page_text("Session"), *percent,
                       read_rfc3339_time(member_at(subscription, {"renewsAt"})));
     }
-    append_amount(usage, "Requests used", requests, "requests");
-    append_amount(usage, "Request allowance", limit, "requests");
+    append_amount(usage, page_text("Requests used"), requests, "requests");
+    append_amount(usage, page_text("Request allowance"), limit, "requests");
     return usage;
 }
 

@@ -5,6 +5,7 @@
 // one read identically.
 
 #include "additional/mappers/rules.h"
+#include "support/page_text.h"
 
 #include <cstdint>
 #include <expected>
@@ -16,9 +17,9 @@
 namespace tessaline {
 
 inline constexpr std::string_view kNoVerifiedMapperMessage =
-    "This provider has no verified usage mapper.";
+    page_text("This provider has no verified usage mapper.");
 inline constexpr std::string_view kNoUsageDataMessage =
-    "The provider returned no supported usage or balance data. No values were invented.";
+    page_text("The provider returned no supported usage or balance data. No values were invented.");
 
 struct UsageMapperRow {
     std::string_view id;

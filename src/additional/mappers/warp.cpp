@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -11,10 +12,10 @@ namespace {
 
 constexpr std::size_t kMaxBonusGrants = 16;
 
-constexpr std::string_view kLegacyNotice =
+constexpr std::string_view kLegacyNotice = page_text(
     "Legacy credit-account data from Warp's read-only usage query. Dollar-billed accounts may "
     "not expose these fields. Workspace and user grants are not combined; credits are not "
-    "converted to dollars.";
+    "converted to dollars.");
 
 } // namespace
 
@@ -34,11 +35,11 @@ MappedUsage map_warp_usage(const UsageAnswers& answers, std::int64_t now_ms) {
         const auto percent =
             used && limit ? usage_percentage(*used, *limit) : std::optional<double>();
         if (percent) {
-            append_metric(usage, "Legacy credit allowance", *percent,
+            append_metric(usage, page_text("Legacy credit allowance"), *percent,
                           read_rfc3339_time(member_at(limit_info, {"nextRefreshTime"})));
         }
     }
-    append_amount(usage, "Legacy credits used", used, "credits");
+    append_amount(usage, page_text("Legacy credits used"), used, "credits");
 
     if (const auto& grants = member_at(user, {"bonusGrants"}); grants.is_array()) {
         const std::size_t count = std::min(grants.size(), kMaxBonusGrants);
@@ -48,7 +49,7 @@ MappedUsage map_warp_usage(const UsageAnswers& answers, std::int64_t now_ms) {
             if (expiration && *expiration <= now_ms) {
                 continue;
             }
-            append_amount(usage, "User bonus credits remaining",
+            append_amount(usage, page_text("User bonus credits remaining"),
                           read_count(member_at(grant, {"requestCreditsRemaining"})), "credits");
         }
     }

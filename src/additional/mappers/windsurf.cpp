@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include <cmath>
 #include <cstdint>
@@ -40,7 +41,7 @@ MappedUsage map_windsurf_usage(const UsageAnswers& answers) {
         !(hidden.is_boolean() && hidden.get<bool>())) {
         if (const auto remaining =
                 remaining_percent(member_at(status, {"dailyQuotaRemainingPercent"}))) {
-            append_metric(usage, "Daily", used_from_remaining_percent(*remaining),
+            append_metric(usage, page_text("Daily"), used_from_remaining_percent(*remaining),
                           reset_of(member_at(status, {"dailyQuotaResetAtUnix"})));
         }
     }
@@ -54,12 +55,12 @@ MappedUsage map_windsurf_usage(const UsageAnswers& answers) {
         weekly_remaining = 0.0;
     }
     if (weekly_remaining) {
-        append_metric(usage, "Weekly", used_from_remaining_percent(*weekly_remaining),
+        append_metric(usage, page_text("Weekly"), used_from_remaining_percent(*weekly_remaining),
                       weekly_reset);
     }
 
     const auto micros = read_count(member_at(status, {"overageBalanceMicros"}));
-    append_usd_amount(usage, "Extra balance",
+    append_usd_amount(usage, page_text("Extra balance"),
                       micros ? std::optional(*micros / kMicrosPerDollar) : std::nullopt);
     return usage;
 }

@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,12 +26,12 @@ std::optional<std::string_view> text_of(const nlohmann::json& value) {
 std::optional<std::string_view> window_label(std::int64_t unit, double number) {
     switch (unit) {
     case 3:
-        return number < kHoursPerDay ? "Session" : "Weekly";
+        return number < kHoursPerDay ? page_text("Session") : page_text("Weekly");
     case 4:
     case 6:
-        return "Weekly";
+        return page_text("Weekly");
     case 5:
-        return "Monthly";
+        return page_text("Monthly");
     default:
         return std::nullopt;
     }
@@ -47,7 +48,7 @@ void read_limit(const nlohmann::json& limit, MappedUsage& usage) {
         const auto total = read_count(member_at(limit, {"usage"}));
         const auto percent = used && total ? usage_percentage(*used, *total) : std::nullopt;
         if (percent) {
-            append_metric(usage, "Web searches", *percent, reset_at);
+            append_metric(usage, page_text("Web searches"), *percent, reset_at);
         }
         return;
     }

@@ -1,4 +1,5 @@
 #include "additional/mappers/usage_mappers.h"
+#include "support/page_text.h"
 
 #include <array>
 #include <cstdint>
@@ -25,12 +26,12 @@ struct PlanName {
 };
 
 constexpr std::array<PlanName, 6> kPlanNames{{
-    {"zed_pro", "Pro"},
-    {"zed_vip", "VIP"},
-    {"zed_free", "Free"},
-    {"zed_student", "Student"},
-    {"zed_business", "Business"},
-    {"zed_pro_trial", "Pro trial"},
+    {"zed_pro", page_text("Pro")},
+    {"zed_vip", page_text("VIP")},
+    {"zed_free", page_text("Free")},
+    {"zed_student", page_text("Student")},
+    {"zed_business", page_text("Business")},
+    {"zed_pro_trial", page_text("Pro trial")},
 }};
 
 // The "limited" count of a limit object, when it is a whole number in range.
@@ -71,11 +72,11 @@ MappedUsage map_zed_usage(const UsageAnswers& answers) {
     const bool unlimited = limit.is_string() && limit.get_ref<const std::string&>() == "unlimited";
 
     const auto used_value = static_cast<double>(*used);
-    append_amount(usage, "Edit predictions used", used_value, "predictions");
-    append_amount(usage, "Edit prediction limit", limited, "predictions");
+    append_amount(usage, page_text("Edit predictions used"), used_value, "predictions");
+    append_amount(usage, page_text("Edit prediction limit"), limited, "predictions");
     if (limited) {
         if (const auto percent = usage_percentage(used_value, *limited)) {
-            append_metric(usage, "Edit predictions", *percent, std::nullopt);
+            append_metric(usage, page_text("Edit predictions"), *percent, std::nullopt);
         }
     }
 

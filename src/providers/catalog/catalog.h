@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "providers/catalog/json_record.h"
+#include "support/page_text.h"
 
 namespace tessaline {
 
@@ -73,9 +74,9 @@ struct ProviderSpec {
 inline constexpr std::size_t max_catalog_id_length = 48;
 
 inline constexpr std::string_view unknown_additional_provider_message =
-    "Unknown additional provider";
+    page_text("Unknown additional provider");
 inline constexpr std::string_view provider_catalog_unavailable_message =
-    "The built-in provider catalog is unavailable.";
+    page_text("The built-in provider catalog is unavailable.");
 
 // The entry with exactly this id (byte for byte: no case folding, no trimming), or one of the two
 // messages above. The first call that gets past the length check loads the catalog; concurrent

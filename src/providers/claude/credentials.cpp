@@ -1,4 +1,5 @@
 #include "providers/claude/credentials.h"
+#include "support/page_text.h"
 
 #include "providers/json_integers.h"
 #include "providers/keychain_read.h"
@@ -20,19 +21,21 @@ namespace tessaline {
 namespace {
 
 constexpr std::string_view kNotSignedIn =
-    "Sign in to Claude Code on this device, then refresh here.";
-constexpr std::string_view kCannotCheck = "The Claude Code sign-in could not be checked.";
-constexpr std::string_view kReadableByOthers =
+    page_text("Sign in to Claude Code on this device, then refresh here.");
+constexpr std::string_view kCannotCheck =
+    page_text("The Claude Code sign-in could not be checked.");
+constexpr std::string_view kReadableByOthers = page_text(
     "The Claude Code credential file is readable by other users. Restrict its permissions before "
-    "enabling live usage.";
-constexpr std::string_view kCannotRead = "The Claude Code sign-in could not be read.";
-constexpr std::string_view kTooLarge = "The Claude Code sign-in is unexpectedly large.";
-constexpr std::string_view kUnsupportedFormat = "The Claude Code sign-in format is not supported.";
+    "enabling live usage.");
+constexpr std::string_view kCannotRead = page_text("The Claude Code sign-in could not be read.");
+constexpr std::string_view kTooLarge = page_text("The Claude Code sign-in is unexpectedly large.");
+constexpr std::string_view kUnsupportedFormat =
+    page_text("The Claude Code sign-in format is not supported.");
 constexpr std::string_view kNotSubscription =
-    "Sign in to Claude Code with your Claude subscription to read usage limits.";
-constexpr std::string_view kMissingScope =
+    page_text("Sign in to Claude Code with your Claude subscription to read usage limits.");
+constexpr std::string_view kMissingScope = page_text(
     "Your Claude Code sign-in cannot read usage limits. Sign in again in Claude Code with your "
-    "Claude account.";
+    "Claude account.");
 
 constexpr std::string_view kServicePrefix = "Claude Code-credentials";
 constexpr std::string_view kProfileScope = "user:profile";
@@ -129,25 +132,25 @@ bool string_equals(const nlohmann::json* value, std::string_view text) {
 std::string plan_name(const nlohmann::json& oauth) {
     const nlohmann::json* subscription = member(oauth, "subscriptionType");
     if (string_equals(subscription, "pro")) {
-        return "Pro";
+        return page_text("Pro");
     }
     if (string_equals(subscription, "max")) {
         const nlohmann::json* tier = member(oauth, "rateLimitTier");
         if (string_equals(tier, "default_claude_max_5x")) {
-            return "Max 5x";
+            return page_text("Max 5x");
         }
         if (string_equals(tier, "default_claude_max_20x")) {
-            return "Max 20x";
+            return page_text("Max 20x");
         }
-        return "Max";
+        return page_text("Max");
     }
     if (string_equals(subscription, "team")) {
-        return "Team";
+        return page_text("Team");
     }
     if (string_equals(subscription, "enterprise")) {
-        return "Enterprise";
+        return page_text("Enterprise");
     }
-    return "Subscription";
+    return page_text("Subscription");
 }
 
 // Reads oauthAccount.accountUuid from Claude Code's account file without building the rest of

@@ -7,6 +7,7 @@
 
 #include "providers/keychain_read.h"
 #include "support/clock.h"
+#include "support/page_text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,8 @@ struct ClaudeCredential {
 };
 
 // The one refusal that the renewal reacts to (it starts Claude Code to renew the sign-in).
-inline constexpr std::string_view kClaudeSignInExpired = "Your Claude Code sign-in has expired.";
+inline constexpr std::string_view kClaudeSignInExpired =
+    page_text("Your Claude Code sign-in has expired.");
 
 // Claude Code's OAuth access tokens begin with this; anything else is not a subscription sign-in.
 inline constexpr std::string_view kClaudeOAuthTokenPrefix = "sk-ant-oat";

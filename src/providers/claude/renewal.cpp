@@ -1,4 +1,5 @@
 #include "providers/claude/renewal.h"
+#include "support/page_text.h"
 
 #include "providers/cli_discovery.h"
 #include "support/paths.h"
@@ -17,12 +18,12 @@ namespace tessaline {
 namespace {
 
 constexpr std::string_view kInstallCli =
-    "Install the official native Claude Code CLI to renew usage access automatically.";
+    page_text("Install the official native Claude Code CLI to renew usage access automatically.");
 constexpr std::string_view kNoWorkspace =
-    "A private Claude renewal workspace could not be created.";
-constexpr std::string_view kCannotStart =
-    "Claude Code could not start automatic renewal. Update the official Claude Code CLI.";
-constexpr std::string_view kSignInFailed = "Your local sign-in could not be read.";
+    page_text("A private Claude renewal workspace could not be created.");
+constexpr std::string_view kCannotStart = page_text(
+    "Claude Code could not start automatic renewal. Update the official Claude Code CLI.");
+constexpr std::string_view kSignInFailed = page_text("Your local sign-in could not be read.");
 
 constexpr std::string_view kWorkspacePrefix = "tessaline-claude-renew-";
 

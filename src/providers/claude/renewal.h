@@ -9,6 +9,7 @@
 
 #include "providers/claude/credentials.h"
 #include "support/clock.h"
+#include "support/page_text.h"
 #include "support/pty_process.h"
 
 #include <array>
@@ -28,9 +29,9 @@
 namespace tessaline {
 
 inline constexpr std::string_view kClaudeRenewalUnavailable =
-    "Claude renewal is unavailable. Restart Tessaline.";
+    page_text("Claude renewal is unavailable. Restart Tessaline.");
 inline constexpr std::string_view kClaudeRenewalNotYet =
-    "Claude Code could not renew usage access yet. Tessaline will retry automatically.";
+    page_text("Claude Code could not renew usage access yet. Tessaline will retry automatically.");
 
 // The running CLI: its terminal (our side is its input), its process id, which is also its
 // process group id, and, once collected, its exit status.

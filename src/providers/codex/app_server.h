@@ -1,6 +1,7 @@
 #pragma once
 
 #include "providers/tokens/account_token.h"
+#include "support/page_text.h"
 #include "support/process.h"
 
 #include <chrono>
@@ -50,29 +51,29 @@ inline CodexQuotaResult codex_quota_failed(std::string_view message) {
 
 // Texts of the session; the page translates them by their exact wording.
 inline constexpr std::string_view kCodexRequestNotSentMessage =
-    "The Codex app-server request could not be sent.";
+    page_text("The Codex app-server request could not be sent.");
 inline constexpr std::string_view kCodexTimedOutMessage =
-    "Codex quota lookup timed out. Local history is still available.";
+    page_text("Codex quota lookup timed out. Local history is still available.");
 inline constexpr std::string_view kCodexLookupIncompleteMessage =
-    "The Codex quota lookup could not complete.";
+    page_text("The Codex quota lookup could not complete.");
 inline constexpr std::string_view kCodexOversizeMessage =
-    "The Codex app-server response exceeded the safe size limit.";
+    page_text("The Codex app-server response exceeded the safe size limit.");
 inline constexpr std::string_view kCodexUnsupportedResponseMessage =
-    "The Codex app-server returned an unsupported response.";
+    page_text("The Codex app-server returned an unsupported response.");
 inline constexpr std::string_view kCodexInitializeFailedMessage =
-    "Codex app-server initialization failed. Update the official CLI.";
-inline constexpr std::string_view kCodexTokenRefusedMessage =
+    page_text("Codex app-server initialization failed. Update the official CLI.");
+inline constexpr std::string_view kCodexTokenRefusedMessage = page_text(
     "Codex could not accept the account token. Check the token and account ID, and update the "
-    "official CLI if needed.";
+    "official CLI if needed.");
 inline constexpr std::string_view kCodexTokenExpiredMessage =
-    "Your Codex account token expired. Replace it in Connections.";
+    page_text("Your Codex account token expired. Replace it in Connections.");
 inline constexpr std::string_view kCodexRateLimitedMessage =
-    "The provider is limiting requests. Wait for the retry time.";
-inline constexpr std::string_view kCodexTokenCannotReadMessage =
-    "The Codex account token cannot read subscription limits. Replace it in Connections.";
-inline constexpr std::string_view kCodexSignInNeededMessage =
+    page_text("The provider is limiting requests. Wait for the retry time.");
+inline constexpr std::string_view kCodexTokenCannotReadMessage = page_text(
+    "The Codex account token cannot read subscription limits. Replace it in Connections.");
+inline constexpr std::string_view kCodexSignInNeededMessage = page_text(
     "Codex could not read quotas. Sign in using the official CLI; API-key-only accounts may not "
-    "provide plan quotas.";
+    "provide plan quotas.");
 
 // Everything one server may write in one session, line ends included.
 inline constexpr std::size_t kAppServerOutputBudget = 1'048'576;

@@ -1,4 +1,5 @@
 #include "providers/codex/quota.h"
+#include "support/page_text.h"
 
 #include "providers/cli_discovery.h"
 #include "providers/codex/token_session.h"
@@ -26,7 +27,7 @@ public:
         options.new_process_group = true;
         std::lock_guard hold(mutex_);
         if (closed_) {
-            return std::unexpected(std::string("The application is exiting."));
+            return std::unexpected(std::string(page_text("The application is exiting.")));
         }
         auto child = spawn_process(options);
         if (child) {

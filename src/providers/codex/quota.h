@@ -2,6 +2,7 @@
 
 #include "providers/codex/app_server.h"
 #include "providers/tokens/account_token.h"
+#include "support/page_text.h"
 
 #include <chrono>
 #include <filesystem>
@@ -19,13 +20,13 @@ namespace tessaline {
 // appears in the CLI's arguments or environment). Both block for up to their time limit;
 // callers run them off the main thread.
 
-inline constexpr std::string_view kCodexCliMissingMessage =
-    "Install the official Codex CLI and sign in there to read quotas. Local history still works.";
-inline constexpr std::string_view kCodexCliMissingForTokenMessage =
+inline constexpr std::string_view kCodexCliMissingMessage = page_text(
+    "Install the official Codex CLI and sign in there to read quotas. Local history still works.");
+inline constexpr std::string_view kCodexCliMissingForTokenMessage = page_text(
     "Install the official Codex CLI to use a supplied account token. No CLI sign-in or local "
-    "history is required.";
+    "history is required.");
 inline constexpr std::string_view kCodexStartFailedMessage =
-    "The official Codex app-server could not be started.";
+    page_text("The official Codex app-server could not be started.");
 
 inline constexpr std::chrono::milliseconds kCodexProfileTimeLimit{20'000};
 inline constexpr std::chrono::milliseconds kCodexTokenTimeLimit{30'000};

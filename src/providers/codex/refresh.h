@@ -6,6 +6,7 @@
 #include "providers/keys.h"
 #include "providers/snapshot.h"
 #include "support/clock.h"
+#include "support/page_text.h"
 
 #include <chrono>
 #include <expected>
@@ -31,7 +32,7 @@ using CodexRefreshSlots = CodexSlots<CodexRefreshResult>;
 inline constexpr std::chrono::seconds kCodexSnapshotReuse{290};
 
 inline constexpr std::string_view kCodexSignInChangedMessage =
-    "Your Codex sign-in changed. Refresh again to read the current account.";
+    page_text("Your Codex sign-in changed. Refresh again to read the current account.");
 
 // The parts of the provider service that the Codex road uses.
 struct CodexRefreshContext {

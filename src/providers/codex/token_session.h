@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/page_text.h"
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -14,7 +15,7 @@ namespace tessaline {
 
 inline constexpr std::string_view kTokenSessionPrefix = "tessaline-token-";
 inline constexpr std::string_view kTokenSessionCreateFailedMessage =
-    "A private Codex token session could not be created.";
+    page_text("A private Codex token session could not be created.");
 
 struct TokenSessionFolder {
     std::filesystem::path path;      // the session's folder

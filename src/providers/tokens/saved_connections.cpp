@@ -1,4 +1,5 @@
 #include "providers/tokens/saved_connections.h"
+#include "support/page_text.h"
 
 #include "providers/catalog/catalog.h"
 #include "providers/pending_changes.h"
@@ -13,16 +14,16 @@ namespace {
 
 constexpr std::string_view kExternalPrefix = "external-";
 
-constexpr std::string_view kUnknownConnectionMessage = "Unknown saved connection.";
+constexpr std::string_view kUnknownConnectionMessage = page_text("Unknown saved connection.");
 constexpr std::string_view kUnderReviewMessage =
-    "This provider's read-only integration is still under review.";
+    page_text("This provider's read-only integration is still under review.");
 constexpr std::string_view kNoSavedCredentialMessage =
-    "This connection does not use a saved credential.";
+    page_text("This connection does not use a saved credential.");
 constexpr std::string_view kUnlockIncompleteMessage = platform_text::keyring_access_incomplete;
 constexpr std::string_view kGenerationReadIncompleteMessage =
-    "The saved account token could not be read.";
+    page_text("The saved account token could not be read.");
 constexpr std::string_view kOtherConnectionMessage =
-    "Saved credential belongs to another provider.";
+    page_text("Saved credential belongs to another provider.");
 
 std::unexpected<std::string> fail(std::string_view text) {
     return std::unexpected(std::string(text));

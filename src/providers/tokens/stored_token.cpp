@@ -1,4 +1,5 @@
 #include "providers/tokens/stored_token.h"
+#include "support/page_text.h"
 
 #include "providers/fingerprints.h"
 #include "support/json.h"
@@ -13,15 +14,17 @@ namespace {
 
 constexpr std::string_view kBearerPrefix = "Bearer ";
 
-constexpr std::string_view kClaudeTokenMessage =
-    "Claude subscription tokens are not supported. Use its optional local history connection.";
+constexpr std::string_view kClaudeTokenMessage = page_text(
+    "Claude subscription tokens are not supported. Use its optional local history connection.");
 constexpr std::string_view kInvalidTokenMessage =
-    "Enter a valid account access token without spaces or line breaks.";
-constexpr std::string_view kApiKeyMessage = "Enter an account access token, not an API key.";
-constexpr std::string_view kMissingAccountIdMessage =
+    page_text("Enter a valid account access token without spaces or line breaks.");
+constexpr std::string_view kApiKeyMessage =
+    page_text("Enter an account access token, not an API key.");
+constexpr std::string_view kMissingAccountIdMessage = page_text(
     "This Codex token needs a ChatGPT account ID. Enter the account ID with its OAuth access "
-    "token.";
-constexpr std::string_view kInvalidAccountIdMessage = "The ChatGPT account ID is not valid.";
+    "token.");
+constexpr std::string_view kInvalidAccountIdMessage =
+    page_text("The ChatGPT account ID is not valid.");
 
 bool is_ascii_alnum(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

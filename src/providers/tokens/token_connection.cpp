@@ -1,4 +1,5 @@
 #include "providers/tokens/token_connection.h"
+#include "support/page_text.h"
 
 #include "providers/codex/app_server.h"
 #include "providers/codex/rate_limits.h"
@@ -22,12 +23,13 @@ namespace {
 constexpr std::uint64_t kFailureReuseSeconds = 30;
 
 constexpr std::string_view kCodexTokenLookupIncompleteMessage =
-    "The Codex token lookup could not complete.";
+    page_text("The Codex token lookup could not complete.");
 constexpr std::string_view kSavedTokenReadIncompleteMessage =
-    "The saved account token could not be read.";
-constexpr std::string_view kTokenSaveIncompleteMessage = "The account token could not be saved.";
+    page_text("The saved account token could not be read.");
+constexpr std::string_view kTokenSaveIncompleteMessage =
+    page_text("The account token could not be saved.");
 constexpr std::string_view kTokenRemovalIncompleteMessage =
-    "The account token could not be removed.";
+    page_text("The account token could not be removed.");
 
 // A failure that carries neither a retry time nor a last reading.
 RefreshResult plain_failure(std::string_view message) {

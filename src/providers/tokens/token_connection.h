@@ -16,6 +16,7 @@
 #include "providers/snapshot.h"
 #include "providers/tokens/account_token.h"
 #include "providers/tokens/token_store.h"
+#include "support/page_text.h"
 
 #include <chrono>
 #include <cstdint>
@@ -28,14 +29,14 @@
 namespace tessaline {
 
 inline constexpr std::string_view kRetryWaitMessage =
-    "The provider is limiting requests. Wait for the retry time.";
-inline constexpr std::string_view kClaudeTokenConnectionMessage =
-    "Claude subscription tokens are not supported. Its local history connection is optional.";
+    page_text("The provider is limiting requests. Wait for the retry time.");
+inline constexpr std::string_view kClaudeTokenConnectionMessage = page_text(
+    "Claude subscription tokens are not supported. Its local history connection is optional.");
 inline constexpr std::string_view kSavedTokenChangedMessage =
-    "The saved account token changed during refresh. Try again.";
+    page_text("The saved account token changed during refresh. Try again.");
 inline constexpr std::string_view kCursorTokenRejectedMessage =
-    "The account token has expired or cannot read subscription limits. Replace it in "
-    "Connections.";
+    page_text("The account token has expired or cannot read subscription limits. Replace it in "
+              "Connections.");
 
 // A Codex reading is reused for this long, like the Codex CLI road's.
 inline constexpr std::uint64_t kCodexTokenReuseSeconds = 290;

@@ -9,6 +9,7 @@
 #include "providers/snapshot.h"
 #include "providers/tokens/account_token.h"
 #include "providers/tokens/stored_token.h"
+#include "support/page_text.h"
 #include "support/platform_texts.h"
 
 #include <cstddef>
@@ -29,14 +30,14 @@ inline constexpr std::size_t kMaxSavedTokenBytes = 65'536;
 // The texts callers recognise by their wording: the generation check reads a missing item as
 // "not saved", and the page translates all of them by their exact English text.
 inline constexpr std::string_view kNoSavedTokenMessage =
-    "No saved token. Add a connection in Connections.";
+    page_text("No saved token. Add a connection in Connections.");
 inline constexpr std::string_view kSavedConnectionLockedMessage =
-    "Saved connection is locked. Open Connections and choose Unlock saved connection.";
+    page_text("Saved connection is locked. Open Connections and choose Unlock saved connection.");
 inline constexpr std::string_view kKeychainBrokenMessage = platform_text::keyring_unavailable;
 inline constexpr std::string_view kSavedTokenUnreadableMessage =
-    "Saved token could not be opened. Replace it in Connections.";
+    page_text("Saved token could not be opened. Replace it in Connections.");
 inline constexpr std::string_view kClaudeTokensUnsupportedMessage =
-    "Claude subscription tokens are not supported.";
+    page_text("Claude subscription tokens are not supported.");
 
 class KeychainGuard;
 

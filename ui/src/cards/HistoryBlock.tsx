@@ -1,6 +1,6 @@
 import type { HistoryDay, UsageHistory } from "../bridge/types";
 import { recordedDay } from "../history/days";
-import { dayCost, historyBuckets, modelShare, summarizeHistory } from "../history/summary";
+import { dayCost, historyBuckets, modelName, modelShare, summarizeHistory } from "../history/summary";
 import { UnpricedModelsList } from "../history/UnpricedModelsList";
 import { formatCompact, formatCurrency, formatDay, formatNumber, formatTime, joinWords, type TimeFormat } from "../i18n/format";
 import { messages } from "../i18n/language";
@@ -93,7 +93,7 @@ export function HistoryBlock({ card, history: h, timeFormat }: Props) {
           <ul className="quick-models">
             {models.slice(0, 5).map((model) => (
               <li key={model.name}>
-                <span title={model.name}>{model.name}</span>
+                <span title={modelName(model.name)}>{modelName(model.name)}</span>
                 <span title={text.tokens(formatNumber(model.totalTokens))}>{text.share(modelShare(model.totalTokens, s.total))}</span>
               </li>
             ))}
@@ -105,7 +105,7 @@ export function HistoryBlock({ card, history: h, timeFormat }: Props) {
             <ul className="quick-models">
               {models.slice(5).map((model) => (
                 <li key={model.name}>
-                  <span title={model.name}>{model.name}</span>
+                  <span title={modelName(model.name)}>{modelName(model.name)}</span>
                   <span>{text.share(modelShare(model.totalTokens, s.total))}</span>
                 </li>
               ))}

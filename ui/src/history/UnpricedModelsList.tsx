@@ -1,5 +1,6 @@
 import { formatNumber } from "../i18n/format";
-import { messages, translateNative } from "../i18n/language";
+import { messages } from "../i18n/language";
+import { modelName } from "./summary";
 
 // Names the models whose tokens were left out of dollar amounts; the card passes
 // no account, the costs page the row's name.
@@ -14,7 +15,7 @@ export function UnpricedModelsList({ models, account }: { models: Array<[string,
       </summary>
       {models.map(([name, tokens]) => (
         <p key={name}>
-          <bdi>{name === "Unknown model" ? translateNative(name) : name}</bdi>
+          <bdi>{modelName(name)}</bdi>
           {" · "}
           {text.tokens(formatNumber(tokens))}
         </p>

@@ -1,8 +1,13 @@
 import type { HistoryDay, UsageHistory } from "../bridge/types";
 import { formatDay, formatNumber } from "../i18n/format";
-import { messages } from "../i18n/language";
+import { messages, translateNative } from "../i18n/language";
 import { currentLocale } from "../i18n/locale";
 import { historyStart } from "./days";
+
+// The name of a model as the page shows it: the core's label for records without a model is
+// translated, real model names stay as they are.
+const unknownModel = "Unknown model";
+export const modelName = (name: string) => (name === unknownModel ? (translateNative(name) ?? name) : name);
 
 export interface HistorySummary {
   start: string | null;

@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { en } from "../../src/i18n/en";
+import nativeKeys from "../../src/i18n/nativeKeys.json";
 import { bundleExportName, languages } from "../../src/i18n/language";
 
 // Every leaf of a message tree by its path: "text" for a fixed text, "fn/<arity>" for a function.
@@ -37,5 +38,15 @@ describe.runIf(bundles.length > 0)("language bundles", () => {
       return value.trim() === "" && path.split(".").reduce<any>((node, key) => node[key], en).trim() !== "";
     });
     expect(empty).toEqual([]);
+  });
+
+  // The English texts that the core and the catalog send, collected from their sources; the
+  // shared platform table's texts join the maps at load and are not listed.
+  test.each(bundles)("$id translates exactly the native texts of the core and the catalog", ({ module }) => {
+    const native = module!.native as Record<string, string>;
+    const missing = nativeKeys.filter((key) => !Object.hasOwn(native, key));
+    const unknown = Object.keys(native).filter((key) => !nativeKeys.includes(key));
+    expect({ missing, unknown }).toEqual({ missing: [], unknown: [] });
+    expect(Object.entries(native).filter(([, text]) => typeof text !== "string" || text.trim() === "")).toEqual([]);
   });
 });
