@@ -2,6 +2,7 @@ import { type RefObject, useCallback, useEffect, useLayoutEffect, useRef, useSta
 import { hasDesktopBridge, invokeCommand } from "../bridge/bridge";
 import type { AdditionalSnapshot, TrayPayload } from "../bridge/types";
 import { currentLanguage } from "../i18n/language";
+import { setLanguageReady } from "../i18n/ready";
 import type { CoreCard } from "../readings/types";
 import { maxTimerMs } from "../scheduler/engine";
 import type { Settings } from "../settings/settings";
@@ -28,6 +29,7 @@ export function useLanguageSync() {
   const language = currentLanguage();
   useLayoutEffect(() => {
     document.documentElement.classList.remove("loading-initial-language");
+    setLanguageReady(true);
   }, []);
   useEffect(() => {
     if (hasDesktopBridge()) invokeCommand("set_language", { language }).catch(() => undefined);
