@@ -62,6 +62,75 @@ describe("desktop notifications", () => {
     }
   });
 
+  test("the reset reminder is the wake deadline, and the wake then sends it", async () => {
+    const settings = notifying({ notifications: { enabled: true, low: false, thresholds: false, pace: false, resetMinutes: 60 } });
+    const panel = await openPanel(server.url, { settings, fixedTime: T0, reply: desktop("authorized", 30) });
+    try {
+      const { page } = panel;
+      await page.getByText("70% left").first().waitFor();
+      await settle(page, 200);
+      assert.equal(panel.sent("queue_usage_notification").length, 0);
+      const reminder = resetAt - 60 * minute;
+      await page.clock.setFixedTime(reminder - 3 * minute);
+      await page.evaluate(() => window.dispatchEvent(new Event("tessaline-usage-wake")));
+      await settle(page, 200);
+      assert.equal(panel.sent("set_usage_wake").at(-1).args.deadline, reminder);
+      assert.equal(panel.sent("queue_usage_notification").length, 0);
+      await page.clock.setFixedTime(reminder);
+      await page.evaluate(() => window.dispatchEvent(new Event("tessaline-usage-wake")));
+      await settle(page, 200);
+      assert.deepEqual(
+        panel.sent("queue_usage_notification").map((call) => call.args.notices.map((notice) => notice.kind)),
+        [["reset"]],
+      );
+    } finally {
+      await panel.close();
+    }
+  });
+
+  test("a refused request pauses notifications until the history is cleared", async () => {
+    let refuse = true;
+    const panel = await openPanel(server.url, {
+      settings: notifying(),
+      fixedTime: T0,
+      reply: (cmd, args, now) =>
+        cmd === "queue_usage_notification" && refuse ? { ok: false, error: "No notification server answered." } : desktop("authorized", 95)(cmd, args, now),
+    });
+    try {
+      const { page } = panel;
+      const section = await openSettings(page);
+      await section.getByText("No notification server answered. Notifications paused; clear history to retry failed alerts.").waitFor();
+      assert.equal(panel.sent("queue_usage_notification").length, 1);
+      refuse = false;
+      await section.locator("details summary").click();
+      await section.getByRole("button", { name: "Clear notification history" }).click();
+      await settle(page, 200);
+      assert.equal(await section.locator(".quick-section-status").textContent(), "");
+      assert.deepEqual(
+        panel.sent("queue_usage_notification").map((call) => call.args.notices.map((notice) => notice.kind)),
+        [["low"], ["low"]],
+      );
+    } finally {
+      await panel.close();
+    }
+  });
+
+  test("a permission that cannot be read leaves the switch off and says so", async () => {
+    const panel = await openPanel(server.url, {
+      settings: notifying({ notifications: undefined }),
+      fixedTime: T0,
+      reply: (cmd, args, now) => (cmd === "notification_permission" ? { ok: false, error: "broken" } : desktop("authorized", 95)(cmd, args, now)),
+    });
+    try {
+      const section = await openSettings(panel.page);
+      await section.getByText("system notification settings could not be read. Try checking again.").waitFor();
+      await section.getByText("System notification settings are unavailable.", { exact: false }).waitFor();
+      assert.equal(await section.getByRole("checkbox", { name: "Send usage notifications" }).isDisabled(), true);
+    } finally {
+      await panel.close();
+    }
+  });
+
   test("a denied permission shows the settings help and sends nothing", async () => {
     const panel = await openPanel(server.url, { settings: notifying(), fixedTime: T0, reply: desktop("denied", 95) });
     try {
