@@ -11,7 +11,9 @@ import { ConsentDialog } from "../consent/ConsentDialog";
 import type { CostRange } from "../costs/costs";
 import { CostsPage } from "../costs/CostsPage";
 import { currentLanguage, messages } from "../i18n/language";
+import { useNotifications } from "../notifications/useNotifications";
 import { accountLabelText } from "../readings/calculations";
+import { freshReadings } from "../readings/fresh";
 import type { LowAllowance } from "../readings/lowAllowances";
 import { validateAdditionalSnapshot } from "../scheduler/additional";
 import { useAdditionalReaders, useCoreReaders, useLocalDiscovery } from "../scheduler/hooks";
@@ -63,6 +65,14 @@ export function QuickView() {
   const discovery = useLocalDiscovery(settings, bridgeGate, updateSettings);
 
   const cards = useMemo(() => orderedCards(settings, core.results, mountTime), [settings, core.results, mountTime]);
+  // The notification engine starts after the readers and local discovery.
+  const notifications = useNotifications({
+    desktop: bridgeGate.bridge,
+    settings,
+    readings: (at) => freshReadings(settings, core.connections, cards, additional.results, at),
+    now,
+    updateSettings,
+  });
   const model = panelModel({ settings, page, selectedConnection, now, demoCycleStart, cards, core, additional });
 
   // ---- page fallbacks -----------------------------------------------------------
@@ -92,9 +102,10 @@ export function QuickView() {
 
   // ---- clock, wake, height, menu bar ------------------------------------------
   const tick = useClock(settings, cards, additional.results.flatMap((r) => (r.snapshot ? [r.snapshot] : [])), now);
-  useUsageWake(sizesPanelAndWakes(), [core.nextRefreshAt, additional.nextRefreshAt, tick.nextDisplayChange], () => {
+  useUsageWake(sizesPanelAndWakes(), [core.nextRefreshAt, additional.nextRefreshAt, tick.nextDisplayChange, notifications.nextReminderAt], () => {
     core.recheck();
     additional.recheck();
+    notifications.recheck();
     tick.now();
   });
   usePanelHeight(rootRef, page, sizesPanelAndWakes(), bridgeGate.bridge, () => setMessage(text.settings.panelResizeFailed));
@@ -192,6 +203,7 @@ export function QuickView() {
         now={now}
         bridge={bridgeGate.bridge}
         shortcut={shortcut}
+        notifications={notifications}
         openConnections={openConnections}
       />
     );

@@ -749,6 +749,46 @@ export const en = {
       remove: "Remove",
       removeLabel: (name: string, threshold: string) => `Remove ${name} ${threshold}% alert`,
     },
+    notifications: {
+      heading: "Desktop notifications",
+      toggle: "Send usage notifications",
+      intro: (status: string) =>
+        `${status} Notices include the provider, quota name and event, without account labels. System focus modes and notification preferences control whether they appear.`,
+      status: {
+        preview: "Available in the installed desktop app.",
+        unavailable: "System notification settings are unavailable.",
+        authorized: "Allowed by the system.",
+        provisional: "Your desktop allows quiet notifications.",
+        denied: "Blocked in system notification settings.",
+        notDetermined: "Enable to request permission from the system.",
+        checking: "Checking notification settings…",
+      },
+      low: "Under 10% allowance left",
+      thresholds: "Custom usage-alert thresholds",
+      pace: "Pace gets close to or exceeds the limit",
+      reset: "Remind me before reset",
+      resetLabel: "Notification reset reminder",
+      off: "Off",
+      details:
+        "Each notice is sent once for a quota window and comes back only after that window resets. At most three notices are sent together, at most once a minute. Cached, sample, local-history and out-of-date values never notify.",
+      deniedHelp:
+        "Notifications from Tessaline are turned off in your desktop's notification settings. Allow them there, then check again.",
+      openSettings: "Open notification settings",
+      recheck: "Check notification settings again",
+      history: "Notification history",
+      historyDescription:
+        "Tessaline remembers which notices it has requested, so that none is repeated for the same quota window. Clearing it lets notices that are still due be sent again and resumes paused notifications.",
+      clearHistory: "Clear notification history",
+      notSaved: "Notification preferences could not be saved. Try again.",
+      readFailed: "system notification settings could not be read. Try checking again.",
+      notAllowed: "Notifications are not allowed. Enable Tessaline in system notification settings, then check again.",
+      requestFailed: "Notification permission could not be requested. Check your desktop's notification settings and try again.",
+      storageFailed:
+        "Notification history could not be read or saved. Notifications paused; free space or clear history, then retry.",
+      clearFailed: "Notification history could not be cleared. Check available storage and try again.",
+      openFailed: "Choose Notifications in your desktop's settings and allow Tessaline.",
+      paused: (reason: string) => `${reason} Notifications paused; clear history to retry failed alerts.`,
+    },
   },
 };
 

@@ -5,11 +5,13 @@ import { type CoreProviderId } from "../bridge/types";
 import { AppSelect } from "../components/AppSelect";
 import { ExportSection } from "../exports/ExportSection";
 import { languages, messages, translateNative } from "../i18n/language";
+import type { NotificationsState } from "../notifications/useNotifications";
 import { trayPinChoices } from "../readings/calculations";
 import { type AdditionalResult, type CoreCard, coreProviderNames } from "../readings/types";
 import type { Settings } from "../settings/settings";
 import type { SettingsChange } from "../settings/useSettings";
 import { BackupSection } from "./BackupSection";
+import { Choices, Switch } from "./controls";
 import {
   type DesktopSwitch,
   readPinned,
@@ -21,6 +23,7 @@ import {
   writeStartup,
 } from "./desktop";
 import { layoutRestorable, pinOptions, restoredLayout } from "./layout";
+import { NotificationsSection } from "./NotificationsSection";
 
 type Update = (change: SettingsChange) => boolean;
 
@@ -30,41 +33,6 @@ function Section({ heading, className, children }: { heading: string; className?
       <h2>{heading}</h2>
       {children}
     </section>
-  );
-}
-
-function Choices<T extends string | number>({
-  options,
-  value,
-  onChoose,
-}: {
-  options: ReadonlyArray<{ value: T; text: string; label?: string }>;
-  value: T;
-  onChoose: (value: T) => void;
-}) {
-  return (
-    <div className="quick-choice" role="group">
-      {options.map((option) => (
-        <button
-          key={String(option.value)}
-          type="button"
-          aria-pressed={option.value === value}
-          aria-label={option.label}
-          onClick={() => onChoose(option.value)}
-        >
-          {option.text}
-        </button>
-      ))}
-    </div>
-  );
-}
-
-function Switch({ text, checked, disabled, onChange }: { text: string; checked: boolean; disabled?: boolean; onChange: () => void }) {
-  return (
-    <label className="quick-check">
-      <input type="checkbox" checked={checked} disabled={disabled} onChange={onChange} />
-      <span>{text}</span>
-    </label>
   );
 }
 
@@ -284,6 +252,7 @@ export function SettingsPage({
   now,
   bridge,
   shortcut,
+  notifications,
   openConnections,
 }: {
   settings: Settings;
@@ -294,6 +263,7 @@ export function SettingsPage({
   now: number;
   bridge: boolean;
   shortcut: ShortcutState;
+  notifications: NotificationsState;
   openConnections: () => void;
 }) {
   const text = messages().settings;
@@ -424,6 +394,9 @@ export function SettingsPage({
       </Section>
       <Section heading={text.alerts.heading}>
         <AlertRulesSection settings={settings} updateSettings={updateSettings} />
+      </Section>
+      <Section heading={text.notifications.heading}>
+        <NotificationsSection engine={notifications} />
       </Section>
       <Section heading={text.backup.heading}>
         <BackupSection settings={settings} latest={latest} updateSettings={updateSettings} />

@@ -76,6 +76,18 @@ export const noHistory = (now) => ({
 });
 
 export const consented = { legalVersion: "1.1-providers-7" };
+
+// A Codex reading with these windows, taken at `now`.
+export const codexSnapshot = (now, metrics) => ({
+  id: "codex",
+  name: "Codex",
+  plan: "plus",
+  color: "",
+  initials: "",
+  spendToday: null,
+  metrics,
+  fetchedAt: now,
+});
 export const minute = 60_000;
 export const hour = 60 * minute;
 

@@ -28,7 +28,7 @@ describe("settings page", () => {
       await page.setViewportSize({ width: 360, height: 900 });
       const sections = page.locator(".quick-settings-section");
       const count = await sections.count();
-      assert.equal(count, 19);
+      assert.equal(count, 20);
       const cut = await page.evaluate(() =>
         [...document.querySelectorAll(".quick-settings-section *")]
           .filter((el) => el.children.length === 0 && el.textContent.trim() && el.scrollWidth > el.clientWidth + 1 && getComputedStyle(el).overflow !== "visible")

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { consented, hour, minute, openPanel, settle, startServer } from "./harness.mjs";
+import { codexSnapshot, consented, hour, minute, openPanel, settle, startServer } from "./harness.mjs";
 
 let server;
 before(async () => {
@@ -11,19 +11,11 @@ after(() => server?.close());
 const T0 = Date.UTC(2026, 2, 10, 9, 0, 0);
 const interval = 5 * minute;
 
-const codex = (now, used = 22) => ({
-  id: "codex",
-  name: "Codex",
-  plan: "plus",
-  color: "",
-  initials: "",
-  spendToday: null,
-  metrics: [
+const codex = (now, used = 22) =>
+  codexSnapshot(now, [
     { label: "Session", usedPercent: used, resetAt: now + 219 * minute, periodMinutes: 300 },
     { label: "Weekly", usedPercent: 47, resetAt: now + 102 * hour, periodMinutes: 10080 },
-  ],
-  fetchedAt: now,
-});
+  ]);
 const noHistory = (now) => ({ available: false, partial: false, recordCount: 0, scannedAt: now, today: "2026-03-10", coverageStart: null, days: [], models: [] });
 const reply = (cmd, _args, now) => {
   if (cmd === "refresh_provider") return { ok: true, value: codex(now) };
