@@ -486,6 +486,406 @@ describe("reordering", () => {
   });
 });
 
+describe("unfinished connection changes", () => {
+  const pending = { ...consented, enabled: ["cursor"], pendingCredentialWrites: [{ id: "cursor", generation }] };
+  const group = (page) => page.getByRole("group", { name: "Cursor · Verifying saved connection" });
+
+  test("Resume asks the core again and settles the write by its answer", async () => {
+    const answers = [{ ok: false, error: "The keyring is not available." }, { ok: true, value: false }];
+    await withPanel(
+      { settings: pending, reply: (cmd) => (cmd === "saved_connection_matches" ? answers.shift() : { ok: true, value: null }) },
+      async (panel) => {
+        const { page } = panel;
+        await openConnections(page);
+        await group(page).getByRole("alert").getByText("The keyring is not available.").waitFor();
+        assert.equal((await stored(page)).pendingCredentialWrites.length, 1);
+        await group(page).getByRole("button", { name: "Resume connection" }).click();
+        await group(page).waitFor({ state: "detached" });
+        assert.equal(panel.sent("saved_connection_matches").length, 2);
+        const settings = await stored(page);
+        assert.deepEqual([settings.pendingCredentialWrites, settings.liveProviders, settings.tokenProviders ?? []], [[], [], []]);
+      },
+    );
+  });
+
+  for (const [outcome, saved] of [
+    ["removes the token and keeps the provider ignored", true],
+    ["leaves the write pending when the core fails", false],
+  ]) {
+    test(`Disconnect after a failed resume ${outcome}`, async () => {
+      await withPanel(
+        {
+          settings: pending,
+          reply: async (cmd, args, _now, panel) => {
+            if (cmd === "saved_connection_matches") return { ok: false, error: "The keyring is not available." };
+            if (cmd === "forget_account_token") {
+              await panel.sendChange(args);
+              return saved ? { ok: true, value: null } : { ok: false, error: "The keyring refused the change." };
+            }
+            return { ok: true, value: null };
+          },
+        },
+        async (panel) => {
+          const { page } = panel;
+          await openConnections(page);
+          await group(page).getByRole("button", { name: "Disconnect Cursor" }).click();
+          if (saved) await group(page).waitFor({ state: "detached" });
+          else await group(page).getByText("The saved token could not be removed. Try disconnecting again.").waitFor();
+          assert.deepEqual(panel.sent("forget_account_token")[0].args.providerId, "cursor");
+          const settings = await stored(page);
+          assert.deepEqual(
+            [settings.pendingCredentialWrites.length, settings.liveProviders, settings.tokenProviders, settings.ignoredLocalProviders],
+            saved ? [0, [], ["cursor"], ["cursor"]] : [1, [], [], []],
+          );
+        },
+      );
+    });
+  }
+
+  test("a locked write is unlocked through the dialog and then resumed", async () => {
+    const unlocks = [{ ok: false, error: "refused" }, { ok: true, value: null }];
+    let locked = true;
+    await withPanel(
+      {
+        settings: pending,
+        reply: (cmd, _args, now) => {
+          if (cmd === "saved_connection_matches")
+            return locked ? { ok: false, error: "Saved connection is locked. Unlock it to continue." } : { ok: true, value: true };
+          if (cmd === "unlock_saved_connection") {
+            const answer = unlocks.shift();
+            locked = !answer.ok;
+            return answer;
+          }
+          if (cmd === "refresh_provider") return { ok: true, value: cursorSnapshot(now) };
+          return { ok: true, value: null };
+        },
+      },
+      async (panel) => {
+        const { page } = panel;
+        await openConnections(page);
+        await group(page).getByRole("button", { name: "Unlock Cursor saved connection" }).click();
+        const dialog = page.getByRole("dialog", { name: "Unlock Cursor connection" });
+        await dialog.getByText("Your keyring keeps this saved connection locked.").waitFor();
+        await dialog.getByRole("button", { name: "Unlock the keyring" }).click();
+        await dialog.getByText("Keyring access was not granted. Your saved connection is unchanged.").waitFor();
+        assert.equal((await stored(page)).pendingCredentialWrites.length, 1);
+        await dialog.getByRole("button", { name: "Unlock the keyring" }).click();
+        await dialog.waitFor({ state: "detached" });
+        await group(page).waitFor({ state: "detached" });
+        assert.deepEqual(panel.sent("unlock_saved_connection").map((c) => c.args), [{ connectionId: "cursor" }, { connectionId: "cursor" }]);
+        const settings = await stored(page);
+        assert.deepEqual([settings.pendingCredentialWrites, settings.liveProviders, settings.tokenProviders], [[], ["cursor"], ["cursor"]]);
+      },
+    );
+  });
+});
+
+describe("built-in connections", () => {
+  const tokenCursor = { ...consented, enabled: ["cursor"], liveProviders: ["cursor"], tokenProviders: ["cursor"] };
+
+  test("the unlock dialog waits for the keyring, cannot be dismissed meanwhile, and reads the provider again", async () => {
+    let release;
+    let locked = true;
+    await withPanel(
+      {
+        settings: tokenCursor,
+        reply: async (cmd, _args, now) => {
+          if (cmd === "refresh_provider")
+            return locked ? { ok: false, error: "Saved connection is locked. Unlock it to continue." } : { ok: true, value: cursorSnapshot(now) };
+          if (cmd === "unlock_saved_connection") {
+            await new Promise((resolve) => (release = resolve));
+            locked = false;
+          }
+          return { ok: true, value: null };
+        },
+      },
+      async (panel) => {
+        const { page } = panel;
+        await openConnections(page);
+        await page.getByRole("button", { name: "Unlock Cursor saved connection" }).click();
+        const dialog = page.getByRole("dialog", { name: "Unlock Cursor connection" });
+        await dialog.getByRole("button", { name: "Unlock the keyring" }).click();
+        const waiting = dialog.getByRole("button", { name: "Waiting for the keyring…" });
+        await waiting.waitFor();
+        assert.equal(await waiting.isDisabled(), true);
+        await page.keyboard.press("Escape");
+        await settle(page);
+        assert.equal(await dialog.isVisible(), true);
+        const reads = panel.sent("refresh_provider").length;
+        release();
+        await dialog.waitFor({ state: "detached" });
+        await page.locator("[data-reorder-id=cursor] .connection-state").getByText("Connected with account token").waitFor();
+        assert.ok(panel.sent("refresh_provider").length > reads);
+        assert.equal(await page.getByRole("button", { name: "Unlock Cursor saved connection" }).count(), 0);
+      },
+    );
+  });
+
+  test("Replace token saves the new token through the change, as a new pending write", async () => {
+    let pendingAtAnswer;
+    await withPanel(
+      {
+        settings: tokenCursor,
+        reply: async (cmd, args, now, panel) => {
+          if (cmd === "connect_account_token") {
+            await panel.sendChange(args, cursorSnapshot(now));
+            pendingAtAnswer = (await stored(panel.page)).pendingCredentialWrites;
+            return { ok: true, value: cursorSnapshot(now) };
+          }
+          if (cmd === "refresh_provider") return { ok: true, value: cursorSnapshot(now) };
+          return { ok: true, value: null };
+        },
+      },
+      async (panel) => {
+        const { page } = panel;
+        await openConnections(page);
+        await page.getByRole("button", { name: "Replace Cursor token" }).click();
+        const dialog = page.getByRole("dialog", { name: "Connect Cursor" });
+        await dialog.getByRole("button", { name: "Use profile and remove token" }).waitFor();
+        // Live in token mode, the token form is already unfolded.
+        await dialog.getByLabel("Account access token").fill("replacement-token");
+        await dialog.getByRole("button", { name: "Connect with token" }).click();
+        await dialog.waitFor({ state: "detached" });
+        const call = panel.sent("connect_account_token")[0].args;
+        assert.deepEqual([call.providerId, call.token, call.accountId], ["cursor", "replacement-token", null]);
+        assert.deepEqual(pendingAtAnswer, [{ id: "cursor", generation: call.generation }]);
+        const settings = await stored(page);
+        assert.deepEqual([settings.pendingCredentialWrites, settings.liveProviders, settings.tokenProviders], [[], ["cursor"], ["cursor"]]);
+        assert.equal(panel.sent("forget_account_token").length, 0);
+      },
+    );
+  });
+
+  // [name, settings, the core's answer to forget_account_token (none: not asked), what is stored after, alert]
+  const cases = [
+    [
+      "a local connection is ended by the settings alone",
+      { ...consented, enabled: ["codex"], liveProviders: ["codex"] },
+      "Codex",
+      undefined,
+      { liveProviders: [], ignoredLocalProviders: ["codex"], tokenProviders: [], pendingCredentialRemovals: [] },
+      "",
+    ],
+    [
+      "a token connection removes the saved token and keeps token mode",
+      tokenCursor,
+      "Cursor",
+      { ok: true, value: null },
+      { liveProviders: [], ignoredLocalProviders: ["cursor"], tokenProviders: ["cursor"], pendingCredentialRemovals: [] },
+      "",
+    ],
+    [
+      "a failed token removal is undone and said",
+      tokenCursor,
+      "Cursor",
+      { ok: false, error: "The keyring refused the change." },
+      { liveProviders: ["cursor"], ignoredLocalProviders: [], tokenProviders: ["cursor"], pendingCredentialRemovals: [] },
+      "The saved token could not be removed. Try disconnecting again.",
+    ],
+  ];
+  for (const [name, settings, provider, answer, after, alert] of cases) {
+    test(`disconnecting: ${name}`, async () => {
+      await withPanel(
+        {
+          settings,
+          reply: async (cmd, args, _now, panel) => {
+            if (cmd === "forget_account_token") {
+              await panel.sendChange(args);
+              return answer;
+            }
+            return { ok: true, value: null };
+          },
+        },
+        async (panel) => {
+          const { page } = panel;
+          await openConnections(page);
+          await page.getByRole("button", { name: `Disconnect ${provider}` }).click();
+          if (alert) await page.locator(".quick-connections > [role=alert]").getByText(alert).waitFor();
+          else await page.getByRole("button", { name: `Connect ${provider}` }).waitFor();
+          assert.equal(panel.sent("forget_account_token").length, answer ? 1 : 0);
+          const stored_ = await stored(page);
+          assert.deepEqual(
+            Object.fromEntries(Object.keys(after).map((key) => [key, stored_[key] ?? []])),
+            after,
+          );
+        },
+      );
+    });
+  }
+
+  test("switching back to a local profile is refused while no local profile is found", async () => {
+    const found = [[], ["cursor"]];
+    await withPanel(
+      {
+        settings: tokenCursor,
+        reply: async (cmd, args, _now, panel) => {
+          if (cmd === "discover_local_providers") return { ok: true, value: found.shift() };
+          if (cmd === "forget_account_token") {
+            await panel.sendChange(args);
+            return { ok: true, value: null };
+          }
+          return { ok: true, value: null };
+        },
+      },
+      async (panel) => {
+        const { page } = panel;
+        await openConnections(page);
+        await page.getByRole("button", { name: "Replace Cursor token" }).click();
+        const dialog = page.getByRole("dialog", { name: "Connect Cursor" });
+        await dialog.getByRole("button", { name: "Use profile and remove token" }).click();
+        await dialog.getByRole("alert").getByText("No local profile was found. Your account token is still selected.").waitFor();
+        assert.deepEqual(panel.sent("discover_local_providers").at(-1).args, { providerIds: ["cursor"] });
+        assert.equal(panel.sent("forget_account_token").length, 0);
+        let settings = await stored(page);
+        assert.deepEqual([settings.liveProviders, settings.tokenProviders], [["cursor"], ["cursor"]]);
+
+        await dialog.getByRole("button", { name: "Use profile and remove token" }).click();
+        await dialog.waitFor({ state: "detached" });
+        assert.equal(panel.sent("forget_account_token").length, 1);
+        settings = await stored(page);
+        assert.deepEqual([settings.liveProviders, settings.tokenProviders], [["cursor"], []]);
+      },
+    );
+  });
+});
+
+describe("more providers, further", () => {
+  const deepseek = { ...consented, enabled: [], additionalConnections: [{ id: "deepseek", label: "Work", consentVersion: 1, enabled: true }] };
+
+  test("Replace key opens the dialog with the current label and saves the new key under one record", async () => {
+    await withPanel(
+      {
+        settings: deepseek,
+        reply: async (cmd, args, now, panel) => {
+          if (cmd === "connect_additional_provider") {
+            await panel.sendChange(args, deepseekSnapshot(now));
+            return { ok: true, value: deepseekSnapshot(now) };
+          }
+          if (cmd === "refresh_additional_provider") return { ok: true, value: deepseekSnapshot(now) };
+          return { ok: true, value: null };
+        },
+      },
+      async (panel) => {
+        const { page } = panel;
+        await openConnections(page);
+        await page.getByText("More providers").click();
+        await page.getByRole("button", { name: "Replace DeepSeek key" }).click();
+        const dialog = page.getByRole("dialog", { name: "Connect DeepSeek" });
+        assert.equal(await dialog.getByLabel("Account label").inputValue(), "Work");
+        assert.equal(await dialog.getByLabel("Allow this provider’s read-only usage connection.").isChecked(), false);
+        await dialog.getByLabel("Account label").fill("Personal");
+        await dialog.getByLabel("API key").fill("sk-new");
+        await dialog.getByLabel("Allow this provider’s read-only usage connection.").check();
+        await dialog.getByRole("button", { name: "Connect DeepSeek" }).click();
+        await dialog.waitFor({ state: "detached" });
+        assert.deepEqual(panel.sent("connect_additional_provider")[0].args.token, "sk-new");
+        assert.equal(panel.sent("forget_additional_provider").length, 0);
+        assert.deepEqual((await stored(page)).additionalConnections, [{ id: "deepseek", label: "Personal", consentVersion: 1, enabled: true }]);
+      },
+    );
+  });
+
+  test("the other requested providers open their dashboards, and say when that fails", async () => {
+    const answers = [{ ok: false, error: "No browser." }, { ok: true, value: null }];
+    await withPanel(
+      { settings: { ...consented, enabled: [] }, reply: (cmd) => (cmd === "open_provider_page" ? answers.shift() : { ok: true, value: null }) },
+      async (panel) => {
+        const { page } = panel;
+        await openConnections(page);
+        await page.getByText("More providers").click();
+        const other = page.locator(".additional-other");
+        assert.equal(await other.evaluate((details) => details.open), false);
+        await other.getByText("Other requested providers").click();
+        await other.getByText("Tracking unavailable").first().waitFor();
+        const open = other.getByRole("button", { name: "Open Microsoft Copilot dashboard" });
+        assert.equal(await open.getAttribute("title"), "Open dashboard · tracking unavailable");
+        await open.click();
+        await page.locator(".additional-picker > [role=alert]").getByText("The provider dashboard could not be opened.").waitFor();
+        await open.click();
+        await page.locator(".additional-picker > [role=alert]").waitFor({ state: "detached" });
+        assert.deepEqual(panel.sent("open_provider_page").map((c) => c.args), [
+          { providerId: "microsoft-copilot", page: "usage" },
+          { providerId: "microsoft-copilot", page: "usage" },
+        ]);
+        await other.getByText("Other requested providers").click();
+        // A search opens the list by itself and keeps only what matches.
+        await page.getByLabel("Search providers").fill("duck");
+        assert.equal(await other.evaluate((details) => details.open), true);
+        assert.deepEqual(await other.locator("li > span:first-of-type").allTextContents(), ["Duck.ai"]);
+      },
+    );
+  });
+
+  test("the provider's own page shows the reading in full, its dashboard and its health", async () => {
+    const opened = [{ ok: false, error: "No browser." }, { ok: true, value: null }];
+    await withPanel(
+      {
+        settings: deepseek,
+        reply: (cmd, _args, now) => {
+          if (cmd === "refresh_additional_provider") return { ok: true, value: deepseekSnapshot(now) };
+          if (cmd === "open_provider_page") return opened.shift();
+          return { ok: true, value: null };
+        },
+      },
+      async (panel) => {
+        const { page } = panel;
+        await page.getByRole("button", { name: "DeepSeek details" }).click();
+        const card = page.locator(".additional-card[data-provider=deepseek]");
+        await card.getByText(/^Reported by DeepSeek · .+\. Balances and credits are separate from local token-value estimates\.$/).waitFor();
+        assert.equal(await card.locator(".card-heading, h2, h3").count(), 0);
+        assert.equal(await card.getByRole("definition").first().textContent(), "USD 12.50");
+        await card.getByText("Top up soon.").waitFor();
+
+        await card.getByRole("button", { name: "Usage dashboard" }).click();
+        await card.getByRole("status").getByText("The provider dashboard could not be opened.").waitFor();
+        await card.getByRole("button", { name: "Usage dashboard" }).click();
+        await card.getByRole("status").waitFor({ state: "detached" });
+        assert.deepEqual(panel.sent("open_provider_page").at(-1).args, { providerId: "deepseek", page: "usage" });
+
+        const reads = panel.sent("refresh_additional_provider").length;
+        await card.locator(".connection-health summary").click();
+        await card.getByRole("button", { name: "Refresh this connection" }).click();
+        for (let i = 0; i < 100 && panel.sent("refresh_additional_provider").length === reads; i += 1) await settle(page, 20);
+        const forced = panel.sent("refresh_additional_provider").slice(reads);
+        assert.deepEqual(forced.map((c) => c.args), [{ providerId: "deepseek", forceRefresh: true }]);
+      },
+    );
+  });
+});
+
+describe("preview mode", () => {
+  test("outside the desktop app the page offers sample data and refuses profiles and providers", async () => {
+    await withPanel({ settings: { ...consented, enabled: [] }, bridge: false }, async (panel) => {
+      const { page } = panel;
+      await openConnections(page);
+      assert.equal(await page.getByRole("button", { name: "Enable live Claude usage" }).count(), 0);
+      await page.getByText("About connections").click();
+      await page.getByText("In the desktop app Tessaline reads each provider with the sign-in you already use on this computer.").waitFor();
+
+      await page.getByText("Multiple local accounts").click();
+      await page.getByLabel("Account label").fill("Work");
+      await page.getByLabel("Local profile directory").fill("/home/me/.codex-work");
+      await page.getByRole("button", { name: "Add local account" }).click();
+      await page.getByText("Add local accounts in the desktop app. Browser preview cannot read local profiles.").waitFor();
+      assert.deepEqual((await stored(page)).profiles ?? [], []);
+
+      await page.getByText("More providers").click();
+      assert.equal(await page.getByRole("button", { name: "Connect DeepSeek" }).isDisabled(), true);
+      await page.locator(".additional-other summary").click();
+      assert.equal(await page.getByRole("button", { name: "Open Duck.ai dashboard" }).isDisabled(), true);
+
+      await page.getByRole("button", { name: "Connect Codex" }).click();
+      const dialog = page.getByRole("dialog", { name: "Connect in the desktop app." });
+      await dialog.getByText("This browser preview cannot read local sign-ins. Explore sample data to see how Tessaline looks.").waitFor();
+      assert.equal(await dialog.getByText("Advanced: use an account token instead").count(), 0);
+      await dialog.getByRole("button", { name: "Explore sample data" }).click();
+      await dialog.waitFor({ state: "detached" });
+      assert.equal((await stored(page)).demo, true);
+      assert.deepEqual(panel.calls, []);
+    });
+  });
+});
+
 // Pictures of the page at the narrowest width, kept as test artefacts; nothing may stick out
 // sideways, which is how cut text and controls pushed over each other show up first.
 describe("pictures at 360 px", () => {
