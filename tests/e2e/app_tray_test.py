@@ -298,10 +298,17 @@ class CursorTokenThroughThePage(ApplicationCase):
         self.assertGreaterEqual(len(self.host.tokens), 1)
         self.assertEqual(set(self.host.tokens), {"Bearer cursor-e2e-session-token"})
 
-        picture = keep_window_picture("panel-cursor-token.png")
-        described = subprocess.run(["identify", "-format", "%m %w %k", picture],
-                                   capture_output=True, text=True, check=True).stdout.split()
+        # On a loaded machine the X server may hand out the window a moment before its frame.
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            picture = keep_window_picture("panel-cursor-token.png")
+            described = subprocess.run(["identify", "-format", "%m %w %k", picture],
+                                       capture_output=True, text=True, check=True).stdout.split()
+            if int(described[2]) > 16 or time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
         self.assertEqual(described[:2], ["PNG", "360"])
+        # A blank panel has a handful of colours at most; the card's text brings many more.
         self.assertGreater(int(described[2]), 16)
 
         self.client.click_menu("Quit Tessaline")
