@@ -8,16 +8,22 @@ the application's standard output. The page waits for the panel to be shown by a
 item before it changes the language and the summary, and it reports the wake event it receives.
 A second case keeps a picture of the real page in the shown panel, taken from the X server, in
 the folder named by TESSALINE_TEST_ARTIFACT_DIR; a third starts a compositor (xcompmgr) under
-the running application and keeps a picture of the rounded panel on its shadow there.
+the running application and keeps a picture of the rounded panel on its shadow there. A fourth
+connects Cursor with an account token through the real connections page and core, against a
+loopback server standing in for Cursor's usage host, with the in-memory secret store, and keeps
+a picture of the card's reading.
 """
 
+import json
 import os
 import re
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from tray_watcher import (PATIENCE, Gio, ItemClient, Program, Watcher, pump, wait_for_window,
                           window_id, window_state)
@@ -81,6 +87,10 @@ class ApplicationCase(unittest.TestCase):
 
     page_script = None
 
+    def extra_environment(self):
+        """Variables a case adds to the application's environment."""
+        return {}
+
     def setUp(self):
         self.home = tempfile.TemporaryDirectory()
         runtime = os.path.join(self.home.name, "run")
@@ -88,7 +98,7 @@ class ApplicationCase(unittest.TestCase):
         env = {key: value for key, value in os.environ.items()
                if not key.startswith("XDG_") and key != "HOME"}
         env.update(HOME=self.home.name, XDG_RUNTIME_DIR=runtime,
-                   TESSALINE_TEST_PAGE_SCRIPT=self.page_script)
+                   TESSALINE_TEST_PAGE_SCRIPT=self.page_script, **self.extra_environment())
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         self.watcher = Watcher(self.bus)
         self.app = Program([APP], env, ready_event=None)
@@ -165,6 +175,140 @@ class RealPagePicture(ApplicationCase):
         self.assertEqual(described[:2], ["PNG", "360"])
         # A blank or single-fill panel has a handful of colours at most; the dialog's
         # anti-aliased text alone brings many more.
+        self.assertGreater(int(described[2]), 16)
+
+        self.client.click_menu("Quit Tessaline")
+        self.assertEqual(self.app.exit_status(), 0)
+
+
+def keep_window_picture(name):
+    """A picture of the panel's window as the X server has it, kept among the artefacts."""
+    folder = os.environ["TESSALINE_TEST_ARTIFACT_DIR"]
+    os.makedirs(folder, exist_ok=True)
+    picture = os.path.join(folder, name)
+    if os.path.exists(picture):
+        os.remove(picture)  # a picture left by an earlier run proves nothing
+    subprocess.run(["import", "-window", window_id(), "png:" + picture], check=True, timeout=60)
+    return picture
+
+
+# Drives the real page as a user would: agrees to the terms, connects Cursor with an account
+# token on the connections page, waits for the row and the overview's card to show the reading.
+CURSOR_TOKEN_SCRIPT = WHEN_SHOWN + r"""
+const until = (find) => new Promise((resolve) => {
+  const look = () => { const found = find(); if (found) resolve(found); else setTimeout(look, 50); };
+  look();
+});
+const button = (name) => until(() => [...document.querySelectorAll('button')].find(
+  (b) => !b.disabled && (b.getAttribute('aria-label') === name || b.textContent.trim() === name)));
+const type = (input, value) => {
+  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
+  input.dispatchEvent(new Event('input', {bubbles: true}));
+};
+const frames = () => new Promise((resolve) =>
+  requestAnimationFrame(() => requestAnimationFrame(resolve)));
+report('ready');
+await shown();
+(await until(() => document.querySelector('dialog.consent-dialog[open] input[type=checkbox]'))).click();
+(await button('Agree and continue')).click();
+await until(() => !document.querySelector('dialog.consent-dialog[open]'));
+(await button('Connections')).click();
+(await button('Connect Cursor')).click();
+const dialog = await until(() => document.querySelector('dialog[open]'));
+[...dialog.querySelectorAll('summary')].find((s) => s.textContent.includes('account token')).click();
+type(await until(() => dialog.querySelector('input[type=password]')), 'cursor-e2e-session-token');
+(await button('Connect with token')).click();
+await until(() => !document.querySelector('dialog[open]'));
+const row = await until(() => {
+  const state = document.querySelector('[data-reorder-id=cursor] .connection-state');
+  return state && state.textContent === 'Connected with account token' && state.textContent;
+});
+const settings = JSON.parse(localStorage.getItem('tessaline.settings.v2'));
+report({row, live: settings.liveProviders, token: settings.tokenProviders,
+        pending: settings.pendingCredentialWrites,
+        tokenKept: JSON.stringify(settings).includes('cursor-e2e-session-token')});
+(await button('Overview')).click();
+const card = await until(() => [...document.querySelectorAll('.quick-provider')].find(
+  (c) => c.textContent.includes('Cursor') && c.textContent.includes('60% left')));
+card.scrollIntoView({block: 'start'});
+await frames();
+report({card: card.textContent.includes('Monthly')});
+"""
+
+
+class CursorUsageHost:
+    """A loopback stand-in for Cursor's usage host: it answers the current period's usage to
+    every request with a bearer token and remembers the tokens it was shown."""
+
+    def __init__(self):
+        self.tokens = []
+        host = self
+
+        class Handler(BaseHTTPRequestHandler):
+            def do_POST(self):
+                self.rfile.read(int(self.headers.get("Content-Length", "0")))
+                host.tokens.append(self.headers.get("Authorization"))
+                end = int((time.time() + 20 * 86400) * 1000)
+                body = json.dumps({"billingCycleEnd": str(end),
+                                   "planUsage": {"totalPercentUsed": 40}}).encode()
+                ok = self.path == "/aiserver.v1.DashboardService/GetCurrentPeriodUsage"
+                self.send_response(200 if ok else 404)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self):
+        return f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class CursorTokenThroughThePage(ApplicationCase):
+    page_script = CURSOR_TOKEN_SCRIPT
+
+    def extra_environment(self):
+        self.host = CursorUsageHost()
+        # No proxy of the machine may stand between the application and the loopback host.
+        return {"TESSALINE_SECRET_STORE": "memory", "TESSALINE_CURSOR_USAGE_BASE": self.host.url(),
+                "no_proxy": "127.0.0.1", "NO_PROXY": "127.0.0.1"}
+
+    def tearDown(self):
+        super().tearDown()
+        self.host.close()
+
+    def test_a_token_connected_on_the_page_is_saved_and_read_by_the_core(self):
+        self.assertEqual(self.app.next_report(), "ready")
+        self.client.activate(1500, 12)
+        wait_for_window((True, 1320, 6, 360, None), "after the click")
+        self.assertEqual(self.app.next_report(), {
+            "row": "Connected with account token", "live": ["cursor"], "token": ["cursor"],
+            "pending": [], "tokenKept": False})
+        self.assertEqual(self.app.next_report(), {"card": True})
+        # The token was checked by the connection and then read from the secret store.
+        self.assertGreaterEqual(len(self.host.tokens), 1)
+        self.assertEqual(set(self.host.tokens), {"Bearer cursor-e2e-session-token"})
+
+        # On a loaded machine the X server may hand out the window a moment before its frame.
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            picture = keep_window_picture("panel-cursor-token.png")
+            described = subprocess.run(["identify", "-format", "%m %w %k", picture],
+                                       capture_output=True, text=True, check=True).stdout.split()
+            if int(described[2]) > 16 or time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
+        self.assertEqual(described[:2], ["PNG", "360"])
+        # A blank panel has a handful of colours at most; the card's text brings many more.
         self.assertGreater(int(described[2]), 16)
 
         self.client.click_menu("Quit Tessaline")

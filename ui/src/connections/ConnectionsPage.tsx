@@ -45,6 +45,8 @@ export function ConnectionsPage(props: ConnectionsPageProps) {
   const text = messages().connections;
   const [error, setError] = useState("");
   const [dialog, setDialog] = useState<CoreProviderId | "claude-live" | undefined>();
+  // A failed discard puts the write back, which draws its group anew: its message lives here.
+  const [discardErrors, setDiscardErrors] = useState<Record<string, string>>({});
   const settingsText = messages().panel.messages.settingsNotSaved;
   const reorder = useReorder("core", settings.providerOrder, (id) => names[id as CoreProviderId], (order) =>
     updateSettings({ providerOrder: order as CoreProviderId[] }),
@@ -80,7 +82,13 @@ export function ConnectionsPage(props: ConnectionsPageProps) {
   return (
     <section className="quick-connections">
       {(settings.pendingCredentialWrites ?? []).map((write) => (
-        <PendingGroup key={write.generation} write={write} {...props} />
+        <PendingGroup
+          key={write.generation}
+          write={write}
+          error={discardErrors[write.generation] ?? ""}
+          setError={(message) => setDiscardErrors(({ [write.generation]: _, ...rest }) => (message ? { ...rest, [write.generation]: message } : rest))}
+          {...props}
+        />
       ))}
       {discovery.checking ? <p className="quick-status">{messages().panel.status.checkingLocal}</p> : null}
       {discovery.error ? <p className="quick-status">{translateNative(discovery.error)}</p> : null}
@@ -182,9 +190,14 @@ export function ConnectionsPage(props: ConnectionsPageProps) {
   );
 }
 
-function PendingGroup({ write, pending, updateSettings }: { write: PendingCredentialWrite } & ConnectionsPageProps) {
+function PendingGroup({
+  write,
+  error,
+  setError,
+  pending,
+  updateSettings,
+}: { write: PendingCredentialWrite; error: string; setError: (message: string) => void } & ConnectionsPageProps) {
   const text = messages().connections;
-  const [error, setError] = useState("");
   const id = write.id;
   const name = id.startsWith("external-")
     ? (findCatalogEntry(id.slice(9))?.name ?? id)

@@ -1,5 +1,5 @@
 import { GripVertical } from "lucide-react";
-import { useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { invokeCommand } from "../bridge/bridge";
 import { moveInOrder } from "../catalog/catalog";
 import { ModalDialog } from "../components/ModalDialog";
@@ -68,6 +68,10 @@ export function UnlockControl({
 }
 
 const dragThresholdPx = 4;
+// A moved drag near the top or bottom edge of the panel's scroll area scrolls it by this much
+// every frame, so that rows out of view can be reached.
+export const edgeScrollZonePx = 35;
+export const edgeScrollStepPx = 10;
 
 interface Drag {
   id: string;
@@ -78,6 +82,21 @@ interface Drag {
   target?: string;
 }
 
+// Where the pointer is now, kept outside the drag state: it changes on every move.
+interface Pointer {
+  x: number;
+  y: number;
+}
+
+// The scroll step for a pointer at (x, y) over the area `box`: up near its top, down near its
+// bottom, nothing elsewhere or when the pointer is beside the area.
+export function edgeScrollStep(box: { left: number; right: number; top: number; bottom: number }, x: number, y: number): number {
+  if (x < box.left || x > box.right) return 0;
+  if (y <= box.top + edgeScrollZonePx) return -edgeScrollStepPx;
+  if (y >= box.bottom - edgeScrollZonePx) return edgeScrollStepPx;
+  return 0;
+}
+
 // Reordering of one list of rows marked with data-reorder-id: drag a handle, or focus it and
 // use the up and down arrow keys. `save` stores the new order and answers whether it was kept.
 export function useReorder(list: string, order: readonly string[], nameOf: (id: string) => string, save: (order: string[]) => boolean) {
@@ -85,6 +104,7 @@ export function useReorder(list: string, order: readonly string[], nameOf: (id: 
   const [announcement, setAnnouncement] = useState("");
   const [drag, setDrag] = useState<Drag | undefined>();
   const dragRef = useRef<Drag | undefined>(undefined);
+  const pointerRef = useRef<Pointer | undefined>(undefined);
   const setDragState = (next: Drag | undefined) => {
     dragRef.current = next;
     setDrag(next);
@@ -105,6 +125,30 @@ export function useReorder(list: string, order: readonly string[], nameOf: (id: 
     const row = document.elementFromPoint(x, y)?.closest<HTMLElement>("[data-reorder-id]");
     return row && row.dataset.reorderList === list ? row.dataset.reorderId : undefined;
   };
+
+  // While a drag has moved, every frame scrolls the panel near its edges and follows the row
+  // that comes under the still pointer.
+  const scrolling = drag?.moved === true;
+  useEffect(() => {
+    if (!scrolling) return;
+    let frame = requestAnimationFrame(function step() {
+      const area = document.querySelector<HTMLElement>(".quick-scroll");
+      const pointer = pointerRef.current;
+      const current = dragRef.current;
+      if (area && pointer && current) {
+        const delta = edgeScrollStep(area.getBoundingClientRect(), pointer.x, pointer.y);
+        if (delta !== 0) {
+          const before = area.scrollTop;
+          area.scrollTop = before + delta;
+          const target = area.scrollTop !== before ? targetAt(pointer.x, pointer.y) : current.target;
+          if (target !== current.target) setDragState({ ...current, target });
+        }
+      }
+      frame = requestAnimationFrame(step);
+    });
+    return () => cancelAnimationFrame(frame);
+    // targetAt reads only the document and the list's name, which a drag does not change.
+  }, [scrolling]);
 
   const handleProps = (id: string) => ({
     type: "button" as const,
@@ -130,11 +174,13 @@ export function useReorder(list: string, order: readonly string[], nameOf: (id: 
       if (event.button !== 0) return;
       event.currentTarget.focus();
       event.currentTarget.setPointerCapture?.(event.pointerId);
+      pointerRef.current = { x: event.clientX, y: event.clientY };
       setDragState({ id, pointer: event.pointerId, x: event.clientX, y: event.clientY, moved: false });
     },
     onPointerMove: (event: React.PointerEvent<HTMLButtonElement>) => {
       const current = dragRef.current;
       if (!current || current.pointer !== event.pointerId) return;
+      pointerRef.current = { x: event.clientX, y: event.clientY };
       const moved = current.moved || Math.hypot(event.clientX - current.x, event.clientY - current.y) >= dragThresholdPx;
       const target = moved ? targetAt(event.clientX, event.clientY) : undefined;
       if (moved !== current.moved || target !== current.target) setDragState({ ...current, moved, target });

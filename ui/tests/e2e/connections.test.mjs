@@ -8,6 +8,20 @@ before(async () => {
 });
 after(() => server?.close());
 
+// Opens the panel, runs the test's body and closes the browser whatever happens, so that a
+// failing test never leaves a browser behind. `reply` gets the panel as a fourth argument, for
+// the replies that play the core's side of a connection change.
+async function withPanel(options, body) {
+  let panel;
+  const reply = options.reply;
+  panel = await openPanel(server.url, reply ? { ...options, reply: (cmd, args, now) => reply(cmd, args, now, panel) } : options);
+  try {
+    await body(panel);
+  } finally {
+    await panel.close();
+  }
+}
+
 const generation = "0f8fad5b-d9cb-469f-a165-70867728950e";
 const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("tessaline.settings.v2")));
 const openConnections = (page) => page.getByRole("button", { name: "Connections", exact: true }).first().click();
@@ -45,10 +59,10 @@ const deepseekSnapshot = (now) => ({
 
 describe("live Claude usage", () => {
   test("the opt-in writes consent, switch and lists in one update, and the next Claude read is live", async () => {
-    const panel = await openPanel(server.url, {
+    await withPanel({
       settings: { legalVersion: "1.1-providers-6", enabled: ["claude"], liveProviders: ["claude"], claudeLive: false },
       reply: (cmd, _args, now) => (cmd === "read_usage_history" ? { ok: true, value: noHistory(now) } : { ok: true, value: null }),
-    });
+    }, async (panel) => {
     const { page } = panel;
     await openConnections(page);
     await page.evaluate(() => {
@@ -72,18 +86,17 @@ describe("live Claude usage", () => {
     const reads = panel.sent("refresh_provider");
     assert.equal(reads.length, 1);
     assert.deepEqual([reads[0].args.providerId, reads[0].args.claudeLive], ["claude", true]);
-    await panel.close();
+    });
   });
 });
 
 describe("account tokens", () => {
   test("connecting Cursor with a token stores the pending write before the answer and shows the reading", async () => {
-    let panel;
     let pendingAtAnswer;
     let saved;
-    panel = await openPanel(server.url, {
+    await withPanel({
       settings: { ...consented, enabled: ["cursor"], liveProviders: [] },
-      reply: async (cmd, args, now) => {
+      reply: async (cmd, args, now, panel) => {
         if (cmd === "discover_local_providers") return { ok: true, value: [] };
         if (cmd === "connect_account_token") {
           saved = await panel.sendChange(args, cursorSnapshot(now));
@@ -93,7 +106,7 @@ describe("account tokens", () => {
         if (cmd === "refresh_provider") return { ok: true, value: cursorSnapshot(now) };
         return { ok: true, value: null };
       },
-    });
+    }, async (panel) => {
     const { page } = panel;
     await connectCursorWithToken(page, "secret-session-token");
     await page.getByRole("dialog").waitFor({ state: "detached" });
@@ -107,7 +120,7 @@ describe("account tokens", () => {
     await page.getByRole("button", { name: "Overview" }).click();
     await page.getByText("60% left").first().waitFor();
     assert.equal(panel.sent("refresh_provider").at(-1).args.tokenMode, true);
-    await panel.close();
+    });
   });
 
   for (const [matches, live] of [
@@ -115,10 +128,9 @@ describe("account tokens", () => {
     [false, false],
   ]) {
     test(`a failure after a saved answer is settled by the saved generation (${matches})`, async () => {
-      let panel;
-      panel = await openPanel(server.url, {
+      await withPanel({
         settings: { ...consented, enabled: ["cursor"], ignoredLocalProviders: ["cursor"] },
-        reply: async (cmd, args, now) => {
+        reply: async (cmd, args, now, panel) => {
           if (cmd === "connect_account_token") {
             await panel.sendChange(args, cursorSnapshot(now));
             return { ok: false, error: "Cursor refused the token." };
@@ -127,7 +139,7 @@ describe("account tokens", () => {
           if (cmd === "refresh_provider") return { ok: true, value: cursorSnapshot(now) };
           return { ok: true, value: null };
         },
-      });
+      }, async (panel) => {
       const { page } = panel;
       await connectCursorWithToken(page, "token");
       if (live) await page.getByRole("dialog").waitFor({ state: "detached" });
@@ -136,19 +148,19 @@ describe("account tokens", () => {
       assert.deepEqual(check.args, { connectionId: "cursor", generation: panel.sent("connect_account_token")[0].args.generation });
       const settings = await stored(page);
       assert.deepEqual([settings.pendingCredentialWrites, settings.liveProviders.includes("cursor")], [[], live]);
-      await panel.close();
+      });
     });
   }
 
   test("a write left pending by a closed page is resumed at the next start, before the language is sent", async () => {
-    const panel = await openPanel(server.url, {
+    await withPanel({
       settings: { ...consented, enabled: ["cursor"], pendingCredentialWrites: [{ id: "cursor", generation }] },
       reply: (cmd, _args, now) => {
         if (cmd === "saved_connection_matches") return { ok: true, value: true };
         if (cmd === "refresh_provider") return { ok: true, value: cursorSnapshot(now) };
         return { ok: true, value: null };
       },
-    });
+    }, async (panel) => {
     const { page, calls } = panel;
     await page.getByText("60% left").first().waitFor();
     const order = calls.map((c) => c.cmd);
@@ -156,16 +168,15 @@ describe("account tokens", () => {
     assert.deepEqual(panel.sent("saved_connection_matches")[0].args, { connectionId: "cursor", generation });
     const settings = await stored(page);
     assert.deepEqual([settings.pendingCredentialWrites, settings.liveProviders, settings.tokenProviders], [[], ["cursor"], ["cursor"]]);
-    await panel.close();
+    });
   });
 });
 
 describe("local profiles", () => {
   test("a second Codex account is added through validation, activated and removed", async () => {
-    let panel;
-    panel = await openPanel(server.url, {
+    await withPanel({
       settings: { ...consented, enabled: ["codex"], liveProviders: ["codex"], tokenProviders: ["codex"] },
-      reply: async (cmd, args) => {
+      reply: async (cmd, args, _now, panel) => {
         if (cmd === "validate_profile") return { ok: true, value: `/home/me/${args.directory.replace(/^~\//, "")}` };
         if (cmd === "forget_account_token") {
           await panel.sendChange(args);
@@ -173,7 +184,7 @@ describe("local profiles", () => {
         }
         return { ok: true, value: null };
       },
-    });
+    }, async (panel) => {
     const { page } = panel;
     await openConnections(page);
     await page.getByText("Multiple local accounts").click();
@@ -200,7 +211,7 @@ describe("local profiles", () => {
     await page.getByText(/^Work · Codex/).waitFor({ state: "detached" });
     settings = await stored(page);
     assert.deepEqual(settings.profiles, []);
-    await panel.close();
+    });
   });
 
   test("a thirteenth profile cannot be added", async () => {
@@ -211,24 +222,22 @@ describe("local profiles", () => {
       directory: `/home/me/.codex-${i}`,
       paused: false,
     }));
-    const panel = await openPanel(server.url, { settings: { ...consented, enabled: ["codex"], profiles } });
-    const { page } = panel;
+    await withPanel({ settings: { ...consented, enabled: ["codex"], profiles } }, async ({ page }) => {
     await openConnections(page);
     await page.getByText("Multiple local accounts").click();
     await page.getByLabel("Account label").fill("Thirteenth");
     await page.getByLabel("Local profile directory").fill("/home/me/.codex-13");
     assert.equal(await page.getByRole("button", { name: "Add local account" }).isDisabled(), true);
-    await panel.close();
+    });
   });
 });
 
 describe("more providers", () => {
   test("search and the six filters", async () => {
-    const panel = await openPanel(server.url, {
+    await withPanel({
       settings: { ...consented, enabled: [], additionalConnections: [{ id: "kiro", label: "Kiro", consentVersion: 1, enabled: true }] },
       reply: (cmd) => (cmd === "refresh_additional_provider" ? { ok: false, error: "Kiro's files could not be read." } : { ok: true, value: null }),
-    });
-    const { page } = panel;
+    }, async ({ page }) => {
     await openConnections(page);
     await page.getByText("More providers").click();
     const rows = page.locator(".additional-rows .additional-name");
@@ -253,15 +262,14 @@ describe("more providers", () => {
     }
     await page.getByLabel("Search providers").fill("nothing like this");
     await page.getByRole("status").getByText("No matching providers.").waitFor();
-    await panel.close();
+    });
   });
 
   test("DeepSeek is connected with a label and key, read, shown, and disconnected", async () => {
-    let panel;
     const answers = [];
-    panel = await openPanel(server.url, {
+    await withPanel({
       settings: { ...consented, enabled: [] },
-      reply: async (cmd, args, now) => {
+      reply: async (cmd, args, now, panel) => {
         if (cmd === "connect_additional_provider") {
           answers.push(await panel.sendChange(args, deepseekSnapshot(now)));
           return { ok: true, value: deepseekSnapshot(now) };
@@ -273,7 +281,7 @@ describe("more providers", () => {
         if (cmd === "refresh_additional_provider") return { ok: true, value: deepseekSnapshot(now) };
         return { ok: true, value: null };
       },
-    });
+    }, async (panel) => {
     const { page } = panel;
     await openConnections(page);
     await page.getByText("More providers").click();
@@ -307,23 +315,21 @@ describe("more providers", () => {
     settings = await stored(page);
     assert.deepEqual([settings.additionalConnections, settings.pendingCredentialRemovals], [[], []]);
     assert.deepEqual(answers, [true, true]);
-    await panel.close();
+    });
   });
 
   test("a removal left unfinished is finished from its row, and a failure says so", async () => {
-    let panel;
     let fail = true;
-    panel = await openPanel(server.url, {
+    await withPanel({
       settings: { ...consented, enabled: [], pendingCredentialRemovals: ["external-deepseek"] },
-      reply: async (cmd, args) => {
+      reply: async (cmd, args, _now, panel) => {
         if (cmd === "forget_additional_provider") {
           await panel.sendChange(args);
           return fail ? { ok: false, error: "The keyring could not remove the token." } : { ok: true, value: null };
         }
         return { ok: true, value: null };
       },
-    });
-    const { page } = panel;
+    }, async ({ page }) => {
     await openConnections(page);
     await page.getByText("More providers").click();
     await page.getByRole("button", { name: "Finish removing saved key" }).click();
@@ -333,40 +339,550 @@ describe("more providers", () => {
     await page.getByRole("button", { name: "Finish removing saved key" }).click();
     await page.getByRole("button", { name: "Finish removing saved key" }).waitFor({ state: "detached" });
     assert.deepEqual((await stored(page)).pendingCredentialRemovals, []);
-    await panel.close();
+    });
   });
 });
 
 describe("reordering", () => {
+  const centre = (box) => ({ x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) });
+  const rowOrder = (page) => page.locator(".connection-row").evaluateAll((rows) => rows.map((row) => row.dataset.reorderId));
+  const dragging = (page) => page.locator("[data-dragging]").evaluateAll((rows) => rows.map((row) => row.dataset.reorderId));
+
   test("by keyboard and by drag, with the move announced", async () => {
-    const panel = await openPanel(server.url, { settings: { ...consented, enabled: [] } });
-    const { page } = panel;
-    await openConnections(page);
-    const announcement = page.locator(".quick-connections > .reorder-announcement");
+    await withPanel({ settings: { ...consented, enabled: [] } }, async ({ page }) => {
+      await openConnections(page);
+      const announcement = page.locator(".quick-connections > .reorder-announcement");
 
-    await page.getByRole("button", { name: "Reorder Claude" }).focus();
-    await page.keyboard.press("ArrowUp");
-    await settle(page);
-    assert.equal(await announcement.textContent(), "");
-    await page.keyboard.press("ArrowDown");
-    await announcement.getByText("Claude moved to position 2 of 3.").waitFor();
-    assert.deepEqual((await stored(page)).providerOrder, ["codex", "claude", "cursor"]);
-    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")), "Reorder Claude");
+      await page.getByRole("button", { name: "Reorder Claude" }).focus();
+      await page.keyboard.press("ArrowUp");
+      await settle(page);
+      assert.equal(await announcement.textContent(), "");
+      await page.keyboard.press("ArrowDown");
+      await announcement.getByText("Claude moved to position 2 of 3.").waitFor();
+      assert.deepEqual((await stored(page)).providerOrder, ["codex", "claude", "cursor"]);
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")), "Reorder Claude");
 
-    const handle = await page.getByRole("button", { name: "Reorder Cursor" }).boundingBox();
-    const target = await page.locator("[data-reorder-id=codex]").boundingBox();
-    await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
-    await page.mouse.down();
-    await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2 + 2);
-    await page.mouse.up();
-    assert.deepEqual((await stored(page)).providerOrder, ["codex", "claude", "cursor"]);
-    await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
-    await page.mouse.down();
-    await page.mouse.move(target.x + target.width / 2, target.y + target.height / 2, { steps: 5 });
-    await page.mouse.up();
-    await announcement.getByText("Cursor moved to position 1 of 3.").waitFor();
-    assert.deepEqual((await stored(page)).providerOrder, ["cursor", "codex", "claude"]);
-    await panel.close();
+      const handle = centre(await page.getByRole("button", { name: "Reorder Cursor" }).boundingBox());
+      const target = centre(await page.locator("[data-reorder-id=codex]").boundingBox());
+      await page.mouse.move(handle.x, handle.y);
+      await page.mouse.down();
+      await page.mouse.move(target.x, target.y, { steps: 5 });
+      assert.deepEqual(await page.locator("[data-drop]").evaluateAll((rows) => rows.map((r) => [r.dataset.reorderId, r.dataset.drop])), [
+        ["codex", "before"],
+      ]);
+      await page.mouse.up();
+      await announcement.getByText("Cursor moved to position 1 of 3.").waitFor();
+      assert.deepEqual((await stored(page)).providerOrder, ["cursor", "codex", "claude"]);
+    });
+  });
+
+  test("a drag starts once the pointer is 4 px away in a straight line, and not before", async () => {
+    await withPanel({ settings: { ...consented, enabled: [] } }, async ({ page }) => {
+      await openConnections(page);
+      const handle = centre(await page.getByRole("button", { name: "Reorder Codex" }).boundingBox());
+      for (const [dx, dy] of [
+        [0, 3],
+        [3, 0],
+        [0, -3],
+      ]) {
+        await page.mouse.move(handle.x, handle.y);
+        await page.mouse.down();
+        await page.mouse.move(handle.x + dx, handle.y + dy);
+        await settle(page, 0);
+        assert.deepEqual(await dragging(page), [], `${dx},${dy}`);
+        await page.mouse.up();
+      }
+      for (const [dx, dy] of [
+        [0, 4],
+        [4, 0],
+        [3, 3],
+      ]) {
+        await page.mouse.move(handle.x, handle.y);
+        await page.mouse.down();
+        await page.mouse.move(handle.x + dx, handle.y + dy);
+        await settle(page, 0);
+        assert.deepEqual(await dragging(page), ["codex"], `${dx},${dy}`);
+        // Released over its own row: nothing moves.
+        await page.mouse.up();
+        assert.deepEqual(await dragging(page), []);
+      }
+      assert.deepEqual(await rowOrder(page), ["claude", "codex", "cursor"]);
+    });
+  });
+
+  test("a drag near the edges of the panel scrolls it, only while over it", async () => {
+    await withPanel(
+      {
+        settings: {
+          ...consented,
+          enabled: [],
+          additionalConnections: [{ id: "kiro", label: "Kiro", consentVersion: 1, enabled: true }],
+        },
+      },
+      async ({ page }) => {
+        await page.setViewportSize({ width: 420, height: 360 });
+        await openConnections(page);
+        await page.getByText("More providers").click();
+        const area = page.locator(".quick-scroll");
+        const scrollTop = () => area.evaluate((element) => element.scrollTop);
+        const frames = (n) =>
+          page.evaluate(
+            (count) =>
+              new Promise((resolve) => {
+                const next = (left) => (left === 0 ? resolve() : requestAnimationFrame(() => next(left - 1)));
+                next(count);
+              }),
+            n,
+          );
+        const box = await area.boundingBox();
+        assert.ok((await area.evaluate((element) => element.scrollHeight - element.clientHeight)) > 200);
+        await area.evaluate((element) => element.scrollTo(0, 0));
+
+        const handle = centre(await page.getByRole("button", { name: "Reorder Claude" }).boundingBox());
+        await page.mouse.move(handle.x, handle.y);
+        await page.mouse.down();
+        // Pressed but not moved: the edges do nothing yet.
+        await frames(3);
+        assert.equal(await scrollTop(), 0);
+        const middle = Math.round(box.y + box.height / 2);
+        await page.mouse.move(handle.x, middle, { steps: 3 });
+        await frames(3);
+        assert.equal(await scrollTop(), 0);
+
+        const bottom = Math.round(box.y + box.height - 10);
+        await page.mouse.move(handle.x, bottom);
+        await page.waitForFunction(() => document.querySelector(".quick-scroll").scrollTop >= 40);
+        const step = await page.evaluate(
+          () =>
+            new Promise((resolve) => {
+              const area = document.querySelector(".quick-scroll");
+              const before = area.scrollTop;
+              requestAnimationFrame(() => resolve(area.scrollTop - before));
+            }),
+        );
+        assert.equal(step, 10);
+
+        // Beside the scroll area (over the rail) the panel stays where it is.
+        await page.mouse.move(Math.round(box.x - 8), bottom);
+        await frames(2);
+        const held = await scrollTop();
+        await frames(3);
+        assert.equal(await scrollTop(), held);
+
+        // Back over the middle, then near the top: it scrolls back up to the start.
+        await page.mouse.move(handle.x, middle);
+        await frames(2);
+        const still = await scrollTop();
+        await frames(3);
+        assert.equal(await scrollTop(), still);
+        await page.mouse.move(handle.x, Math.round(box.y + 10));
+        await page.waitForFunction(() => document.querySelector(".quick-scroll").scrollTop === 0);
+
+        await page.keyboard.press("Escape");
+        await page.mouse.up();
+        assert.deepEqual(await rowOrder(page), ["claude", "codex", "cursor"]);
+      },
+    );
+  });
+});
+
+describe("unfinished connection changes", () => {
+  const pending = { ...consented, enabled: ["cursor"], pendingCredentialWrites: [{ id: "cursor", generation }] };
+  const group = (page) => page.getByRole("group", { name: "Cursor · Verifying saved connection" });
+
+  test("Resume asks the core again and settles the write by its answer", async () => {
+    const answers = [{ ok: false, error: "The keyring is not available." }, { ok: true, value: false }];
+    await withPanel(
+      { settings: pending, reply: (cmd) => (cmd === "saved_connection_matches" ? answers.shift() : { ok: true, value: null }) },
+      async (panel) => {
+        const { page } = panel;
+        await openConnections(page);
+        await group(page).getByRole("alert").getByText("The keyring is not available.").waitFor();
+        assert.equal((await stored(page)).pendingCredentialWrites.length, 1);
+        await group(page).getByRole("button", { name: "Resume connection" }).click();
+        await group(page).waitFor({ state: "detached" });
+        assert.equal(panel.sent("saved_connection_matches").length, 2);
+        const settings = await stored(page);
+        assert.deepEqual([settings.pendingCredentialWrites, settings.liveProviders, settings.tokenProviders ?? []], [[], [], []]);
+      },
+    );
+  });
+
+  for (const [outcome, saved] of [
+    ["removes the token and keeps the provider ignored", true],
+    ["leaves the write pending when the core fails", false],
+  ]) {
+    test(`Disconnect after a failed resume ${outcome}`, async () => {
+      await withPanel(
+        {
+          settings: pending,
+          reply: async (cmd, args, _now, panel) => {
+            if (cmd === "saved_connection_matches") return { ok: false, error: "The keyring is not available." };
+            if (cmd === "forget_account_token") {
+              await panel.sendChange(args);
+              return saved ? { ok: true, value: null } : { ok: false, error: "The keyring refused the change." };
+            }
+            return { ok: true, value: null };
+          },
+        },
+        async (panel) => {
+          const { page } = panel;
+          await openConnections(page);
+          await group(page).getByRole("button", { name: "Disconnect Cursor" }).click();
+          if (saved) await group(page).waitFor({ state: "detached" });
+          else await group(page).getByText("The saved token could not be removed. Try disconnecting again.").waitFor();
+          assert.deepEqual(panel.sent("forget_account_token")[0].args.providerId, "cursor");
+          const settings = await stored(page);
+          assert.deepEqual(
+            [settings.pendingCredentialWrites.length, settings.liveProviders, settings.tokenProviders, settings.ignoredLocalProviders],
+            saved ? [0, [], ["cursor"], ["cursor"]] : [1, [], [], []],
+          );
+        },
+      );
+    });
+  }
+
+  test("a locked write is unlocked through the dialog and then resumed", async () => {
+    const unlocks = [{ ok: false, error: "refused" }, { ok: true, value: null }];
+    let locked = true;
+    await withPanel(
+      {
+        settings: pending,
+        reply: (cmd, _args, now) => {
+          if (cmd === "saved_connection_matches")
+            return locked ? { ok: false, error: "Saved connection is locked. Unlock it to continue." } : { ok: true, value: true };
+          if (cmd === "unlock_saved_connection") {
+            const answer = unlocks.shift();
+            locked = !answer.ok;
+            return answer;
+          }
+          if (cmd === "refresh_provider") return { ok: true, value: cursorSnapshot(now) };
+          return { ok: true, value: null };
+        },
+      },
+      async (panel) => {
+        const { page } = panel;
+        await openConnections(page);
+        await group(page).getByRole("button", { name: "Unlock Cursor saved connection" }).click();
+        const dialog = page.getByRole("dialog", { name: "Unlock Cursor connection" });
+        await dialog.getByText("Your keyring keeps this saved connection locked.").waitFor();
+        await dialog.getByRole("button", { name: "Unlock the keyring" }).click();
+        await dialog.getByText("Keyring access was not granted. Your saved connection is unchanged.").waitFor();
+        assert.equal((await stored(page)).pendingCredentialWrites.length, 1);
+        await dialog.getByRole("button", { name: "Unlock the keyring" }).click();
+        await dialog.waitFor({ state: "detached" });
+        await group(page).waitFor({ state: "detached" });
+        assert.deepEqual(panel.sent("unlock_saved_connection").map((c) => c.args), [{ connectionId: "cursor" }, { connectionId: "cursor" }]);
+        const settings = await stored(page);
+        assert.deepEqual([settings.pendingCredentialWrites, settings.liveProviders, settings.tokenProviders], [[], ["cursor"], ["cursor"]]);
+      },
+    );
+  });
+});
+
+describe("built-in connections", () => {
+  const tokenCursor = { ...consented, enabled: ["cursor"], liveProviders: ["cursor"], tokenProviders: ["cursor"] };
+
+  test("the unlock dialog waits for the keyring, cannot be dismissed meanwhile, and reads the provider again", async () => {
+    let release;
+    let locked = true;
+    await withPanel(
+      {
+        settings: tokenCursor,
+        reply: async (cmd, _args, now) => {
+          if (cmd === "refresh_provider")
+            return locked ? { ok: false, error: "Saved connection is locked. Unlock it to continue." } : { ok: true, value: cursorSnapshot(now) };
+          if (cmd === "unlock_saved_connection") {
+            await new Promise((resolve) => (release = resolve));
+            locked = false;
+          }
+          return { ok: true, value: null };
+        },
+      },
+      async (panel) => {
+        const { page } = panel;
+        await openConnections(page);
+        await page.getByRole("button", { name: "Unlock Cursor saved connection" }).click();
+        const dialog = page.getByRole("dialog", { name: "Unlock Cursor connection" });
+        await dialog.getByRole("button", { name: "Unlock the keyring" }).click();
+        const waiting = dialog.getByRole("button", { name: "Waiting for the keyring…" });
+        await waiting.waitFor();
+        assert.equal(await waiting.isDisabled(), true);
+        await page.keyboard.press("Escape");
+        await settle(page);
+        assert.equal(await dialog.isVisible(), true);
+        const reads = panel.sent("refresh_provider").length;
+        release();
+        await dialog.waitFor({ state: "detached" });
+        await page.locator("[data-reorder-id=cursor] .connection-state").getByText("Connected with account token").waitFor();
+        assert.ok(panel.sent("refresh_provider").length > reads);
+        assert.equal(await page.getByRole("button", { name: "Unlock Cursor saved connection" }).count(), 0);
+      },
+    );
+  });
+
+  test("Replace token saves the new token through the change, as a new pending write", async () => {
+    let pendingAtAnswer;
+    await withPanel(
+      {
+        settings: tokenCursor,
+        reply: async (cmd, args, now, panel) => {
+          if (cmd === "connect_account_token") {
+            await panel.sendChange(args, cursorSnapshot(now));
+            pendingAtAnswer = (await stored(panel.page)).pendingCredentialWrites;
+            return { ok: true, value: cursorSnapshot(now) };
+          }
+          if (cmd === "refresh_provider") return { ok: true, value: cursorSnapshot(now) };
+          return { ok: true, value: null };
+        },
+      },
+      async (panel) => {
+        const { page } = panel;
+        await openConnections(page);
+        await page.getByRole("button", { name: "Replace Cursor token" }).click();
+        const dialog = page.getByRole("dialog", { name: "Connect Cursor" });
+        await dialog.getByRole("button", { name: "Use profile and remove token" }).waitFor();
+        // Live in token mode, the token form is already unfolded.
+        await dialog.getByLabel("Account access token").fill("replacement-token");
+        await dialog.getByRole("button", { name: "Connect with token" }).click();
+        await dialog.waitFor({ state: "detached" });
+        const call = panel.sent("connect_account_token")[0].args;
+        assert.deepEqual([call.providerId, call.token, call.accountId], ["cursor", "replacement-token", null]);
+        assert.deepEqual(pendingAtAnswer, [{ id: "cursor", generation: call.generation }]);
+        const settings = await stored(page);
+        assert.deepEqual([settings.pendingCredentialWrites, settings.liveProviders, settings.tokenProviders], [[], ["cursor"], ["cursor"]]);
+        assert.equal(panel.sent("forget_account_token").length, 0);
+      },
+    );
+  });
+
+  // [name, settings, the core's answer to forget_account_token (none: not asked), what is stored after, alert]
+  const cases = [
+    [
+      "a local connection is ended by the settings alone",
+      { ...consented, enabled: ["codex"], liveProviders: ["codex"] },
+      "Codex",
+      undefined,
+      { liveProviders: [], ignoredLocalProviders: ["codex"], tokenProviders: [], pendingCredentialRemovals: [] },
+      "",
+    ],
+    [
+      "a token connection removes the saved token and keeps token mode",
+      tokenCursor,
+      "Cursor",
+      { ok: true, value: null },
+      { liveProviders: [], ignoredLocalProviders: ["cursor"], tokenProviders: ["cursor"], pendingCredentialRemovals: [] },
+      "",
+    ],
+    [
+      "a failed token removal is undone and said",
+      tokenCursor,
+      "Cursor",
+      { ok: false, error: "The keyring refused the change." },
+      { liveProviders: ["cursor"], ignoredLocalProviders: [], tokenProviders: ["cursor"], pendingCredentialRemovals: [] },
+      "The saved token could not be removed. Try disconnecting again.",
+    ],
+  ];
+  for (const [name, settings, provider, answer, after, alert] of cases) {
+    test(`disconnecting: ${name}`, async () => {
+      await withPanel(
+        {
+          settings,
+          reply: async (cmd, args, _now, panel) => {
+            if (cmd === "forget_account_token") {
+              await panel.sendChange(args);
+              return answer;
+            }
+            return { ok: true, value: null };
+          },
+        },
+        async (panel) => {
+          const { page } = panel;
+          await openConnections(page);
+          await page.getByRole("button", { name: `Disconnect ${provider}` }).click();
+          if (alert) await page.locator(".quick-connections > [role=alert]").getByText(alert).waitFor();
+          else await page.getByRole("button", { name: `Connect ${provider}` }).waitFor();
+          assert.equal(panel.sent("forget_account_token").length, answer ? 1 : 0);
+          const stored_ = await stored(page);
+          assert.deepEqual(
+            Object.fromEntries(Object.keys(after).map((key) => [key, stored_[key] ?? []])),
+            after,
+          );
+        },
+      );
+    });
+  }
+
+  test("switching back to a local profile is refused while no local profile is found", async () => {
+    const found = [[], ["cursor"]];
+    await withPanel(
+      {
+        settings: tokenCursor,
+        reply: async (cmd, args, _now, panel) => {
+          if (cmd === "discover_local_providers") return { ok: true, value: found.shift() };
+          if (cmd === "forget_account_token") {
+            await panel.sendChange(args);
+            return { ok: true, value: null };
+          }
+          return { ok: true, value: null };
+        },
+      },
+      async (panel) => {
+        const { page } = panel;
+        await openConnections(page);
+        await page.getByRole("button", { name: "Replace Cursor token" }).click();
+        const dialog = page.getByRole("dialog", { name: "Connect Cursor" });
+        await dialog.getByRole("button", { name: "Use profile and remove token" }).click();
+        await dialog.getByRole("alert").getByText("No local profile was found. Your account token is still selected.").waitFor();
+        assert.deepEqual(panel.sent("discover_local_providers").at(-1).args, { providerIds: ["cursor"] });
+        assert.equal(panel.sent("forget_account_token").length, 0);
+        let settings = await stored(page);
+        assert.deepEqual([settings.liveProviders, settings.tokenProviders], [["cursor"], ["cursor"]]);
+
+        await dialog.getByRole("button", { name: "Use profile and remove token" }).click();
+        await dialog.waitFor({ state: "detached" });
+        assert.equal(panel.sent("forget_account_token").length, 1);
+        settings = await stored(page);
+        assert.deepEqual([settings.liveProviders, settings.tokenProviders], [["cursor"], []]);
+      },
+    );
+  });
+});
+
+describe("more providers, further", () => {
+  const deepseek = { ...consented, enabled: [], additionalConnections: [{ id: "deepseek", label: "Work", consentVersion: 1, enabled: true }] };
+
+  test("Replace key opens the dialog with the current label and saves the new key under one record", async () => {
+    await withPanel(
+      {
+        settings: deepseek,
+        reply: async (cmd, args, now, panel) => {
+          if (cmd === "connect_additional_provider") {
+            await panel.sendChange(args, deepseekSnapshot(now));
+            return { ok: true, value: deepseekSnapshot(now) };
+          }
+          if (cmd === "refresh_additional_provider") return { ok: true, value: deepseekSnapshot(now) };
+          return { ok: true, value: null };
+        },
+      },
+      async (panel) => {
+        const { page } = panel;
+        await openConnections(page);
+        await page.getByText("More providers").click();
+        await page.getByRole("button", { name: "Replace DeepSeek key" }).click();
+        const dialog = page.getByRole("dialog", { name: "Connect DeepSeek" });
+        assert.equal(await dialog.getByLabel("Account label").inputValue(), "Work");
+        assert.equal(await dialog.getByLabel("Allow this provider’s read-only usage connection.").isChecked(), false);
+        await dialog.getByLabel("Account label").fill("Personal");
+        await dialog.getByLabel("API key").fill("sk-new");
+        await dialog.getByLabel("Allow this provider’s read-only usage connection.").check();
+        await dialog.getByRole("button", { name: "Connect DeepSeek" }).click();
+        await dialog.waitFor({ state: "detached" });
+        assert.deepEqual(panel.sent("connect_additional_provider")[0].args.token, "sk-new");
+        assert.equal(panel.sent("forget_additional_provider").length, 0);
+        assert.deepEqual((await stored(page)).additionalConnections, [{ id: "deepseek", label: "Personal", consentVersion: 1, enabled: true }]);
+      },
+    );
+  });
+
+  test("the other requested providers open their dashboards, and say when that fails", async () => {
+    const answers = [{ ok: false, error: "No browser." }, { ok: true, value: null }];
+    await withPanel(
+      { settings: { ...consented, enabled: [] }, reply: (cmd) => (cmd === "open_provider_page" ? answers.shift() : { ok: true, value: null }) },
+      async (panel) => {
+        const { page } = panel;
+        await openConnections(page);
+        await page.getByText("More providers").click();
+        const other = page.locator(".additional-other");
+        assert.equal(await other.evaluate((details) => details.open), false);
+        await other.getByText("Other requested providers").click();
+        await other.getByText("Tracking unavailable").first().waitFor();
+        const open = other.getByRole("button", { name: "Open Microsoft Copilot dashboard" });
+        assert.equal(await open.getAttribute("title"), "Open dashboard · tracking unavailable");
+        await open.click();
+        await page.locator(".additional-picker > [role=alert]").getByText("The provider dashboard could not be opened.").waitFor();
+        await open.click();
+        await page.locator(".additional-picker > [role=alert]").waitFor({ state: "detached" });
+        assert.deepEqual(panel.sent("open_provider_page").map((c) => c.args), [
+          { providerId: "microsoft-copilot", page: "usage" },
+          { providerId: "microsoft-copilot", page: "usage" },
+        ]);
+        await other.getByText("Other requested providers").click();
+        // A search opens the list by itself and keeps only what matches.
+        await page.getByLabel("Search providers").fill("duck");
+        assert.equal(await other.evaluate((details) => details.open), true);
+        assert.deepEqual(await other.locator("li > span:first-of-type").allTextContents(), ["Duck.ai"]);
+      },
+    );
+  });
+
+  test("the provider's own page shows the reading in full, its dashboard and its health", async () => {
+    const opened = [{ ok: false, error: "No browser." }, { ok: true, value: null }];
+    await withPanel(
+      {
+        settings: deepseek,
+        reply: (cmd, _args, now) => {
+          if (cmd === "refresh_additional_provider") return { ok: true, value: deepseekSnapshot(now) };
+          if (cmd === "open_provider_page") return opened.shift();
+          return { ok: true, value: null };
+        },
+      },
+      async (panel) => {
+        const { page } = panel;
+        await page.getByRole("button", { name: "DeepSeek details" }).click();
+        const card = page.locator(".additional-card[data-provider=deepseek]");
+        await card.getByText(/^Reported by DeepSeek · .+\. Balances and credits are separate from local token-value estimates\.$/).waitFor();
+        assert.equal(await card.locator(".card-heading, h2, h3").count(), 0);
+        assert.equal(await card.getByRole("definition").first().textContent(), "USD 12.50");
+        await card.getByText("Top up soon.").waitFor();
+
+        await card.getByRole("button", { name: "Usage dashboard" }).click();
+        await card.getByRole("status").getByText("The provider dashboard could not be opened.").waitFor();
+        await card.getByRole("button", { name: "Usage dashboard" }).click();
+        await card.getByRole("status").waitFor({ state: "detached" });
+        assert.deepEqual(panel.sent("open_provider_page").at(-1).args, { providerId: "deepseek", page: "usage" });
+
+        const reads = panel.sent("refresh_additional_provider").length;
+        await card.locator(".connection-health summary").click();
+        await card.getByRole("button", { name: "Refresh this connection" }).click();
+        for (let i = 0; i < 100 && panel.sent("refresh_additional_provider").length === reads; i += 1) await settle(page, 20);
+        const forced = panel.sent("refresh_additional_provider").slice(reads);
+        assert.deepEqual(forced.map((c) => c.args), [{ providerId: "deepseek", forceRefresh: true }]);
+      },
+    );
+  });
+});
+
+describe("preview mode", () => {
+  test("outside the desktop app the page offers sample data and refuses profiles and providers", async () => {
+    await withPanel({ settings: { ...consented, enabled: [] }, bridge: false }, async (panel) => {
+      const { page } = panel;
+      await openConnections(page);
+      assert.equal(await page.getByRole("button", { name: "Enable live Claude usage" }).count(), 0);
+      await page.getByText("About connections").click();
+      await page.getByText("In the desktop app Tessaline reads each provider with the sign-in you already use on this computer.").waitFor();
+
+      await page.getByText("Multiple local accounts").click();
+      await page.getByLabel("Account label").fill("Work");
+      await page.getByLabel("Local profile directory").fill("/home/me/.codex-work");
+      await page.getByRole("button", { name: "Add local account" }).click();
+      await page.getByText("Add local accounts in the desktop app. Browser preview cannot read local profiles.").waitFor();
+      assert.deepEqual((await stored(page)).profiles ?? [], []);
+
+      await page.getByText("More providers").click();
+      assert.equal(await page.getByRole("button", { name: "Connect DeepSeek" }).isDisabled(), true);
+      await page.locator(".additional-other summary").click();
+      assert.equal(await page.getByRole("button", { name: "Open Duck.ai dashboard" }).isDisabled(), true);
+
+      await page.getByRole("button", { name: "Connect Codex" }).click();
+      const dialog = page.getByRole("dialog", { name: "Connect in the desktop app." });
+      await dialog.getByText("This browser preview cannot read local sign-ins. Explore sample data to see how Tessaline looks.").waitFor();
+      assert.equal(await dialog.getByText("Advanced: use an account token instead").count(), 0);
+      await dialog.getByRole("button", { name: "Explore sample data" }).click();
+      await dialog.waitFor({ state: "detached" });
+      assert.equal((await stored(page)).demo, true);
+      assert.deepEqual(panel.calls, []);
+    });
   });
 });
 

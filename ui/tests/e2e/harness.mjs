@@ -103,6 +103,15 @@ export async function openPanel(
   { settings, reply = () => ({ ok: true, value: null }), time, fixedTime, bridge = true, beforeOpen, panelState = "visible" } = {},
 ) {
   const { context, close } = await launchContext();
+  try {
+    return await preparePanel(url, context, close, { settings, reply, time, fixedTime, bridge });
+  } catch (error) {
+    await close(); // a page that never came up must not keep its browser running
+    throw error;
+  }
+}
+
+async function preparePanel(url, context, close, { settings, reply, time, fixedTime, bridge }) {
   const page = context.pages()[0] ?? (await context.newPage());
   const calls = [];
   const problems = [];

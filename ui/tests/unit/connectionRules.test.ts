@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { findCatalogEntry } from "../../src/catalog/catalog";
+import { edgeScrollStep } from "../../src/connections/controls";
 import { additionalToken, connectDefaultPatch, pickerLists, type RowResult, rowStateText } from "../../src/connections/rules";
 import { copyDefaults, type Settings } from "../../src/settings/settings";
 
@@ -51,5 +52,23 @@ describe("changes and lists", () => {
       new Set(),
     );
     expect([connected.main.map((e) => e.id), connected.other]).toEqual([["duckai"], []]);
+  });
+});
+
+describe("scrolling while a drag is near the panel's edges", () => {
+  const area = { left: 50, right: 350, top: 100, bottom: 500 };
+  test.each([
+    ["on the top zone's inner edge", 200, 135, -10],
+    ["just below the top zone", 200, 136, 0],
+    ["above the area", 200, 40, -10],
+    ["in the middle", 200, 300, 0],
+    ["just above the bottom zone", 200, 464, 0],
+    ["on the bottom zone's inner edge", 200, 465, 10],
+    ["below the area", 200, 600, 10],
+    ["beside the area on the left", 49, 480, 0],
+    ["beside the area on the right", 351, 120, 0],
+    ["on the area's left edge", 50, 480, 10],
+  ])("%s", (_name, x, y, step) => {
+    expect(edgeScrollStep(area, x, y)).toBe(step);
   });
 });
