@@ -120,7 +120,7 @@ export const en = {
     },
     messages: {
       settingsNotSaved: "Your settings could not be saved on this device.",
-      menuBarFailed: "The menu-bar usage could not be updated.",
+      menuBarFailed: "The tray usage could not be updated.",
       repositoryFailed: "The repository could not be opened.",
       quitFailed: "Tessaline could not quit.",
       preferencesReset: "Preferences reset. Connections, alerts and consent were kept.",
@@ -181,7 +181,7 @@ export const en = {
       licenseIntro: "The license, the privacy information and the notices of the components Tessaline includes.",
       resetTitle: "Reset preferences?",
       resetIntro:
-        "Display preferences return to their defaults: theme, usage mode, refresh interval, reset timers, time format, history window, pace, layout, provider order and menu-bar choices. Connections, local profiles, alerts, notifications, the keyboard shortcut, the language and your consent are kept.",
+        "Display preferences return to their defaults: theme, usage mode, refresh interval, reset timers, time format, history window, pace, layout, provider order and tray choices. Connections, local profiles, alerts, notifications, the keyboard shortcut, the language and your consent are kept.",
       resetConfirm: "Reset preferences",
     },
   },
@@ -585,7 +585,7 @@ export const en = {
       heading: "Start at login",
       toggle: "Open Tessaline when you log in",
       description:
-        "Enabled by default. Starts quietly in the menu bar. You can turn it off here; this computer's setting is excluded from preference imports.",
+        "Enabled by default. Starts quietly in the tray. You can turn it off here; this computer's setting is excluded from preference imports.",
       readFailed: "The system login setting is unavailable. Try checking again.",
       on: "Tessaline will start when you log in.",
       off: "Start at login turned off.",
@@ -597,7 +597,7 @@ export const en = {
       heading: "Keep panel open",
       toggle: "Keep usage visible above other apps",
       description:
-        "The panel stays open when focus moves to another app. Click the menu bar icon to hide it. Turns off when Tessaline quits.",
+        "The panel stays open when focus moves to another app. Click the tray icon to hide it. Turns off when Tessaline quits.",
       readFailed: "The panel setting is unavailable.",
       changeFailed: "The panel setting could not be changed. Try again.",
       retry: "Check panel setting again",
@@ -626,25 +626,25 @@ export const en = {
     },
     usageMode: { heading: "Usage mode", description: "Choose what the bars show.", left: "Left", used: "Used" },
     trayMetric: {
-      heading: "Menu bar allowance",
+      heading: "Tray allowance",
       description: "Choose which returned quota to show. Falls back to the first available window.",
       session: "Session",
       weekly: "Weekly",
       lowest: "Lowest left",
     },
     trayProviders: {
-      heading: "Menu bar providers",
+      heading: "Tray providers",
       description: "Show the provider you have open, or several side by side in sidebar order. Cached readings appear dimmed.",
       one: "One",
       upTo: (n: number) => `Up to ${formatNumber(n)}`,
     },
     trayPin: {
-      heading: "Pin a menu bar meter",
+      heading: "Pin a tray meter",
       account: "Account",
       follow: "Follow current view",
       unavailable: "Usage unavailable",
       window: "Quota window",
-      allowance: "Menu bar allowance",
+      allowance: "Tray allowance",
     },
     pacing: {
       heading: "Usage projection",
@@ -682,8 +682,8 @@ export const en = {
         "Overview cards start collapsed. Click a provider heading to expand or collapse its card. Meters, amounts and warnings stay visible; detail pages keep their full layout.",
       restore: "Restore overview layout",
       restoreNote:
-        "Collapses cards and resets provider order and the menu bar allowance. Keeps theme, visibility, spacing, refresh, alerts, notifications and connections.",
-      restored: "Overview cards collapsed, provider order and menu bar allowance restored.",
+        "Collapses cards and resets provider order and the tray allowance. Keeps theme, visibility, spacing, refresh, alerts, notifications and connections.",
+      restored: "Overview cards collapsed, provider order and tray allowance restored.",
       undo: "Undo overview layout reset",
       undone: "Previous overview layout restored.",
     },
@@ -718,7 +718,7 @@ export const en = {
         historyDays: "History window",
         pacing: "Usage projection",
         compactOverview: "Overview spacing",
-        trayMetric: "Menu bar allowance",
+        trayMetric: "Tray allowance",
       },
     },
     alerts: {
