@@ -261,7 +261,7 @@ function localLine(card: CoreCard, detailed: boolean): string {
     history,
     history.days.find((day) => day.date === history.today),
   );
-  return today ? local.today(formatCompact(today.totalTokens)) : local.todayNotRecorded;
+  return today ? local.today(today.totalTokens, formatCompact(today.totalTokens)) : local.todayNotRecorded;
 }
 
 function ExtraUsage({ card, now }: { card: CoreCard; now: number }) {
@@ -310,7 +310,7 @@ function CodexAccountSection({ card, settings }: { card: CoreCard; settings: Car
       <dt>{text.rateLimitResets}</dt>
       <dd>
         {typeof resets === "number" && Number.isInteger(resets) && resets >= 0 && resets <= maxSafe
-          ? text.resetsAvailable(formatNumber(resets))
+          ? text.resetsAvailable(resets)
           : unavailable}
       </dd>
       <dt>{text.creditsRow}</dt>
@@ -369,7 +369,7 @@ function Activity({ card, settings, error }: { card: CoreCard; settings: CardSet
         <dd>{unavailable}</dd>
         <dt>{text.activity.yesterday}</dt>
         <dd>{unavailable}</dd>
-        <dt>{text.activity.lastDays(formatNumber(settings.historyDays))}</dt>
+        <dt>{text.activity.lastDays(settings.historyDays)}</dt>
         <dd>{unavailable}</dd>
       </dl>
       <p className="quick-info">{line}</p>

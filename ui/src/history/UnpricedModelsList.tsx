@@ -16,7 +16,7 @@ export function UnpricedModelsList({ models, account }: { models: Array<[string,
         <p key={name}>
           <bdi>{name === "Unknown model" ? translateNative(name) : name}</bdi>
           {" · "}
-          {text.tokens(formatNumber(tokens))}
+          {text.tokens(tokens, formatNumber(tokens))}
         </p>
       ))}
     </details>

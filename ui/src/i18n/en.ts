@@ -228,7 +228,8 @@ export const en = {
         "Tessaline reads token counts from Claude Code's local logs. It does not read the Claude sign-in or contact Anthropic.",
       reading: "Reading recorded Claude Code history…",
       none: "No recorded Claude Code activity found in this local profile yet.",
-      today: (n: string) => `Local history only · ${n} tokens today`,
+      today: (count: number, text: string) =>
+        plural(count, { one: `Local history only · ${text} token today`, other: `Local history only · ${text} tokens today` }),
       todayNotRecorded: "Local history only · today not recorded",
     },
     quota: {
@@ -281,7 +282,7 @@ export const en = {
       available: "Available",
       notAvailable: "Not available",
       rateLimitResets: "Rate-limit resets",
-      resetsAvailable: (n: string) => `${n} available`,
+      resetsAvailable: (n: number) => `${formatNumber(n)} available`,
       creditsRow: "Credits",
       cachedLabel: "Cached Codex subscription details",
       label: "Codex subscription details",
@@ -302,7 +303,7 @@ export const en = {
       cursor: "Cursor token history is not recorded locally. Only the monthly allowance is available.",
       today: "Today",
       yesterday: "Yesterday",
-      lastDays: (n: string) => `Last ${n} days`,
+      lastDays: (n: number) => plural(n, { one: `Last ${formatNumber(n)} day`, other: `Last ${formatNumber(n)} days` }),
       reading: "Reading recorded local usage…",
       readFailed: "Recorded local history could not be read. Try refreshing.",
       none: "No recorded activity found in this local profile.",
@@ -320,25 +321,47 @@ export const en = {
       lastDays: (n: number) => plural(n, { one: `Last ${formatNumber(n)} day`, other: `Last ${formatNumber(n)} days` }),
       notRecorded: "Not recorded",
       noRecords: "No records",
-      tokens: (n: string) => `${n} tokens`,
+      tokens: (count: number, text: string) => plural(count, { one: `${text} token`, other: `${text} tokens` }),
       withCost: (money: string, value: string) => `~${money} · ${value}`,
-      recordedTokens: (n: string) => `${n} recorded tokens`,
-      recordedWithCost: (n: string, money: string) => `${n} recorded tokens; estimated API value ${money}`,
-      excludes: (n: string) => `Excludes ${n} tokens from models without a known price.`,
+      recordedTokens: (count: number, text: string) =>
+        plural(count, { one: `${text} recorded token`, other: `${text} recorded tokens` }),
+      recordedWithCost: (count: number, text: string, money: string) =>
+        plural(count, {
+          one: `${text} recorded token; estimated API value ${money}`,
+          other: `${text} recorded tokens; estimated API value ${money}`,
+        }),
+      excludes: (n: number) =>
+        plural(n, {
+          one: `Excludes ${formatNumber(n)} token from models without a known price.`,
+          other: `Excludes ${formatNumber(n)} tokens from models without a known price.`,
+        }),
       unpricedModels: "Unpriced models",
       unknownModel: "Unknown model",
       trend: "Usage trend",
-      bar: (label: string, total: string) => `${label}: ${total} tokens`,
-      barPartial: (recorded: string, size: string) => ` (${recorded} of ${size} days recorded)`,
+      bar: (label: string, n: number) =>
+        plural(n, { one: `${label}: ${formatNumber(n)} token`, other: `${label}: ${formatNumber(n)} tokens` }),
+      barPartial: (recorded: number, size: number) =>
+        plural(size, {
+          one: ` (${formatNumber(recorded)} of ${formatNumber(size)} day recorded)`,
+          other: ` (${formatNumber(recorded)} of ${formatNumber(size)} days recorded)`,
+        }),
       barUnrecorded: (label: string) => `${label}: Not recorded`,
       range: (first: string, last: string) => `${first} – ${last}`,
-      chartEmpty: (r: string) => `No token usage recorded in the last ${r} days`,
-      chartSince: (day: string, total: string, n: number) =>
-        plural(n, {
-          one: `Recorded token usage since ${day}: ${total} tokens; ${formatNumber(n)} earlier day not recorded`,
-          other: `Recorded token usage since ${day}: ${total} tokens; ${formatNumber(n)} earlier days not recorded`,
+      chartEmpty: (days: number) =>
+        plural(days, {
+          one: `No token usage recorded in the last ${formatNumber(days)} day`,
+          other: `No token usage recorded in the last ${formatNumber(days)} days`,
         }),
-      chartOver: (r: string, total: string) => `Recorded token usage over ${r} days: ${total} tokens`,
+      chartSince: (day: string, tokens: number, n: number) =>
+        `Recorded token usage since ${day}: ${plural(tokens, {
+          one: `${formatNumber(tokens)} token`,
+          other: `${formatNumber(tokens)} tokens`,
+        })}; ${plural(n, { one: `${formatNumber(n)} earlier day not recorded`, other: `${formatNumber(n)} earlier days not recorded` })}`,
+      chartOver: (days: number, tokens: number) =>
+        `Recorded token usage over ${plural(days, { one: `${formatNumber(days)} day`, other: `${formatNumber(days)} days` })}: ${plural(
+          tokens,
+          { one: `${formatNumber(tokens)} token`, other: `${formatNumber(tokens)} tokens` },
+        )}`,
       models: "Model usage",
       noModels: "No model activity recorded.",
       moreModels: (n: number) => plural(n, { one: `${formatNumber(n)} more model`, other: `${formatNumber(n)} more models` }),
@@ -370,7 +393,7 @@ export const en = {
     exports: {
       heading: "History and exports",
       window: "Recorded history window",
-      days: (n: number) => `${formatNumber(n)} days`,
+      days: (n: number) => plural(n, { one: `${formatNumber(n)} day`, other: `${formatNumber(n)} days` }),
       csv: "Export CSV",
       json: "Export JSON",
       csvNeedsHistory: "CSV export needs recorded token history from Claude Code or Codex.",
@@ -484,7 +507,7 @@ export const en = {
     },
     profiles: {
       heading: "Multiple local accounts",
-      added: (n: string) => `${n} added`,
+      added: (n: number) => `${formatNumber(n)} added`,
       intro: "Add another local profile folder to watch a second account of the same provider.",
       folders: "Each folder must be a profile folder under your home folder, not the provider's default one.",
       provider: "Provider",
