@@ -190,9 +190,11 @@ export function ProviderCard(props: ProviderCardProps) {
   }
 
   if (card.cached && shown.length > 0) {
-    let notice = p.cache.from(formatTime(card.fetchedAt ?? 0, settings.timeFormat));
-    if (rateLimited) notice = p.cache.rateLimitedPrefix + notice;
-    notice += waiting ? p.cache.retryingIn(retryWaitText(card.retryAt!, now)) : rateLimited ? p.cache.retrying : p.cache.refreshUnavailable;
+    const notice = p.cache.notice(
+      formatTime(card.fetchedAt ?? 0, settings.timeFormat),
+      rateLimited,
+      waiting ? retryWaitText(card.retryAt!, now) : undefined,
+    );
     parts.push(
       <p key="cache" className="quick-reconnect quick-cache-notice" role="status">
         {notice}

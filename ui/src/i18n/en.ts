@@ -197,6 +197,9 @@ export const en = {
       available: "Allowance available",
       paceText: (y: string) => `${y}% used by reset`,
       pace: (text: string) => `At current pace: ${text}`,
+      // The meter's accessible description: its sentences, the absent ones left out.
+      description: (percent: string, reset: string, detail: string | undefined, pace: string | undefined) =>
+        [percent, reset, detail, pace].filter(Boolean).join(". "),
       paceTitle: (e: string) => `${e}% of this window has elapsed. Assumes the average usage rate so far continues.`,
     },
     heading: {
@@ -252,11 +255,10 @@ export const en = {
       retry: "Retry",
     },
     cache: {
-      from: (time: string) => `Cached quotas from ${time}`,
-      rateLimitedPrefix: "Usage checks are rate limited. ",
-      retryingIn: (wait: string) => `. Retrying automatically in ${wait}.`,
-      retrying: ". Retrying automatically.",
-      refreshUnavailable: ". Refresh unavailable.",
+      notice: (time: string, rateLimited: boolean, wait: string | undefined) =>
+        `${rateLimited ? "Usage checks are rate limited. " : ""}Cached quotas from ${time}. ${
+          wait !== undefined ? `Retrying automatically in ${wait}.` : rateLimited ? "Retrying automatically." : "Refresh unavailable."
+        }`,
     },
     moreLimits: (n: string) => `More limits (${n})`,
     lastChecked: (time: string) => `Last checked ${time}`,

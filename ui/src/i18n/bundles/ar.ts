@@ -256,6 +256,8 @@ export const ar: Messages = {
       available: "الحصة متاحة",
       paceText: (y: string) => `${y}% مستخدمة عند التجديد`,
       pace: (text: string) => `بالوتيرة الحالية: ${text}`,
+      description: (percent: string, reset: string, detail: string | undefined, pace: string | undefined) =>
+        [percent, reset, detail, pace].filter(Boolean).join(". "),
       paceTitle: (e: string) => `انقضى ${e}% من هذه الفترة. يُفترض استمرار متوسط معدل الاستخدام حتى الآن.`,
     },
     heading: {
@@ -310,11 +312,10 @@ export const ar: Messages = {
       retry: "إعادة المحاولة",
     },
     cache: {
-      from: (time: string) => `حصص مخزنة منذ ${time}`,
-      rateLimitedPrefix: "تجاوزت عمليات فحص الاستخدام الحد المسموح. ",
-      retryingIn: (wait: string) => `. إعادة المحاولة تلقائيًا خلال ${wait}.`,
-      retrying: ". إعادة المحاولة تلقائيًا.",
-      refreshUnavailable: ". التحديث غير متاح.",
+      notice: (time: string, rateLimited: boolean, wait: string | undefined) =>
+        `${rateLimited ? "تجاوزت عمليات فحص الاستخدام الحد المسموح. " : ""}حصص مخزنة منذ ${time}. ${
+          wait !== undefined ? `إعادة المحاولة تلقائيًا خلال ${wait}.` : rateLimited ? "إعادة المحاولة تلقائيًا." : "التحديث غير متاح."
+        }`,
     },
     moreLimits: (n: string) => `حدود أخرى (${n})`,
     lastChecked: (time: string) => `آخر فحص ${time}`,

@@ -198,6 +198,8 @@ export const de: Messages = {
       available: "Kontingent verfügbar",
       paceText: (y: string) => `${y}\u00a0% verbraucht bis zur Zurücksetzung`,
       pace: (text: string) => `Bei aktuellem Tempo: ${text}`,
+      description: (percent: string, reset: string, detail: string | undefined, pace: string | undefined) =>
+        [percent, reset, detail, pace].filter(Boolean).join(". "),
       paceTitle: (e: string) =>
         `${e}\u00a0% dieses Zeitfensters sind vergangen. Angenommen wird, dass die bisherige durchschnittliche Nutzung anhält.`,
     },
@@ -255,11 +257,10 @@ export const de: Messages = {
       retry: "Wiederholen",
     },
     cache: {
-      from: (time: string) => `Zwischengespeicherte Kontingente von ${time}`,
-      rateLimitedPrefix: "Nutzungsabfragen werden gedrosselt. ",
-      retryingIn: (wait: string) => `. Automatischer neuer Versuch in ${wait}.`,
-      retrying: ". Automatischer neuer Versuch.",
-      refreshUnavailable: ". Aktualisieren nicht möglich.",
+      notice: (time: string, rateLimited: boolean, wait: string | undefined) =>
+        `${rateLimited ? "Nutzungsabfragen werden gedrosselt. " : ""}Zwischengespeicherte Kontingente von ${time}. ${
+          wait !== undefined ? `Automatischer neuer Versuch in ${wait}.` : rateLimited ? "Automatischer neuer Versuch." : "Aktualisieren nicht möglich."
+        }`,
     },
     moreLimits: (n: string) => `Weitere Limits (${n})`,
     lastChecked: (time: string) => `Zuletzt geprüft ${time}`,

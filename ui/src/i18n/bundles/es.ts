@@ -201,6 +201,8 @@ export const es: Messages = {
       available: "Cuota disponible",
       paceText: (y: string) => `${y} % usado al restablecerse`,
       pace: (text: string) => `Al ritmo actual: ${text}`,
+      description: (percent: string, reset: string, detail: string | undefined, pace: string | undefined) =>
+        [percent, reset, detail, pace].filter(Boolean).join(". "),
       paceTitle: (e: string) =>
         `Ha transcurrido el ${e} % de este periodo. Supone que el ritmo de uso medio hasta ahora se mantiene.`,
     },
@@ -262,11 +264,10 @@ export const es: Messages = {
       retry: "Reintentar",
     },
     cache: {
-      from: (time: string) => `Cuotas en caché de ${time}`,
-      rateLimitedPrefix: "Las comprobaciones de uso tienen la frecuencia limitada. ",
-      retryingIn: (wait: string) => `. Nuevo intento automático en ${wait}.`,
-      retrying: ". Se reintentará automáticamente.",
-      refreshUnavailable: ". Actualización no disponible.",
+      notice: (time: string, rateLimited: boolean, wait: string | undefined) =>
+        `${rateLimited ? "Las comprobaciones de uso tienen la frecuencia limitada. " : ""}Cuotas en caché de ${time}. ${
+          wait !== undefined ? `Nuevo intento automático en ${wait}.` : rateLimited ? "Se reintentará automáticamente." : "Actualización no disponible."
+        }`,
     },
     moreLimits: (n: string) => `Más límites (${n})`,
     lastChecked: (time: string) => `Última comprobación: ${time}`,

@@ -202,6 +202,8 @@ export const fr: Messages = {
       available: "Quota disponible",
       paceText: (y: string) => `${y} % utilisé à la réinitialisation`,
       pace: (text: string) => `Au rythme actuel : ${text}`,
+      description: (percent: string, reset: string, detail: string | undefined, pace: string | undefined) =>
+        [percent, reset, detail, pace].filter(Boolean).join(". "),
       paceTitle: (e: string) =>
         `${e} % de cette période est écoulé. Suppose que le rythme d’utilisation moyen observé jusqu’ici se maintient.`,
     },
@@ -263,11 +265,10 @@ export const fr: Messages = {
       retry: "Réessayer",
     },
     cache: {
-      from: (time: string) => `Quotas en cache depuis ${time}`,
-      rateLimitedPrefix: "Les vérifications d’utilisation sont limitées en débit. ",
-      retryingIn: (wait: string) => `. Nouvelle tentative automatique dans ${wait}.`,
-      retrying: ". Nouvelle tentative automatique.",
-      refreshUnavailable: ". Actualisation indisponible.",
+      notice: (time: string, rateLimited: boolean, wait: string | undefined) =>
+        `${rateLimited ? "Les vérifications d’utilisation sont limitées en débit. " : ""}Quotas en cache depuis ${time}. ${
+          wait !== undefined ? `Nouvelle tentative automatique dans ${wait}.` : rateLimited ? "Nouvelle tentative automatique." : "Actualisation indisponible."
+        }`,
     },
     moreLimits: (n: string) => `Autres limites (${n})`,
     lastChecked: (time: string) => `Dernière vérification ${time}`,

@@ -195,6 +195,8 @@ export const ja: Messages = {
       available: "利用枠に余裕あり",
       paceText: (y: string) => `リセットまでに${y}%使用`,
       pace: (text: string) => `現在のペース：${text}`,
+      description: (percent: string, reset: string, detail: string | undefined, pace: string | undefined) =>
+        [percent, reset, detail, pace].filter(Boolean).join("。"),
       paceTitle: (e: string) => `この期間の${e}%が経過しました。これまでの平均使用ペースが続くと仮定しています。`,
     },
     heading: {
@@ -249,11 +251,10 @@ export const ja: Messages = {
       retry: "再試行",
     },
     cache: {
-      from: (time: string) => `${time}にキャッシュした利用枠`,
-      rateLimitedPrefix: "使用状況の確認がレート制限されています。",
-      retryingIn: (wait: string) => `。${wait}後に自動で再試行します。`,
-      retrying: "。自動で再試行します。",
-      refreshUnavailable: "。更新できません。",
+      notice: (time: string, rateLimited: boolean, wait: string | undefined) =>
+        `${rateLimited ? "使用状況の確認がレート制限されています。" : ""}${time}にキャッシュした利用枠。${
+          wait !== undefined ? `${wait}後に自動で再試行します。` : rateLimited ? "自動で再試行します。" : "更新できません。"
+        }`,
     },
     moreLimits: (n: string) => `その他の上限（${n}）`,
     lastChecked: (time: string) => `最終確認：${time}`,

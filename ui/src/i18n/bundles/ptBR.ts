@@ -195,6 +195,8 @@ export const ptBR: Messages = {
       available: "Cota disponível",
       paceText: (y: string) => `${y}% usado até a renovação`,
       pace: (text: string) => `No ritmo atual: ${text}`,
+      description: (percent: string, reset: string, detail: string | undefined, pace: string | undefined) =>
+        [percent, reset, detail, pace].filter(Boolean).join(". "),
       paceTitle: (e: string) => `${e}% deste período já passou. Supõe que a média de uso até agora continue.`,
     },
     heading: {
@@ -253,11 +255,10 @@ export const ptBR: Messages = {
       retry: "Tentar de novo",
     },
     cache: {
-      from: (time: string) => `Cotas em cache de ${time}`,
-      rateLimitedPrefix: "As consultas de uso atingiram o limite de taxa. ",
-      retryingIn: (wait: string) => `. Nova tentativa automática em ${wait}.`,
-      retrying: ". Nova tentativa automática.",
-      refreshUnavailable: ". Atualização indisponível.",
+      notice: (time: string, rateLimited: boolean, wait: string | undefined) =>
+        `${rateLimited ? "As consultas de uso atingiram o limite de taxa. " : ""}Cotas em cache de ${time}. ${
+          wait !== undefined ? `Nova tentativa automática em ${wait}.` : rateLimited ? "Nova tentativa automática." : "Atualização indisponível."
+        }`,
     },
     moreLimits: (n: string) => `Mais limites (${n})`,
     lastChecked: (time: string) => `Última verificação: ${time}`,
