@@ -28,14 +28,14 @@ export function HistoryBlock({ card, history: h, timeFormat }: Props) {
     if (entry === undefined) value = unavailable;
     else if (entry === null) value = text.notRecorded;
     else {
-      value = text.tokens(formatCompact(entry.totalTokens));
+      value = text.tokens(entry.totalTokens, formatCompact(entry.totalTokens));
       const cost = dayCost(entry);
       if (s.priced && typeof cost === "number") value = text.withCost(money(cost), value);
     }
     return (
       <>
         <dt>{title}</dt>
-        <dd title={entry ? text.recordedTokens(formatNumber(entry.totalTokens)) : entry === null ? text.notRecorded : undefined}>{value}</dd>
+        <dd title={entry ? text.recordedTokens(entry.totalTokens, formatNumber(entry.totalTokens)) : entry === null ? text.notRecorded : undefined}>{value}</dd>
       </>
     );
   };
@@ -44,17 +44,19 @@ export function HistoryBlock({ card, history: h, timeFormat }: Props) {
   let windowValue = text.noRecords;
   let windowTitle: string | undefined;
   if (s.start !== null) {
-    windowValue = text.tokens(formatCompact(s.total));
+    windowValue = text.tokens(s.total, formatCompact(s.total));
     if (withCost) windowValue = text.withCost(money(s.cost!), windowValue);
-    windowTitle = withCost ? text.recordedWithCost(formatNumber(s.total), money(s.cost!)) : text.recordedTokens(formatNumber(s.total));
+    windowTitle = withCost
+      ? text.recordedWithCost(s.total, formatNumber(s.total), money(s.cost!))
+      : text.recordedTokens(s.total, formatNumber(s.total));
   }
 
   const buckets = historyBuckets(h, s);
   const max = Math.max(1, ...buckets.map((bucket) => bucket.total));
   let chartLabel: string;
-  if (s.start === null) chartLabel = text.chartEmpty(formatNumber(r));
-  else if (s.shorter) chartLabel = text.chartSince(formatDay(s.start), formatNumber(s.total), u);
-  else chartLabel = text.chartOver(formatNumber(r), formatNumber(s.total));
+  if (s.start === null) chartLabel = text.chartEmpty(r);
+  else if (s.shorter) chartLabel = text.chartSince(formatDay(s.start), s.total, u);
+  else chartLabel = text.chartOver(r, s.total);
 
   const models = h.models;
   const note = text.note;
@@ -66,7 +68,7 @@ export function HistoryBlock({ card, history: h, timeFormat }: Props) {
         <dt>{s.label}</dt>
         <dd title={windowTitle}>{windowValue}</dd>
       </dl>
-      {s.unpriced > 0 ? <p className="quick-info quick-unpriced">{text.excludes(formatNumber(s.unpriced))}</p> : null}
+      {s.unpriced > 0 ? <p className="quick-info quick-unpriced">{text.excludes(s.unpriced)}</p> : null}
       <UnpricedModelsList models={s.unpricedModels} />
       <h3>{text.trend}</h3>
       <div className="quick-sparkbars" role="img" aria-label={chartLabel}>
@@ -76,8 +78,8 @@ export function HistoryBlock({ card, history: h, timeFormat }: Props) {
               key={index}
               style={{ height: `${(bucket.total / max) * 100}%` }}
               title={
-                text.bar(bucket.label, formatNumber(bucket.total)) +
-                (bucket.recorded < bucket.size ? text.barPartial(formatNumber(bucket.recorded), formatNumber(bucket.size)) : "")
+                text.bar(bucket.label, bucket.total) +
+                (bucket.recorded < bucket.size ? text.barPartial(bucket.recorded, bucket.size) : "")
               }
             />
           ) : (
@@ -94,7 +96,7 @@ export function HistoryBlock({ card, history: h, timeFormat }: Props) {
             {models.slice(0, 5).map((model) => (
               <li key={model.name}>
                 <span title={modelName(model.name)}>{modelName(model.name)}</span>
-                <span title={text.tokens(formatNumber(model.totalTokens))}>{text.share(modelShare(model.totalTokens, s.total))}</span>
+                <span title={text.tokens(model.totalTokens, formatNumber(model.totalTokens))}>{text.share(modelShare(model.totalTokens, s.total))}</span>
               </li>
             ))}
           </ul>

@@ -190,9 +190,11 @@ export function ProviderCard(props: ProviderCardProps) {
   }
 
   if (card.cached && shown.length > 0) {
-    let notice = p.cache.from(formatTime(card.fetchedAt ?? 0, settings.timeFormat));
-    if (rateLimited) notice = p.cache.rateLimitedPrefix + notice;
-    notice += waiting ? p.cache.retryingIn(retryWaitText(card.retryAt!, now)) : rateLimited ? p.cache.retrying : p.cache.refreshUnavailable;
+    const notice = p.cache.notice(
+      formatTime(card.fetchedAt ?? 0, settings.timeFormat),
+      rateLimited,
+      waiting ? retryWaitText(card.retryAt!, now) : undefined,
+    );
     parts.push(
       <p key="cache" className="quick-reconnect quick-cache-notice" role="status">
         {notice}
@@ -261,7 +263,7 @@ function localLine(card: CoreCard, detailed: boolean): string {
     history,
     history.days.find((day) => day.date === history.today),
   );
-  return today ? local.today(formatCompact(today.totalTokens)) : local.todayNotRecorded;
+  return today ? local.today(today.totalTokens, formatCompact(today.totalTokens)) : local.todayNotRecorded;
 }
 
 function ExtraUsage({ card, now }: { card: CoreCard; now: number }) {
@@ -310,7 +312,7 @@ function CodexAccountSection({ card, settings }: { card: CoreCard; settings: Car
       <dt>{text.rateLimitResets}</dt>
       <dd>
         {typeof resets === "number" && Number.isInteger(resets) && resets >= 0 && resets <= maxSafe
-          ? text.resetsAvailable(formatNumber(resets))
+          ? text.resetsAvailable(resets)
           : unavailable}
       </dd>
       <dt>{text.creditsRow}</dt>
@@ -369,7 +371,7 @@ function Activity({ card, settings, error }: { card: CoreCard; settings: CardSet
         <dd>{unavailable}</dd>
         <dt>{text.activity.yesterday}</dt>
         <dd>{unavailable}</dd>
-        <dt>{text.activity.lastDays(formatNumber(settings.historyDays))}</dt>
+        <dt>{text.activity.lastDays(settings.historyDays)}</dt>
         <dd>{unavailable}</dd>
       </dl>
       <p className="quick-info">{line}</p>

@@ -41,9 +41,12 @@ export function meterModel(provider: { id?: string; cached: boolean }, metric: M
         : formatDateTime(metric.resetAt, settings.timeFormat);
   const percentText = settings.remaining ? text.common.percentLeft(formatPercent(shown)) : text.common.percentUsed(formatPercent(shown));
   const paceText = pace ? text.provider.meter.paceText(pace.projected > 200 ? ">200" : formatPercent(pace.projected)) : undefined;
-  let description = `${percentText}. ${resetCaption}`;
-  if (resetTitle) description += `. ${resetTitle}`;
-  if (paceText) description += `. ${text.provider.meter.pace(paceText)}`;
+  const description = text.provider.meter.description(
+    percentText,
+    resetCaption,
+    resetTitle,
+    paceText ? text.provider.meter.pace(paceText) : undefined,
+  );
   return {
     shown,
     state,

@@ -3,7 +3,6 @@ import { invokeCommand } from "../bridge/bridge";
 import { type CoreProviderId, isRecord } from "../bridge/types";
 import { findCatalogEntry } from "../catalog/catalog";
 import { ModalDialog } from "../components/ModalDialog";
-import { formatNumber } from "../i18n/format";
 import { messages, translateNative } from "../i18n/language";
 import { liveClaudeAllowed, type PendingCredentialWrite, type Settings } from "../settings/settings";
 import { AdditionalPicker, type PickerResult } from "./AdditionalPicker";
@@ -422,7 +421,7 @@ function ProfilesSection({ settings, updateSettings, bridge, coreChanged }: Conn
     <details className="connection-profiles">
       <summary>
         {text.heading}
-        {settings.profiles.length > 0 ? ` · ${text.added(formatNumber(settings.profiles.length))}` : null}
+        {settings.profiles.length > 0 ? ` · ${text.added(settings.profiles.length)}` : null}
       </summary>
       <p>{text.intro}</p>
       <p>{text.folders}</p>

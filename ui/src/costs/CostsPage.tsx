@@ -2,7 +2,7 @@ import { Info } from "lucide-react";
 import { isCoreProviderId } from "../bridge/types";
 import { ProviderLogo } from "../cards/ProviderLogo";
 import { UnpricedModelsList } from "../history/UnpricedModelsList";
-import { formatCurrency, formatDay, formatNumber } from "../i18n/format";
+import { formatCurrency, formatDay } from "../i18n/format";
 import { messages } from "../i18n/language";
 import type { CoreCard } from "../readings/types";
 import type { CoreResult } from "../scheduler/core";
@@ -93,7 +93,7 @@ export function CostsPage({
       <div className="quick-cost-notes">
         <p>{demo ? text.demoFootnote : text.footnote}</p>
         {hasAdditional ? <p>{text.additionalNote}</p> : null}
-        {!demo && totals.unpriced > 0 ? <p>{messages().provider.history.excludes(formatNumber(totals.unpriced))}</p> : null}
+        {!demo && totals.unpriced > 0 ? <p>{messages().provider.history.excludes(totals.unpriced)}</p> : null}
         {rows.map((row) => (
           <UnpricedModelsList key={row.key} models={row.unpricedModels} account={row.name} />
         ))}

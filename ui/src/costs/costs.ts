@@ -51,7 +51,7 @@ export function costRow(result: CoreResult, range: CostRange): CostRow {
   if (cost !== null) status = text.priced;
   else {
     status = recorded ? text.notPriced : loading ? text.reading : text.unavailable;
-    if (recorded) note = messages().provider.history.recordedTokens(formatCompact(summary!.total));
+    if (recorded) note = messages().provider.history.recordedTokens(summary!.total, formatCompact(summary!.total));
     else if (loading) note = text.readingNote;
     else if (result.error?.includes("history could not be read")) note = text.readFailed;
     else note = text.noHistory;

@@ -17,7 +17,7 @@ export function UnpricedModelsList({ models, account }: { models: Array<[string,
         <p key={name}>
           <bdi>{modelName(name)}</bdi>
           {" · "}
-          {text.tokens(formatNumber(tokens))}
+          {text.tokens(tokens, formatNumber(tokens))}
         </p>
       ))}
     </details>

@@ -120,7 +120,7 @@ export const en = {
     },
     messages: {
       settingsNotSaved: "Your settings could not be saved on this device.",
-      menuBarFailed: "The menu-bar usage could not be updated.",
+      menuBarFailed: "The tray usage could not be updated.",
       repositoryFailed: "The repository could not be opened.",
       quitFailed: "Tessaline could not quit.",
       preferencesReset: "Preferences reset. Connections, alerts and consent were kept.",
@@ -181,7 +181,7 @@ export const en = {
       licenseIntro: "The license, the privacy information and the notices of the components Tessaline includes.",
       resetTitle: "Reset preferences?",
       resetIntro:
-        "Display preferences return to their defaults: theme, usage mode, refresh interval, reset timers, time format, history window, pace, layout, provider order and menu-bar choices. Connections, local profiles, alerts, notifications, the keyboard shortcut, the language and your consent are kept.",
+        "Display preferences return to their defaults: theme, usage mode, refresh interval, reset timers, time format, history window, pace, layout, provider order and tray choices. Connections, local profiles, alerts, notifications, the keyboard shortcut, the language and your consent are kept.",
       resetConfirm: "Reset preferences",
     },
   },
@@ -197,6 +197,9 @@ export const en = {
       available: "Allowance available",
       paceText: (y: string) => `${y}% used by reset`,
       pace: (text: string) => `At current pace: ${text}`,
+      // The meter's accessible description: its sentences, the absent ones left out.
+      description: (percent: string, reset: string, detail: string | undefined, pace: string | undefined) =>
+        [percent, reset, detail, pace].filter(Boolean).join(". "),
       paceTitle: (e: string) => `${e}% of this window has elapsed. Assumes the average usage rate so far continues.`,
     },
     heading: {
@@ -228,7 +231,8 @@ export const en = {
         "Tessaline reads token counts from Claude Code's local logs. It does not read the Claude sign-in or contact Anthropic.",
       reading: "Reading recorded Claude Code history…",
       none: "No recorded Claude Code activity found in this local profile yet.",
-      today: (n: string) => `Local history only · ${n} tokens today`,
+      today: (count: number, text: string) =>
+        plural(count, { one: `Local history only · ${text} token today`, other: `Local history only · ${text} tokens today` }),
       todayNotRecorded: "Local history only · today not recorded",
     },
     quota: {
@@ -251,11 +255,10 @@ export const en = {
       retry: "Retry",
     },
     cache: {
-      from: (time: string) => `Cached quotas from ${time}`,
-      rateLimitedPrefix: "Usage checks are rate limited. ",
-      retryingIn: (wait: string) => `. Retrying automatically in ${wait}.`,
-      retrying: ". Retrying automatically.",
-      refreshUnavailable: ". Refresh unavailable.",
+      notice: (time: string, rateLimited: boolean, wait: string | undefined) =>
+        `${rateLimited ? "Usage checks are rate limited. " : ""}Cached quotas from ${time}. ${
+          wait !== undefined ? `Retrying automatically in ${wait}.` : rateLimited ? "Retrying automatically." : "Refresh unavailable."
+        }`,
     },
     moreLimits: (n: string) => `More limits (${n})`,
     lastChecked: (time: string) => `Last checked ${time}`,
@@ -281,7 +284,7 @@ export const en = {
       available: "Available",
       notAvailable: "Not available",
       rateLimitResets: "Rate-limit resets",
-      resetsAvailable: (n: string) => `${n} available`,
+      resetsAvailable: (n: number) => `${formatNumber(n)} available`,
       creditsRow: "Credits",
       cachedLabel: "Cached Codex subscription details",
       label: "Codex subscription details",
@@ -302,7 +305,7 @@ export const en = {
       cursor: "Cursor token history is not recorded locally. Only the monthly allowance is available.",
       today: "Today",
       yesterday: "Yesterday",
-      lastDays: (n: string) => `Last ${n} days`,
+      lastDays: (n: number) => plural(n, { one: `Last ${formatNumber(n)} day`, other: `Last ${formatNumber(n)} days` }),
       reading: "Reading recorded local usage…",
       readFailed: "Recorded local history could not be read. Try refreshing.",
       none: "No recorded activity found in this local profile.",
@@ -320,25 +323,47 @@ export const en = {
       lastDays: (n: number) => plural(n, { one: `Last ${formatNumber(n)} day`, other: `Last ${formatNumber(n)} days` }),
       notRecorded: "Not recorded",
       noRecords: "No records",
-      tokens: (n: string) => `${n} tokens`,
+      tokens: (count: number, text: string) => plural(count, { one: `${text} token`, other: `${text} tokens` }),
       withCost: (money: string, value: string) => `~${money} · ${value}`,
-      recordedTokens: (n: string) => `${n} recorded tokens`,
-      recordedWithCost: (n: string, money: string) => `${n} recorded tokens; estimated API value ${money}`,
-      excludes: (n: string) => `Excludes ${n} tokens from models without a known price.`,
+      recordedTokens: (count: number, text: string) =>
+        plural(count, { one: `${text} recorded token`, other: `${text} recorded tokens` }),
+      recordedWithCost: (count: number, text: string, money: string) =>
+        plural(count, {
+          one: `${text} recorded token; estimated API value ${money}`,
+          other: `${text} recorded tokens; estimated API value ${money}`,
+        }),
+      excludes: (n: number) =>
+        plural(n, {
+          one: `Excludes ${formatNumber(n)} token from models without a known price.`,
+          other: `Excludes ${formatNumber(n)} tokens from models without a known price.`,
+        }),
       unpricedModels: "Unpriced models",
       unknownModel: "Unknown model",
       trend: "Usage trend",
-      bar: (label: string, total: string) => `${label}: ${total} tokens`,
-      barPartial: (recorded: string, size: string) => ` (${recorded} of ${size} days recorded)`,
+      bar: (label: string, n: number) =>
+        plural(n, { one: `${label}: ${formatNumber(n)} token`, other: `${label}: ${formatNumber(n)} tokens` }),
+      barPartial: (recorded: number, size: number) =>
+        plural(size, {
+          one: ` (${formatNumber(recorded)} of ${formatNumber(size)} day recorded)`,
+          other: ` (${formatNumber(recorded)} of ${formatNumber(size)} days recorded)`,
+        }),
       barUnrecorded: (label: string) => `${label}: Not recorded`,
       range: (first: string, last: string) => `${first} – ${last}`,
-      chartEmpty: (r: string) => `No token usage recorded in the last ${r} days`,
-      chartSince: (day: string, total: string, n: number) =>
-        plural(n, {
-          one: `Recorded token usage since ${day}: ${total} tokens; ${formatNumber(n)} earlier day not recorded`,
-          other: `Recorded token usage since ${day}: ${total} tokens; ${formatNumber(n)} earlier days not recorded`,
+      chartEmpty: (days: number) =>
+        plural(days, {
+          one: `No token usage recorded in the last ${formatNumber(days)} day`,
+          other: `No token usage recorded in the last ${formatNumber(days)} days`,
         }),
-      chartOver: (r: string, total: string) => `Recorded token usage over ${r} days: ${total} tokens`,
+      chartSince: (day: string, tokens: number, n: number) =>
+        `Recorded token usage since ${day}: ${plural(tokens, {
+          one: `${formatNumber(tokens)} token`,
+          other: `${formatNumber(tokens)} tokens`,
+        })}; ${plural(n, { one: `${formatNumber(n)} earlier day not recorded`, other: `${formatNumber(n)} earlier days not recorded` })}`,
+      chartOver: (days: number, tokens: number) =>
+        `Recorded token usage over ${plural(days, { one: `${formatNumber(days)} day`, other: `${formatNumber(days)} days` })}: ${plural(
+          tokens,
+          { one: `${formatNumber(tokens)} token`, other: `${formatNumber(tokens)} tokens` },
+        )}`,
       models: "Model usage",
       noModels: "No model activity recorded.",
       moreModels: (n: number) => plural(n, { one: `${formatNumber(n)} more model`, other: `${formatNumber(n)} more models` }),
@@ -370,7 +395,7 @@ export const en = {
     exports: {
       heading: "History and exports",
       window: "Recorded history window",
-      days: (n: number) => `${formatNumber(n)} days`,
+      days: (n: number) => plural(n, { one: `${formatNumber(n)} day`, other: `${formatNumber(n)} days` }),
       csv: "Export CSV",
       json: "Export JSON",
       csvNeedsHistory: "CSV export needs recorded token history from Claude Code or Codex.",
@@ -484,7 +509,7 @@ export const en = {
     },
     profiles: {
       heading: "Multiple local accounts",
-      added: (n: string) => `${n} added`,
+      added: (n: number) => `${formatNumber(n)} added`,
       intro: "Add another local profile folder to watch a second account of the same provider.",
       folders: "Each folder must be a profile folder under your home folder, not the provider's default one.",
       provider: "Provider",
@@ -585,7 +610,7 @@ export const en = {
       heading: "Start at login",
       toggle: "Open Tessaline when you log in",
       description:
-        "Enabled by default. Starts quietly in the menu bar. You can turn it off here; this computer's setting is excluded from preference imports.",
+        "Enabled by default. Starts quietly in the tray. You can turn it off here; this computer's setting is excluded from preference imports.",
       readFailed: "The system login setting is unavailable. Try checking again.",
       on: "Tessaline will start when you log in.",
       off: "Start at login turned off.",
@@ -597,7 +622,7 @@ export const en = {
       heading: "Keep panel open",
       toggle: "Keep usage visible above other apps",
       description:
-        "The panel stays open when focus moves to another app. Click the menu bar icon to hide it. Turns off when Tessaline quits.",
+        "The panel stays open when focus moves to another app. Click the tray icon to hide it. Turns off when Tessaline quits.",
       readFailed: "The panel setting is unavailable.",
       changeFailed: "The panel setting could not be changed. Try again.",
       retry: "Check panel setting again",
@@ -638,25 +663,25 @@ export const en = {
     },
     usageMode: { heading: "Usage mode", description: "Choose what the bars show.", left: "Left", used: "Used" },
     trayMetric: {
-      heading: "Menu bar allowance",
+      heading: "Tray allowance",
       description: "Choose which returned quota to show. Falls back to the first available window.",
       session: "Session",
       weekly: "Weekly",
       lowest: "Lowest left",
     },
     trayProviders: {
-      heading: "Menu bar providers",
+      heading: "Tray providers",
       description: "Show the provider you have open, or several side by side in sidebar order. Cached readings appear dimmed.",
       one: "One",
       upTo: (n: number) => `Up to ${formatNumber(n)}`,
     },
     trayPin: {
-      heading: "Pin a menu bar meter",
+      heading: "Pin a tray meter",
       account: "Account",
       follow: "Follow current view",
       unavailable: "Usage unavailable",
       window: "Quota window",
-      allowance: "Menu bar allowance",
+      allowance: "Tray allowance",
     },
     pacing: {
       heading: "Usage projection",
@@ -694,8 +719,8 @@ export const en = {
         "Overview cards start collapsed. Click a provider heading to expand or collapse its card. Meters, amounts and warnings stay visible; detail pages keep their full layout.",
       restore: "Restore overview layout",
       restoreNote:
-        "Collapses cards and resets provider order and the menu bar allowance. Keeps theme, visibility, spacing, refresh, alerts, notifications and connections.",
-      restored: "Overview cards collapsed, provider order and menu bar allowance restored.",
+        "Collapses cards and resets provider order and the tray allowance. Keeps theme, visibility, spacing, refresh, alerts, notifications and connections.",
+      restored: "Overview cards collapsed, provider order and tray allowance restored.",
       undo: "Undo overview layout reset",
       undone: "Previous overview layout restored.",
     },
@@ -730,7 +755,7 @@ export const en = {
         historyDays: "History window",
         pacing: "Usage projection",
         compactOverview: "Overview spacing",
-        trayMetric: "Menu bar allowance",
+        trayMetric: "Tray allowance",
       },
     },
     alerts: {

@@ -5,6 +5,7 @@ import { moveInOrder } from "../../src/catalog/catalog";
 import { type SelectOption, typeAheadMatch } from "../../src/components/AppSelect";
 import { en } from "../../src/i18n/en";
 import { formatCurrency } from "../../src/i18n/format";
+import { applyLanguage, loadLanguage } from "../../src/i18n/language";
 import { setCurrentLocale } from "../../src/i18n/locale";
 import { extraUsageVisible } from "../../src/readings/calculations";
 import { metric, settingsWith, T0 } from "./fixtures";
@@ -24,6 +25,33 @@ describe("meter state", () => {
     expect(model.percentText).toBe(text);
     expect(model.state).toBe(state);
   });
+});
+
+// The meter's description is whole sentences in the language's own punctuation;
+// the reset time and the pace join it only when known.
+test.each([
+  ["en", false, "en-US", /^60% left\. Resets in 3h 0m\. [^.]+$/],
+  ["en", true, "en-US", /^60% left\. Resets in 3h 0m\. [^.]+\. At current pace: 100% used by reset$/],
+  ["ja", true, "ja-JP", /^残り60%。3時間0分後にリセット。[^。]+。現在のペース：リセットまでに100%使用$/],
+] as const)("the meter description in %s, pace %s", async (id, pacing, preferred, expected) => {
+  await loadLanguage(id);
+  applyLanguage(id, [preferred]);
+  try {
+    const settings = { remaining: true, resetStyle: "relative", timeFormat: "auto", pacing } as const;
+    const model = meterModel({ id: "codex", cached: false }, metric("Session", 40, T0 + 3 * 3_600_000, 300), settings, T0);
+    expect(model.description).toMatch(expected);
+  } finally {
+    applyLanguage("en", ["en-US"]);
+  }
+});
+
+test.each([
+  [false, undefined, "Cached quotas from 9:41 AM. Refresh unavailable."],
+  [true, undefined, "Usage checks are rate limited. Cached quotas from 9:41 AM. Retrying automatically."],
+  [true, "2m", "Usage checks are rate limited. Cached quotas from 9:41 AM. Retrying automatically in 2m."],
+  [false, "2m", "Cached quotas from 9:41 AM. Retrying automatically in 2m."],
+])("the cache notice, rate limited %s, retry in %s, reads %s", (rateLimited, wait, text) => {
+  expect(en.provider.cache.notice("9:41 AM", rateLimited, wait)).toBe(text);
 });
 
 test.each([

@@ -4,6 +4,31 @@ import type { Messages } from "../en";
 // Arabic message tree. Terms follow glossary-ar.md. Counted texts give all six
 // Arabic plural forms: one and two name the thing without a digit ("يومان"),
 // 3-10 take the plural, 11-99 the accusative singular, 0 and 100+ the singular.
+
+// A count and its noun in those forms, for the texts that name tokens or days.
+type CountedForms = { one: string; two: string; few: string; many: string; other: string };
+const counted = (count: number, text: string, forms: CountedForms) =>
+  plural(count, {
+    zero: `${text} ${forms.other}`,
+    one: forms.one,
+    two: forms.two,
+    few: `${text} ${forms.few}`,
+    many: `${text} ${forms.many}`,
+    other: `${text} ${forms.other}`,
+  });
+const tokenCount = (count: number, text: string) =>
+  counted(count, text, { one: "رمز واحد", two: "رمزان", few: "رموز", many: "رمزًا", other: "رمز" });
+const recordedTokenCount = (count: number, text: string) =>
+  counted(count, text, {
+    one: "رمز واحد مسجَّل",
+    two: "رمزان مسجَّلان",
+    few: "رموز مسجَّلة",
+    many: "رمزًا مسجَّلًا",
+    other: "رمز مسجَّل",
+  });
+const lastDays = (days: number) =>
+  plural(days, { one: "اليوم الأخير", two: "اليومين الأخيرين", other: `الأيام الـ${formatNumber(days)} الأخيرة` });
+
 export const ar: Messages = {
   common: {
     duration: {
@@ -48,15 +73,7 @@ export const ar: Messages = {
           many: `${formatNumber(n)} ثانية`,
           other: `${formatNumber(n)} ثانية`,
         }),
-      tokens: (count: number, text: string) =>
-        plural(count, {
-          zero: `${text} رمز`,
-          one: "رمز واحد",
-          two: "رمزان",
-          few: `${text} رموز`,
-          many: `${text} رمزًا`,
-          other: `${text} رمز`,
-        }),
+      tokens: (count: number, text: string) => tokenCount(count, text),
     },
     reset: {
       unavailable: "موعد التجديد غير متاح",
@@ -239,6 +256,8 @@ export const ar: Messages = {
       available: "الحصة متاحة",
       paceText: (y: string) => `${y}% مستخدمة عند التجديد`,
       pace: (text: string) => `بالوتيرة الحالية: ${text}`,
+      description: (percent: string, reset: string, detail: string | undefined, pace: string | undefined) =>
+        [percent, reset, detail, pace].filter(Boolean).join(". "),
       paceTitle: (e: string) => `انقضى ${e}% من هذه الفترة. يُفترض استمرار متوسط معدل الاستخدام حتى الآن.`,
     },
     heading: {
@@ -270,7 +289,7 @@ export const ar: Messages = {
         "تقرأ Tessaline أعداد الرموز من السجلات المحلية لـ Claude Code. ولا تقرأ تسجيل الدخول إلى Claude ولا تتصل بـ Anthropic.",
       reading: "جارٍ قراءة سجل Claude Code المسجَّل…",
       none: "لم يُعثر بعد على نشاط مسجَّل لـ Claude Code في هذا الملف الشخصي المحلي.",
-      today: (n: string) => `السجل المحلي فقط · ${n} رمز اليوم`,
+      today: (count: number, text: string) => `السجل المحلي فقط · ${tokenCount(count, text)} اليوم`,
       todayNotRecorded: "السجل المحلي فقط · اليوم غير مسجَّل",
     },
     quota: {
@@ -293,11 +312,10 @@ export const ar: Messages = {
       retry: "إعادة المحاولة",
     },
     cache: {
-      from: (time: string) => `حصص مخزنة منذ ${time}`,
-      rateLimitedPrefix: "تجاوزت عمليات فحص الاستخدام الحد المسموح. ",
-      retryingIn: (wait: string) => `. إعادة المحاولة تلقائيًا خلال ${wait}.`,
-      retrying: ". إعادة المحاولة تلقائيًا.",
-      refreshUnavailable: ". التحديث غير متاح.",
+      notice: (time: string, rateLimited: boolean, wait: string | undefined) =>
+        `${rateLimited ? "تجاوزت عمليات فحص الاستخدام الحد المسموح. " : ""}حصص مخزنة منذ ${time}. ${
+          wait !== undefined ? `إعادة المحاولة تلقائيًا خلال ${wait}.` : rateLimited ? "إعادة المحاولة تلقائيًا." : "التحديث غير متاح."
+        }`,
     },
     moreLimits: (n: string) => `حدود أخرى (${n})`,
     lastChecked: (time: string) => `آخر فحص ${time}`,
@@ -327,7 +345,7 @@ export const ar: Messages = {
       available: "متاح",
       notAvailable: "غير متاح",
       rateLimitResets: "تجديدات حد الطلبات",
-      resetsAvailable: (n: string) => `المتاح: ${n}`,
+      resetsAvailable: (n: number) => `المتاح: ${formatNumber(n)}`,
       creditsRow: "الرصيد",
       cachedLabel: "تفاصيل اشتراك Codex المخزنة",
       label: "تفاصيل اشتراك Codex",
@@ -347,7 +365,15 @@ export const ar: Messages = {
       cursor: "لا يُسجَّل سجل رموز Cursor محليًا. الحصة الشهرية فقط متاحة.",
       today: "اليوم",
       yesterday: "أمس",
-      lastDays: (n: string) => `الأيام الـ${n} الأخيرة`,
+      lastDays: (n: number) =>
+        plural(n, {
+          zero: `آخر ${formatNumber(n)} يوم`,
+          one: "آخر يوم",
+          two: "آخر يومين",
+          few: `آخر ${formatNumber(n)} أيام`,
+          many: `آخر ${formatNumber(n)} يومًا`,
+          other: `آخر ${formatNumber(n)} يوم`,
+        }),
       reading: "جارٍ قراءة الاستخدام المحلي المسجَّل…",
       readFailed: "تعذّرت قراءة السجل المحلي المسجَّل. جرّب التحديث.",
       none: "لم يُعثر على نشاط مسجَّل في هذا الملف الشخصي المحلي.",
@@ -373,29 +399,32 @@ export const ar: Messages = {
         }),
       notRecorded: "غير مسجَّل",
       noRecords: "لا سجلات",
-      tokens: (n: string) => `${n} رمز`,
+      tokens: (count: number, text: string) => tokenCount(count, text),
       withCost: (money: string, value: string) => `~${money} · ${value}`,
-      recordedTokens: (n: string) => `الرموز المسجَّلة: ${n}`,
-      recordedWithCost: (n: string, money: string) => `الرموز المسجَّلة: ${n}؛ القيمة التقديرية عبر API: ${money}`,
-      excludes: (n: string) => `لا يشمل ${n} رمز من نماذج بلا سعر معروف.`,
+      recordedTokens: (count: number, text: string) => recordedTokenCount(count, text),
+      recordedWithCost: (count: number, text: string, money: string) =>
+        `${recordedTokenCount(count, text)}؛ القيمة التقديرية عبر API: ${money}`,
+      excludes: (n: number) => `لا يشمل الرموز من نماذج بلا سعر معروف (${tokenCount(n, formatNumber(n))}).`,
       unpricedModels: "نماذج غير مسعَّرة",
       unknownModel: "نموذج غير معروف",
       trend: "اتجاه الاستخدام",
-      bar: (label: string, total: string) => `${label}: ${total} رمز`,
-      barPartial: (recorded: string, size: string) => ` (أيام مسجَّلة: ${recorded} من ${size})`,
+      bar: (label: string, n: number) => `${label}: ${tokenCount(n, formatNumber(n))}`,
+      barPartial: (recorded: number, size: number) =>
+        ` (أيام مسجَّلة: ${formatNumber(recorded)} من ${formatNumber(size)})`,
       barUnrecorded: (label: string) => `${label}: غير مسجَّل`,
       range: (first: string, last: string) => `${first} – ${last}`,
-      chartEmpty: (r: string) => `لم يُسجَّل استخدام للرموز في الأيام الـ${r} الأخيرة`,
-      chartSince: (day: string, total: string, n: number) =>
-        plural(n, {
-          zero: `استخدام الرموز المسجَّل منذ ${day}: ${total} رمز؛ ${formatNumber(n)} يوم سابق غير مسجَّل`,
-          one: `استخدام الرموز المسجَّل منذ ${day}: ${total} رمز؛ يوم سابق واحد غير مسجَّل`,
-          two: `استخدام الرموز المسجَّل منذ ${day}: ${total} رمز؛ يومان سابقان غير مسجَّلين`,
-          few: `استخدام الرموز المسجَّل منذ ${day}: ${total} رمز؛ ${formatNumber(n)} أيام سابقة غير مسجَّلة`,
-          many: `استخدام الرموز المسجَّل منذ ${day}: ${total} رمز؛ ${formatNumber(n)} يومًا سابقًا غير مسجَّل`,
-          other: `استخدام الرموز المسجَّل منذ ${day}: ${total} رمز؛ ${formatNumber(n)} يوم سابق غير مسجَّل`,
-        }),
-      chartOver: (r: string, total: string) => `استخدام الرموز المسجَّل في الأيام الـ${r} الأخيرة: ${total} رمز`,
+      chartEmpty: (days: number) => `لم يُسجَّل استخدام للرموز في ${lastDays(days)}`,
+      chartSince: (day: string, tokens: number, n: number) =>
+        `استخدام الرموز المسجَّل منذ ${day}: ${tokenCount(tokens, formatNumber(tokens))}؛ ${plural(n, {
+          zero: `${formatNumber(n)} يوم سابق غير مسجَّل`,
+          one: "يوم سابق واحد غير مسجَّل",
+          two: "يومان سابقان غير مسجَّلين",
+          few: `${formatNumber(n)} أيام سابقة غير مسجَّلة`,
+          many: `${formatNumber(n)} يومًا سابقًا غير مسجَّل`,
+          other: `${formatNumber(n)} يوم سابق غير مسجَّل`,
+        })}`,
+      chartOver: (days: number, tokens: number) =>
+        `استخدام الرموز المسجَّل في ${lastDays(days)}: ${tokenCount(tokens, formatNumber(tokens))}`,
       models: "استخدام النماذج",
       noModels: "لم يُسجَّل نشاط للنماذج.",
       moreModels: (n: number) =>
@@ -568,7 +597,7 @@ export const ar: Messages = {
     },
     profiles: {
       heading: "حسابات محلية متعددة",
-      added: (n: string) => `المضافة: ${n}`,
+      added: (n: number) => `المضافة: ${formatNumber(n)}`,
       intro: "أضف مجلد ملف شخصي محليًا آخر لمتابعة حساب ثانٍ لدى المزود نفسه.",
       folders: "يجب أن يكون كل مجلد مجلد ملف شخصي داخل مجلدك الرئيسي، وليس المجلد الافتراضي للمزود.",
       provider: "المزود",

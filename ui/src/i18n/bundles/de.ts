@@ -198,6 +198,8 @@ export const de: Messages = {
       available: "Kontingent verfügbar",
       paceText: (y: string) => `${y}\u00a0% verbraucht bis zur Zurücksetzung`,
       pace: (text: string) => `Bei aktuellem Tempo: ${text}`,
+      description: (percent: string, reset: string, detail: string | undefined, pace: string | undefined) =>
+        [percent, reset, detail, pace].filter(Boolean).join(". "),
       paceTitle: (e: string) =>
         `${e}\u00a0% dieses Zeitfensters sind vergangen. Angenommen wird, dass die bisherige durchschnittliche Nutzung anhält.`,
     },
@@ -230,7 +232,8 @@ export const de: Messages = {
         "Tessaline liest die Token-Zahlen aus den lokalen Protokollen von Claude Code. Die Claude-Anmeldung wird nicht gelesen und Anthropic nicht kontaktiert.",
       reading: "Aufgezeichneter Claude-Code-Verlauf wird gelesen …",
       none: "In diesem lokalen Profil wurde noch keine Claude-Code-Aktivität aufgezeichnet.",
-      today: (n: string) => `Nur lokaler Verlauf · heute ${n} Tokens`,
+      today: (count: number, text: string) =>
+        plural(count, { one: `Nur lokaler Verlauf · heute ${text} Token`, other: `Nur lokaler Verlauf · heute ${text} Tokens` }),
       todayNotRecorded: "Nur lokaler Verlauf · heute nicht aufgezeichnet",
     },
     quota: {
@@ -254,11 +257,10 @@ export const de: Messages = {
       retry: "Wiederholen",
     },
     cache: {
-      from: (time: string) => `Zwischengespeicherte Kontingente von ${time}`,
-      rateLimitedPrefix: "Nutzungsabfragen werden gedrosselt. ",
-      retryingIn: (wait: string) => `. Automatischer neuer Versuch in ${wait}.`,
-      retrying: ". Automatischer neuer Versuch.",
-      refreshUnavailable: ". Aktualisieren nicht möglich.",
+      notice: (time: string, rateLimited: boolean, wait: string | undefined) =>
+        `${rateLimited ? "Nutzungsabfragen werden gedrosselt. " : ""}Zwischengespeicherte Kontingente von ${time}. ${
+          wait !== undefined ? `Automatischer neuer Versuch in ${wait}.` : rateLimited ? "Automatischer neuer Versuch." : "Aktualisieren nicht möglich."
+        }`,
     },
     moreLimits: (n: string) => `Weitere Limits (${n})`,
     lastChecked: (time: string) => `Zuletzt geprüft ${time}`,
@@ -284,7 +286,7 @@ export const de: Messages = {
       available: "Verfügbar",
       notAvailable: "Nicht verfügbar",
       rateLimitResets: "Limit-Zurücksetzungen",
-      resetsAvailable: (n: string) => `${n} verfügbar`,
+      resetsAvailable: (n: number) => plural(n, { other: `${formatNumber(n)} verfügbar` }),
       creditsRow: "Credits",
       cachedLabel: "Zwischengespeicherte Details zum Codex-Abonnement",
       label: "Details zum Codex-Abonnement",
@@ -305,7 +307,8 @@ export const de: Messages = {
       cursor: "Der Token-Verlauf von Cursor wird nicht lokal aufgezeichnet. Nur das Monatskontingent ist verfügbar.",
       today: "Heute",
       yesterday: "Gestern",
-      lastDays: (n: string) => `Letzte ${n} Tage`,
+      lastDays: (n: number) =>
+        plural(n, { one: `Letzter ${formatNumber(n)} Tag`, other: `Letzte ${formatNumber(n)} Tage` }),
       reading: "Aufgezeichnete lokale Nutzung wird gelesen …",
       readFailed: "Der aufgezeichnete lokale Verlauf konnte nicht gelesen werden. Versuchen Sie es mit Aktualisieren.",
       none: "In diesem lokalen Profil wurde keine Aktivität aufgezeichnet.",
@@ -324,25 +327,50 @@ export const de: Messages = {
         plural(n, { one: `Letzter ${formatNumber(n)} Tag`, other: `Letzte ${formatNumber(n)} Tage` }),
       notRecorded: "Nicht aufgezeichnet",
       noRecords: "Keine Einträge",
-      tokens: (n: string) => `${n} Tokens`,
+      tokens: (count: number, text: string) => plural(count, { one: `${text} Token`, other: `${text} Tokens` }),
       withCost: (money: string, value: string) => `~${money} · ${value}`,
-      recordedTokens: (n: string) => `${n} aufgezeichnete Tokens`,
-      recordedWithCost: (n: string, money: string) => `${n} aufgezeichnete Tokens; geschätzter API-Wert ${money}`,
-      excludes: (n: string) => `Ohne ${n} Tokens von Modellen ohne bekannten Preis.`,
+      recordedTokens: (count: number, text: string) =>
+        plural(count, { one: `${text} aufgezeichnetes Token`, other: `${text} aufgezeichnete Tokens` }),
+      recordedWithCost: (count: number, text: string, money: string) =>
+        plural(count, {
+          one: `${text} aufgezeichnetes Token; geschätzter API-Wert ${money}`,
+          other: `${text} aufgezeichnete Tokens; geschätzter API-Wert ${money}`,
+        }),
+      excludes: (n: number) =>
+        plural(n, {
+          one: `Ohne ${formatNumber(n)} Token von Modellen ohne bekannten Preis.`,
+          other: `Ohne ${formatNumber(n)} Tokens von Modellen ohne bekannten Preis.`,
+        }),
       unpricedModels: "Modelle ohne Preis",
       unknownModel: "Unbekanntes Modell",
       trend: "Nutzungsverlauf",
-      bar: (label: string, total: string) => `${label}: ${total} Tokens`,
-      barPartial: (recorded: string, size: string) => ` (${recorded} von ${size} Tagen aufgezeichnet)`,
+      bar: (label: string, n: number) =>
+        plural(n, { one: `${label}: ${formatNumber(n)} Token`, other: `${label}: ${formatNumber(n)} Tokens` }),
+      barPartial: (recorded: number, size: number) =>
+        plural(size, {
+          one: ` (${formatNumber(recorded)} von ${formatNumber(size)} Tag aufgezeichnet)`,
+          other: ` (${formatNumber(recorded)} von ${formatNumber(size)} Tagen aufgezeichnet)`,
+        }),
       barUnrecorded: (label: string) => `${label}: nicht aufgezeichnet`,
       range: (first: string, last: string) => `${first} – ${last}`,
-      chartEmpty: (r: string) => `In den letzten ${r} Tagen wurde keine Token-Nutzung aufgezeichnet`,
-      chartSince: (day: string, total: string, n: number) =>
-        plural(n, {
-          one: `Aufgezeichnete Token-Nutzung seit ${day}: ${total} Tokens; ${formatNumber(n)} früherer Tag nicht aufgezeichnet`,
-          other: `Aufgezeichnete Token-Nutzung seit ${day}: ${total} Tokens; ${formatNumber(n)} frühere Tage nicht aufgezeichnet`,
+      chartEmpty: (days: number) =>
+        plural(days, {
+          one: "Am letzten Tag wurde keine Token-Nutzung aufgezeichnet",
+          other: `In den letzten ${formatNumber(days)} Tagen wurde keine Token-Nutzung aufgezeichnet`,
         }),
-      chartOver: (r: string, total: string) => `Aufgezeichnete Token-Nutzung über ${r} Tage: ${total} Tokens`,
+      chartSince: (day: string, tokens: number, n: number) =>
+        `Aufgezeichnete Token-Nutzung seit ${day}: ${plural(tokens, {
+          one: `${formatNumber(tokens)} Token`,
+          other: `${formatNumber(tokens)} Tokens`,
+        })}; ${plural(n, {
+          one: `${formatNumber(n)} früherer Tag nicht aufgezeichnet`,
+          other: `${formatNumber(n)} frühere Tage nicht aufgezeichnet`,
+        })}`,
+      chartOver: (days: number, tokens: number) =>
+        `Aufgezeichnete Token-Nutzung über ${plural(days, {
+          one: `${formatNumber(days)} Tag`,
+          other: `${formatNumber(days)} Tage`,
+        })}: ${plural(tokens, { one: `${formatNumber(tokens)} Token`, other: `${formatNumber(tokens)} Tokens` })}`,
       models: "Nutzung nach Modell",
       noModels: "Keine Modellaktivität aufgezeichnet.",
       moreModels: (n: number) =>
@@ -378,7 +406,7 @@ export const de: Messages = {
     exports: {
       heading: "Verlauf und Exporte",
       window: "Zeitraum des aufgezeichneten Verlaufs",
-      days: (n: number) => `${formatNumber(n)} Tage`,
+      days: (n: number) => plural(n, { one: `${formatNumber(n)} Tag`, other: `${formatNumber(n)} Tage` }),
       csv: "CSV exportieren",
       json: "JSON exportieren",
       csvNeedsHistory: "Der CSV-Export braucht einen aufgezeichneten Token-Verlauf von Claude Code oder Codex.",
@@ -495,7 +523,7 @@ export const de: Messages = {
     },
     profiles: {
       heading: "Mehrere lokale Konten",
-      added: (n: string) => `${n} hinzugefügt`,
+      added: (n: number) => plural(n, { other: `${formatNumber(n)} hinzugefügt` }),
       intro: "Fügen Sie einen weiteren lokalen Profilordner hinzu, um ein zweites Konto desselben Anbieters zu beobachten.",
       folders: "Jeder Ordner muss ein Profilordner in Ihrem persönlichen Ordner sein, nicht der Standardordner des Anbieters.",
       provider: "Anbieter",

@@ -201,6 +201,8 @@ export const es: Messages = {
       available: "Cuota disponible",
       paceText: (y: string) => `${y} % usado al restablecerse`,
       pace: (text: string) => `Al ritmo actual: ${text}`,
+      description: (percent: string, reset: string, detail: string | undefined, pace: string | undefined) =>
+        [percent, reset, detail, pace].filter(Boolean).join(". "),
       paceTitle: (e: string) =>
         `Ha transcurrido el ${e} % de este periodo. Supone que el ritmo de uso medio hasta ahora se mantiene.`,
     },
@@ -233,7 +235,12 @@ export const es: Messages = {
         "Tessaline lee el recuento de tokens de los registros locales de Claude Code. No lee el inicio de sesión de Claude ni contacta con Anthropic.",
       reading: "Leyendo el historial registrado de Claude Code…",
       none: "Todavía no hay actividad de Claude Code registrada en este perfil local.",
-      today: (n: string) => `Solo historial local · ${n} tokens hoy`,
+      today: (count: number, text: string) =>
+        plural(count, {
+          one: `Solo historial local · ${text} token hoy`,
+          many: `Solo historial local · ${text} de tokens hoy`,
+          other: `Solo historial local · ${text} tokens hoy`,
+        }),
       todayNotRecorded: "Solo historial local · hoy sin registrar",
     },
     quota: {
@@ -257,11 +264,10 @@ export const es: Messages = {
       retry: "Reintentar",
     },
     cache: {
-      from: (time: string) => `Cuotas en caché de ${time}`,
-      rateLimitedPrefix: "Las comprobaciones de uso tienen la frecuencia limitada. ",
-      retryingIn: (wait: string) => `. Nuevo intento automático en ${wait}.`,
-      retrying: ". Se reintentará automáticamente.",
-      refreshUnavailable: ". Actualización no disponible.",
+      notice: (time: string, rateLimited: boolean, wait: string | undefined) =>
+        `${rateLimited ? "Las comprobaciones de uso tienen la frecuencia limitada. " : ""}Cuotas en caché de ${time}. ${
+          wait !== undefined ? `Nuevo intento automático en ${wait}.` : rateLimited ? "Se reintentará automáticamente." : "Actualización no disponible."
+        }`,
     },
     moreLimits: (n: string) => `Más límites (${n})`,
     lastChecked: (time: string) => `Última comprobación: ${time}`,
@@ -288,7 +294,8 @@ export const es: Messages = {
       available: "Disponible",
       notAvailable: "No disponible",
       rateLimitResets: "Restablecimientos de límite",
-      resetsAvailable: (n: string) => `${n} disponibles`,
+      resetsAvailable: (n: number) =>
+        plural(n, { one: `${formatNumber(n)} disponible`, many: `${formatNumber(n)} disponibles`, other: `${formatNumber(n)} disponibles` }),
       creditsRow: "Créditos",
       cachedLabel: "Detalles de la suscripción de Codex en caché",
       label: "Detalles de la suscripción de Codex",
@@ -309,7 +316,12 @@ export const es: Messages = {
       cursor: "El historial de tokens de Cursor no se registra localmente. Solo está disponible la cuota mensual.",
       today: "Hoy",
       yesterday: "Ayer",
-      lastDays: (n: string) => `Últimos ${n} días`,
+      lastDays: (n: number) =>
+        plural(n, {
+          one: `Último día`,
+          many: `Últimos ${formatNumber(n)} días`,
+          other: `Últimos ${formatNumber(n)} días`,
+        }),
       reading: "Leyendo el uso local registrado…",
       readFailed: "No se pudo leer el historial local registrado. Prueba a actualizar.",
       none: "No hay actividad registrada en este perfil local.",
@@ -332,26 +344,70 @@ export const es: Messages = {
         }),
       notRecorded: "Sin registrar",
       noRecords: "Sin registros",
-      tokens: (n: string) => `${n} tokens`,
+      tokens: (count: number, text: string) =>
+        plural(count, { one: `${text} token`, many: `${text} de tokens`, other: `${text} tokens` }),
       withCost: (money: string, value: string) => `~${money} · ${value}`,
-      recordedTokens: (n: string) => `${n} tokens registrados`,
-      recordedWithCost: (n: string, money: string) => `${n} tokens registrados; valor de API estimado: ${money}`,
-      excludes: (n: string) => `Excluye ${n} tokens de modelos sin precio conocido.`,
+      recordedTokens: (count: number, text: string) =>
+        plural(count, {
+          one: `${text} token registrado`,
+          many: `${text} de tokens registrados`,
+          other: `${text} tokens registrados`,
+        }),
+      recordedWithCost: (count: number, text: string, money: string) =>
+        plural(count, {
+          one: `${text} token registrado; valor de API estimado: ${money}`,
+          many: `${text} de tokens registrados; valor de API estimado: ${money}`,
+          other: `${text} tokens registrados; valor de API estimado: ${money}`,
+        }),
+      excludes: (n: number) =>
+        plural(n, {
+          one: `Excluye ${formatNumber(n)} token de modelos sin precio conocido.`,
+          many: `Excluye ${formatNumber(n)} de tokens de modelos sin precio conocido.`,
+          other: `Excluye ${formatNumber(n)} tokens de modelos sin precio conocido.`,
+        }),
       unpricedModels: "Modelos sin precio",
       unknownModel: "Modelo desconocido",
       trend: "Tendencia de uso",
-      bar: (label: string, total: string) => `${label}: ${total} tokens`,
-      barPartial: (recorded: string, size: string) => ` (${recorded} de ${size} días registrados)`,
+      bar: (label: string, n: number) =>
+        plural(n, {
+          one: `${label}: ${formatNumber(n)} token`,
+          many: `${label}: ${formatNumber(n)} de tokens`,
+          other: `${label}: ${formatNumber(n)} tokens`,
+        }),
+      barPartial: (recorded: number, size: number) =>
+        plural(size, {
+          one: ` (${formatNumber(recorded)} de ${formatNumber(size)} día registrado)`,
+          many: ` (${formatNumber(recorded)} de ${formatNumber(size)} días registrados)`,
+          other: ` (${formatNumber(recorded)} de ${formatNumber(size)} días registrados)`,
+        }),
       barUnrecorded: (label: string) => `${label}: sin registrar`,
       range: (first: string, last: string) => `${first} – ${last}`,
-      chartEmpty: (r: string) => `No hay uso de tokens registrado en los últimos ${r} días`,
-      chartSince: (day: string, total: string, n: number) =>
-        plural(n, {
-          one: `Uso de tokens registrado desde el ${day}: ${total} tokens; ${formatNumber(n)} día anterior sin registrar`,
-          many: `Uso de tokens registrado desde el ${day}: ${total} tokens; ${formatNumber(n)} de días anteriores sin registrar`,
-          other: `Uso de tokens registrado desde el ${day}: ${total} tokens; ${formatNumber(n)} días anteriores sin registrar`,
+      chartEmpty: (days: number) =>
+        plural(days, {
+          one: "No hay uso de tokens registrado en el último día",
+          many: `No hay uso de tokens registrado en los últimos ${formatNumber(days)} días`,
+          other: `No hay uso de tokens registrado en los últimos ${formatNumber(days)} días`,
         }),
-      chartOver: (r: string, total: string) => `Uso de tokens registrado en ${r} días: ${total} tokens`,
+      chartSince: (day: string, tokens: number, n: number) =>
+        `Uso de tokens registrado desde el ${day}: ${plural(tokens, {
+          one: `${formatNumber(tokens)} token`,
+          many: `${formatNumber(tokens)} de tokens`,
+          other: `${formatNumber(tokens)} tokens`,
+        })}; ${plural(n, {
+          one: `${formatNumber(n)} día anterior sin registrar`,
+          many: `${formatNumber(n)} de días anteriores sin registrar`,
+          other: `${formatNumber(n)} días anteriores sin registrar`,
+        })}`,
+      chartOver: (days: number, tokens: number) =>
+        `Uso de tokens registrado en ${plural(days, {
+          one: `${formatNumber(days)} día`,
+          many: `${formatNumber(days)} de días`,
+          other: `${formatNumber(days)} días`,
+        })}: ${plural(tokens, {
+          one: `${formatNumber(tokens)} token`,
+          many: `${formatNumber(tokens)} de tokens`,
+          other: `${formatNumber(tokens)} tokens`,
+        })}`,
       models: "Uso por modelo",
       noModels: "No hay actividad de modelos registrada.",
       moreModels: (n: number) =>
@@ -391,7 +447,8 @@ export const es: Messages = {
     exports: {
       heading: "Historial y exportaciones",
       window: "Periodo del historial registrado",
-      days: (n: number) => `${formatNumber(n)} días`,
+      days: (n: number) =>
+        plural(n, { one: `${formatNumber(n)} día`, many: `${formatNumber(n)} de días`, other: `${formatNumber(n)} días` }),
       csv: "Exportar CSV",
       json: "Exportar JSON",
       csvNeedsHistory: "La exportación CSV necesita historial de tokens registrado de Claude Code o Codex.",
@@ -511,7 +568,8 @@ export const es: Messages = {
     },
     profiles: {
       heading: "Varias cuentas locales",
-      added: (n: string) => `${n} añadidas`,
+      added: (n: number) =>
+        plural(n, { one: `${formatNumber(n)} añadida`, many: `${formatNumber(n)} añadidas`, other: `${formatNumber(n)} añadidas` }),
       intro: "Añade otra carpeta de perfil local para seguir una segunda cuenta del mismo proveedor.",
       folders: "Cada carpeta debe ser una carpeta de perfil dentro de tu carpeta personal, no la predeterminada del proveedor.",
       provider: "Proveedor",

@@ -202,6 +202,8 @@ export const fr: Messages = {
       available: "Quota disponible",
       paceText: (y: string) => `${y} % utilisé à la réinitialisation`,
       pace: (text: string) => `Au rythme actuel : ${text}`,
+      description: (percent: string, reset: string, detail: string | undefined, pace: string | undefined) =>
+        [percent, reset, detail, pace].filter(Boolean).join(". "),
       paceTitle: (e: string) =>
         `${e} % de cette période est écoulé. Suppose que le rythme d’utilisation moyen observé jusqu’ici se maintient.`,
     },
@@ -234,7 +236,12 @@ export const fr: Messages = {
         "Tessaline lit le nombre de jetons dans les journaux locaux de Claude Code. Il ne lit pas la connexion Claude et ne contacte pas Anthropic.",
       reading: "Lecture de l’historique Claude Code enregistré…",
       none: "Aucune activité Claude Code enregistrée dans ce profil local pour l’instant.",
-      today: (n: string) => `Historique local uniquement · ${n} jetons aujourd’hui`,
+      today: (count: number, text: string) =>
+        plural(count, {
+          one: `Historique local uniquement · ${text} jeton aujourd’hui`,
+          many: `Historique local uniquement · ${text} de jetons aujourd’hui`,
+          other: `Historique local uniquement · ${text} jetons aujourd’hui`,
+        }),
       todayNotRecorded: "Historique local uniquement · aujourd’hui non enregistré",
     },
     quota: {
@@ -258,11 +265,10 @@ export const fr: Messages = {
       retry: "Réessayer",
     },
     cache: {
-      from: (time: string) => `Quotas en cache depuis ${time}`,
-      rateLimitedPrefix: "Les vérifications d’utilisation sont limitées en débit. ",
-      retryingIn: (wait: string) => `. Nouvelle tentative automatique dans ${wait}.`,
-      retrying: ". Nouvelle tentative automatique.",
-      refreshUnavailable: ". Actualisation indisponible.",
+      notice: (time: string, rateLimited: boolean, wait: string | undefined) =>
+        `${rateLimited ? "Les vérifications d’utilisation sont limitées en débit. " : ""}Quotas en cache depuis ${time}. ${
+          wait !== undefined ? `Nouvelle tentative automatique dans ${wait}.` : rateLimited ? "Nouvelle tentative automatique." : "Actualisation indisponible."
+        }`,
     },
     moreLimits: (n: string) => `Autres limites (${n})`,
     lastChecked: (time: string) => `Dernière vérification ${time}`,
@@ -289,7 +295,8 @@ export const fr: Messages = {
       available: "Disponible",
       notAvailable: "Non disponible",
       rateLimitResets: "Réinitialisations de limite",
-      resetsAvailable: (n: string) => `${n} disponible(s)`,
+      resetsAvailable: (n: number) =>
+        plural(n, { one: `${formatNumber(n)} disponible`, many: `${formatNumber(n)} disponibles`, other: `${formatNumber(n)} disponibles` }),
       creditsRow: "Crédits",
       cachedLabel: "Détails de l’abonnement Codex en cache",
       label: "Détails de l’abonnement Codex",
@@ -310,7 +317,12 @@ export const fr: Messages = {
       cursor: "L’historique de jetons de Cursor n’est pas enregistré localement. Seul le quota mensuel est disponible.",
       today: "Aujourd’hui",
       yesterday: "Hier",
-      lastDays: (n: string) => `${n} derniers jours`,
+      lastDays: (n: number) =>
+        plural(n, {
+          one: `${formatNumber(n)} dernier jour`,
+          many: `${formatNumber(n)} derniers jours`,
+          other: `${formatNumber(n)} derniers jours`,
+        }),
       reading: "Lecture de l’utilisation locale enregistrée…",
       readFailed: "L’historique local enregistré n’a pas pu être lu. Essayez d’actualiser.",
       none: "Aucune activité enregistrée dans ce profil local.",
@@ -333,26 +345,70 @@ export const fr: Messages = {
         }),
       notRecorded: "Non enregistré",
       noRecords: "Aucun enregistrement",
-      tokens: (n: string) => `${n} jetons`,
+      tokens: (count: number, text: string) =>
+        plural(count, { one: `${text} jeton`, many: `${text} de jetons`, other: `${text} jetons` }),
       withCost: (money: string, value: string) => `~${money} · ${value}`,
-      recordedTokens: (n: string) => `${n} jetons enregistrés`,
-      recordedWithCost: (n: string, money: string) => `${n} jetons enregistrés ; valeur API estimée ${money}`,
-      excludes: (n: string) => `Exclut ${n} jetons de modèles dont le prix est inconnu.`,
+      recordedTokens: (count: number, text: string) =>
+        plural(count, {
+          one: `${text} jeton enregistré`,
+          many: `${text} de jetons enregistrés`,
+          other: `${text} jetons enregistrés`,
+        }),
+      recordedWithCost: (count: number, text: string, money: string) =>
+        plural(count, {
+          one: `${text} jeton enregistré ; valeur API estimée ${money}`,
+          many: `${text} de jetons enregistrés ; valeur API estimée ${money}`,
+          other: `${text} jetons enregistrés ; valeur API estimée ${money}`,
+        }),
+      excludes: (n: number) =>
+        plural(n, {
+          one: `Exclut ${formatNumber(n)} jeton de modèles dont le prix est inconnu.`,
+          many: `Exclut ${formatNumber(n)} de jetons de modèles dont le prix est inconnu.`,
+          other: `Exclut ${formatNumber(n)} jetons de modèles dont le prix est inconnu.`,
+        }),
       unpricedModels: "Modèles non tarifés",
       unknownModel: "Modèle inconnu",
       trend: "Tendance d’utilisation",
-      bar: (label: string, total: string) => `${label} : ${total} jetons`,
-      barPartial: (recorded: string, size: string) => ` (${recorded} jours enregistrés sur ${size})`,
+      bar: (label: string, n: number) =>
+        plural(n, {
+          one: `${label} : ${formatNumber(n)} jeton`,
+          many: `${label} : ${formatNumber(n)} de jetons`,
+          other: `${label} : ${formatNumber(n)} jetons`,
+        }),
+      barPartial: (recorded: number, size: number) =>
+        plural(recorded, {
+          one: ` (${formatNumber(recorded)} jour enregistré sur ${formatNumber(size)})`,
+          many: ` (${formatNumber(recorded)} de jours enregistrés sur ${formatNumber(size)})`,
+          other: ` (${formatNumber(recorded)} jours enregistrés sur ${formatNumber(size)})`,
+        }),
       barUnrecorded: (label: string) => `${label} : non enregistré`,
       range: (first: string, last: string) => `${first} – ${last}`,
-      chartEmpty: (r: string) => `Aucune utilisation de jetons enregistrée ces ${r} derniers jours`,
-      chartSince: (day: string, total: string, n: number) =>
-        plural(n, {
-          one: `Jetons enregistrés depuis le ${day} : ${total} jetons ; ${formatNumber(n)} jour antérieur non enregistré`,
-          many: `Jetons enregistrés depuis le ${day} : ${total} jetons ; ${formatNumber(n)} de jours antérieurs non enregistrés`,
-          other: `Jetons enregistrés depuis le ${day} : ${total} jetons ; ${formatNumber(n)} jours antérieurs non enregistrés`,
+      chartEmpty: (days: number) =>
+        plural(days, {
+          one: "Aucune utilisation de jetons enregistrée le dernier jour",
+          many: `Aucune utilisation de jetons enregistrée ces ${formatNumber(days)} derniers jours`,
+          other: `Aucune utilisation de jetons enregistrée ces ${formatNumber(days)} derniers jours`,
         }),
-      chartOver: (r: string, total: string) => `Jetons enregistrés sur ${r} jours : ${total} jetons`,
+      chartSince: (day: string, tokens: number, n: number) =>
+        `Jetons enregistrés depuis le ${day} : ${plural(tokens, {
+          one: `${formatNumber(tokens)} jeton`,
+          many: `${formatNumber(tokens)} de jetons`,
+          other: `${formatNumber(tokens)} jetons`,
+        })} ; ${plural(n, {
+          one: `${formatNumber(n)} jour antérieur non enregistré`,
+          many: `${formatNumber(n)} de jours antérieurs non enregistrés`,
+          other: `${formatNumber(n)} jours antérieurs non enregistrés`,
+        })}`,
+      chartOver: (days: number, tokens: number) =>
+        `Jetons enregistrés sur ${plural(days, {
+          one: `${formatNumber(days)} jour`,
+          many: `${formatNumber(days)} de jours`,
+          other: `${formatNumber(days)} jours`,
+        })} : ${plural(tokens, {
+          one: `${formatNumber(tokens)} jeton`,
+          many: `${formatNumber(tokens)} de jetons`,
+          other: `${formatNumber(tokens)} jetons`,
+        })}`,
       models: "Utilisation par modèle",
       noModels: "Aucune activité de modèle enregistrée.",
       moreModels: (n: number) =>
@@ -392,7 +448,8 @@ export const fr: Messages = {
     exports: {
       heading: "Historique et exports",
       window: "Période d’historique enregistrée",
-      days: (n: number) => `${formatNumber(n)} jours`,
+      days: (n: number) =>
+        plural(n, { one: `${formatNumber(n)} jour`, many: `${formatNumber(n)} de jours`, other: `${formatNumber(n)} jours` }),
       csv: "Exporter en CSV",
       json: "Exporter en JSON",
       csvNeedsHistory: "L’export CSV nécessite un historique de jetons enregistré par Claude Code ou Codex.",
@@ -516,7 +573,8 @@ export const fr: Messages = {
     },
     profiles: {
       heading: "Plusieurs comptes locaux",
-      added: (n: string) => `${n} ajouté(s)`,
+      added: (n: number) =>
+        plural(n, { one: `${formatNumber(n)} ajouté`, many: `${formatNumber(n)} ajoutés`, other: `${formatNumber(n)} ajoutés` }),
       intro: "Ajoutez un autre dossier de profil local pour suivre un second compte du même fournisseur.",
       folders:
         "Chaque dossier doit être un dossier de profil situé dans votre dossier personnel, et non celui du fournisseur par défaut.",

@@ -195,6 +195,8 @@ export const ja: Messages = {
       available: "利用枠に余裕あり",
       paceText: (y: string) => `リセットまでに${y}%使用`,
       pace: (text: string) => `現在のペース：${text}`,
+      description: (percent: string, reset: string, detail: string | undefined, pace: string | undefined) =>
+        [percent, reset, detail, pace].filter(Boolean).join("。"),
       paceTitle: (e: string) => `この期間の${e}%が経過しました。これまでの平均使用ペースが続くと仮定しています。`,
     },
     heading: {
@@ -226,7 +228,7 @@ export const ja: Messages = {
         "TessalineはClaude Codeのローカルログからトークン数を読み取ります。Claudeのサインイン情報は読み取らず、Anthropicにも接続しません。",
       reading: "記録済みのClaude Code履歴を読み込み中…",
       none: "このローカルプロファイルにはClaude Codeの記録済みアクティビティがまだありません。",
-      today: (n: string) => `ローカル履歴のみ · 今日${n}トークン`,
+      today: (count: number, text: string) => plural(count, { other: `ローカル履歴のみ · 今日${text}トークン` }),
       todayNotRecorded: "ローカル履歴のみ · 今日は未記録",
     },
     quota: {
@@ -249,11 +251,10 @@ export const ja: Messages = {
       retry: "再試行",
     },
     cache: {
-      from: (time: string) => `${time}にキャッシュした利用枠`,
-      rateLimitedPrefix: "使用状況の確認がレート制限されています。",
-      retryingIn: (wait: string) => `。${wait}後に自動で再試行します。`,
-      retrying: "。自動で再試行します。",
-      refreshUnavailable: "。更新できません。",
+      notice: (time: string, rateLimited: boolean, wait: string | undefined) =>
+        `${rateLimited ? "使用状況の確認がレート制限されています。" : ""}${time}にキャッシュした利用枠。${
+          wait !== undefined ? `${wait}後に自動で再試行します。` : rateLimited ? "自動で再試行します。" : "更新できません。"
+        }`,
     },
     moreLimits: (n: string) => `その他の上限（${n}）`,
     lastChecked: (time: string) => `最終確認：${time}`,
@@ -275,7 +276,7 @@ export const ja: Messages = {
       available: "利用可能",
       notAvailable: "利用不可",
       rateLimitResets: "レート制限のリセット",
-      resetsAvailable: (n: string) => `${n}回利用可能`,
+      resetsAvailable: (n: number) => plural(n, { other: `${formatNumber(n)}回利用可能` }),
       creditsRow: "クレジット",
       cachedLabel: "キャッシュ済みのCodexサブスクリプションの詳細",
       label: "Codexサブスクリプションの詳細",
@@ -296,7 +297,7 @@ export const ja: Messages = {
       cursor: "Cursorのトークン履歴はローカルに記録されません。月間の利用枠のみ表示できます。",
       today: "今日",
       yesterday: "昨日",
-      lastDays: (n: string) => `過去${n}日間`,
+      lastDays: (n: number) => plural(n, { other: `過去${formatNumber(n)}日間` }),
       reading: "記録済みのローカル使用量を読み込み中…",
       readFailed: "記録済みのローカル履歴を読み込めませんでした。更新してみてください。",
       none: "このローカルプロファイルには記録済みのアクティビティがありません。",
@@ -314,24 +315,27 @@ export const ja: Messages = {
       lastDays: (n: number) => plural(n, { other: `過去${formatNumber(n)}日間` }),
       notRecorded: "未記録",
       noRecords: "記録なし",
-      tokens: (n: string) => `${n}トークン`,
+      tokens: (count: number, text: string) => plural(count, { other: `${text}トークン` }),
       withCost: (money: string, value: string) => `約${money} · ${value}`,
-      recordedTokens: (n: string) => `記録済み${n}トークン`,
-      recordedWithCost: (n: string, money: string) => `記録済み${n}トークン、推定API換算額${money}`,
-      excludes: (n: string) => `価格不明のモデルの${n}トークンは含みません。`,
+      recordedTokens: (count: number, text: string) => plural(count, { other: `記録済み${text}トークン` }),
+      recordedWithCost: (count: number, text: string, money: string) =>
+        plural(count, { other: `記録済み${text}トークン、推定API換算額${money}` }),
+      excludes: (n: number) => plural(n, { other: `価格不明のモデルの${formatNumber(n)}トークンは含みません。` }),
       unpricedModels: "価格不明のモデル",
       unknownModel: "不明なモデル",
       trend: "使用量の推移",
-      bar: (label: string, total: string) => `${label}：${total}トークン`,
-      barPartial: (recorded: string, size: string) => `（${size}日中${recorded}日記録）`,
+      bar: (label: string, n: number) => plural(n, { other: `${label}：${formatNumber(n)}トークン` }),
+      barPartial: (recorded: number, size: number) =>
+        plural(size, { other: `（${formatNumber(size)}日中${formatNumber(recorded)}日記録）` }),
       barUnrecorded: (label: string) => `${label}：未記録`,
       range: (first: string, last: string) => `${first}～${last}`,
-      chartEmpty: (r: string) => `過去${r}日間にトークン使用量の記録はありません`,
-      chartSince: (day: string, total: string, n: number) =>
+      chartEmpty: (days: number) => plural(days, { other: `過去${formatNumber(days)}日間にトークン使用量の記録はありません` }),
+      chartSince: (day: string, tokens: number, n: number) =>
         plural(n, {
-          other: `${day}以降のトークン使用量の記録：${total}トークン。それ以前の${formatNumber(n)}日は未記録`,
+          other: `${day}以降のトークン使用量の記録：${formatNumber(tokens)}トークン。それ以前の${formatNumber(n)}日は未記録`,
         }),
-      chartOver: (r: string, total: string) => `過去${r}日間のトークン使用量の記録：${total}トークン`,
+      chartOver: (days: number, tokens: number) =>
+        plural(days, { other: `過去${formatNumber(days)}日間のトークン使用量の記録：${formatNumber(tokens)}トークン` }),
       models: "モデル別の使用量",
       noModels: "モデルのアクティビティは記録されていません。",
       moreModels: (n: number) => plural(n, { other: `ほか${formatNumber(n)}モデル` }),
@@ -362,7 +366,7 @@ export const ja: Messages = {
     exports: {
       heading: "履歴とエクスポート",
       window: "記録する履歴の期間",
-      days: (n: number) => `${formatNumber(n)}日`,
+      days: (n: number) => plural(n, { other: `${formatNumber(n)}日` }),
       csv: "CSVをエクスポート",
       json: "JSONをエクスポート",
       csvNeedsHistory: "CSVのエクスポートには、Claude CodeまたはCodexのトークン履歴の記録が必要です。",
@@ -475,7 +479,7 @@ export const ja: Messages = {
     },
     profiles: {
       heading: "複数のローカルアカウント",
-      added: (n: string) => `${n}件追加済み`,
+      added: (n: number) => plural(n, { other: `${formatNumber(n)}件追加済み` }),
       intro: "別のローカルプロファイルフォルダーを追加すると、同じプロバイダーの2つ目のアカウントを監視できます。",
       folders: "各フォルダーはホームフォルダー内のプロファイルフォルダーである必要があり、プロバイダーの既定のフォルダーは使えません。",
       provider: "プロバイダー",

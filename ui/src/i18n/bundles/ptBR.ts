@@ -195,6 +195,8 @@ export const ptBR: Messages = {
       available: "Cota disponível",
       paceText: (y: string) => `${y}% usado até a renovação`,
       pace: (text: string) => `No ritmo atual: ${text}`,
+      description: (percent: string, reset: string, detail: string | undefined, pace: string | undefined) =>
+        [percent, reset, detail, pace].filter(Boolean).join(". "),
       paceTitle: (e: string) => `${e}% deste período já passou. Supõe que a média de uso até agora continue.`,
     },
     heading: {
@@ -226,7 +228,11 @@ export const ptBR: Messages = {
         "O Tessaline lê a contagem de tokens dos logs locais do Claude Code. Ele não lê o login do Claude nem contata a Anthropic.",
       reading: "Lendo o histórico registrado do Claude Code…",
       none: "Ainda não há atividade registrada do Claude Code neste perfil local.",
-      today: (n: string) => `Somente histórico local · ${n} tokens hoje`,
+      today: (count: number, text: string) =>
+        plural(count, {
+          one: `Somente histórico local · ${text} token hoje`,
+          other: `Somente histórico local · ${text} tokens hoje`,
+        }),
       todayNotRecorded: "Somente histórico local · hoje não registrado",
     },
     quota: {
@@ -249,11 +255,10 @@ export const ptBR: Messages = {
       retry: "Tentar de novo",
     },
     cache: {
-      from: (time: string) => `Cotas em cache de ${time}`,
-      rateLimitedPrefix: "As consultas de uso atingiram o limite de taxa. ",
-      retryingIn: (wait: string) => `. Nova tentativa automática em ${wait}.`,
-      retrying: ". Nova tentativa automática.",
-      refreshUnavailable: ". Atualização indisponível.",
+      notice: (time: string, rateLimited: boolean, wait: string | undefined) =>
+        `${rateLimited ? "As consultas de uso atingiram o limite de taxa. " : ""}Cotas em cache de ${time}. ${
+          wait !== undefined ? `Nova tentativa automática em ${wait}.` : rateLimited ? "Nova tentativa automática." : "Atualização indisponível."
+        }`,
     },
     moreLimits: (n: string) => `Mais limites (${n})`,
     lastChecked: (time: string) => `Última verificação: ${time}`,
@@ -279,7 +284,8 @@ export const ptBR: Messages = {
       available: "Disponível",
       notAvailable: "Não disponível",
       rateLimitResets: "Renovações do limite de taxa",
-      resetsAvailable: (n: string) => `Disponíveis: ${n}`,
+      resetsAvailable: (n: number) =>
+        plural(n, { one: `${formatNumber(n)} disponível`, other: `${formatNumber(n)} disponíveis` }),
       creditsRow: "Créditos",
       cachedLabel: "Detalhes da assinatura do Codex em cache",
       label: "Detalhes da assinatura do Codex",
@@ -300,7 +306,8 @@ export const ptBR: Messages = {
       cursor: "O histórico de tokens do Cursor não é registrado localmente. Só a cota mensal está disponível.",
       today: "Hoje",
       yesterday: "Ontem",
-      lastDays: (n: string) => `Últimos ${n} dias`,
+      lastDays: (n: number) =>
+        plural(n, { one: `Último ${formatNumber(n)} dia`, other: `Últimos ${formatNumber(n)} dias` }),
       reading: "Lendo uso local registrado…",
       readFailed: "Não foi possível ler o histórico local registrado. Tente atualizar.",
       none: "Nenhuma atividade registrada neste perfil local.",
@@ -318,25 +325,50 @@ export const ptBR: Messages = {
       lastDays: (n: number) => plural(n, { one: `Último ${formatNumber(n)} dia`, other: `Últimos ${formatNumber(n)} dias` }),
       notRecorded: "Não registrado",
       noRecords: "Sem registros",
-      tokens: (n: string) => `${n} tokens`,
+      tokens: (count: number, text: string) => plural(count, { one: `${text} token`, other: `${text} tokens` }),
       withCost: (money: string, value: string) => `~${money} · ${value}`,
-      recordedTokens: (n: string) => `${n} tokens registrados`,
-      recordedWithCost: (n: string, money: string) => `${n} tokens registrados; valor estimado de API ${money}`,
-      excludes: (n: string) => `Exclui ${n} tokens de modelos sem preço conhecido.`,
+      recordedTokens: (count: number, text: string) =>
+        plural(count, { one: `${text} token registrado`, other: `${text} tokens registrados` }),
+      recordedWithCost: (count: number, text: string, money: string) =>
+        plural(count, {
+          one: `${text} token registrado; valor estimado de API ${money}`,
+          other: `${text} tokens registrados; valor estimado de API ${money}`,
+        }),
+      excludes: (n: number) =>
+        plural(n, {
+          one: `Exclui ${formatNumber(n)} token de modelos sem preço conhecido.`,
+          other: `Exclui ${formatNumber(n)} tokens de modelos sem preço conhecido.`,
+        }),
       unpricedModels: "Modelos sem preço",
       unknownModel: "Modelo desconhecido",
       trend: "Tendência de uso",
-      bar: (label: string, total: string) => `${label}: ${total} tokens`,
-      barPartial: (recorded: string, size: string) => ` (${recorded} de ${size} dias registrados)`,
+      bar: (label: string, n: number) =>
+        plural(n, { one: `${label}: ${formatNumber(n)} token`, other: `${label}: ${formatNumber(n)} tokens` }),
+      barPartial: (recorded: number, size: number) =>
+        plural(size, {
+          one: ` (${formatNumber(recorded)} de ${formatNumber(size)} dia registrado)`,
+          other: ` (${formatNumber(recorded)} de ${formatNumber(size)} dias registrados)`,
+        }),
       barUnrecorded: (label: string) => `${label}: não registrado`,
       range: (first: string, last: string) => `${first} – ${last}`,
-      chartEmpty: (r: string) => `Nenhum uso de tokens registrado nos últimos ${r} dias`,
-      chartSince: (day: string, total: string, n: number) =>
-        plural(n, {
-          one: `Uso de tokens registrado desde ${day}: ${total} tokens; ${formatNumber(n)} dia anterior não registrado`,
-          other: `Uso de tokens registrado desde ${day}: ${total} tokens; ${formatNumber(n)} dias anteriores não registrados`,
+      chartEmpty: (days: number) =>
+        plural(days, {
+          one: "Nenhum uso de tokens registrado no último dia",
+          other: `Nenhum uso de tokens registrado nos últimos ${formatNumber(days)} dias`,
         }),
-      chartOver: (r: string, total: string) => `Uso de tokens registrado em ${r} dias: ${total} tokens`,
+      chartSince: (day: string, tokens: number, n: number) =>
+        `Uso de tokens registrado desde ${day}: ${plural(tokens, {
+          one: `${formatNumber(tokens)} token`,
+          other: `${formatNumber(tokens)} tokens`,
+        })}; ${plural(n, {
+          one: `${formatNumber(n)} dia anterior não registrado`,
+          other: `${formatNumber(n)} dias anteriores não registrados`,
+        })}`,
+      chartOver: (days: number, tokens: number) =>
+        `Uso de tokens registrado em ${plural(days, {
+          one: `${formatNumber(days)} dia`,
+          other: `${formatNumber(days)} dias`,
+        })}: ${plural(tokens, { one: `${formatNumber(tokens)} token`, other: `${formatNumber(tokens)} tokens` })}`,
       models: "Uso por modelo",
       noModels: "Nenhuma atividade de modelo registrada.",
       moreModels: (n: number) => plural(n, { one: `Mais ${formatNumber(n)} modelo`, other: `Mais ${formatNumber(n)} modelos` }),
@@ -368,7 +400,7 @@ export const ptBR: Messages = {
     exports: {
       heading: "Histórico e exportações",
       window: "Período do histórico registrado",
-      days: (n: number) => `${formatNumber(n)} dias`,
+      days: (n: number) => plural(n, { one: `${formatNumber(n)} dia`, other: `${formatNumber(n)} dias` }),
       csv: "Exportar CSV",
       json: "Exportar JSON",
       csvNeedsHistory: "A exportação CSV precisa de histórico de tokens registrado do Claude Code ou do Codex.",
@@ -482,7 +514,8 @@ export const ptBR: Messages = {
     },
     profiles: {
       heading: "Várias contas locais",
-      added: (n: string) => `Adicionadas: ${n}`,
+      added: (n: number) =>
+        plural(n, { one: `${formatNumber(n)} adicionada`, other: `${formatNumber(n)} adicionadas` }),
       intro: "Adicione outra pasta de perfil local para acompanhar uma segunda conta do mesmo provedor.",
       folders: "Cada pasta deve ser uma pasta de perfil dentro da sua pasta pessoal, e não a pasta padrão do provedor.",
       provider: "Provedor",
