@@ -859,4 +859,855 @@ export const es: Messages = {
   },
 };
 
-export const native: Record<string, string> = {};
+export const native: Record<string, string> = {
+  "5-hour rolling":
+    "Últimas 5 h",
+  "A private Claude renewal workspace could not be created.":
+    "No se ha podido crear un espacio privado para renovar Claude.",
+  "A private Codex token session could not be created.":
+    "No se ha podido crear una sesión privada para el token de Codex.",
+  "A secure connection to the provider could not be verified. If antivirus HTTPS scanning, a network filter or a proxy inspects traffic, make sure its certificate is trusted by your operating system, then try again.":
+    "No se ha podido verificar una conexión segura con el proveedor. Si un antivirus con análisis HTTPS, un filtro de red o un proxy inspecciona el tráfico, asegúrate de que tu sistema operativo confíe en su certificado y vuelve a intentarlo.",
+  "API key":
+    "Clave de API",
+  "Access token":
+    "Token de acceso",
+  "Account balance":
+    "Saldo de la cuenta",
+  "Account lifetime spend":
+    "Gasto total de la cuenta",
+  "Account quota reported by Qoder CLI's get_usage_info control request. No prompt is sent, and session credits are not added to account usage. Qoder manages its own sign-in. No reset time or dollar conversion is inferred.":
+    "Cuota de la cuenta indicada por la solicitud de control get_usage_info de Qoder CLI. No se envía ninguna instrucción y los créditos de sesión no se suman al uso de la cuenta. Qoder gestiona su propio inicio de sesión. No se deduce ninguna hora de restablecimiento ni conversión a dólares.",
+  "Account token could not be secured.":
+    "No se ha podido proteger el token de cuenta.",
+  "Account-wide Go limits reported by OpenCode. Zen balances and local request history are not included in this connection.":
+    "Límites Go de toda la cuenta indicados por OpenCode. Los saldos de Zen y el historial local de solicitudes no se incluyen en esta conexión.",
+  "Add-on allowance":
+    "Cuota adicional",
+  "Agent usage":
+    "Uso del agente",
+  "Agentic research remaining":
+    "Investigación agéntica restante",
+  "Antigravity OAuth access token":
+    "Token de acceso OAuth de Antigravity",
+  "Antigravity production Cloud Code quota summary using a supplied OAuth access token. Missing pools remain unavailable. Argon stays separate; no dummy model fallback, local port discovery or OAuth renewal. The plan is not inferred.":
+    "Resumen de cuotas de Cloud Code de producción de Antigravity con un token de acceso OAuth proporcionado. Las reservas que faltan siguen sin estar disponibles. Argon se muestra aparte; sin modelo sustituto ficticio, detección de puertos locales ni renovación OAuth. No se deduce el plan.",
+  "Argon weekly":
+    "Argon semanal",
+  "Available requests":
+    "Solicitudes disponibles",
+  "Balance":
+    "Saldo",
+  "Billing-period energy":
+    "Energía del periodo de facturación",
+  "Business":
+    "Business",
+  "BytePlus Coding Plan quota from the active Ark CLI identity. Personal and bound team-seat windows stay separate; no admin seat sweep or dollar/token estimate. The CLI manages its sign-in; Tessaline never changes the profile or starts login.":
+    "Cuota de BytePlus Coding Plan de la identidad activa de Ark CLI. Los periodos personales y los de puestos de equipo vinculados se muestran por separado; sin revisión de puestos por el administrador ni estimación en dólares o tokens. La CLI gestiona su inicio de sesión; Tessaline nunca cambia el perfil ni inicia sesión.",
+  "Cached Kiro IDE quota at its saved timestamp, valid for at most 15 minutes. Open Kiro's account dashboard to update it. No credential read, token refresh or live request.":
+    "Cuota de Kiro IDE en caché con su marca de tiempo de guardado, válida como máximo 15 minutos. Abre el panel de la cuenta en Kiro para actualizarla. Sin lectura de credenciales, actualización de tokens ni solicitudes en directo.",
+  "Cached quota from the most recently updated JetBrains IDE, at the file modification time. Refresh AI Assistant in that IDE to update it. Multiple IDE accounts are not combined.":
+    "Cuota en caché del IDE de JetBrains actualizado más recientemente, con la fecha de modificación del archivo. Actualiza AI Assistant en ese IDE para renovarla. No se combinan cuentas de varios IDE.",
+  "Character allowance":
+    "Cuota de caracteres",
+  "Characters used":
+    "Caracteres usados",
+  "Chat":
+    "Chat",
+  "Choose Command/Ctrl with Shift or Alt and a letter A–Z.":
+    "Elige Comando/Ctrl con Mayús o Alt y una letra de la A a la Z.",
+  "Choose a 30, 90, or 365 day history window.":
+    "Elige un historial de 30, 90 o 365 días.",
+  "Choose a JSON file up to 64 KiB.":
+    "Elige un archivo JSON de 64 KiB como máximo.",
+  "Choose a local file for the export.":
+    "Elige un archivo local para la exportación.",
+  "Choose a local preferences file.":
+    "Elige un archivo de preferencias local.",
+  "Choose a local profile directory inside your own home folder.":
+    "Elige una carpeta de perfil local dentro de tu carpeta personal.",
+  "Choose a regular JSON file.":
+    "Elige un archivo JSON normal.",
+  "Choose an absolute local profile directory under your home folder.":
+    "Elige una carpeta de perfil local absoluta dentro de tu carpeta personal.",
+  "Choose one to three usage notifications.":
+    "Elige entre una y tres notificaciones de uso.",
+  "Claude Code could not renew usage access yet. Tessaline will retry automatically.":
+    "Claude Code aún no ha podido renovar el acceso al uso. Tessaline lo volverá a intentar automáticamente.",
+  "Claude Code could not start automatic renewal. Update the official Claude Code CLI.":
+    "Claude Code no ha podido iniciar la renovación automática. Actualiza la CLI oficial de Claude Code.",
+  "Claude renewal is unavailable. Restart Tessaline.":
+    "La renovación de Claude no está disponible. Reinicia Tessaline.",
+  "Claude session":
+    "Sesión de Claude",
+  "Claude subscription tokens are not supported.":
+    "No se admiten tokens de suscripción de Claude.",
+  "Claude subscription tokens are not supported. Its local history connection is optional.":
+    "No se admiten tokens de suscripción de Claude. Su conexión al historial local es opcional.",
+  "Claude subscription tokens are not supported. Use its optional local history connection.":
+    "No se admiten tokens de suscripción de Claude. Usa su conexión opcional al historial local.",
+  "Claude weekly":
+    "Claude semanal",
+  "Cline VS Code/legacy CLI request history on this device. Cache tokens are separate in this source. No account quota, billing or account ownership inference.":
+    "Historial de solicitudes de Cline VS Code/CLI antigua en este dispositivo. En esta fuente, los tokens de caché van aparte. No se deducen cuotas, facturación ni titularidad de la cuenta.",
+  "Cloud balances only. Team members may share these balances. Local models are not counted.":
+    "Solo saldos en la nube. Los miembros del equipo pueden compartir estos saldos. Los modelos locales no se cuentan.",
+  "Cloud project ID":
+    "ID del proyecto de Cloud",
+  "Codex app-server initialization failed. Update the official CLI.":
+    "Error al inicializar Codex app-server. Actualiza la CLI oficial.",
+  "Codex could not accept the account token. Check the token and account ID, and update the official CLI if needed.":
+    "Codex no ha podido aceptar el token de cuenta. Comprueba el token y el ID de la cuenta, y actualiza la CLI oficial si es necesario.",
+  "Codex could not read quotas. Sign in using the official CLI; API-key-only accounts may not provide plan quotas.":
+    "Codex no ha podido leer las cuotas. Inicia sesión con la CLI oficial; es posible que las cuentas que solo usan clave de API no ofrezcan cuotas del plan.",
+  "Codex quota lookup timed out. Local history is still available.":
+    "Se ha agotado el tiempo de la consulta de cuotas de Codex. El historial local sigue disponible.",
+  "Coding Plan request quotas from the selected regional console. The five-hour quota restores on a rolling basis. Token Plan, model-token billing and other regions are excluded; no credential renewal.":
+    "Cuotas de solicitudes de Coding Plan de la consola regional seleccionada. La cuota de cinco horas se recupera de forma continua. Se excluyen Token Plan, la facturación por tokens de modelo y otras regiones; sin renovación de credenciales.",
+  "Completions":
+    "Completados",
+  "Credit balance":
+    "Saldo de créditos",
+  "Credits":
+    "Créditos",
+  "Credits remaining":
+    "Créditos restantes",
+  "Current overage":
+    "Exceso actual",
+  "Cursor models":
+    "Modelos de Cursor",
+  "Cursor returned an unsupported sign-in. Sign in again in Cursor or connect an account access token.":
+    "Cursor ha devuelto un inicio de sesión no admitido. Vuelve a iniciar sesión en Cursor o conecta un token de acceso de cuenta.",
+  "Cursor's decrypted sign-in is not supported.":
+    "No se admite el inicio de sesión descifrado de Cursor.",
+  "Cursor's encrypted sign-in is malformed. Sign in again in Cursor.":
+    "El inicio de sesión cifrado de Cursor está dañado. Vuelve a iniciar sesión en Cursor.",
+  "Cursor's encrypted sign-in version is not supported.":
+    "No se admite la versión del inicio de sesión cifrado de Cursor.",
+  "Cursor's local sign-in could not be opened. Close and reopen Cursor, then try again.":
+    "No se ha podido abrir el inicio de sesión local de Cursor. Cierra y vuelve a abrir Cursor, y vuelve a intentarlo.",
+  "Cursor's sign-in database is unavailable.":
+    "La base de datos de inicio de sesión de Cursor no está disponible.",
+  "Cursor's sign-in key could not be derived.":
+    "No se ha podido derivar la clave de inicio de sesión de Cursor.",
+  "DIEM balance":
+    "Saldo DIEM",
+  "Daily":
+    "Diario",
+  "DeepSeek reports insufficient balance for API calls.":
+    "DeepSeek indica saldo insuficiente para las llamadas a la API.",
+  "Duck.ai offers no usage data that Tessaline can read yet.":
+    "Duck.ai aún no ofrece datos de uso que Tessaline pueda leer.",
+  "Edit prediction limit":
+    "Límite de predicciones",
+  "Edit predictions":
+    "Predicciones de edición",
+  "Edit predictions used":
+    "Predicciones usadas",
+  "Enable live Claude usage in Connections to read live limits. Local history remains available.":
+    "Activa el uso de Claude en directo en Conexiones para leer los límites en directo. El historial local sigue disponible.",
+  "Energy remaining":
+    "Energía restante",
+  "Enter a valid account access token without spaces or line breaks.":
+    "Introduce un token de acceso de cuenta válido, sin espacios ni saltos de línea.",
+  "Enter a valid provider API key or access token without whitespace.":
+    "Introduce una clave de API o un token de acceso válidos del proveedor, sin espacios.",
+  "Enter a valid provider project or account ID.":
+    "Introduce un ID de proyecto o de cuenta válido del proveedor.",
+  "Enter an account access token, not an API key.":
+    "Introduce un token de acceso de cuenta, no una clave de API.",
+  "Enter the provider access token and its project or account ID.":
+    "Introduce el token de acceso del proveedor y su ID de proyecto o de cuenta.",
+  "Enter your positive numeric Zed user ID.":
+    "Introduce tu ID de usuario de Zed (un número positivo).",
+  "Enterprise":
+    "Enterprise",
+  "Experimental consumer rate-limit endpoint using a supplied account access token. API billing balance, browser/app credential extraction and challenge bypass are not included. No total allowance or reset time is inferred.":
+    "Punto de acceso experimental de límites de frecuencia para consumidores, con un token de acceso de cuenta proporcionado. No incluye el saldo de facturación de la API, la extracción de credenciales del navegador o la aplicación ni la omisión de verificaciones. No se deduce ninguna cuota total ni hora de restablecimiento.",
+  "External or custom XML entities are not supported.":
+    "No se admiten entidades XML externas o personalizadas.",
+  "Extra balance":
+    "Saldo adicional",
+  "Extra usage balance":
+    "Saldo de uso adicional",
+  "Fable":
+    "Fable",
+  "Factory default-organization limits from an explicitly supplied access token. No credential refresh, local-login discovery or legacy token-pool fallback.":
+    "Límites de la organización predeterminada de Factory a partir de un token de acceso proporcionado expresamente. Sin actualización de credenciales, detección de inicios de sesión locales ni uso de la antigua reserva de tokens.",
+  "Fireworks API key":
+    "Clave de API de Fireworks",
+  "Fireworks account ID":
+    "ID de cuenta de Fireworks",
+  "Fireworks rated billing summary for the last 30 UTC dates, including today. Daily costs can arrive late. This is not a credit balance, Fire Pass quota or paid invoice, and is not added to local Cost estimates.":
+    "Resumen de facturación tarificada de Fireworks de los últimos 30 días UTC, hoy incluido. Los costes diarios pueden llegar con retraso. No es un saldo de créditos, una cuota de Fire Pass ni una factura pagada, y no se suma a las estimaciones de costes locales.",
+  "Free":
+    "Gratis",
+  "Free allowance":
+    "Cuota gratuita",
+  "Free balance":
+    "Saldo gratuito",
+  "Free credit allowance":
+    "Créditos gratuitos asignados",
+  "Free credits remaining":
+    "Créditos gratuitos restantes",
+  "Free tier":
+    "Nivel gratuito",
+  "Gemini 4 Argon":
+    "Gemini 4 Argon",
+  "Gemini Code Assist quota for the supplied OAuth token and Cloud project. Model buckets remain separate. No inference, project onboarding or credential renewal.":
+    "Cuota de Gemini Code Assist para el token OAuth y el proyecto de Cloud proporcionados. Las reservas por modelo se muestran por separado. Sin deducciones, incorporación de proyectos ni renovación de credenciales.",
+  "Gemini OAuth access token":
+    "Token de acceso OAuth de Gemini",
+  "GitHub OAuth access token":
+    "Token de acceso OAuth de GitHub",
+  "Granted credits":
+    "Créditos concedidos",
+  "Included balance":
+    "Saldo incluido",
+  "Individual credits":
+    "Créditos individuales",
+  "Install the official BytePlus Ark CLI and sign in there before connecting.":
+    "Instala la CLI oficial de BytePlus Ark e inicia sesión en ella antes de conectar.",
+  "Install the official Codex CLI and sign in there to read quotas. Local history still works.":
+    "Instala la CLI oficial de Codex e inicia sesión en ella para leer las cuotas. El historial local sigue funcionando.",
+  "Install the official Codex CLI to use a supplied account token. No CLI sign-in or local history is required.":
+    "Instala la CLI oficial de Codex para usar un token de cuenta proporcionado. No hace falta iniciar sesión en la CLI ni historial local.",
+  "Install the official Qoder CLI and sign in there, then connect again.":
+    "Instala la CLI oficial de Qoder, inicia sesión en ella y vuelve a conectar.",
+  "Install the official native Claude Code CLI to renew usage access automatically.":
+    "Instala la CLI nativa oficial de Claude Code para renovar automáticamente el acceso al uso.",
+  "Invalid panel resize request":
+    "Solicitud de cambio de tamaño del panel no válida",
+  "Invalid usage notification.":
+    "Notificación de uso no válida.",
+  "Invalid usage wake request.":
+    "Solicitud de activación de uso no válida.",
+  "Key allowance":
+    "Cuota de la clave",
+  "Key remaining allowance":
+    "Cuota restante de la clave",
+  "Key spend this month":
+    "Gasto de la clave este mes",
+  "Key spend this week":
+    "Gasto de la clave esta semana",
+  "Key spend today":
+    "Gasto de la clave hoy",
+  "Kimi returned conflicting quota fields. Live counters are shown; contradictory ratios are omitted.":
+    "Kimi ha devuelto campos de cuota contradictorios. Se muestran los contadores en directo; se omiten las proporciones contradictorias.",
+  "Kiro has no dated saved quota. Open its account dashboard first.":
+    "Kiro no tiene ninguna cuota guardada con fecha. Abre primero el panel de su cuenta.",
+  "Kiro has no supported unexpired saved quota. No zero allowance was inferred.":
+    "Kiro no tiene ninguna cuota guardada admitida y vigente. No se ha deducido una cuota nula.",
+  "Kiro's saved quota is older than 15 minutes or has a future timestamp. Refresh the account dashboard in Kiro.":
+    "La cuota guardada de Kiro tiene más de 15 minutos o una marca de tiempo futura. Actualiza el panel de la cuenta en Kiro.",
+  "Labs remaining":
+    "Labs restantes",
+  "Last 30 days":
+    "Últimos 30 días",
+  "Legacy credit allowance":
+    "Cuota de créditos antigua",
+  "Legacy credit-account data from Warp's read-only usage query. Dollar-billed accounts may not expose these fields. Workspace and user grants are not combined; credits are not converted to dollars.":
+    "Datos de la antigua cuenta de créditos, obtenidos de la consulta de uso de solo lectura de Warp. Es posible que las cuentas facturadas en dólares no muestren estos campos. Las asignaciones del espacio de trabajo y del usuario no se combinan; los créditos no se convierten a dólares.",
+  "Legacy credits used":
+    "Créditos antiguos usados",
+  "Lite":
+    "Lite",
+  "Local usage records could not be interpreted. No zero usage has been inferred.":
+    "No se han podido interpretar los registros de uso locales. No se ha deducido un uso nulo.",
+  "Max":
+    "Max",
+  "Max 20x":
+    "Max 20x",
+  "Max 5x":
+    "Max 5x",
+  "Microsoft Copilot offers no usage data that Tessaline can read yet.":
+    "Microsoft Copilot aún no ofrece datos de uso que Tessaline pueda leer.",
+  "Missing IDE quota allowance.":
+    "Falta la cuota del IDE.",
+  "Missing IDE quota usage.":
+    "Falta el uso de la cuota del IDE.",
+  "Monthly":
+    "Mensual",
+  "Monthly cap":
+    "Límite mensual",
+  "Monthly characters":
+    "Caracteres mensuales",
+  "Monthly credits remaining":
+    "Créditos mensuales restantes",
+  "Monthly included credits":
+    "Créditos mensuales incluidos",
+  "Muse device history: reported total_tokens when available, otherwise recorded input_tokens + output_tokens only. Cache and reasoning fields are never added separately. This is not a subscription quota or bill.":
+    "Historial del dispositivo de Muse: total_tokens indicado cuando está disponible; si no, solo input_tokens + output_tokens registrados. Los campos de caché y de razonamiento nunca se suman por separado. No es una cuota de suscripción ni una factura.",
+  "Neuralwatt does not report an active subscription. Available balances are shown.":
+    "Neuralwatt no indica ninguna suscripción activa. Se muestran los saldos disponibles.",
+  "No JetBrains IDE settings were found.":
+    "No se han encontrado ajustes de IDE de JetBrains.",
+  "No active Coding Plan usage was returned for this console sign-in and region. No quota was inferred.":
+    "No se ha devuelto ningún uso activo de Coding Plan para este inicio de sesión en la consola y esta región. No se ha deducido ninguna cuota.",
+  "No active Cursor allowance is available for this account.":
+    "No hay ninguna cuota activa de Cursor disponible para esta cuenta.",
+  "No bounded saved Kiro quota was found.":
+    "No se ha encontrado ninguna cuota guardada y delimitada de Kiro.",
+  "No key required":
+    "No se necesita clave",
+  "No local usage files could be read.":
+    "No se ha podido leer ningún archivo de uso local.",
+  "No readable Kiro IDE state was found.":
+    "No se ha encontrado ningún estado legible de Kiro IDE.",
+  "No readable local usage directory was found. Open the provider and record some usage first.":
+    "No se ha encontrado ninguna carpeta de uso local legible. Abre primero el proveedor y úsalo un poco.",
+  "No recorded session files were found. Use the provider first.":
+    "No se han encontrado archivos de sesión registrados. Usa primero el proveedor.",
+  "No saved AI Assistant quota was found. Open AI Assistant in your IDE first.":
+    "No se ha encontrado ninguna cuota guardada de AI Assistant. Abre primero AI Assistant en tu IDE.",
+  "No saved token. Add a connection in Connections.":
+    "No hay ningún token guardado. Añade una conexión en Conexiones.",
+  "No supported local usage files were found. Open the provider and record some usage first.":
+    "No se han encontrado archivos de uso locales admitidos. Abre primero el proveedor y úsalo un poco.",
+  "No supported provider profile was found in that directory.":
+    "No se ha encontrado ningún perfil de proveedor admitido en esa carpeta.",
+  "No supported request-level Cline usage was found. Current SDK session formats and aggregated deleted requests are not inferred as daily usage.":
+    "No se ha encontrado uso de Cline admitido por solicitud. Los formatos de sesión actuales del SDK y las solicitudes eliminadas agregadas no se interpretan como uso diario.",
+  "Not available yet":
+    "Aún no disponible",
+  "Notification permission could not be requested.":
+    "No se ha podido solicitar el permiso de notificaciones.",
+  "Notification settings could not be read.":
+    "No se han podido leer los ajustes de notificaciones.",
+  "Notifications are not allowed. Check Settings before trying again.":
+    "Las notificaciones no están permitidas. Revisa los ajustes del sistema antes de volver a intentarlo.",
+  "On-demand":
+    "Bajo demanda",
+  "On-demand (team)":
+    "Bajo demanda (equipo)",
+  "Open the installed app before enabling Start at login.":
+    "Abre la aplicación instalada antes de activar Iniciar al arrancar la sesión.",
+  "Opus":
+    "Opus",
+  "Orb usage":
+    "Uso de Orb",
+  "Organization allowance":
+    "Cuota de la organización",
+  "Other models":
+    "Otros modelos",
+  "Paid balance":
+    "Saldo de pago",
+  "Panel positioning failed":
+    "Error al colocar el panel",
+  "Partial Cline request history. Aggregated deleted/subagent rows without original request dates are excluded. No account quota or billing inference.":
+    "Historial parcial de solicitudes de Cline. Se excluyen las filas agregadas eliminadas o de subagentes sin fecha de solicitud original. No se deducen cuotas ni facturación.",
+  "Partial device history: some records could not be read. No account quota or billing status is inferred.":
+    "Historial parcial del dispositivo: no se han podido leer algunos registros. No se deduce ninguna cuota ni estado de facturación.",
+  "Pay as you go":
+    "Pago por uso",
+  "Pay-as-you-go cap":
+    "Límite de pago por uso",
+  "Personal":
+    "Personal",
+  "Personal credits used":
+    "Créditos personales usados",
+  "Plan allowance":
+    "Cuota del plan",
+  "Pro":
+    "Pro",
+  "Pro trial":
+    "Prueba de Pro",
+  "Provider credential could not be secured.":
+    "No se ha podido proteger la credencial del proveedor.",
+  "Purchased credits":
+    "Créditos comprados",
+  "Purchased credits remaining":
+    "Créditos comprados restantes",
+  "Qoder could not read account usage. Open Qoder and check its sign-in.":
+    "Qoder no ha podido leer el uso de la cuenta. Abre Qoder y comprueba su inicio de sesión.",
+  "Qoder did not return usage in time. Open Qoder, sign in and retry.":
+    "Qoder no ha devuelto el uso a tiempo. Abre Qoder, inicia sesión y vuelve a intentarlo.",
+  "Qoder input is unavailable.":
+    "La entrada de Qoder no está disponible.",
+  "Qoder output is unavailable.":
+    "La salida de Qoder no está disponible.",
+  "Qoder requested an interactive action. Open Qoder separately; Tessaline does not approve tools or sign-in actions.":
+    "Qoder ha pedido una acción interactiva. Abre Qoder por separado; Tessaline no aprueba herramientas ni acciones de inicio de sesión.",
+  "Qoder returned an unsupported usage response.":
+    "Qoder ha devuelto una respuesta de uso no admitida.",
+  "Qoder returned too many unrelated control messages.":
+    "Qoder ha devuelto demasiados mensajes de control no relacionados.",
+  "Qoder's usage request could not be sent.":
+    "No se ha podido enviar la solicitud de uso de Qoder.",
+  "Qoder's usage response could not be read.":
+    "No se ha podido leer la respuesta de uso de Qoder.",
+  "Qoder's usage response exceeds the read limit.":
+    "La respuesta de uso de Qoder supera el límite de lectura.",
+  "Queries remaining":
+    "Consultas restantes",
+  "Rated billing line items":
+    "Partidas de facturación tarificadas",
+  "Rated cost · 30 UTC days":
+    "Coste tarificado · 30 días UTC",
+  "Read-only Amp balance RPC. Rounded renewal days and replenishment rates are not exact reset times.":
+    "RPC de saldo de Amp de solo lectura. Los días de renovación redondeados y las tasas de reposición no son horas de restablecimiento exactas.",
+  "Reads the AI quota that JetBrains IDEs keep on this computer.":
+    "Lee la cuota de IA que los IDE de JetBrains guardan en este equipo.",
+  "Reads the Gemini CLI request quotas of your Google Cloud project with your OAuth access token.":
+    "Lee las cuotas de solicitudes de Gemini CLI de tu proyecto de Google Cloud con tu token de acceso OAuth.",
+  "Reads the account balance of your DeepSeek API key, in each currency the account holds.":
+    "Lee el saldo de la cuenta de tu clave de API de DeepSeek, en cada moneda de la cuenta.",
+  "Reads the balances and rate limits that Venice reports for your API key.":
+    "Lee los saldos y los límites de frecuencia que Venice indica para tu clave de API.",
+  "Reads the billing summary of your Fireworks account.":
+    "Lee el resumen de facturación de tu cuenta de Fireworks.",
+  "Reads the character allowance of your ElevenLabs subscription and when it renews.":
+    "Lee la cuota de caracteres de tu suscripción de ElevenLabs y cuándo se renueva.",
+  "Reads the credit balance and spending of your Vercel AI Gateway team.":
+    "Lee el saldo de créditos y el gasto de tu equipo de Vercel AI Gateway.",
+  "Reads the credits and limits of your Grok plan.":
+    "Lee los créditos y los límites de tu plan de Grok.",
+  "Reads the credits and request counts that CrofAI reports for your API key.":
+    "Lee los créditos y el número de solicitudes que CrofAI indica para tu clave de API.",
+  "Reads the credits and subscription allowance of your Nous Portal account.":
+    "Lee los créditos y la cuota de suscripción de tu cuenta de Nous Portal.",
+  "Reads the credits and subscription of your Command Code account.":
+    "Lee los créditos y la suscripción de tu cuenta de Command Code.",
+  "Reads the credits of your Kiro sign-in from the files Kiro keeps on this computer.":
+    "Lee los créditos de tu inicio de sesión de Kiro desde los archivos que Kiro guarda en este equipo.",
+  "Reads the edit prediction and prompt allowances of your Zed plan.":
+    "Lee las cuotas de predicciones de edición y de instrucciones de tu plan de Zed.",
+  "Reads the energy and request allowances of your Neuralwatt plan.":
+    "Lee las cuotas de energía y de solicitudes de tu plan de Neuralwatt.",
+  "Reads the free allowance and credit balance of your Amp account.":
+    "Lee la cuota gratuita y el saldo de créditos de tu cuenta de Amp.",
+  "Reads the model quotas of your Antigravity sign-in with its OAuth access token.":
+    "Lee las cuotas por modelo de tu inicio de sesión de Antigravity con su token de acceso OAuth.",
+  "Reads the premium request and chat allowances of your GitHub Copilot plan.":
+    "Lee las cuotas de solicitudes premium y de chat de tu plan de GitHub Copilot.",
+  "Reads the prompt and tool allowances of your BigModel coding plan.":
+    "Lee las cuotas de instrucciones y de herramientas de tu plan de programación de BigModel.",
+  "Reads the prompt and tool allowances of your Z.ai coding plan.":
+    "Lee las cuotas de instrucciones y de herramientas de tu plan de programación de Z.ai.",
+  "Reads the prompt credits and allowances of your Windsurf plan.":
+    "Lee los créditos de instrucciones y las cuotas de tu plan de Windsurf.",
+  "Reads the prompts left in your MiniMax coding plan on the China platform.":
+    "Lee las instrucciones que te quedan en tu plan de programación de MiniMax en la plataforma de China.",
+  "Reads the prompts left in your MiniMax coding plan.":
+    "Lee las instrucciones que te quedan en tu plan de programación de MiniMax.",
+  "Reads the query counts that Perplexity reports for your account.":
+    "Lee el número de consultas que Perplexity indica para tu cuenta.",
+  "Reads the request allowances of your Alibaba Cloud Coding Plan.":
+    "Lee las cuotas de solicitudes de tu Alibaba Cloud Coding Plan.",
+  "Reads the request allowances of your Alibaba Coding Plan on the China site.":
+    "Lee las cuotas de solicitudes de tu Alibaba Coding Plan en el sitio de China.",
+  "Reads the request allowances of your Kimi Code plan.":
+    "Lee las cuotas de solicitudes de tu plan de Kimi Code.",
+  "Reads the request allowances of your Synthetic subscription.":
+    "Lee las cuotas de solicitudes de tu suscripción de Synthetic.",
+  "Reads the request limits of your Warp plan.":
+    "Lee los límites de solicitudes de tu plan de Warp.",
+  "Reads the session and weekly usage of your Ollama Cloud plan.":
+    "Lee el uso por sesión y semanal de tu plan de Ollama Cloud.",
+  "Reads the sessions that pi records on this computer, with their token counts.":
+    "Lee las sesiones que pi registra en este equipo, con su número de tokens.",
+  "Reads the spending limit of your OpenRouter key and the credits left on the account.":
+    "Lee el límite de gasto de tu clave de OpenRouter y los créditos que le quedan a la cuenta.",
+  "Reads the task history that Cline records on this computer, with its token counts and costs.":
+    "Lee el historial de tareas que Cline registra en este equipo, con su número de tokens y sus costes.",
+  "Reads the token allowances of your Factory Droid organization hosted in Europe.":
+    "Lee las cuotas de tokens de tu organización de Factory Droid alojada en Europa.",
+  "Reads the token allowances of your Factory Droid organization.":
+    "Lee las cuotas de tokens de tu organización de Factory Droid.",
+  "Reads the usage allowance that Pioneer reports for your API key.":
+    "Lee la cuota de uso que Pioneer indica para tu clave de API.",
+  "Reads the usage allowances of your Devin plan.":
+    "Lee las cuotas de uso de tu plan de Devin.",
+  "Reads the usage that Meta Muse records in its files on this computer.":
+    "Lee el uso que Meta Muse registra en sus archivos en este equipo.",
+  "Reads the usage that Xal records in its files on this computer.":
+    "Lee el uso que Xal registra en sus archivos en este equipo.",
+  "Reads the usage that Zcode records in its files on this computer.":
+    "Lee el uso que Zcode registra en sus archivos en este equipo.",
+  "Reads the usage windows of your OpenCode Go or Go Plus subscription.":
+    "Lee los periodos de uso de tu suscripción de OpenCode Go o Go Plus.",
+  "Reads your BytePlus Coding Plan allowances through the BytePlus Ark command-line tool installed on this computer.":
+    "Lee las cuotas de tu BytePlus Coding Plan con la herramienta de línea de comandos BytePlus Ark instalada en este equipo.",
+  "Reads your Qoder credits through the Qoder command-line tool installed on this computer.":
+    "Lee tus créditos de Qoder con la herramienta de línea de comandos de Qoder instalada en este equipo.",
+  "Recorded on this device in the local time zone. This is not an account quota, invoice or subscription status.":
+    "Registrado en este dispositivo en la zona horaria local. No es una cuota de cuenta, una factura ni un estado de suscripción.",
+  "Reported usage":
+    "Uso indicado",
+  "Request allowance":
+    "Cuota de solicitudes",
+  "Requests used":
+    "Solicitudes usadas",
+  "Research remaining":
+    "Investigación restante",
+  "Saved IDE allowance":
+    "Cuota guardada del IDE",
+  "Saved bonus credits":
+    "Créditos extra guardados",
+  "Saved connection is locked. Open Connections and choose Unlock saved connection.":
+    "La conexión guardada está bloqueada. Abre Conexiones y elige Desbloquear la conexión guardada.",
+  "Saved credential belongs to another provider.":
+    "La credencial guardada pertenece a otro proveedor.",
+  "Saved credits":
+    "Créditos guardados",
+  "Saved provider credential could not be opened.":
+    "No se ha podido abrir la credencial guardada del proveedor.",
+  "Saved token belongs to another provider. Reconnect in Connections.":
+    "El token guardado pertenece a otro proveedor. Vuelve a conectarlo en Conexiones.",
+  "Saved token could not be opened. Replace it in Connections.":
+    "No se ha podido abrir el token guardado. Sustitúyelo en Conexiones.",
+  "Saved trial credits":
+    "Créditos de prueba guardados",
+  "Session":
+    "Sesión",
+  "Shared weekly pool":
+    "Reserva semanal compartida",
+  "Sign in to Claude Code on this device, then refresh here.":
+    "Inicia sesión en Claude Code en este dispositivo y actualiza aquí.",
+  "Sign in to Claude Code with your Claude subscription to read usage limits.":
+    "Inicia sesión en Claude Code con tu suscripción de Claude para leer los límites de uso.",
+  "Sign in to Cursor on this device, then try again.":
+    "Inicia sesión en Cursor en este dispositivo y vuelve a intentarlo.",
+  "Sign in using the BytePlus Ark CLI, then reconnect. Tessaline does not start a login flow.":
+    "Inicia sesión con BytePlus Ark CLI y vuelve a conectar. Tessaline no inicia ningún proceso de inicio de sesión.",
+  "Some Factory windows are missing or expired and were omitted. No unused allowance was inferred. This connection uses an explicitly supplied access token; sign in again in Droid when it expires.":
+    "Faltan algunos periodos de Factory o han caducado, y se han omitido. No se ha deducido ninguna cuota sin usar. Esta conexión usa un token de acceso proporcionado expresamente; vuelve a iniciar sesión en Droid cuando caduque.",
+  "Some provider fields are unavailable for this credential. Available values are shown.":
+    "Algunos campos del proveedor no están disponibles para esta credencial. Se muestran los valores disponibles.",
+  "Sonnet":
+    "Sonnet",
+  "Spend this month":
+    "Gasto este mes",
+  "Start at login could not be enabled. Check Settings.":
+    "No se ha podido activar Iniciar al arrancar la sesión. Revisa los ajustes del sistema.",
+  "Student":
+    "Estudiante",
+  "Subscription":
+    "Suscripción",
+  "Subscription credits":
+    "Créditos de suscripción",
+  "Team":
+    "Team",
+  "Team credit balance":
+    "Saldo de créditos del equipo",
+  "Team lifetime spend":
+    "Gasto total del equipo",
+  "Team seat":
+    "Puesto de equipo",
+  "Tessaline could not connect to the provider. Check your internet connection, VPN or proxy settings, then try again.":
+    "Tessaline no ha podido conectarse al proveedor. Comprueba tu conexión a Internet, la VPN o los ajustes del proxy y vuelve a intentarlo.",
+  "The BytePlus usage reader could not complete.":
+    "El lector de uso de BytePlus no ha podido terminar.",
+  "The ChatGPT account ID is not valid.":
+    "El ID de cuenta de ChatGPT no es válido.",
+  "The Claude Code credential file is readable by other users. Restrict its permissions before enabling live usage.":
+    "Otros usuarios pueden leer el archivo de credenciales de Claude Code. Restringe sus permisos antes de activar el uso en directo.",
+  "The Claude Code sign-in could not be checked.":
+    "No se ha podido comprobar el inicio de sesión de Claude Code.",
+  "The Claude Code sign-in could not be read.":
+    "No se ha podido leer el inicio de sesión de Claude Code.",
+  "The Claude Code sign-in format is not supported.":
+    "No se admite el formato del inicio de sesión de Claude Code.",
+  "The Claude Code sign-in is unexpectedly large.":
+    "El inicio de sesión de Claude Code es inesperadamente grande.",
+  "The Codex account token cannot read subscription limits. Replace it in Connections.":
+    "El token de cuenta de Codex no puede leer los límites de la suscripción. Sustitúyelo en Conexiones.",
+  "The Codex app-server request could not be sent.":
+    "No se ha podido enviar la solicitud a Codex app-server.",
+  "The Codex app-server response exceeded the safe size limit.":
+    "La respuesta de Codex app-server ha superado el límite de tamaño seguro.",
+  "The Codex app-server returned an unsupported response.":
+    "Codex app-server ha devuelto una respuesta no admitida.",
+  "The Codex quota lookup could not complete.":
+    "No se ha podido completar la consulta de cuotas de Codex.",
+  "The Codex token lookup could not complete.":
+    "No se ha podido completar la consulta del token de Codex.",
+  "The Fireworks account ID is missing.":
+    "Falta el ID de cuenta de Fireworks.",
+  "The Fireworks usage endpoint is invalid.":
+    "El punto de acceso de uso de Fireworks no es válido.",
+  "The IDE configuration directory is unavailable.":
+    "La carpeta de configuración del IDE no está disponible.",
+  "The IDE has not saved an AI Assistant quota.":
+    "El IDE no ha guardado ninguna cuota de AI Assistant.",
+  "The IDE quota JSON is invalid.":
+    "El JSON de la cuota del IDE no es válido.",
+  "The IDE quota XML is invalid.":
+    "El XML de la cuota del IDE no es válido.",
+  "The IDE quota attribute cannot be decoded.":
+    "No se puede descodificar el atributo de cuota del IDE.",
+  "The IDE quota attribute is invalid.":
+    "El atributo de cuota del IDE no es válido.",
+  "The IDE quota file exceeds the read limit.":
+    "El archivo de cuota del IDE supera el límite de lectura.",
+  "The IDE settings directory could not be inspected.":
+    "No se ha podido examinar la carpeta de ajustes del IDE.",
+  "The IDE settings entry could not be inspected.":
+    "No se ha podido examinar la entrada de ajustes del IDE.",
+  "The Kiro database could not be configured.":
+    "No se ha podido configurar la base de datos de Kiro.",
+  "The Model Studio console request failed. Check your console sign-in and Coding Plan permissions.":
+    "Error en la solicitud a la consola de Model Studio. Comprueba tu inicio de sesión en la consola y tus permisos de Coding Plan.",
+  "The Qoder usage reader could not complete.":
+    "El lector de uso de Qoder no ha podido terminar.",
+  "The account token could not be removed.":
+    "No se ha podido eliminar el token de cuenta.",
+  "The account token could not be saved.":
+    "No se ha podido guardar el token de cuenta.",
+  "The account token has expired or cannot read subscription limits. Replace it in Connections.":
+    "El token de cuenta ha caducado o no puede leer los límites de la suscripción. Sustitúyelo en Conexiones.",
+  "The app location could not be read.":
+    "No se ha podido leer la ubicación de la aplicación.",
+  "The application is exiting.":
+    "La aplicación se está cerrando.",
+  "The billing date range is unavailable.":
+    "El intervalo de fechas de facturación no está disponible.",
+  "The built-in provider catalog is unavailable.":
+    "El catálogo de proveedores integrado no está disponible.",
+  "The built-in provider request is invalid.":
+    "La solicitud del proveedor integrado no es válida.",
+  "The changed login setting could not be verified.":
+    "No se ha podido verificar el cambio en el ajuste de inicio de sesión.",
+  "The command could not complete.":
+    "No se ha podido completar el comando.",
+  "The configuration directory is unavailable.":
+    "La carpeta de configuración no está disponible.",
+  "The export could not be created in this folder.":
+    "No se ha podido crear la exportación en esta carpeta.",
+  "The export could not be saved. The previous file was kept.":
+    "No se ha podido guardar la exportación. Se ha conservado el archivo anterior.",
+  "The export dialog could not be opened.":
+    "No se ha podido abrir el diálogo de exportación.",
+  "The export format or size is invalid.":
+    "El formato o el tamaño de la exportación no es válido.",
+  "The home directory is unavailable.":
+    "La carpeta personal no está disponible.",
+  "The import dialog could not be opened.":
+    "No se ha podido abrir el diálogo de importación.",
+  "The local Zcode databases could not be read or have an unsupported usage schema.":
+    "No se han podido leer las bases de datos locales de Zcode o tienen un esquema de uso no admitido.",
+  "The local profile directory could not be opened.":
+    "No se ha podido abrir la carpeta de perfil local.",
+  "The local provider directory is unavailable.":
+    "La carpeta local del proveedor no está disponible.",
+  "The local session directory could not be read.":
+    "No se ha podido leer la carpeta de sesiones local.",
+  "The local session directory nesting exceeds the scan limit.":
+    "El anidamiento de la carpeta de sesiones local supera el límite de análisis.",
+  "The local session entry could not be inspected.":
+    "No se ha podido examinar la entrada de sesión local.",
+  "The local session entry could not be read.":
+    "No se ha podido leer la entrada de sesión local.",
+  "The local usage directory could not be read.":
+    "No se ha podido leer la carpeta de uso local.",
+  "The local usage file could not be inspected.":
+    "No se ha podido examinar el archivo de uso local.",
+  "The local usage scan could not complete.":
+    "No se ha podido completar el análisis del uso local.",
+  "The login default could not be saved.":
+    "No se ha podido guardar el ajuste de inicio de sesión predeterminado.",
+  "The login settings folder could not be created.":
+    "No se ha podido crear la carpeta de ajustes de inicio de sesión.",
+  "The login settings folder is unavailable.":
+    "La carpeta de ajustes de inicio de sesión no está disponible.",
+  "The official Codex app-server could not be started.":
+    "No se ha podido iniciar el Codex app-server oficial.",
+  "The preferences file could not be checked.":
+    "No se ha podido comprobar el archivo de preferencias.",
+  "The preferences file could not be opened.":
+    "No se ha podido abrir el archivo de preferencias.",
+  "The preferences file could not be read.":
+    "No se ha podido leer el archivo de preferencias.",
+  "The preferences file exceeds 64 KiB.":
+    "El archivo de preferencias supera los 64 KiB.",
+  "The preferences file is not UTF-8 JSON.":
+    "El archivo de preferencias no es JSON en UTF-8.",
+  "The previous shortcut could not be released. Try again.":
+    "No se ha podido liberar el atajo anterior. Vuelve a intentarlo.",
+  "The provider CLI returned an unsupported usage format.":
+    "La CLI del proveedor ha devuelto un formato de uso no admitido.",
+  "The provider access token is missing.":
+    "Falta el token de acceso del proveedor.",
+  "The provider could not be reached. Check your connection and try again.":
+    "No se ha podido contactar con el proveedor. Comprueba tu conexión y vuelve a intentarlo.",
+  "The provider credential changed during refresh. Try again.":
+    "La credencial del proveedor ha cambiado durante la actualización. Vuelve a intentarlo.",
+  "The provider credential could not be saved.":
+    "No se ha podido guardar la credencial del proveedor.",
+  "The provider did not respond in time. Check your connection and try again.":
+    "El proveedor no ha respondido a tiempo. Comprueba tu conexión y vuelve a intentarlo.",
+  "The provider is limiting requests.":
+    "El proveedor está limitando las solicitudes.",
+  "The provider is limiting requests. Wait for the retry time.":
+    "El proveedor está limitando las solicitudes. Espera al tiempo de reintento.",
+  "The provider is limiting usage requests.":
+    "El proveedor está limitando las solicitudes de uso.",
+  "The provider is limiting usage requests. Wait for its retry time.":
+    "El proveedor está limitando las solicitudes de uso. Espera a su tiempo de reintento.",
+  "The provider page could not be opened":
+    "No se ha podido abrir la página del proveedor",
+  "The provider response could not be read.":
+    "No se ha podido leer la respuesta del proveedor.",
+  "The provider response format is not supported.":
+    "No se admite el formato de la respuesta del proveedor.",
+  "The provider response is unexpectedly large.":
+    "La respuesta del proveedor es inesperadamente grande.",
+  "The provider returned no supported usage limits. No values have been invented.":
+    "El proveedor no ha devuelto ningún límite de uso admitido. No se ha inventado ningún valor.",
+  "The provider returned no supported usage or balance data. No values were invented.":
+    "El proveedor no ha devuelto datos de uso ni de saldo admitidos. No se ha inventado ningún valor.",
+  "The provider returned no usage stream.":
+    "El proveedor no ha devuelto ningún flujo de uso.",
+  "The provider usage command timed out.":
+    "Se ha agotado el tiempo del comando de uso del proveedor.",
+  "The provider usage reader could not start.":
+    "No se ha podido iniciar el lector de uso del proveedor.",
+  "The provider usage reader did not exit cleanly.":
+    "El lector de uso del proveedor no ha terminado correctamente.",
+  "The provider usage reader did not finish.":
+    "El lector de uso del proveedor no ha terminado.",
+  "The provider usage reader failed. Open its CLI and check your sign-in.":
+    "Error del lector de uso del proveedor. Abre su CLI y comprueba tu inicio de sesión.",
+  "The provider usage response could not be read.":
+    "No se ha podido leer la respuesta de uso del proveedor.",
+  "The provider usage response has an unsupported format.":
+    "La respuesta de uso del proveedor tiene un formato no admitido.",
+  "The provider usage response is too large.":
+    "La respuesta de uso del proveedor es demasiado grande.",
+  "The provider usage stream could not be read.":
+    "No se ha podido leer el flujo de uso del proveedor.",
+  "The provider usage stream exceeds the read limit.":
+    "El flujo de uso del proveedor supera el límite de lectura.",
+  "The saved IDE quota could not be opened.":
+    "No se ha podido abrir la cuota guardada del IDE.",
+  "The saved IDE quota could not be read.":
+    "No se ha podido leer la cuota guardada del IDE.",
+  "The saved IDE quota is older than 24 hours or has a future timestamp. Refresh AI Assistant in your IDE.":
+    "La cuota guardada del IDE tiene más de 24 horas o una marca de tiempo futura. Actualiza AI Assistant en tu IDE.",
+  "The saved IDE quota window has expired. Refresh AI Assistant in your IDE.":
+    "El periodo de la cuota guardada del IDE ha caducado. Actualiza AI Assistant en tu IDE.",
+  "The saved Kiro quota has an unsupported format.":
+    "La cuota guardada de Kiro tiene un formato no admitido.",
+  "The saved account token changed during refresh. Try again.":
+    "El token de cuenta guardado ha cambiado durante la actualización. Vuelve a intentarlo.",
+  "The saved account token could not be read.":
+    "No se ha podido leer el token de cuenta guardado.",
+  "The saved login default could not be read.":
+    "No se ha podido leer el ajuste de inicio de sesión predeterminado guardado.",
+  "The saved provider credential could not be read.":
+    "No se ha podido leer la credencial guardada del proveedor.",
+  "The saved provider credential could not be removed.":
+    "No se ha podido eliminar la credencial guardada del proveedor.",
+  "The saved token has an invalid size. Replace it in Connections.":
+    "El token guardado tiene un tamaño no válido. Sustitúyelo en Conexiones.",
+  "The shortcut change could not be rolled back. Restart Tessaline before changing keys again.":
+    "No se ha podido deshacer el cambio de atajo. Reinicia Tessaline antes de volver a cambiar las teclas.",
+  "The shortcut setting could not be changed.":
+    "No se ha podido cambiar el ajuste del atajo.",
+  "The shortcut setting is unavailable.":
+    "El ajuste del atajo no está disponible.",
+  "The support export exceeds 64 KiB.":
+    "La exportación de asistencia supera los 64 KiB.",
+  "The system did not confirm Start at login. Check Settings.":
+    "El sistema no ha confirmado Iniciar al arrancar la sesión. Revisa los ajustes del sistema.",
+  "The system login setting could not be changed.":
+    "No se ha podido cambiar el ajuste de inicio de sesión del sistema.",
+  "The system login setting could not be changed. Check your system permissions.":
+    "No se ha podido cambiar el ajuste de inicio de sesión del sistema. Revisa los permisos del sistema.",
+  "The system login setting could not be checked.":
+    "No se ha podido comprobar el ajuste de inicio de sesión del sistema.",
+  "The system login setting could not be read.":
+    "No se ha podido leer el ajuste de inicio de sesión del sistema.",
+  "The system login setting could not be verified.":
+    "No se ha podido verificar el ajuste de inicio de sesión del sistema.",
+  "The usage notification could not be queued.":
+    "No se ha podido poner en cola la notificación de uso.",
+  "The usage refresh could not complete.":
+    "No se ha podido completar la actualización del uso.",
+  "There are too many local usage files to read safely.":
+    "Hay demasiados archivos de uso locales para leerlos de forma segura.",
+  "This Codex token needs a ChatGPT account ID. Enter the account ID with its OAuth access token.":
+    "Este token de Codex necesita un ID de cuenta de ChatGPT. Introduce el ID de la cuenta con su token de acceso OAuth.",
+  "This connection does not use a saved credential.":
+    "Esta conexión no usa ninguna credencial guardada.",
+  "This credential cannot read the provider's usage data. Check its permissions or replace it.":
+    "Esta credencial no puede leer los datos de uso del proveedor. Comprueba sus permisos o sustitúyela.",
+  "This is the default provider profile. Use its connection above instead of adding it twice.":
+    "Este es el perfil predeterminado del proveedor. Usa su conexión de arriba en lugar de añadirlo dos veces.",
+  "This local provider has no usage reader.":
+    "Este proveedor local no tiene lector de uso.",
+  "This organization-managed seat does not report a personal percentage allowance. Organization billing is not requested.":
+    "Este puesto gestionado por la organización no indica una cuota personal en porcentaje. No se solicita la facturación de la organización.",
+  "This provider has no CLI usage reader.":
+    "Este proveedor no tiene lector de uso por CLI.",
+  "This provider has no verified usage mapper.":
+    "Este proveedor no tiene una conversión de uso verificada.",
+  "This provider's read-only integration is still under review.":
+    "La integración de solo lectura de este proveedor aún está en revisión.",
+  "This shortcut could not be registered. Choose another combination.":
+    "No se ha podido registrar este atajo. Elige otra combinación.",
+  "This weekly pool may also appear in Cursor. It is shown separately and is not added to a combined allowance.":
+    "Esta reserva semanal también puede aparecer en Cursor. Se muestra por separado y no se suma a una cuota combinada.",
+  "Today":
+    "Hoy",
+  "Too many IDE settings directories to inspect safely.":
+    "Hay demasiadas carpetas de ajustes del IDE para examinarlas de forma segura.",
+  "Too many local session files to scan safely.":
+    "Hay demasiados archivos de sesión locales para analizarlos de forma segura.",
+  "Too many session directories to scan safely.":
+    "Hay demasiadas carpetas de sesión para analizarlas de forma segura.",
+  "USD balance":
+    "Saldo en USD",
+  "Unknown additional provider":
+    "Proveedor adicional desconocido",
+  "Unknown model":
+    "Modelo desconocido",
+  "Unknown provider page":
+    "Página de proveedor desconocida",
+  "Unknown saved connection.":
+    "Conexión guardada desconocida.",
+  "Unsupported language":
+    "Idioma no admitido",
+  "Usage history could not be read.":
+    "No se ha podido leer el historial de uso.",
+  "User bonus credits remaining":
+    "Créditos extra del usuario restantes",
+  "Uses installed BytePlus Ark CLI":
+    "Usa BytePlus Ark CLI instalado",
+  "Uses installed Qoder CLI":
+    "Usa Qoder CLI instalado",
+  "VIP":
+    "VIP",
+  "Venice reports API access is not currently permitted.":
+    "Venice indica que el acceso a la API no está permitido actualmente.",
+  "Web searches":
+    "Búsquedas web",
+  "Weekly":
+    "Semanal",
+  "Yesterday":
+    "Ayer",
+  "Your Claude Code sign-in cannot read usage limits. Sign in again in Claude Code with your Claude account.":
+    "Tu inicio de sesión de Claude Code no puede leer los límites de uso. Vuelve a iniciar sesión en Claude Code con tu cuenta de Claude.",
+  "Your Claude Code sign-in has expired.":
+    "Tu inicio de sesión de Claude Code ha caducado.",
+  "Your Codex account token expired. Replace it in Connections.":
+    "Tu token de cuenta de Codex ha caducado. Sustitúyelo en Conexiones.",
+  "Your Codex sign-in changed. Refresh again to read the current account.":
+    "Tu inicio de sesión de Codex ha cambiado. Vuelve a actualizar para leer la cuenta actual.",
+  "Your home directory could not be checked.":
+    "No se ha podido comprobar tu carpeta personal.",
+  "Your home directory could not be found.":
+    "No se ha encontrado tu carpeta personal.",
+  "Your local sign-in could not be read.":
+    "No se ha podido leer tu inicio de sesión local.",
+  "Your provider sign-in changed. Refresh again to read the current account.":
+    "Tu inicio de sesión del proveedor ha cambiado. Vuelve a actualizar para leer la cuenta actual.",
+  "Your sign-in cannot read usage limits. Sign in again using the provider app.":
+    "Tu inicio de sesión no puede leer los límites de uso. Vuelve a iniciar sesión con la aplicación del proveedor.",
+  "Your sign-in has expired. Sign in again using the provider app.":
+    "Tu inicio de sesión ha caducado. Vuelve a iniciar sesión con la aplicación del proveedor.",
+  "Zed access token":
+    "Token de acceso de Zed",
+  "Zed user ID":
+    "ID de usuario de Zed",
+};
