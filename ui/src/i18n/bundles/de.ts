@@ -813,4 +813,855 @@ export const de: Messages = {
   },
 };
 
-export const native: Record<string, string> = {};
+export const native: Record<string, string> = {
+  "5-hour rolling":
+    "5 Std. rollierend",
+  "A private Claude renewal workspace could not be created.":
+    "Ein privater Arbeitsbereich für die Claude-Erneuerung konnte nicht angelegt werden.",
+  "A private Codex token session could not be created.":
+    "Eine private Codex-Token-Sitzung konnte nicht angelegt werden.",
+  "A secure connection to the provider could not be verified. If antivirus HTTPS scanning, a network filter or a proxy inspects traffic, make sure its certificate is trusted by your operating system, then try again.":
+    "Eine sichere Verbindung zum Anbieter konnte nicht bestätigt werden. Wenn HTTPS-Prüfung eines Virenscanners, ein Netzwerkfilter oder ein Proxy den Datenverkehr untersucht, stellen Sie sicher, dass Ihr Betriebssystem dessen Zertifikat als vertrauenswürdig einstuft, und versuchen Sie es erneut.",
+  "API key":
+    "API-Schlüssel",
+  "Access token":
+    "Zugriffstoken",
+  "Account balance":
+    "Kontoguthaben",
+  "Account lifetime spend":
+    "Kontoausgaben gesamt",
+  "Account quota reported by Qoder CLI's get_usage_info control request. No prompt is sent, and session credits are not added to account usage. Qoder manages its own sign-in. No reset time or dollar conversion is inferred.":
+    "Kontokontingent, das die get_usage_info-Steuerungsanfrage der Qoder CLI meldet. Es wird kein Prompt gesendet, und Sitzungs-Credits werden nicht zur Kontonutzung addiert. Qoder verwaltet seine Anmeldung selbst. Zurücksetzungszeit und Dollarumrechnung werden nicht abgeleitet.",
+  "Account token could not be secured.":
+    "Das Konto-Token konnte nicht sicher gespeichert werden.",
+  "Account-wide Go limits reported by OpenCode. Zen balances and local request history are not included in this connection.":
+    "Kontoweite Go-Limits, die OpenCode meldet. Zen-Guthaben und der lokale Anfrageverlauf gehören nicht zu dieser Verbindung.",
+  "Add-on allowance":
+    "Zusatzkontingent",
+  "Agent usage":
+    "Agent-Nutzung",
+  "Agentic research remaining":
+    "Agentische Recherche übrig",
+  "Antigravity OAuth access token":
+    "Antigravity-OAuth-Zugriffstoken",
+  "Antigravity production Cloud Code quota summary using a supplied OAuth access token. Missing pools remain unavailable. Argon stays separate; no dummy model fallback, local port discovery or OAuth renewal. The plan is not inferred.":
+    "Übersicht des Cloud-Code-Produktionskontingents von Antigravity mit einem angegebenen OAuth-Zugriffstoken. Fehlende Pools bleiben nicht verfügbar. Argon bleibt getrennt; kein Ersatzmodell, keine Suche nach lokalen Ports und keine OAuth-Erneuerung. Der Tarif wird nicht abgeleitet.",
+  "Argon weekly":
+    "Argon wöchentlich",
+  "Available requests":
+    "Verfügbare Anfragen",
+  "Balance":
+    "Guthaben",
+  "Billing-period energy":
+    "Energie im Abrechnungszeitraum",
+  "Business":
+    "Business",
+  "BytePlus Coding Plan quota from the active Ark CLI identity. Personal and bound team-seat windows stay separate; no admin seat sweep or dollar/token estimate. The CLI manages its sign-in; Tessaline never changes the profile or starts login.":
+    "Kontingent des BytePlus Coding Plan aus der aktiven Ark-CLI-Identität. Persönliche und zugewiesene Team-Plätze bleiben getrennt; keine Abfrage aller Plätze durch Admins und keine Dollar- oder Token-Schätzung. Die CLI verwaltet ihre Anmeldung; Tessaline ändert nie das Profil und startet keine Anmeldung.",
+  "Cached Kiro IDE quota at its saved timestamp, valid for at most 15 minutes. Open Kiro's account dashboard to update it. No credential read, token refresh or live request.":
+    "Zwischengespeichertes Kiro-IDE-Kontingent zum gespeicherten Zeitpunkt, höchstens 15 Minuten gültig. Öffnen Sie das Konto-Dashboard von Kiro, um es zu aktualisieren. Kein Lesen von Anmeldedaten, keine Token-Aktualisierung und keine Live-Anfrage.",
+  "Cached quota from the most recently updated JetBrains IDE, at the file modification time. Refresh AI Assistant in that IDE to update it. Multiple IDE accounts are not combined.":
+    "Zwischengespeichertes Kontingent der zuletzt aktualisierten JetBrains-IDE zum Zeitpunkt der letzten Dateiänderung. Aktualisieren Sie AI Assistant in dieser IDE, um es zu erneuern. Mehrere IDE-Konten werden nicht zusammengefasst.",
+  "Character allowance":
+    "Zeichenkontingent",
+  "Characters used":
+    "Verbrauchte Zeichen",
+  "Chat":
+    "Chat",
+  "Choose Command/Ctrl with Shift or Alt and a letter A–Z.":
+    "Wählen Sie Befehl/Strg mit Umschalt oder Alt und einen Buchstaben A–Z.",
+  "Choose a 30, 90, or 365 day history window.":
+    "Wählen Sie einen Verlaufszeitraum von 30, 90 oder 365 Tagen.",
+  "Choose a JSON file up to 64 KiB.":
+    "Wählen Sie eine JSON-Datei bis 64 KiB.",
+  "Choose a local file for the export.":
+    "Wählen Sie eine lokale Datei für den Export.",
+  "Choose a local preferences file.":
+    "Wählen Sie eine lokale Einstellungsdatei.",
+  "Choose a local profile directory inside your own home folder.":
+    "Wählen Sie ein lokales Profilverzeichnis in Ihrem eigenen Benutzerordner.",
+  "Choose a regular JSON file.":
+    "Wählen Sie eine reguläre JSON-Datei.",
+  "Choose an absolute local profile directory under your home folder.":
+    "Wählen Sie ein absolutes lokales Profilverzeichnis unterhalb Ihres Benutzerordners.",
+  "Choose one to three usage notifications.":
+    "Wählen Sie eine bis drei Nutzungsbenachrichtigungen.",
+  "Claude Code could not renew usage access yet. Tessaline will retry automatically.":
+    "Claude Code konnte den Nutzungszugriff noch nicht erneuern. Tessaline versucht es automatisch erneut.",
+  "Claude Code could not start automatic renewal. Update the official Claude Code CLI.":
+    "Claude Code konnte die automatische Erneuerung nicht starten. Aktualisieren Sie die offizielle Claude Code CLI.",
+  "Claude renewal is unavailable. Restart Tessaline.":
+    "Die Claude-Erneuerung ist nicht verfügbar. Starten Sie Tessaline neu.",
+  "Claude session":
+    "Claude-Sitzung",
+  "Claude subscription tokens are not supported.":
+    "Claude-Abonnement-Tokens werden nicht unterstützt.",
+  "Claude subscription tokens are not supported. Its local history connection is optional.":
+    "Claude-Abonnement-Tokens werden nicht unterstützt. Die Verbindung zum lokalen Verlauf ist optional.",
+  "Claude subscription tokens are not supported. Use its optional local history connection.":
+    "Claude-Abonnement-Tokens werden nicht unterstützt. Nutzen Sie die optionale Verbindung zum lokalen Verlauf.",
+  "Claude weekly":
+    "Claude wöchentlich",
+  "Cline VS Code/legacy CLI request history on this device. Cache tokens are separate in this source. No account quota, billing or account ownership inference.":
+    "Anfrageverlauf von Cline für VS Code bzw. der alten CLI auf diesem Gerät. Cache-Tokens werden in dieser Quelle getrennt geführt. Kontokontingent, Abrechnung und Kontozugehörigkeit werden nicht abgeleitet.",
+  "Cloud balances only. Team members may share these balances. Local models are not counted.":
+    "Nur Cloud-Guthaben. Teammitglieder können diese Guthaben gemeinsam nutzen. Lokale Modelle werden nicht gezählt.",
+  "Cloud project ID":
+    "Cloud-Projekt-ID",
+  "Codex app-server initialization failed. Update the official CLI.":
+    "Initialisierung des Codex-App-Servers fehlgeschlagen. Aktualisieren Sie die offizielle CLI.",
+  "Codex could not accept the account token. Check the token and account ID, and update the official CLI if needed.":
+    "Codex hat das Konto-Token nicht angenommen. Prüfen Sie Token und Konto-ID und aktualisieren Sie bei Bedarf die offizielle CLI.",
+  "Codex could not read quotas. Sign in using the official CLI; API-key-only accounts may not provide plan quotas.":
+    "Codex konnte keine Kontingente lesen. Melden Sie sich mit der offiziellen CLI an; Konten nur mit API-Schlüssel liefern möglicherweise keine Tarifkontingente.",
+  "Codex quota lookup timed out. Local history is still available.":
+    "Zeitüberschreitung bei der Codex-Kontingentabfrage. Der lokale Verlauf ist weiterhin verfügbar.",
+  "Coding Plan request quotas from the selected regional console. The five-hour quota restores on a rolling basis. Token Plan, model-token billing and other regions are excluded; no credential renewal.":
+    "Anfragekontingente des Coding Plan aus der gewählten regionalen Konsole. Das Fünf-Stunden-Kontingent wird fortlaufend wieder aufgefüllt. Token Plan, Abrechnung nach Modell-Tokens und andere Regionen sind ausgenommen; keine Erneuerung von Anmeldedaten.",
+  "Completions":
+    "Vervollständigungen",
+  "Credit balance":
+    "Credit-Guthaben",
+  "Credits":
+    "Credits",
+  "Credits remaining":
+    "Verbleibende Credits",
+  "Current overage":
+    "Aktuelle Überschreitung",
+  "Cursor models":
+    "Cursor-Modelle",
+  "Cursor returned an unsupported sign-in. Sign in again in Cursor or connect an account access token.":
+    "Cursor hat eine nicht unterstützte Anmeldung geliefert. Melden Sie sich in Cursor erneut an oder verbinden Sie ein Kontozugriffstoken.",
+  "Cursor's decrypted sign-in is not supported.":
+    "Die entschlüsselte Anmeldung von Cursor wird nicht unterstützt.",
+  "Cursor's encrypted sign-in is malformed. Sign in again in Cursor.":
+    "Die verschlüsselte Anmeldung von Cursor ist fehlerhaft. Melden Sie sich in Cursor erneut an.",
+  "Cursor's encrypted sign-in version is not supported.":
+    "Die Version der verschlüsselten Anmeldung von Cursor wird nicht unterstützt.",
+  "Cursor's local sign-in could not be opened. Close and reopen Cursor, then try again.":
+    "Die lokale Anmeldung von Cursor konnte nicht geöffnet werden. Schließen Sie Cursor, öffnen Sie es erneut und versuchen Sie es noch einmal.",
+  "Cursor's sign-in database is unavailable.":
+    "Die Anmeldedatenbank von Cursor ist nicht verfügbar.",
+  "Cursor's sign-in key could not be derived.":
+    "Der Anmeldeschlüssel von Cursor konnte nicht abgeleitet werden.",
+  "DIEM balance":
+    "DIEM-Guthaben",
+  "Daily":
+    "Täglich",
+  "DeepSeek reports insufficient balance for API calls.":
+    "DeepSeek meldet unzureichendes Guthaben für API-Aufrufe.",
+  "Duck.ai offers no usage data that Tessaline can read yet.":
+    "Duck.ai bietet noch keine Nutzungsdaten, die Tessaline lesen kann.",
+  "Edit prediction limit":
+    "Limit für Bearbeitungsvorhersagen",
+  "Edit predictions":
+    "Bearbeitungsvorhersagen",
+  "Edit predictions used":
+    "Genutzte Bearbeitungsvorhersagen",
+  "Enable live Claude usage in Connections to read live limits. Local history remains available.":
+    "Aktivieren Sie die Live-Nutzung von Claude unter „Verbindungen“, um Live-Limits zu lesen. Der lokale Verlauf bleibt verfügbar.",
+  "Energy remaining":
+    "Verbleibende Energie",
+  "Enter a valid account access token without spaces or line breaks.":
+    "Geben Sie ein gültiges Kontozugriffstoken ohne Leerzeichen oder Zeilenumbrüche ein.",
+  "Enter a valid provider API key or access token without whitespace.":
+    "Geben Sie einen gültigen API-Schlüssel oder ein gültiges Zugriffstoken des Anbieters ohne Leerraum ein.",
+  "Enter a valid provider project or account ID.":
+    "Geben Sie eine gültige Projekt- oder Konto-ID des Anbieters ein.",
+  "Enter an account access token, not an API key.":
+    "Geben Sie ein Kontozugriffstoken ein, keinen API-Schlüssel.",
+  "Enter the provider access token and its project or account ID.":
+    "Geben Sie das Zugriffstoken des Anbieters und seine Projekt- oder Konto-ID ein.",
+  "Enter your positive numeric Zed user ID.":
+    "Geben Sie Ihre positive numerische Zed-Benutzer-ID ein.",
+  "Enterprise":
+    "Enterprise",
+  "Experimental consumer rate-limit endpoint using a supplied account access token. API billing balance, browser/app credential extraction and challenge bypass are not included. No total allowance or reset time is inferred.":
+    "Experimenteller Endpunkt für Verbraucher-Ratenlimits mit einem angegebenen Kontozugriffstoken. API-Abrechnungsguthaben, das Auslesen von Anmeldedaten aus Browser oder App und das Umgehen von Sicherheitsabfragen sind nicht enthalten. Gesamtkontingent und Zurücksetzungszeit werden nicht abgeleitet.",
+  "External or custom XML entities are not supported.":
+    "Externe oder benutzerdefinierte XML-Entitäten werden nicht unterstützt.",
+  "Extra balance":
+    "Zusatzguthaben",
+  "Extra usage balance":
+    "Guthaben für Zusatznutzung",
+  "Fable":
+    "Fable",
+  "Factory default-organization limits from an explicitly supplied access token. No credential refresh, local-login discovery or legacy token-pool fallback.":
+    "Limits der Standardorganisation bei Factory aus einem ausdrücklich angegebenen Zugriffstoken. Keine Aktualisierung von Anmeldedaten, keine Suche nach lokalen Anmeldungen und kein Rückgriff auf alte Token-Pools.",
+  "Fireworks API key":
+    "Fireworks-API-Schlüssel",
+  "Fireworks account ID":
+    "Fireworks-Konto-ID",
+  "Fireworks rated billing summary for the last 30 UTC dates, including today. Daily costs can arrive late. This is not a credit balance, Fire Pass quota or paid invoice, and is not added to local Cost estimates.":
+    "Bewertete Abrechnungsübersicht von Fireworks für die letzten 30 UTC-Tage einschließlich heute. Tageskosten können verspätet eintreffen. Dies ist weder ein Credit-Guthaben noch ein Fire-Pass-Kontingent oder eine bezahlte Rechnung und wird nicht zu den lokalen Kostenschätzungen addiert.",
+  "Free":
+    "Kostenlos",
+  "Free allowance":
+    "Kostenloses Kontingent",
+  "Free balance":
+    "Kostenloses Guthaben",
+  "Free credit allowance":
+    "Kostenloses Credit-Kontingent",
+  "Free credits remaining":
+    "Verbleibende Gratis-Credits",
+  "Free tier":
+    "Gratisstufe",
+  "Gemini 4 Argon":
+    "Gemini 4 Argon",
+  "Gemini Code Assist quota for the supplied OAuth token and Cloud project. Model buckets remain separate. No inference, project onboarding or credential renewal.":
+    "Gemini-Code-Assist-Kontingent für das angegebene OAuth-Token und Cloud-Projekt. Modell-Buckets bleiben getrennt. Keine Ableitung, kein Projekt-Onboarding und keine Erneuerung von Anmeldedaten.",
+  "Gemini OAuth access token":
+    "Gemini-OAuth-Zugriffstoken",
+  "GitHub OAuth access token":
+    "GitHub-OAuth-Zugriffstoken",
+  "Granted credits":
+    "Gewährte Credits",
+  "Included balance":
+    "Inklusivguthaben",
+  "Individual credits":
+    "Persönliche Credits",
+  "Install the official BytePlus Ark CLI and sign in there before connecting.":
+    "Installieren Sie die offizielle BytePlus Ark CLI und melden Sie sich dort an, bevor Sie verbinden.",
+  "Install the official Codex CLI and sign in there to read quotas. Local history still works.":
+    "Installieren Sie die offizielle Codex CLI und melden Sie sich dort an, um Kontingente zu lesen. Der lokale Verlauf funktioniert weiterhin.",
+  "Install the official Codex CLI to use a supplied account token. No CLI sign-in or local history is required.":
+    "Installieren Sie die offizielle Codex CLI, um ein angegebenes Konto-Token zu verwenden. Eine CLI-Anmeldung oder ein lokaler Verlauf ist nicht nötig.",
+  "Install the official Qoder CLI and sign in there, then connect again.":
+    "Installieren Sie die offizielle Qoder CLI, melden Sie sich dort an und verbinden Sie dann erneut.",
+  "Install the official native Claude Code CLI to renew usage access automatically.":
+    "Installieren Sie die offizielle native Claude Code CLI, um den Nutzungszugriff automatisch zu erneuern.",
+  "Invalid panel resize request":
+    "Ungültige Anfrage zur Panelgröße",
+  "Invalid usage notification.":
+    "Ungültige Nutzungsbenachrichtigung.",
+  "Invalid usage wake request.":
+    "Ungültige Anfrage zum Aufwecken für Nutzung.",
+  "Key allowance":
+    "Schlüsselkontingent",
+  "Key remaining allowance":
+    "Verbleibendes Schlüsselkontingent",
+  "Key spend this month":
+    "Schlüsselausgaben diesen Monat",
+  "Key spend this week":
+    "Schlüsselausgaben diese Woche",
+  "Key spend today":
+    "Schlüsselausgaben heute",
+  "Kimi returned conflicting quota fields. Live counters are shown; contradictory ratios are omitted.":
+    "Kimi hat widersprüchliche Kontingentfelder geliefert. Live-Zähler werden angezeigt; widersprüchliche Anteile werden ausgelassen.",
+  "Kiro has no dated saved quota. Open its account dashboard first.":
+    "Kiro hat kein datiertes gespeichertes Kontingent. Öffnen Sie zuerst das Konto-Dashboard.",
+  "Kiro has no supported unexpired saved quota. No zero allowance was inferred.":
+    "Kiro hat kein unterstütztes, nicht abgelaufenes gespeichertes Kontingent. Es wurde kein Nullkontingent angenommen.",
+  "Kiro's saved quota is older than 15 minutes or has a future timestamp. Refresh the account dashboard in Kiro.":
+    "Das gespeicherte Kiro-Kontingent ist älter als 15 Minuten oder hat einen Zeitstempel in der Zukunft. Aktualisieren Sie das Konto-Dashboard in Kiro.",
+  "Labs remaining":
+    "Labs übrig",
+  "Last 30 days":
+    "Letzte 30 Tage",
+  "Legacy credit allowance":
+    "Altes Credit-Kontingent",
+  "Legacy credit-account data from Warp's read-only usage query. Dollar-billed accounts may not expose these fields. Workspace and user grants are not combined; credits are not converted to dollars.":
+    "Daten alter Credit-Konten aus der schreibgeschützten Nutzungsabfrage von Warp. Konten mit Dollarabrechnung stellen diese Felder möglicherweise nicht bereit. Arbeitsbereichs- und Benutzerzuteilungen werden nicht zusammengefasst; Credits werden nicht in Dollar umgerechnet.",
+  "Legacy credits used":
+    "Genutzte alte Credits",
+  "Lite":
+    "Lite",
+  "Local usage records could not be interpreted. No zero usage has been inferred.":
+    "Lokale Nutzungsdaten konnten nicht ausgewertet werden. Es wurde keine Nullnutzung angenommen.",
+  "Max":
+    "Max",
+  "Max 20x":
+    "Max 20x",
+  "Max 5x":
+    "Max 5x",
+  "Microsoft Copilot offers no usage data that Tessaline can read yet.":
+    "Microsoft Copilot bietet noch keine Nutzungsdaten, die Tessaline lesen kann.",
+  "Missing IDE quota allowance.":
+    "Kontingent der IDE fehlt.",
+  "Missing IDE quota usage.":
+    "Kontingentnutzung der IDE fehlt.",
+  "Monthly":
+    "Monatlich",
+  "Monthly cap":
+    "Monatslimit",
+  "Monthly characters":
+    "Zeichen pro Monat",
+  "Monthly credits remaining":
+    "Verbleibende Monats-Credits",
+  "Monthly included credits":
+    "Monatlich enthaltene Credits",
+  "Muse device history: reported total_tokens when available, otherwise recorded input_tokens + output_tokens only. Cache and reasoning fields are never added separately. This is not a subscription quota or bill.":
+    "Geräteverlauf von Muse: gemeldete total_tokens, sofern vorhanden, sonst nur aufgezeichnete input_tokens + output_tokens. Cache- und Reasoning-Felder werden nie gesondert addiert. Dies ist kein Abonnementkontingent und keine Rechnung.",
+  "Neuralwatt does not report an active subscription. Available balances are shown.":
+    "Neuralwatt meldet kein aktives Abonnement. Verfügbare Guthaben werden angezeigt.",
+  "No JetBrains IDE settings were found.":
+    "Es wurden keine JetBrains-IDE-Einstellungen gefunden.",
+  "No active Coding Plan usage was returned for this console sign-in and region. No quota was inferred.":
+    "Für diese Konsolenanmeldung und Region wurde keine aktive Coding-Plan-Nutzung geliefert. Es wurde kein Kontingent abgeleitet.",
+  "No active Cursor allowance is available for this account.":
+    "Für dieses Konto ist kein aktives Cursor-Kontingent verfügbar.",
+  "No bounded saved Kiro quota was found.":
+    "Es wurde kein begrenztes gespeichertes Kiro-Kontingent gefunden.",
+  "No key required":
+    "Kein Schlüssel nötig",
+  "No local usage files could be read.":
+    "Es konnten keine lokalen Nutzungsdateien gelesen werden.",
+  "No readable Kiro IDE state was found.":
+    "Es wurde kein lesbarer Kiro-IDE-Zustand gefunden.",
+  "No readable local usage directory was found. Open the provider and record some usage first.":
+    "Es wurde kein lesbares lokales Nutzungsverzeichnis gefunden. Öffnen Sie den Anbieter und erzeugen Sie zuerst etwas Nutzung.",
+  "No recorded session files were found. Use the provider first.":
+    "Es wurden keine aufgezeichneten Sitzungsdateien gefunden. Verwenden Sie zuerst den Anbieter.",
+  "No saved AI Assistant quota was found. Open AI Assistant in your IDE first.":
+    "Es wurde kein gespeichertes AI-Assistant-Kontingent gefunden. Öffnen Sie zuerst AI Assistant in Ihrer IDE.",
+  "No saved token. Add a connection in Connections.":
+    "Kein gespeichertes Token. Fügen Sie unter „Verbindungen“ eine Verbindung hinzu.",
+  "No supported local usage files were found. Open the provider and record some usage first.":
+    "Es wurden keine unterstützten lokalen Nutzungsdateien gefunden. Öffnen Sie den Anbieter und erzeugen Sie zuerst etwas Nutzung.",
+  "No supported provider profile was found in that directory.":
+    "In diesem Verzeichnis wurde kein unterstütztes Anbieterprofil gefunden.",
+  "No supported request-level Cline usage was found. Current SDK session formats and aggregated deleted requests are not inferred as daily usage.":
+    "Es wurde keine unterstützte Cline-Nutzung auf Anfrageebene gefunden. Aktuelle SDK-Sitzungsformate und zusammengefasste gelöschte Anfragen werden nicht als Tagesnutzung gewertet.",
+  "Not available yet":
+    "Noch nicht verfügbar",
+  "Notification permission could not be requested.":
+    "Die Berechtigung für Benachrichtigungen konnte nicht angefordert werden.",
+  "Notification settings could not be read.":
+    "Die Benachrichtigungseinstellungen konnten nicht gelesen werden.",
+  "Notifications are not allowed. Check Settings before trying again.":
+    "Benachrichtigungen sind nicht erlaubt. Prüfen Sie die Systemeinstellungen, bevor Sie es erneut versuchen.",
+  "On-demand":
+    "Nach Bedarf",
+  "On-demand (team)":
+    "Nach Bedarf (Team)",
+  "Open the installed app before enabling Start at login.":
+    "Öffnen Sie die installierte App, bevor Sie „Beim Anmelden starten“ aktivieren.",
+  "Opus":
+    "Opus",
+  "Orb usage":
+    "Orb-Nutzung",
+  "Organization allowance":
+    "Organisationskontingent",
+  "Other models":
+    "Andere Modelle",
+  "Paid balance":
+    "Bezahltes Guthaben",
+  "Panel positioning failed":
+    "Panel konnte nicht positioniert werden",
+  "Partial Cline request history. Aggregated deleted/subagent rows without original request dates are excluded. No account quota or billing inference.":
+    "Unvollständiger Cline-Anfrageverlauf. Zusammengefasste gelöschte oder Subagent-Zeilen ohne ursprüngliches Anfragedatum sind ausgenommen. Kontokontingent und Abrechnung werden nicht abgeleitet.",
+  "Partial device history: some records could not be read. No account quota or billing status is inferred.":
+    "Unvollständiger Geräteverlauf: Einige Einträge konnten nicht gelesen werden. Kontokontingent und Abrechnungsstatus werden nicht abgeleitet.",
+  "Pay as you go":
+    "Nutzungsbasiert",
+  "Pay-as-you-go cap":
+    "Limit nutzungsbasiert",
+  "Personal":
+    "Persönlich",
+  "Personal credits used":
+    "Genutzte persönliche Credits",
+  "Plan allowance":
+    "Tarifkontingent",
+  "Pro":
+    "Pro",
+  "Pro trial":
+    "Pro-Testversion",
+  "Provider credential could not be secured.":
+    "Die Anmeldedaten des Anbieters konnten nicht sicher gespeichert werden.",
+  "Purchased credits":
+    "Gekaufte Credits",
+  "Purchased credits remaining":
+    "Verbleibende gekaufte Credits",
+  "Qoder could not read account usage. Open Qoder and check its sign-in.":
+    "Qoder konnte die Kontonutzung nicht lesen. Öffnen Sie Qoder und prüfen Sie die Anmeldung.",
+  "Qoder did not return usage in time. Open Qoder, sign in and retry.":
+    "Qoder hat die Nutzung nicht rechtzeitig geliefert. Öffnen Sie Qoder, melden Sie sich an und versuchen Sie es erneut.",
+  "Qoder input is unavailable.":
+    "Die Eingabe für Qoder ist nicht verfügbar.",
+  "Qoder output is unavailable.":
+    "Die Ausgabe von Qoder ist nicht verfügbar.",
+  "Qoder requested an interactive action. Open Qoder separately; Tessaline does not approve tools or sign-in actions.":
+    "Qoder hat eine interaktive Aktion angefordert. Öffnen Sie Qoder separat; Tessaline bestätigt weder Werkzeuge noch Anmeldeaktionen.",
+  "Qoder returned an unsupported usage response.":
+    "Qoder hat eine nicht unterstützte Nutzungsantwort geliefert.",
+  "Qoder returned too many unrelated control messages.":
+    "Qoder hat zu viele fremde Steuerungsnachrichten geliefert.",
+  "Qoder's usage request could not be sent.":
+    "Die Nutzungsanfrage an Qoder konnte nicht gesendet werden.",
+  "Qoder's usage response could not be read.":
+    "Die Nutzungsantwort von Qoder konnte nicht gelesen werden.",
+  "Qoder's usage response exceeds the read limit.":
+    "Die Nutzungsantwort von Qoder überschreitet das Leselimit.",
+  "Queries remaining":
+    "Verbleibende Abfragen",
+  "Rated billing line items":
+    "Bewertete Abrechnungsposten",
+  "Rated cost · 30 UTC days":
+    "Bewertete Kosten · 30 UTC-Tage",
+  "Read-only Amp balance RPC. Rounded renewal days and replenishment rates are not exact reset times.":
+    "Schreibgeschützter Amp-Guthaben-RPC. Gerundete Erneuerungstage und Auffüllraten sind keine genauen Zurücksetzungszeiten.",
+  "Reads the AI quota that JetBrains IDEs keep on this computer.":
+    "Liest das KI-Kontingent, das JetBrains-IDEs auf diesem Computer speichern.",
+  "Reads the Gemini CLI request quotas of your Google Cloud project with your OAuth access token.":
+    "Liest die Anfragekontingente der Gemini CLI Ihres Google-Cloud-Projekts mit Ihrem OAuth-Zugriffstoken.",
+  "Reads the account balance of your DeepSeek API key, in each currency the account holds.":
+    "Liest das Kontoguthaben Ihres DeepSeek-API-Schlüssels in jeder Währung, die das Konto führt.",
+  "Reads the balances and rate limits that Venice reports for your API key.":
+    "Liest die Guthaben und Ratenlimits, die Venice für Ihren API-Schlüssel meldet.",
+  "Reads the billing summary of your Fireworks account.":
+    "Liest die Abrechnungsübersicht Ihres Fireworks-Kontos.",
+  "Reads the character allowance of your ElevenLabs subscription and when it renews.":
+    "Liest das Zeichenkontingent Ihres ElevenLabs-Abonnements und wann es sich erneuert.",
+  "Reads the credit balance and spending of your Vercel AI Gateway team.":
+    "Liest das Credit-Guthaben und die Ausgaben Ihres Vercel-AI-Gateway-Teams.",
+  "Reads the credits and limits of your Grok plan.":
+    "Liest die Credits und Limits Ihres Grok-Tarifs.",
+  "Reads the credits and request counts that CrofAI reports for your API key.":
+    "Liest die Credits und Anfragezahlen, die CrofAI für Ihren API-Schlüssel meldet.",
+  "Reads the credits and subscription allowance of your Nous Portal account.":
+    "Liest die Credits und das Abonnementkontingent Ihres Nous-Portal-Kontos.",
+  "Reads the credits and subscription of your Command Code account.":
+    "Liest die Credits und das Abonnement Ihres Command-Code-Kontos.",
+  "Reads the credits of your Kiro sign-in from the files Kiro keeps on this computer.":
+    "Liest die Credits Ihrer Kiro-Anmeldung aus den Dateien, die Kiro auf diesem Computer speichert.",
+  "Reads the edit prediction and prompt allowances of your Zed plan.":
+    "Liest die Kontingente für Bearbeitungsvorhersagen und Prompts Ihres Zed-Tarifs.",
+  "Reads the energy and request allowances of your Neuralwatt plan.":
+    "Liest die Energie- und Anfragekontingente Ihres Neuralwatt-Tarifs.",
+  "Reads the free allowance and credit balance of your Amp account.":
+    "Liest das kostenlose Kontingent und das Credit-Guthaben Ihres Amp-Kontos.",
+  "Reads the model quotas of your Antigravity sign-in with its OAuth access token.":
+    "Liest die Modellkontingente Ihrer Antigravity-Anmeldung mit deren OAuth-Zugriffstoken.",
+  "Reads the premium request and chat allowances of your GitHub Copilot plan.":
+    "Liest die Kontingente für Premium-Anfragen und Chat Ihres GitHub-Copilot-Tarifs.",
+  "Reads the prompt and tool allowances of your BigModel coding plan.":
+    "Liest die Prompt- und Tool-Kontingente Ihres BigModel-Coding-Tarifs.",
+  "Reads the prompt and tool allowances of your Z.ai coding plan.":
+    "Liest die Prompt- und Tool-Kontingente Ihres Z.ai-Coding-Tarifs.",
+  "Reads the prompt credits and allowances of your Windsurf plan.":
+    "Liest die Prompt-Credits und Kontingente Ihres Windsurf-Tarifs.",
+  "Reads the prompts left in your MiniMax coding plan on the China platform.":
+    "Liest die verbleibenden Prompts Ihres MiniMax-Coding-Tarifs auf der China-Plattform.",
+  "Reads the prompts left in your MiniMax coding plan.":
+    "Liest die verbleibenden Prompts Ihres MiniMax-Coding-Tarifs.",
+  "Reads the query counts that Perplexity reports for your account.":
+    "Liest die Abfragezahlen, die Perplexity für Ihr Konto meldet.",
+  "Reads the request allowances of your Alibaba Cloud Coding Plan.":
+    "Liest die Anfragekontingente Ihres Alibaba Cloud Coding Plan.",
+  "Reads the request allowances of your Alibaba Coding Plan on the China site.":
+    "Liest die Anfragekontingente Ihres Alibaba Coding Plan auf der China-Website.",
+  "Reads the request allowances of your Kimi Code plan.":
+    "Liest die Anfragekontingente Ihres Kimi-Code-Tarifs.",
+  "Reads the request allowances of your Synthetic subscription.":
+    "Liest die Anfragekontingente Ihres Synthetic-Abonnements.",
+  "Reads the request limits of your Warp plan.":
+    "Liest die Anfragelimits Ihres Warp-Tarifs.",
+  "Reads the session and weekly usage of your Ollama Cloud plan.":
+    "Liest die Sitzungs- und Wochennutzung Ihres Ollama-Cloud-Tarifs.",
+  "Reads the sessions that pi records on this computer, with their token counts.":
+    "Liest die Sitzungen, die pi auf diesem Computer aufzeichnet, mit ihren Token-Zahlen.",
+  "Reads the spending limit of your OpenRouter key and the credits left on the account.":
+    "Liest das Ausgabenlimit Ihres OpenRouter-Schlüssels und die verbleibenden Credits des Kontos.",
+  "Reads the task history that Cline records on this computer, with its token counts and costs.":
+    "Liest den Aufgabenverlauf, den Cline auf diesem Computer aufzeichnet, mit Token-Zahlen und Kosten.",
+  "Reads the token allowances of your Factory Droid organization hosted in Europe.":
+    "Liest die Token-Kontingente Ihrer in Europa gehosteten Factory-Droid-Organisation.",
+  "Reads the token allowances of your Factory Droid organization.":
+    "Liest die Token-Kontingente Ihrer Factory-Droid-Organisation.",
+  "Reads the usage allowance that Pioneer reports for your API key.":
+    "Liest das Nutzungskontingent, das Pioneer für Ihren API-Schlüssel meldet.",
+  "Reads the usage allowances of your Devin plan.":
+    "Liest die Nutzungskontingente Ihres Devin-Tarifs.",
+  "Reads the usage that Meta Muse records in its files on this computer.":
+    "Liest die Nutzung, die Meta Muse in seinen Dateien auf diesem Computer aufzeichnet.",
+  "Reads the usage that Xal records in its files on this computer.":
+    "Liest die Nutzung, die Xal in seinen Dateien auf diesem Computer aufzeichnet.",
+  "Reads the usage that Zcode records in its files on this computer.":
+    "Liest die Nutzung, die Zcode in seinen Dateien auf diesem Computer aufzeichnet.",
+  "Reads the usage windows of your OpenCode Go or Go Plus subscription.":
+    "Liest die Nutzungszeitfenster Ihres Abonnements OpenCode Go oder Go Plus.",
+  "Reads your BytePlus Coding Plan allowances through the BytePlus Ark command-line tool installed on this computer.":
+    "Liest die Kontingente Ihres BytePlus Coding Plan über das auf diesem Computer installierte Befehlszeilenwerkzeug BytePlus Ark.",
+  "Reads your Qoder credits through the Qoder command-line tool installed on this computer.":
+    "Liest Ihre Qoder-Credits über das auf diesem Computer installierte Befehlszeilenwerkzeug von Qoder.",
+  "Recorded on this device in the local time zone. This is not an account quota, invoice or subscription status.":
+    "Auf diesem Gerät in der lokalen Zeitzone aufgezeichnet. Dies ist kein Kontokontingent, keine Rechnung und kein Abonnementstatus.",
+  "Reported usage":
+    "Gemeldete Nutzung",
+  "Request allowance":
+    "Anfragekontingent",
+  "Requests used":
+    "Genutzte Anfragen",
+  "Research remaining":
+    "Recherche übrig",
+  "Saved IDE allowance":
+    "Gespeichertes IDE-Kontingent",
+  "Saved bonus credits":
+    "Gespeicherte Bonus-Credits",
+  "Saved connection is locked. Open Connections and choose Unlock saved connection.":
+    "Die gespeicherte Verbindung ist gesperrt. Öffnen Sie „Verbindungen“ und wählen Sie „Gespeicherte Verbindung entsperren“.",
+  "Saved credential belongs to another provider.":
+    "Die gespeicherten Anmeldedaten gehören zu einem anderen Anbieter.",
+  "Saved credits":
+    "Gespeicherte Credits",
+  "Saved provider credential could not be opened.":
+    "Die gespeicherten Anmeldedaten des Anbieters konnten nicht geöffnet werden.",
+  "Saved token belongs to another provider. Reconnect in Connections.":
+    "Das gespeicherte Token gehört zu einem anderen Anbieter. Verbinden Sie unter „Verbindungen“ erneut.",
+  "Saved token could not be opened. Replace it in Connections.":
+    "Das gespeicherte Token konnte nicht geöffnet werden. Ersetzen Sie es unter „Verbindungen“.",
+  "Saved trial credits":
+    "Gespeicherte Test-Credits",
+  "Session":
+    "Sitzung",
+  "Shared weekly pool":
+    "Gemeinsamer Wochenpool",
+  "Sign in to Claude Code on this device, then refresh here.":
+    "Melden Sie sich auf diesem Gerät bei Claude Code an und aktualisieren Sie dann hier.",
+  "Sign in to Claude Code with your Claude subscription to read usage limits.":
+    "Melden Sie sich mit Ihrem Claude-Abonnement bei Claude Code an, um Nutzungslimits zu lesen.",
+  "Sign in to Cursor on this device, then try again.":
+    "Melden Sie sich auf diesem Gerät bei Cursor an und versuchen Sie es erneut.",
+  "Sign in using the BytePlus Ark CLI, then reconnect. Tessaline does not start a login flow.":
+    "Melden Sie sich mit der BytePlus Ark CLI an und verbinden Sie dann erneut. Tessaline startet keinen Anmeldevorgang.",
+  "Some Factory windows are missing or expired and were omitted. No unused allowance was inferred. This connection uses an explicitly supplied access token; sign in again in Droid when it expires.":
+    "Einige Factory-Zeitfenster fehlen oder sind abgelaufen und wurden ausgelassen. Es wurde kein ungenutztes Kontingent abgeleitet. Diese Verbindung verwendet ein ausdrücklich angegebenes Zugriffstoken; melden Sie sich nach dessen Ablauf in Droid erneut an.",
+  "Some provider fields are unavailable for this credential. Available values are shown.":
+    "Einige Anbieterfelder sind für diese Anmeldedaten nicht verfügbar. Verfügbare Werte werden angezeigt.",
+  "Sonnet":
+    "Sonnet",
+  "Spend this month":
+    "Ausgaben diesen Monat",
+  "Start at login could not be enabled. Check Settings.":
+    "„Beim Anmelden starten“ konnte nicht aktiviert werden. Prüfen Sie die Systemeinstellungen.",
+  "Student":
+    "Student",
+  "Subscription":
+    "Abonnement",
+  "Subscription credits":
+    "Abonnement-Credits",
+  "Team":
+    "Team",
+  "Team credit balance":
+    "Team-Credit-Guthaben",
+  "Team lifetime spend":
+    "Team-Ausgaben gesamt",
+  "Team seat":
+    "Team-Platz",
+  "Tessaline could not connect to the provider. Check your internet connection, VPN or proxy settings, then try again.":
+    "Tessaline konnte keine Verbindung zum Anbieter herstellen. Prüfen Sie Ihre Internetverbindung sowie VPN- oder Proxy-Einstellungen und versuchen Sie es erneut.",
+  "The BytePlus usage reader could not complete.":
+    "Der BytePlus-Nutzungsleser konnte nicht abschließen.",
+  "The ChatGPT account ID is not valid.":
+    "Die ChatGPT-Konto-ID ist ungültig.",
+  "The Claude Code credential file is readable by other users. Restrict its permissions before enabling live usage.":
+    "Die Anmeldedatei von Claude Code ist für andere Benutzer lesbar. Schränken Sie ihre Berechtigungen ein, bevor Sie die Live-Nutzung aktivieren.",
+  "The Claude Code sign-in could not be checked.":
+    "Die Anmeldung bei Claude Code konnte nicht geprüft werden.",
+  "The Claude Code sign-in could not be read.":
+    "Die Anmeldung bei Claude Code konnte nicht gelesen werden.",
+  "The Claude Code sign-in format is not supported.":
+    "Das Format der Claude-Code-Anmeldung wird nicht unterstützt.",
+  "The Claude Code sign-in is unexpectedly large.":
+    "Die Claude-Code-Anmeldung ist unerwartet groß.",
+  "The Codex account token cannot read subscription limits. Replace it in Connections.":
+    "Das Codex-Konto-Token kann keine Abonnementlimits lesen. Ersetzen Sie es unter „Verbindungen“.",
+  "The Codex app-server request could not be sent.":
+    "Die Anfrage an den Codex-App-Server konnte nicht gesendet werden.",
+  "The Codex app-server response exceeded the safe size limit.":
+    "Die Antwort des Codex-App-Servers hat die sichere Größengrenze überschritten.",
+  "The Codex app-server returned an unsupported response.":
+    "Der Codex-App-Server hat eine nicht unterstützte Antwort geliefert.",
+  "The Codex quota lookup could not complete.":
+    "Die Codex-Kontingentabfrage konnte nicht abgeschlossen werden.",
+  "The Codex token lookup could not complete.":
+    "Die Codex-Token-Abfrage konnte nicht abgeschlossen werden.",
+  "The Fireworks account ID is missing.":
+    "Die Fireworks-Konto-ID fehlt.",
+  "The Fireworks usage endpoint is invalid.":
+    "Der Fireworks-Nutzungsendpunkt ist ungültig.",
+  "The IDE configuration directory is unavailable.":
+    "Das IDE-Konfigurationsverzeichnis ist nicht verfügbar.",
+  "The IDE has not saved an AI Assistant quota.":
+    "Die IDE hat kein AI-Assistant-Kontingent gespeichert.",
+  "The IDE quota JSON is invalid.":
+    "Das JSON des IDE-Kontingents ist ungültig.",
+  "The IDE quota XML is invalid.":
+    "Das XML des IDE-Kontingents ist ungültig.",
+  "The IDE quota attribute cannot be decoded.":
+    "Das Attribut des IDE-Kontingents kann nicht dekodiert werden.",
+  "The IDE quota attribute is invalid.":
+    "Das Attribut des IDE-Kontingents ist ungültig.",
+  "The IDE quota file exceeds the read limit.":
+    "Die Kontingentdatei der IDE überschreitet das Leselimit.",
+  "The IDE settings directory could not be inspected.":
+    "Das IDE-Einstellungsverzeichnis konnte nicht untersucht werden.",
+  "The IDE settings entry could not be inspected.":
+    "Der IDE-Einstellungseintrag konnte nicht untersucht werden.",
+  "The Kiro database could not be configured.":
+    "Die Kiro-Datenbank konnte nicht eingerichtet werden.",
+  "The Model Studio console request failed. Check your console sign-in and Coding Plan permissions.":
+    "Die Anfrage an die Model-Studio-Konsole ist fehlgeschlagen. Prüfen Sie Ihre Konsolenanmeldung und die Coding-Plan-Berechtigungen.",
+  "The Qoder usage reader could not complete.":
+    "Der Qoder-Nutzungsleser konnte nicht abschließen.",
+  "The account token could not be removed.":
+    "Das Konto-Token konnte nicht entfernt werden.",
+  "The account token could not be saved.":
+    "Das Konto-Token konnte nicht gespeichert werden.",
+  "The account token has expired or cannot read subscription limits. Replace it in Connections.":
+    "Das Konto-Token ist abgelaufen oder kann keine Abonnementlimits lesen. Ersetzen Sie es unter „Verbindungen“.",
+  "The app location could not be read.":
+    "Der Speicherort der App konnte nicht gelesen werden.",
+  "The application is exiting.":
+    "Die Anwendung wird beendet.",
+  "The billing date range is unavailable.":
+    "Der Abrechnungszeitraum ist nicht verfügbar.",
+  "The built-in provider catalog is unavailable.":
+    "Der integrierte Anbieterkatalog ist nicht verfügbar.",
+  "The built-in provider request is invalid.":
+    "Die Anfrage für den integrierten Anbieter ist ungültig.",
+  "The changed login setting could not be verified.":
+    "Die geänderte Anmeldeeinstellung konnte nicht bestätigt werden.",
+  "The command could not complete.":
+    "Der Befehl konnte nicht abgeschlossen werden.",
+  "The configuration directory is unavailable.":
+    "Das Konfigurationsverzeichnis ist nicht verfügbar.",
+  "The export could not be created in this folder.":
+    "Der Export konnte in diesem Ordner nicht erstellt werden.",
+  "The export could not be saved. The previous file was kept.":
+    "Der Export konnte nicht gespeichert werden. Die vorherige Datei wurde beibehalten.",
+  "The export dialog could not be opened.":
+    "Der Exportdialog konnte nicht geöffnet werden.",
+  "The export format or size is invalid.":
+    "Format oder Größe des Exports ist ungültig.",
+  "The home directory is unavailable.":
+    "Der Benutzerordner ist nicht verfügbar.",
+  "The import dialog could not be opened.":
+    "Der Importdialog konnte nicht geöffnet werden.",
+  "The local Zcode databases could not be read or have an unsupported usage schema.":
+    "Die lokalen Zcode-Datenbanken konnten nicht gelesen werden oder haben ein nicht unterstütztes Nutzungsschema.",
+  "The local profile directory could not be opened.":
+    "Das lokale Profilverzeichnis konnte nicht geöffnet werden.",
+  "The local provider directory is unavailable.":
+    "Das lokale Anbieterverzeichnis ist nicht verfügbar.",
+  "The local session directory could not be read.":
+    "Das lokale Sitzungsverzeichnis konnte nicht gelesen werden.",
+  "The local session directory nesting exceeds the scan limit.":
+    "Die Verschachtelung des lokalen Sitzungsverzeichnisses überschreitet das Suchlimit.",
+  "The local session entry could not be inspected.":
+    "Der lokale Sitzungseintrag konnte nicht untersucht werden.",
+  "The local session entry could not be read.":
+    "Der lokale Sitzungseintrag konnte nicht gelesen werden.",
+  "The local usage directory could not be read.":
+    "Das lokale Nutzungsverzeichnis konnte nicht gelesen werden.",
+  "The local usage file could not be inspected.":
+    "Die lokale Nutzungsdatei konnte nicht untersucht werden.",
+  "The local usage scan could not complete.":
+    "Die lokale Nutzungssuche konnte nicht abgeschlossen werden.",
+  "The login default could not be saved.":
+    "Die Standardeinstellung für die Anmeldung konnte nicht gespeichert werden.",
+  "The login settings folder could not be created.":
+    "Der Ordner für Anmeldeeinstellungen konnte nicht angelegt werden.",
+  "The login settings folder is unavailable.":
+    "Der Ordner für Anmeldeeinstellungen ist nicht verfügbar.",
+  "The official Codex app-server could not be started.":
+    "Der offizielle Codex-App-Server konnte nicht gestartet werden.",
+  "The preferences file could not be checked.":
+    "Die Einstellungsdatei konnte nicht geprüft werden.",
+  "The preferences file could not be opened.":
+    "Die Einstellungsdatei konnte nicht geöffnet werden.",
+  "The preferences file could not be read.":
+    "Die Einstellungsdatei konnte nicht gelesen werden.",
+  "The preferences file exceeds 64 KiB.":
+    "Die Einstellungsdatei ist größer als 64 KiB.",
+  "The preferences file is not UTF-8 JSON.":
+    "Die Einstellungsdatei ist kein UTF-8-JSON.",
+  "The previous shortcut could not be released. Try again.":
+    "Das vorherige Tastenkürzel konnte nicht freigegeben werden. Versuchen Sie es erneut.",
+  "The provider CLI returned an unsupported usage format.":
+    "Die Anbieter-CLI hat ein nicht unterstütztes Nutzungsformat geliefert.",
+  "The provider access token is missing.":
+    "Das Zugriffstoken des Anbieters fehlt.",
+  "The provider could not be reached. Check your connection and try again.":
+    "Der Anbieter war nicht erreichbar. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut.",
+  "The provider credential changed during refresh. Try again.":
+    "Die Anmeldedaten des Anbieters haben sich während der Aktualisierung geändert. Versuchen Sie es erneut.",
+  "The provider credential could not be saved.":
+    "Die Anmeldedaten des Anbieters konnten nicht gespeichert werden.",
+  "The provider did not respond in time. Check your connection and try again.":
+    "Der Anbieter hat nicht rechtzeitig geantwortet. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut.",
+  "The provider is limiting requests.":
+    "Der Anbieter drosselt Anfragen.",
+  "The provider is limiting requests. Wait for the retry time.":
+    "Der Anbieter drosselt Anfragen. Warten Sie bis zur Wiederholungszeit.",
+  "The provider is limiting usage requests.":
+    "Der Anbieter drosselt Nutzungsanfragen.",
+  "The provider is limiting usage requests. Wait for its retry time.":
+    "Der Anbieter drosselt Nutzungsanfragen. Warten Sie bis zu seiner Wiederholungszeit.",
+  "The provider page could not be opened":
+    "Die Anbieterseite konnte nicht geöffnet werden",
+  "The provider response could not be read.":
+    "Die Antwort des Anbieters konnte nicht gelesen werden.",
+  "The provider response format is not supported.":
+    "Das Antwortformat des Anbieters wird nicht unterstützt.",
+  "The provider response is unexpectedly large.":
+    "Die Antwort des Anbieters ist unerwartet groß.",
+  "The provider returned no supported usage limits. No values have been invented.":
+    "Der Anbieter hat keine unterstützten Nutzungslimits geliefert. Es wurden keine Werte erfunden.",
+  "The provider returned no supported usage or balance data. No values were invented.":
+    "Der Anbieter hat keine unterstützten Nutzungs- oder Guthabendaten geliefert. Es wurden keine Werte erfunden.",
+  "The provider returned no usage stream.":
+    "Der Anbieter hat keinen Nutzungsdatenstrom geliefert.",
+  "The provider usage command timed out.":
+    "Zeitüberschreitung beim Nutzungsbefehl des Anbieters.",
+  "The provider usage reader could not start.":
+    "Der Nutzungsleser des Anbieters konnte nicht starten.",
+  "The provider usage reader did not exit cleanly.":
+    "Der Nutzungsleser des Anbieters wurde nicht sauber beendet.",
+  "The provider usage reader did not finish.":
+    "Der Nutzungsleser des Anbieters wurde nicht fertig.",
+  "The provider usage reader failed. Open its CLI and check your sign-in.":
+    "Der Nutzungsleser des Anbieters ist fehlgeschlagen. Öffnen Sie dessen CLI und prüfen Sie Ihre Anmeldung.",
+  "The provider usage response could not be read.":
+    "Die Nutzungsantwort des Anbieters konnte nicht gelesen werden.",
+  "The provider usage response has an unsupported format.":
+    "Die Nutzungsantwort des Anbieters hat ein nicht unterstütztes Format.",
+  "The provider usage response is too large.":
+    "Die Nutzungsantwort des Anbieters ist zu groß.",
+  "The provider usage stream could not be read.":
+    "Der Nutzungsdatenstrom des Anbieters konnte nicht gelesen werden.",
+  "The provider usage stream exceeds the read limit.":
+    "Der Nutzungsdatenstrom des Anbieters überschreitet das Leselimit.",
+  "The saved IDE quota could not be opened.":
+    "Das gespeicherte IDE-Kontingent konnte nicht geöffnet werden.",
+  "The saved IDE quota could not be read.":
+    "Das gespeicherte IDE-Kontingent konnte nicht gelesen werden.",
+  "The saved IDE quota is older than 24 hours or has a future timestamp. Refresh AI Assistant in your IDE.":
+    "Das gespeicherte IDE-Kontingent ist älter als 24 Stunden oder hat einen Zeitstempel in der Zukunft. Aktualisieren Sie AI Assistant in Ihrer IDE.",
+  "The saved IDE quota window has expired. Refresh AI Assistant in your IDE.":
+    "Das Zeitfenster des gespeicherten IDE-Kontingents ist abgelaufen. Aktualisieren Sie AI Assistant in Ihrer IDE.",
+  "The saved Kiro quota has an unsupported format.":
+    "Das gespeicherte Kiro-Kontingent hat ein nicht unterstütztes Format.",
+  "The saved account token changed during refresh. Try again.":
+    "Das gespeicherte Konto-Token hat sich während der Aktualisierung geändert. Versuchen Sie es erneut.",
+  "The saved account token could not be read.":
+    "Das gespeicherte Konto-Token konnte nicht gelesen werden.",
+  "The saved login default could not be read.":
+    "Die gespeicherte Standardeinstellung für die Anmeldung konnte nicht gelesen werden.",
+  "The saved provider credential could not be read.":
+    "Die gespeicherten Anmeldedaten des Anbieters konnten nicht gelesen werden.",
+  "The saved provider credential could not be removed.":
+    "Die gespeicherten Anmeldedaten des Anbieters konnten nicht entfernt werden.",
+  "The saved token has an invalid size. Replace it in Connections.":
+    "Das gespeicherte Token hat eine ungültige Größe. Ersetzen Sie es unter „Verbindungen“.",
+  "The shortcut change could not be rolled back. Restart Tessaline before changing keys again.":
+    "Die Änderung des Tastenkürzels konnte nicht rückgängig gemacht werden. Starten Sie Tessaline neu, bevor Sie die Tasten erneut ändern.",
+  "The shortcut setting could not be changed.":
+    "Die Einstellung des Tastenkürzels konnte nicht geändert werden.",
+  "The shortcut setting is unavailable.":
+    "Die Einstellung des Tastenkürzels ist nicht verfügbar.",
+  "The support export exceeds 64 KiB.":
+    "Der Support-Export ist größer als 64 KiB.",
+  "The system did not confirm Start at login. Check Settings.":
+    "Das System hat „Beim Anmelden starten“ nicht bestätigt. Prüfen Sie die Systemeinstellungen.",
+  "The system login setting could not be changed.":
+    "Die Anmeldeeinstellung des Systems konnte nicht geändert werden.",
+  "The system login setting could not be changed. Check your system permissions.":
+    "Die Anmeldeeinstellung des Systems konnte nicht geändert werden. Prüfen Sie Ihre Systemberechtigungen.",
+  "The system login setting could not be checked.":
+    "Die Anmeldeeinstellung des Systems konnte nicht geprüft werden.",
+  "The system login setting could not be read.":
+    "Die Anmeldeeinstellung des Systems konnte nicht gelesen werden.",
+  "The system login setting could not be verified.":
+    "Die Anmeldeeinstellung des Systems konnte nicht bestätigt werden.",
+  "The usage notification could not be queued.":
+    "Die Nutzungsbenachrichtigung konnte nicht eingereiht werden.",
+  "The usage refresh could not complete.":
+    "Die Nutzungsaktualisierung konnte nicht abgeschlossen werden.",
+  "There are too many local usage files to read safely.":
+    "Es gibt zu viele lokale Nutzungsdateien, um sie sicher zu lesen.",
+  "This Codex token needs a ChatGPT account ID. Enter the account ID with its OAuth access token.":
+    "Dieses Codex-Token benötigt eine ChatGPT-Konto-ID. Geben Sie die Konto-ID zusammen mit dem OAuth-Zugriffstoken ein.",
+  "This connection does not use a saved credential.":
+    "Diese Verbindung verwendet keine gespeicherten Anmeldedaten.",
+  "This credential cannot read the provider's usage data. Check its permissions or replace it.":
+    "Mit diesen Anmeldedaten lassen sich die Nutzungsdaten des Anbieters nicht lesen. Prüfen Sie die Berechtigungen oder ersetzen Sie sie.",
+  "This is the default provider profile. Use its connection above instead of adding it twice.":
+    "Dies ist das Standardprofil des Anbieters. Verwenden Sie die Verbindung oben, statt es doppelt hinzuzufügen.",
+  "This local provider has no usage reader.":
+    "Dieser lokale Anbieter hat keinen Nutzungsleser.",
+  "This organization-managed seat does not report a personal percentage allowance. Organization billing is not requested.":
+    "Dieser von der Organisation verwaltete Platz meldet kein persönliches Prozentkontingent. Die Abrechnung der Organisation wird nicht abgefragt.",
+  "This provider has no CLI usage reader.":
+    "Dieser Anbieter hat keinen CLI-Nutzungsleser.",
+  "This provider has no verified usage mapper.":
+    "Dieser Anbieter hat keine geprüfte Nutzungszuordnung.",
+  "This provider's read-only integration is still under review.":
+    "Die schreibgeschützte Anbindung dieses Anbieters wird noch geprüft.",
+  "This shortcut could not be registered. Choose another combination.":
+    "Dieses Tastenkürzel konnte nicht registriert werden. Wählen Sie eine andere Kombination.",
+  "This weekly pool may also appear in Cursor. It is shown separately and is not added to a combined allowance.":
+    "Dieser Wochenpool kann auch in Cursor erscheinen. Er wird getrennt angezeigt und nicht zu einem Gesamtkontingent addiert.",
+  "Today":
+    "Heute",
+  "Too many IDE settings directories to inspect safely.":
+    "Zu viele IDE-Einstellungsverzeichnisse, um sie sicher zu untersuchen.",
+  "Too many local session files to scan safely.":
+    "Zu viele lokale Sitzungsdateien, um sie sicher zu durchsuchen.",
+  "Too many session directories to scan safely.":
+    "Zu viele Sitzungsverzeichnisse, um sie sicher zu durchsuchen.",
+  "USD balance":
+    "USD-Guthaben",
+  "Unknown additional provider":
+    "Unbekannter zusätzlicher Anbieter",
+  "Unknown model":
+    "Unbekanntes Modell",
+  "Unknown provider page":
+    "Unbekannte Anbieterseite",
+  "Unknown saved connection.":
+    "Unbekannte gespeicherte Verbindung.",
+  "Unsupported language":
+    "Nicht unterstützte Sprache",
+  "Usage history could not be read.":
+    "Der Nutzungsverlauf konnte nicht gelesen werden.",
+  "User bonus credits remaining":
+    "Verbleibende Bonus-Credits des Benutzers",
+  "Uses installed BytePlus Ark CLI":
+    "Verwendet installierte BytePlus Ark CLI",
+  "Uses installed Qoder CLI":
+    "Verwendet installierte Qoder CLI",
+  "VIP":
+    "VIP",
+  "Venice reports API access is not currently permitted.":
+    "Venice meldet, dass API-Zugriff derzeit nicht erlaubt ist.",
+  "Web searches":
+    "Websuchen",
+  "Weekly":
+    "Wöchentlich",
+  "Yesterday":
+    "Gestern",
+  "Your Claude Code sign-in cannot read usage limits. Sign in again in Claude Code with your Claude account.":
+    "Ihre Claude-Code-Anmeldung kann keine Nutzungslimits lesen. Melden Sie sich in Claude Code erneut mit Ihrem Claude-Konto an.",
+  "Your Claude Code sign-in has expired.":
+    "Ihre Claude-Code-Anmeldung ist abgelaufen.",
+  "Your Codex account token expired. Replace it in Connections.":
+    "Ihr Codex-Konto-Token ist abgelaufen. Ersetzen Sie es unter „Verbindungen“.",
+  "Your Codex sign-in changed. Refresh again to read the current account.":
+    "Ihre Codex-Anmeldung hat sich geändert. Aktualisieren Sie erneut, um das aktuelle Konto zu lesen.",
+  "Your home directory could not be checked.":
+    "Ihr Benutzerordner konnte nicht geprüft werden.",
+  "Your home directory could not be found.":
+    "Ihr Benutzerordner wurde nicht gefunden.",
+  "Your local sign-in could not be read.":
+    "Ihre lokale Anmeldung konnte nicht gelesen werden.",
+  "Your provider sign-in changed. Refresh again to read the current account.":
+    "Ihre Anbieteranmeldung hat sich geändert. Aktualisieren Sie erneut, um das aktuelle Konto zu lesen.",
+  "Your sign-in cannot read usage limits. Sign in again using the provider app.":
+    "Ihre Anmeldung kann keine Nutzungslimits lesen. Melden Sie sich in der App des Anbieters erneut an.",
+  "Your sign-in has expired. Sign in again using the provider app.":
+    "Ihre Anmeldung ist abgelaufen. Melden Sie sich in der App des Anbieters erneut an.",
+  "Zed access token":
+    "Zed-Zugriffstoken",
+  "Zed user ID":
+    "Zed-Benutzer-ID",
+};
