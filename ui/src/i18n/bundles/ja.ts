@@ -747,4 +747,855 @@ export const ja: Messages = {
   },
 };
 
-export const native: Record<string, string> = {};
+export const native: Record<string, string> = {
+  "5-hour rolling":
+    "5時間（ローリング）",
+  "A private Claude renewal workspace could not be created.":
+    "Claudeの更新用のプライベートな作業領域を作成できませんでした。",
+  "A private Codex token session could not be created.":
+    "Codexトークン用のプライベートなセッションを作成できませんでした。",
+  "A secure connection to the provider could not be verified. If antivirus HTTPS scanning, a network filter or a proxy inspects traffic, make sure its certificate is trusted by your operating system, then try again.":
+    "プロバイダーとの安全な接続を確認できませんでした。ウイルス対策ソフトのHTTPSスキャン、ネットワークフィルター、プロキシが通信を検査している場合は、その証明書がオペレーティングシステムで信頼されていることを確認してから、もう一度お試しください。",
+  "API key":
+    "APIキー",
+  "Access token":
+    "アクセストークン",
+  "Account balance":
+    "アカウント残高",
+  "Account lifetime spend":
+    "アカウントの累計支出",
+  "Account quota reported by Qoder CLI's get_usage_info control request. No prompt is sent, and session credits are not added to account usage. Qoder manages its own sign-in. No reset time or dollar conversion is inferred.":
+    "Qoder CLIのget_usage_infoコントロールリクエストが報告するアカウントの利用枠です。プロンプトは送信されず、セッションのクレジットはアカウントの使用量に加算されません。サインインはQoderが管理します。リセット時刻やドル換算は推測しません。",
+  "Account token could not be secured.":
+    "アカウントトークンを安全に保存できませんでした。",
+  "Account-wide Go limits reported by OpenCode. Zen balances and local request history are not included in this connection.":
+    "OpenCodeが報告するアカウント全体のGoの上限です。Zenの残高とローカルのリクエスト履歴はこの接続に含まれません。",
+  "Add-on allowance":
+    "追加の利用枠",
+  "Agent usage":
+    "エージェントの使用量",
+  "Agentic research remaining":
+    "エージェントリサーチの残り",
+  "Antigravity OAuth access token":
+    "AntigravityのOAuthアクセストークン",
+  "Antigravity production Cloud Code quota summary using a supplied OAuth access token. Missing pools remain unavailable. Argon stays separate; no dummy model fallback, local port discovery or OAuth renewal. The plan is not inferred.":
+    "指定されたOAuthアクセストークンを使った、Antigravity本番環境のCloud Code利用枠の概要です。存在しないプールは利用不可のままです。Argonは別に表示します。ダミーモデルへの代替、ローカルポートの検出、OAuthの更新は行いません。プランは推測しません。",
+  "Argon weekly":
+    "Argon（週間）",
+  "Available requests":
+    "利用可能なリクエスト",
+  "Balance":
+    "残高",
+  "Billing-period energy":
+    "請求期間のエネルギー",
+  "Business":
+    "Business",
+  "BytePlus Coding Plan quota from the active Ark CLI identity. Personal and bound team-seat windows stay separate; no admin seat sweep or dollar/token estimate. The CLI manages its sign-in; Tessaline never changes the profile or starts login.":
+    "有効なArk CLIのIDによるBytePlus Coding Planの利用枠です。個人の期間とチームシートの期間は別に表示します。管理者によるシートの一括取得やドル・トークンの見積もりは行いません。サインインはCLIが管理し、Tessalineがプロファイルを変更したりログインを開始したりすることはありません。",
+  "Cached Kiro IDE quota at its saved timestamp, valid for at most 15 minutes. Open Kiro's account dashboard to update it. No credential read, token refresh or live request.":
+    "保存時点のキャッシュされたKiro IDEの利用枠で、有効期間は最大15分です。更新するにはKiroのアカウントダッシュボードを開いてください。認証情報の読み取り、トークンの更新、ライブリクエストは行いません。",
+  "Cached quota from the most recently updated JetBrains IDE, at the file modification time. Refresh AI Assistant in that IDE to update it. Multiple IDE accounts are not combined.":
+    "最後に更新されたJetBrains IDEのキャッシュされた利用枠で、ファイルの更新時刻時点のものです。更新するには、そのIDEでAI Assistantを更新してください。複数のIDEアカウントは合算されません。",
+  "Character allowance":
+    "文字数の利用枠",
+  "Characters used":
+    "使用済みの文字数",
+  "Chat":
+    "チャット",
+  "Choose Command/Ctrl with Shift or Alt and a letter A–Z.":
+    "CtrlとShiftまたはAlt、そしてA～Zの文字を1つ組み合わせてください。",
+  "Choose a 30, 90, or 365 day history window.":
+    "履歴の期間は30日、90日、365日から選んでください。",
+  "Choose a JSON file up to 64 KiB.":
+    "64KiB以下のJSONファイルを選んでください。",
+  "Choose a local file for the export.":
+    "エクスポート先にローカルのファイルを選んでください。",
+  "Choose a local preferences file.":
+    "ローカルの環境設定ファイルを選んでください。",
+  "Choose a local profile directory inside your own home folder.":
+    "ホームフォルダー内のローカルのプロファイルディレクトリを選んでください。",
+  "Choose a regular JSON file.":
+    "通常のJSONファイルを選んでください。",
+  "Choose an absolute local profile directory under your home folder.":
+    "ホームフォルダー内のローカルのプロファイルディレクトリを絶対パスで選んでください。",
+  "Choose one to three usage notifications.":
+    "使用量の通知を1～3件選んでください。",
+  "Claude Code could not renew usage access yet. Tessaline will retry automatically.":
+    "Claude Codeはまだ使用状況へのアクセスを更新できませんでした。Tessalineが自動的に再試行します。",
+  "Claude Code could not start automatic renewal. Update the official Claude Code CLI.":
+    "Claude Codeが自動更新を開始できませんでした。公式のClaude Code CLIをアップデートしてください。",
+  "Claude renewal is unavailable. Restart Tessaline.":
+    "Claudeの更新は利用できません。Tessalineを再起動してください。",
+  "Claude session":
+    "Claudeセッション",
+  "Claude subscription tokens are not supported.":
+    "Claudeのサブスクリプショントークンはサポートされていません。",
+  "Claude subscription tokens are not supported. Its local history connection is optional.":
+    "Claudeのサブスクリプショントークンはサポートされていません。ローカル履歴の接続は任意です。",
+  "Claude subscription tokens are not supported. Use its optional local history connection.":
+    "Claudeのサブスクリプショントークンはサポートされていません。任意のローカル履歴の接続を使用してください。",
+  "Claude weekly":
+    "Claude週間",
+  "Cline VS Code/legacy CLI request history on this device. Cache tokens are separate in this source. No account quota, billing or account ownership inference.":
+    "このデバイス上のCline（VS Code／旧CLI）のリクエスト履歴です。このソースではキャッシュトークンは別に扱われます。アカウントの利用枠、請求、アカウントの所有者は推測しません。",
+  "Cloud balances only. Team members may share these balances. Local models are not counted.":
+    "クラウドの残高のみです。チームのメンバーがこの残高を共有している場合があります。ローカルモデルは計上されません。",
+  "Cloud project ID":
+    "CloudプロジェクトID",
+  "Codex app-server initialization failed. Update the official CLI.":
+    "Codexのapp-serverの初期化に失敗しました。公式のCLIをアップデートしてください。",
+  "Codex could not accept the account token. Check the token and account ID, and update the official CLI if needed.":
+    "Codexがアカウントトークンを受け付けませんでした。トークンとアカウントIDを確認し、必要に応じて公式のCLIをアップデートしてください。",
+  "Codex could not read quotas. Sign in using the official CLI; API-key-only accounts may not provide plan quotas.":
+    "Codexの利用枠を読み取れませんでした。公式のCLIでサインインしてください。APIキーのみのアカウントではプランの利用枠が提供されない場合があります。",
+  "Codex quota lookup timed out. Local history is still available.":
+    "Codexの利用枠の取得がタイムアウトしました。ローカル履歴は引き続き利用できます。",
+  "Coding Plan request quotas from the selected regional console. The five-hour quota restores on a rolling basis. Token Plan, model-token billing and other regions are excluded; no credential renewal.":
+    "選択した地域のコンソールから取得したCoding Planのリクエスト利用枠です。5時間の利用枠はローリング方式で回復します。Token Plan、モデルトークン課金、その他の地域は含まれません。認証情報の更新は行いません。",
+  "Completions":
+    "補完",
+  "Credit balance":
+    "クレジット残高",
+  "Credits":
+    "クレジット",
+  "Credits remaining":
+    "クレジットの残り",
+  "Current overage":
+    "現在の超過分",
+  "Cursor models":
+    "Cursorのモデル",
+  "Cursor returned an unsupported sign-in. Sign in again in Cursor or connect an account access token.":
+    "Cursorがサポートされていないサインイン情報を返しました。Cursorでもう一度サインインするか、アカウントのアクセストークンで接続してください。",
+  "Cursor's decrypted sign-in is not supported.":
+    "Cursorの復号済みサインイン情報はサポートされていません。",
+  "Cursor's encrypted sign-in is malformed. Sign in again in Cursor.":
+    "Cursorの暗号化されたサインイン情報の形式が正しくありません。Cursorでもう一度サインインしてください。",
+  "Cursor's encrypted sign-in version is not supported.":
+    "Cursorの暗号化されたサインイン情報のバージョンはサポートされていません。",
+  "Cursor's local sign-in could not be opened. Close and reopen Cursor, then try again.":
+    "Cursorのローカルのサインイン情報を開けませんでした。Cursorを閉じて開き直してから、もう一度お試しください。",
+  "Cursor's sign-in database is unavailable.":
+    "Cursorのサインイン情報のデータベースを利用できません。",
+  "Cursor's sign-in key could not be derived.":
+    "Cursorのサインイン情報の鍵を導出できませんでした。",
+  "DIEM balance":
+    "DIEM残高",
+  "Daily":
+    "日間",
+  "DeepSeek reports insufficient balance for API calls.":
+    "DeepSeekによると、API呼び出しに必要な残高が不足しています。",
+  "Duck.ai offers no usage data that Tessaline can read yet.":
+    "Duck.aiには、Tessalineが読み取れる使用量データがまだありません。",
+  "Edit prediction limit":
+    "編集予測の上限",
+  "Edit predictions":
+    "編集予測",
+  "Edit predictions used":
+    "使用済みの編集予測",
+  "Enable live Claude usage in Connections to read live limits. Local history remains available.":
+    "ライブの上限を読み取るには、［接続］でClaudeのライブ使用状況を有効にしてください。ローカル履歴は引き続き利用できます。",
+  "Energy remaining":
+    "エネルギーの残り",
+  "Enter a valid account access token without spaces or line breaks.":
+    "空白や改行を含まない有効なアカウントのアクセストークンを入力してください。",
+  "Enter a valid provider API key or access token without whitespace.":
+    "空白を含まない有効なプロバイダーのAPIキーまたはアクセストークンを入力してください。",
+  "Enter a valid provider project or account ID.":
+    "有効なプロバイダーのプロジェクトIDまたはアカウントIDを入力してください。",
+  "Enter an account access token, not an API key.":
+    "APIキーではなく、アカウントのアクセストークンを入力してください。",
+  "Enter the provider access token and its project or account ID.":
+    "プロバイダーのアクセストークンと、そのプロジェクトIDまたはアカウントIDを入力してください。",
+  "Enter your positive numeric Zed user ID.":
+    "ZedのユーザーID（正の数値）を入力してください。",
+  "Enterprise":
+    "Enterprise",
+  "Experimental consumer rate-limit endpoint using a supplied account access token. API billing balance, browser/app credential extraction and challenge bypass are not included. No total allowance or reset time is inferred.":
+    "指定されたアカウントのアクセストークンを使う、試験的なコンシューマー向けレート制限エンドポイントです。APIの請求残高、ブラウザーやアプリからの認証情報の抽出、チャレンジの回避は含まれません。利用枠の総量やリセット時刻は推測しません。",
+  "External or custom XML entities are not supported.":
+    "外部エンティティやカスタムXMLエンティティはサポートされていません。",
+  "Extra balance":
+    "追加の残高",
+  "Extra usage balance":
+    "追加使用分の残高",
+  "Fable":
+    "Fable",
+  "Factory default-organization limits from an explicitly supplied access token. No credential refresh, local-login discovery or legacy token-pool fallback.":
+    "明示的に指定されたアクセストークンによる、Factoryの既定の組織の上限です。認証情報の更新、ローカルのログインの検出、旧トークンプールへの代替は行いません。",
+  "Fireworks API key":
+    "FireworksのAPIキー",
+  "Fireworks account ID":
+    "FireworksのアカウントID",
+  "Fireworks rated billing summary for the last 30 UTC dates, including today. Daily costs can arrive late. This is not a credit balance, Fire Pass quota or paid invoice, and is not added to local Cost estimates.":
+    "今日を含む直近30日（UTC）のFireworksの確定済み請求の概要です。日々のコストは遅れて反映されることがあります。クレジット残高、Fire Passの利用枠、支払い済みの請求書ではなく、ローカルのコスト見積もりにも加算されません。",
+  "Free":
+    "無料",
+  "Free allowance":
+    "無料の利用枠",
+  "Free balance":
+    "無料の残高",
+  "Free credit allowance":
+    "無料クレジットの利用枠",
+  "Free credits remaining":
+    "無料クレジットの残り",
+  "Free tier":
+    "無料プラン",
+  "Gemini 4 Argon":
+    "Gemini 4 Argon",
+  "Gemini Code Assist quota for the supplied OAuth token and Cloud project. Model buckets remain separate. No inference, project onboarding or credential renewal.":
+    "指定されたOAuthトークンとCloudプロジェクトのGemini Code Assistの利用枠です。モデルごとのバケットは別に表示します。推測、プロジェクトのオンボーディング、認証情報の更新は行いません。",
+  "Gemini OAuth access token":
+    "GeminiのOAuthアクセストークン",
+  "GitHub OAuth access token":
+    "GitHubのOAuthアクセストークン",
+  "Granted credits":
+    "付与されたクレジット",
+  "Included balance":
+    "含まれる残高",
+  "Individual credits":
+    "個人のクレジット",
+  "Install the official BytePlus Ark CLI and sign in there before connecting.":
+    "接続する前に、公式のBytePlus Ark CLIをインストールしてサインインしてください。",
+  "Install the official Codex CLI and sign in there to read quotas. Local history still works.":
+    "利用枠を読み取るには、公式のCodex CLIをインストールしてサインインしてください。ローカル履歴は引き続き使えます。",
+  "Install the official Codex CLI to use a supplied account token. No CLI sign-in or local history is required.":
+    "指定したアカウントトークンを使うには、公式のCodex CLIをインストールしてください。CLIでのサインインやローカル履歴は不要です。",
+  "Install the official Qoder CLI and sign in there, then connect again.":
+    "公式のQoder CLIをインストールしてサインインしてから、もう一度接続してください。",
+  "Install the official native Claude Code CLI to renew usage access automatically.":
+    "使用状況へのアクセスを自動的に更新するには、公式のネイティブ版Claude Code CLIをインストールしてください。",
+  "Invalid panel resize request":
+    "パネルのサイズ変更リクエストが無効です",
+  "Invalid usage notification.":
+    "使用量の通知が無効です。",
+  "Invalid usage wake request.":
+    "使用量のウェイクリクエストが無効です。",
+  "Key allowance":
+    "キーの利用枠",
+  "Key remaining allowance":
+    "キーの残りの利用枠",
+  "Key spend this month":
+    "キーの今月の支出",
+  "Key spend this week":
+    "キーの今週の支出",
+  "Key spend today":
+    "キーの今日の支出",
+  "Kimi returned conflicting quota fields. Live counters are shown; contradictory ratios are omitted.":
+    "Kimiから矛盾する利用枠の項目が返されました。ライブのカウンターを表示し、矛盾する割合は省略しています。",
+  "Kiro has no dated saved quota. Open its account dashboard first.":
+    "Kiroに日付付きの保存済み利用枠がありません。先にアカウントダッシュボードを開いてください。",
+  "Kiro has no supported unexpired saved quota. No zero allowance was inferred.":
+    "Kiroに、サポートされている期限内の保存済み利用枠がありません。利用枠をゼロとは推測していません。",
+  "Kiro's saved quota is older than 15 minutes or has a future timestamp. Refresh the account dashboard in Kiro.":
+    "Kiroの保存済み利用枠が15分より古いか、未来の時刻になっています。Kiroでアカウントダッシュボードを更新してください。",
+  "Labs remaining":
+    "Labsの残り",
+  "Last 30 days":
+    "過去30日間",
+  "Legacy credit allowance":
+    "旧クレジットの利用枠",
+  "Legacy credit-account data from Warp's read-only usage query. Dollar-billed accounts may not expose these fields. Workspace and user grants are not combined; credits are not converted to dollars.":
+    "Warpの読み取り専用の使用量クエリから取得した旧クレジットアカウントのデータです。ドル課金のアカウントではこれらの項目が提供されない場合があります。ワークスペースとユーザーの付与分は合算せず、クレジットをドルに換算することもありません。",
+  "Legacy credits used":
+    "使用済みの旧クレジット",
+  "Lite":
+    "Lite",
+  "Local usage records could not be interpreted. No zero usage has been inferred.":
+    "ローカルの使用記録を解釈できませんでした。使用量をゼロとは推測していません。",
+  "Max":
+    "Max",
+  "Max 20x":
+    "Max 20x",
+  "Max 5x":
+    "Max 5x",
+  "Microsoft Copilot offers no usage data that Tessaline can read yet.":
+    "Microsoft Copilotには、Tessalineが読み取れる使用量データがまだありません。",
+  "Missing IDE quota allowance.":
+    "IDEの利用枠の総量がありません。",
+  "Missing IDE quota usage.":
+    "IDEの利用枠の使用量がありません。",
+  "Monthly":
+    "月間",
+  "Monthly cap":
+    "月間の上限",
+  "Monthly characters":
+    "月間の文字数",
+  "Monthly credits remaining":
+    "今月のクレジットの残り",
+  "Monthly included credits":
+    "月間に含まれるクレジット",
+  "Muse device history: reported total_tokens when available, otherwise recorded input_tokens + output_tokens only. Cache and reasoning fields are never added separately. This is not a subscription quota or bill.":
+    "Museのデバイス履歴：total_tokensが報告されていればその値を、なければ記録されたinput_tokens + output_tokensのみを使います。キャッシュと推論の項目が別に加算されることはありません。サブスクリプションの利用枠や請求額ではありません。",
+  "Neuralwatt does not report an active subscription. Available balances are shown.":
+    "Neuralwattは有効なサブスクリプションを報告していません。利用可能な残高を表示しています。",
+  "No JetBrains IDE settings were found.":
+    "JetBrains IDEの設定が見つかりませんでした。",
+  "No active Coding Plan usage was returned for this console sign-in and region. No quota was inferred.":
+    "このコンソールのサインインと地域では、有効なCoding Planの使用量が返されませんでした。利用枠は推測していません。",
+  "No active Cursor allowance is available for this account.":
+    "このアカウントで利用できる有効なCursorの利用枠はありません。",
+  "No bounded saved Kiro quota was found.":
+    "期限付きの保存済みKiro利用枠が見つかりませんでした。",
+  "No key required":
+    "キーは不要",
+  "No local usage files could be read.":
+    "ローカルの使用量ファイルを読み取れませんでした。",
+  "No readable Kiro IDE state was found.":
+    "読み取り可能なKiro IDEの状態が見つかりませんでした。",
+  "No readable local usage directory was found. Open the provider and record some usage first.":
+    "読み取り可能なローカルの使用量ディレクトリが見つかりませんでした。先にプロバイダーを開いて使用量を記録してください。",
+  "No recorded session files were found. Use the provider first.":
+    "記録されたセッションファイルが見つかりませんでした。先にプロバイダーを使用してください。",
+  "No saved AI Assistant quota was found. Open AI Assistant in your IDE first.":
+    "保存済みのAI Assistantの利用枠が見つかりませんでした。先にIDEでAI Assistantを開いてください。",
+  "No saved token. Add a connection in Connections.":
+    "保存されたトークンがありません。［接続］で接続を追加してください。",
+  "No supported local usage files were found. Open the provider and record some usage first.":
+    "サポートされているローカルの使用量ファイルが見つかりませんでした。先にプロバイダーを開いて使用量を記録してください。",
+  "No supported provider profile was found in that directory.":
+    "そのディレクトリにはサポートされているプロバイダーのプロファイルが見つかりませんでした。",
+  "No supported request-level Cline usage was found. Current SDK session formats and aggregated deleted requests are not inferred as daily usage.":
+    "リクエスト単位のサポートされているClineの使用量が見つかりませんでした。現在のSDKのセッション形式と、集計された削除済みリクエストは日々の使用量として推測しません。",
+  "Not available yet":
+    "まだ利用できません",
+  "Notification permission could not be requested.":
+    "通知の許可をリクエストできませんでした。",
+  "Notification settings could not be read.":
+    "通知の設定を読み取れませんでした。",
+  "Notifications are not allowed. Check Settings before trying again.":
+    "通知が許可されていません。デスクトップの設定を確認してから、もう一度お試しください。",
+  "On-demand":
+    "オンデマンド",
+  "On-demand (team)":
+    "オンデマンド（チーム）",
+  "Open the installed app before enabling Start at login.":
+    "ログイン時に起動を有効にする前に、インストールしたアプリを開いてください。",
+  "Opus":
+    "Opus",
+  "Orb usage":
+    "Orbの使用量",
+  "Organization allowance":
+    "組織の利用枠",
+  "Other models":
+    "その他のモデル",
+  "Paid balance":
+    "有料の残高",
+  "Panel positioning failed":
+    "パネルの配置に失敗しました",
+  "Partial Cline request history. Aggregated deleted/subagent rows without original request dates are excluded. No account quota or billing inference.":
+    "Clineのリクエスト履歴の一部です。元のリクエスト日がない、集計された削除済み／サブエージェントの行は除外しています。アカウントの利用枠や請求は推測しません。",
+  "Partial device history: some records could not be read. No account quota or billing status is inferred.":
+    "デバイス履歴の一部です。一部の記録を読み取れませんでした。アカウントの利用枠や請求状況は推測していません。",
+  "Pay as you go":
+    "従量課金",
+  "Pay-as-you-go cap":
+    "従量課金の上限",
+  "Personal":
+    "個人",
+  "Personal credits used":
+    "使用済みの個人クレジット",
+  "Plan allowance":
+    "プランの利用枠",
+  "Pro":
+    "Pro",
+  "Pro trial":
+    "Proトライアル",
+  "Provider credential could not be secured.":
+    "プロバイダーの認証情報を安全に保存できませんでした。",
+  "Purchased credits":
+    "購入したクレジット",
+  "Purchased credits remaining":
+    "購入したクレジットの残り",
+  "Qoder could not read account usage. Open Qoder and check its sign-in.":
+    "Qoderがアカウントの使用量を読み取れませんでした。Qoderを開いてサインイン状態を確認してください。",
+  "Qoder did not return usage in time. Open Qoder, sign in and retry.":
+    "Qoderから時間内に使用量が返されませんでした。Qoderを開いてサインインし、もう一度お試しください。",
+  "Qoder input is unavailable.":
+    "Qoderの入力を利用できません。",
+  "Qoder output is unavailable.":
+    "Qoderの出力を利用できません。",
+  "Qoder requested an interactive action. Open Qoder separately; Tessaline does not approve tools or sign-in actions.":
+    "Qoderが対話的な操作を要求しました。Qoderを別に開いてください。Tessalineはツールやサインインの操作を承認しません。",
+  "Qoder returned an unsupported usage response.":
+    "Qoderがサポートされていない使用量の応答を返しました。",
+  "Qoder returned too many unrelated control messages.":
+    "Qoderが無関係なコントロールメッセージを多く返しすぎました。",
+  "Qoder's usage request could not be sent.":
+    "Qoderの使用量リクエストを送信できませんでした。",
+  "Qoder's usage response could not be read.":
+    "Qoderの使用量の応答を読み取れませんでした。",
+  "Qoder's usage response exceeds the read limit.":
+    "Qoderの使用量の応答が読み取りの上限を超えています。",
+  "Queries remaining":
+    "クエリの残り",
+  "Rated billing line items":
+    "確定済み請求の明細",
+  "Rated cost · 30 UTC days":
+    "確定済みコスト · 30日（UTC）",
+  "Read-only Amp balance RPC. Rounded renewal days and replenishment rates are not exact reset times.":
+    "読み取り専用のAmp残高RPCです。丸められた更新日数と補充レートは正確なリセット時刻ではありません。",
+  "Reads the AI quota that JetBrains IDEs keep on this computer.":
+    "このコンピューターにJetBrains IDEが保存しているAIの利用枠を読み取ります。",
+  "Reads the Gemini CLI request quotas of your Google Cloud project with your OAuth access token.":
+    "OAuthアクセストークンを使って、Google CloudプロジェクトのGemini CLIのリクエスト利用枠を読み取ります。",
+  "Reads the account balance of your DeepSeek API key, in each currency the account holds.":
+    "DeepSeek APIキーのアカウント残高を、アカウントが保有する通貨ごとに読み取ります。",
+  "Reads the balances and rate limits that Venice reports for your API key.":
+    "VeniceがAPIキーについて報告する残高とレート制限を読み取ります。",
+  "Reads the billing summary of your Fireworks account.":
+    "Fireworksアカウントの請求の概要を読み取ります。",
+  "Reads the character allowance of your ElevenLabs subscription and when it renews.":
+    "ElevenLabsのサブスクリプションの文字数の利用枠と、その更新日を読み取ります。",
+  "Reads the credit balance and spending of your Vercel AI Gateway team.":
+    "Vercel AI Gatewayチームのクレジット残高と支出を読み取ります。",
+  "Reads the credits and limits of your Grok plan.":
+    "Grokプランのクレジットと上限を読み取ります。",
+  "Reads the credits and request counts that CrofAI reports for your API key.":
+    "CrofAIがAPIキーについて報告するクレジットとリクエスト数を読み取ります。",
+  "Reads the credits and subscription allowance of your Nous Portal account.":
+    "Nous Portalアカウントのクレジットとサブスクリプションの利用枠を読み取ります。",
+  "Reads the credits and subscription of your Command Code account.":
+    "Command Codeアカウントのクレジットとサブスクリプションを読み取ります。",
+  "Reads the credits of your Kiro sign-in from the files Kiro keeps on this computer.":
+    "このコンピューターにKiroが保存しているファイルから、Kiroのサインインのクレジットを読み取ります。",
+  "Reads the edit prediction and prompt allowances of your Zed plan.":
+    "Zedプランの編集予測とプロンプトの利用枠を読み取ります。",
+  "Reads the energy and request allowances of your Neuralwatt plan.":
+    "Neuralwattプランのエネルギーとリクエストの利用枠を読み取ります。",
+  "Reads the free allowance and credit balance of your Amp account.":
+    "Ampアカウントの無料の利用枠とクレジット残高を読み取ります。",
+  "Reads the model quotas of your Antigravity sign-in with its OAuth access token.":
+    "Antigravityのサインインのモデルごとの利用枠を、そのOAuthアクセストークンを使って読み取ります。",
+  "Reads the premium request and chat allowances of your GitHub Copilot plan.":
+    "GitHub Copilotプランのプレミアムリクエストとチャットの利用枠を読み取ります。",
+  "Reads the prompt and tool allowances of your BigModel coding plan.":
+    "BigModelのコーディングプランのプロンプトとツールの利用枠を読み取ります。",
+  "Reads the prompt and tool allowances of your Z.ai coding plan.":
+    "Z.aiのコーディングプランのプロンプトとツールの利用枠を読み取ります。",
+  "Reads the prompt credits and allowances of your Windsurf plan.":
+    "Windsurfプランのプロンプトクレジットと利用枠を読み取ります。",
+  "Reads the prompts left in your MiniMax coding plan on the China platform.":
+    "中国向けプラットフォームのMiniMaxコーディングプランで残っているプロンプト数を読み取ります。",
+  "Reads the prompts left in your MiniMax coding plan.":
+    "MiniMaxコーディングプランで残っているプロンプト数を読み取ります。",
+  "Reads the query counts that Perplexity reports for your account.":
+    "Perplexityがアカウントについて報告するクエリ数を読み取ります。",
+  "Reads the request allowances of your Alibaba Cloud Coding Plan.":
+    "Alibaba Cloud Coding Planのリクエストの利用枠を読み取ります。",
+  "Reads the request allowances of your Alibaba Coding Plan on the China site.":
+    "中国サイトのAlibaba Coding Planのリクエストの利用枠を読み取ります。",
+  "Reads the request allowances of your Kimi Code plan.":
+    "Kimi Codeプランのリクエストの利用枠を読み取ります。",
+  "Reads the request allowances of your Synthetic subscription.":
+    "Syntheticのサブスクリプションのリクエストの利用枠を読み取ります。",
+  "Reads the request limits of your Warp plan.":
+    "Warpプランのリクエストの上限を読み取ります。",
+  "Reads the session and weekly usage of your Ollama Cloud plan.":
+    "Ollama Cloudプランのセッションと週間の使用量を読み取ります。",
+  "Reads the sessions that pi records on this computer, with their token counts.":
+    "このコンピューターにpiが記録したセッションを、トークン数とともに読み取ります。",
+  "Reads the spending limit of your OpenRouter key and the credits left on the account.":
+    "OpenRouterキーの支出上限と、アカウントに残っているクレジットを読み取ります。",
+  "Reads the task history that Cline records on this computer, with its token counts and costs.":
+    "このコンピューターにClineが記録したタスク履歴を、トークン数とコストとともに読み取ります。",
+  "Reads the token allowances of your Factory Droid organization hosted in Europe.":
+    "ヨーロッパでホストされているFactory Droidの組織のトークンの利用枠を読み取ります。",
+  "Reads the token allowances of your Factory Droid organization.":
+    "Factory Droidの組織のトークンの利用枠を読み取ります。",
+  "Reads the usage allowance that Pioneer reports for your API key.":
+    "PioneerがAPIキーについて報告する使用量の利用枠を読み取ります。",
+  "Reads the usage allowances of your Devin plan.":
+    "Devinプランの使用量の利用枠を読み取ります。",
+  "Reads the usage that Meta Muse records in its files on this computer.":
+    "このコンピューター上のファイルにMeta Museが記録した使用量を読み取ります。",
+  "Reads the usage that Xal records in its files on this computer.":
+    "このコンピューター上のファイルにXalが記録した使用量を読み取ります。",
+  "Reads the usage that Zcode records in its files on this computer.":
+    "このコンピューター上のファイルにZcodeが記録した使用量を読み取ります。",
+  "Reads the usage windows of your OpenCode Go or Go Plus subscription.":
+    "OpenCode GoまたはGo Plusのサブスクリプションの使用量の期間を読み取ります。",
+  "Reads your BytePlus Coding Plan allowances through the BytePlus Ark command-line tool installed on this computer.":
+    "このコンピューターにインストールされたBytePlus Arkのコマンドラインツールを通じて、BytePlus Coding Planの利用枠を読み取ります。",
+  "Reads your Qoder credits through the Qoder command-line tool installed on this computer.":
+    "このコンピューターにインストールされたQoderのコマンドラインツールを通じて、Qoderのクレジットを読み取ります。",
+  "Recorded on this device in the local time zone. This is not an account quota, invoice or subscription status.":
+    "このデバイスでローカルのタイムゾーンで記録されたものです。アカウントの利用枠、請求書、サブスクリプションの状態ではありません。",
+  "Reported usage":
+    "報告された使用量",
+  "Request allowance":
+    "リクエストの利用枠",
+  "Requests used":
+    "使用済みのリクエスト",
+  "Research remaining":
+    "リサーチの残り",
+  "Saved IDE allowance":
+    "保存済みのIDEの利用枠",
+  "Saved bonus credits":
+    "保存済みのボーナスクレジット",
+  "Saved connection is locked. Open Connections and choose Unlock saved connection.":
+    "保存済みの接続がロックされています。［接続］を開き、［保存済みの接続のロックを解除］を選んでください。",
+  "Saved credential belongs to another provider.":
+    "保存済みの認証情報は別のプロバイダーのものです。",
+  "Saved credits":
+    "保存済みのクレジット",
+  "Saved provider credential could not be opened.":
+    "保存済みのプロバイダーの認証情報を開けませんでした。",
+  "Saved token belongs to another provider. Reconnect in Connections.":
+    "保存済みのトークンは別のプロバイダーのものです。［接続］で接続し直してください。",
+  "Saved token could not be opened. Replace it in Connections.":
+    "保存済みのトークンを開けませんでした。［接続］で置き換えてください。",
+  "Saved trial credits":
+    "保存済みのトライアルクレジット",
+  "Session":
+    "セッション",
+  "Shared weekly pool":
+    "共有の週間プール",
+  "Sign in to Claude Code on this device, then refresh here.":
+    "このデバイスでClaude Codeにサインインしてから、ここで更新してください。",
+  "Sign in to Claude Code with your Claude subscription to read usage limits.":
+    "使用量の上限を読み取るには、ClaudeのサブスクリプションでClaude Codeにサインインしてください。",
+  "Sign in to Cursor on this device, then try again.":
+    "このデバイスでCursorにサインインしてから、もう一度お試しください。",
+  "Sign in using the BytePlus Ark CLI, then reconnect. Tessaline does not start a login flow.":
+    "BytePlus Ark CLIでサインインしてから、接続し直してください。Tessalineがログインを開始することはありません。",
+  "Some Factory windows are missing or expired and were omitted. No unused allowance was inferred. This connection uses an explicitly supplied access token; sign in again in Droid when it expires.":
+    "Factoryの一部の期間が存在しないか期限切れのため、省略しました。未使用の利用枠は推測していません。この接続では明示的に指定されたアクセストークンを使用しています。期限が切れたら、Droidでもう一度サインインしてください。",
+  "Some provider fields are unavailable for this credential. Available values are shown.":
+    "この認証情報では、プロバイダーの一部の項目を利用できません。利用可能な値を表示しています。",
+  "Sonnet":
+    "Sonnet",
+  "Spend this month":
+    "今月の支出",
+  "Start at login could not be enabled. Check Settings.":
+    "ログイン時に起動を有効にできませんでした。デスクトップの設定を確認してください。",
+  "Student":
+    "Student",
+  "Subscription":
+    "サブスクリプション",
+  "Subscription credits":
+    "サブスクリプションのクレジット",
+  "Team":
+    "Team",
+  "Team credit balance":
+    "チームのクレジット残高",
+  "Team lifetime spend":
+    "チームの累計支出",
+  "Team seat":
+    "チームシート",
+  "Tessaline could not connect to the provider. Check your internet connection, VPN or proxy settings, then try again.":
+    "Tessalineがプロバイダーに接続できませんでした。インターネット接続、VPN、プロキシの設定を確認してから、もう一度お試しください。",
+  "The BytePlus usage reader could not complete.":
+    "BytePlusの使用量の読み取りを完了できませんでした。",
+  "The ChatGPT account ID is not valid.":
+    "ChatGPTのアカウントIDが無効です。",
+  "The Claude Code credential file is readable by other users. Restrict its permissions before enabling live usage.":
+    "Claude Codeの認証情報ファイルがほかのユーザーから読み取れる状態です。ライブ使用状況を有効にする前に、ファイルのアクセス権を制限してください。",
+  "The Claude Code sign-in could not be checked.":
+    "Claude Codeのサインイン情報を確認できませんでした。",
+  "The Claude Code sign-in could not be read.":
+    "Claude Codeのサインイン情報を読み取れませんでした。",
+  "The Claude Code sign-in format is not supported.":
+    "Claude Codeのサインイン情報の形式はサポートされていません。",
+  "The Claude Code sign-in is unexpectedly large.":
+    "Claude Codeのサインイン情報が想定外に大きすぎます。",
+  "The Codex account token cannot read subscription limits. Replace it in Connections.":
+    "Codexのアカウントトークンではサブスクリプションの上限を読み取れません。［接続］で置き換えてください。",
+  "The Codex app-server request could not be sent.":
+    "Codexのapp-serverにリクエストを送信できませんでした。",
+  "The Codex app-server response exceeded the safe size limit.":
+    "Codexのapp-serverの応答が安全なサイズの上限を超えました。",
+  "The Codex app-server returned an unsupported response.":
+    "Codexのapp-serverがサポートされていない応答を返しました。",
+  "The Codex quota lookup could not complete.":
+    "Codexの利用枠の取得を完了できませんでした。",
+  "The Codex token lookup could not complete.":
+    "Codexのトークンの確認を完了できませんでした。",
+  "The Fireworks account ID is missing.":
+    "FireworksのアカウントIDがありません。",
+  "The Fireworks usage endpoint is invalid.":
+    "Fireworksの使用量エンドポイントが無効です。",
+  "The IDE configuration directory is unavailable.":
+    "IDEの設定ディレクトリを利用できません。",
+  "The IDE has not saved an AI Assistant quota.":
+    "IDEにAI Assistantの利用枠が保存されていません。",
+  "The IDE quota JSON is invalid.":
+    "IDEの利用枠のJSONが無効です。",
+  "The IDE quota XML is invalid.":
+    "IDEの利用枠のXMLが無効です。",
+  "The IDE quota attribute cannot be decoded.":
+    "IDEの利用枠の属性をデコードできません。",
+  "The IDE quota attribute is invalid.":
+    "IDEの利用枠の属性が無効です。",
+  "The IDE quota file exceeds the read limit.":
+    "IDEの利用枠ファイルが読み取りの上限を超えています。",
+  "The IDE settings directory could not be inspected.":
+    "IDEの設定ディレクトリを確認できませんでした。",
+  "The IDE settings entry could not be inspected.":
+    "IDEの設定の項目を確認できませんでした。",
+  "The Kiro database could not be configured.":
+    "Kiroのデータベースを設定できませんでした。",
+  "The Model Studio console request failed. Check your console sign-in and Coding Plan permissions.":
+    "Model Studioのコンソールへのリクエストに失敗しました。コンソールのサインインとCoding Planの権限を確認してください。",
+  "The Qoder usage reader could not complete.":
+    "Qoderの使用量の読み取りを完了できませんでした。",
+  "The account token could not be removed.":
+    "アカウントトークンを削除できませんでした。",
+  "The account token could not be saved.":
+    "アカウントトークンを保存できませんでした。",
+  "The account token has expired or cannot read subscription limits. Replace it in Connections.":
+    "アカウントトークンの有効期限が切れているか、サブスクリプションの上限を読み取れません。［接続］で置き換えてください。",
+  "The app location could not be read.":
+    "アプリの場所を読み取れませんでした。",
+  "The application is exiting.":
+    "アプリケーションを終了しています。",
+  "The billing date range is unavailable.":
+    "請求の日付範囲を利用できません。",
+  "The built-in provider catalog is unavailable.":
+    "組み込みのプロバイダーカタログを利用できません。",
+  "The built-in provider request is invalid.":
+    "組み込みのプロバイダーへのリクエストが無効です。",
+  "The changed login setting could not be verified.":
+    "変更したログインの設定を確認できませんでした。",
+  "The command could not complete.":
+    "コマンドを完了できませんでした。",
+  "The configuration directory is unavailable.":
+    "設定ディレクトリを利用できません。",
+  "The export could not be created in this folder.":
+    "このフォルダーにエクスポートを作成できませんでした。",
+  "The export could not be saved. The previous file was kept.":
+    "エクスポートを保存できませんでした。以前のファイルはそのまま残っています。",
+  "The export dialog could not be opened.":
+    "エクスポートのダイアログを開けませんでした。",
+  "The export format or size is invalid.":
+    "エクスポートの形式またはサイズが無効です。",
+  "The home directory is unavailable.":
+    "ホームディレクトリを利用できません。",
+  "The import dialog could not be opened.":
+    "インポートのダイアログを開けませんでした。",
+  "The local Zcode databases could not be read or have an unsupported usage schema.":
+    "ローカルのZcodeデータベースを読み取れないか、使用量のスキーマがサポートされていません。",
+  "The local profile directory could not be opened.":
+    "ローカルのプロファイルディレクトリを開けませんでした。",
+  "The local provider directory is unavailable.":
+    "ローカルのプロバイダーディレクトリを利用できません。",
+  "The local session directory could not be read.":
+    "ローカルのセッションディレクトリを読み取れませんでした。",
+  "The local session directory nesting exceeds the scan limit.":
+    "ローカルのセッションディレクトリの階層がスキャンの上限を超えています。",
+  "The local session entry could not be inspected.":
+    "ローカルのセッションの項目を確認できませんでした。",
+  "The local session entry could not be read.":
+    "ローカルのセッションの項目を読み取れませんでした。",
+  "The local usage directory could not be read.":
+    "ローカルの使用量ディレクトリを読み取れませんでした。",
+  "The local usage file could not be inspected.":
+    "ローカルの使用量ファイルを確認できませんでした。",
+  "The local usage scan could not complete.":
+    "ローカルの使用量のスキャンを完了できませんでした。",
+  "The login default could not be saved.":
+    "ログインの既定値を保存できませんでした。",
+  "The login settings folder could not be created.":
+    "ログイン設定のフォルダーを作成できませんでした。",
+  "The login settings folder is unavailable.":
+    "ログイン設定のフォルダーを利用できません。",
+  "The official Codex app-server could not be started.":
+    "公式のCodex app-serverを起動できませんでした。",
+  "The preferences file could not be checked.":
+    "環境設定ファイルを確認できませんでした。",
+  "The preferences file could not be opened.":
+    "環境設定ファイルを開けませんでした。",
+  "The preferences file could not be read.":
+    "環境設定ファイルを読み取れませんでした。",
+  "The preferences file exceeds 64 KiB.":
+    "環境設定ファイルが64KiBを超えています。",
+  "The preferences file is not UTF-8 JSON.":
+    "環境設定ファイルがUTF-8のJSONではありません。",
+  "The previous shortcut could not be released. Try again.":
+    "以前のショートカットを解除できませんでした。もう一度お試しください。",
+  "The provider CLI returned an unsupported usage format.":
+    "プロバイダーのCLIがサポートされていない使用量の形式を返しました。",
+  "The provider access token is missing.":
+    "プロバイダーのアクセストークンがありません。",
+  "The provider could not be reached. Check your connection and try again.":
+    "プロバイダーに接続できませんでした。接続を確認して、もう一度お試しください。",
+  "The provider credential changed during refresh. Try again.":
+    "更新中にプロバイダーの認証情報が変更されました。もう一度お試しください。",
+  "The provider credential could not be saved.":
+    "プロバイダーの認証情報を保存できませんでした。",
+  "The provider did not respond in time. Check your connection and try again.":
+    "プロバイダーが時間内に応答しませんでした。接続を確認して、もう一度お試しください。",
+  "The provider is limiting requests.":
+    "プロバイダーがリクエストを制限しています。",
+  "The provider is limiting requests. Wait for the retry time.":
+    "プロバイダーがリクエストを制限しています。再試行できる時刻までお待ちください。",
+  "The provider is limiting usage requests.":
+    "プロバイダーが使用量のリクエストを制限しています。",
+  "The provider is limiting usage requests. Wait for its retry time.":
+    "プロバイダーが使用量のリクエストを制限しています。再試行できる時刻までお待ちください。",
+  "The provider page could not be opened":
+    "プロバイダーのページを開けませんでした",
+  "The provider response could not be read.":
+    "プロバイダーの応答を読み取れませんでした。",
+  "The provider response format is not supported.":
+    "プロバイダーの応答の形式はサポートされていません。",
+  "The provider response is unexpectedly large.":
+    "プロバイダーの応答が想定外に大きすぎます。",
+  "The provider returned no supported usage limits. No values have been invented.":
+    "プロバイダーからサポートされている使用量の上限が返されませんでした。値を作り出すことはしていません。",
+  "The provider returned no supported usage or balance data. No values were invented.":
+    "プロバイダーからサポートされている使用量や残高のデータが返されませんでした。値を作り出すことはしていません。",
+  "The provider returned no usage stream.":
+    "プロバイダーから使用量のストリームが返されませんでした。",
+  "The provider usage command timed out.":
+    "プロバイダーの使用量コマンドがタイムアウトしました。",
+  "The provider usage reader could not start.":
+    "プロバイダーの使用量の読み取りを開始できませんでした。",
+  "The provider usage reader did not exit cleanly.":
+    "プロバイダーの使用量の読み取りが正常に終了しませんでした。",
+  "The provider usage reader did not finish.":
+    "プロバイダーの使用量の読み取りが完了しませんでした。",
+  "The provider usage reader failed. Open its CLI and check your sign-in.":
+    "プロバイダーの使用量の読み取りに失敗しました。CLIを開いてサインイン状態を確認してください。",
+  "The provider usage response could not be read.":
+    "プロバイダーの使用量の応答を読み取れませんでした。",
+  "The provider usage response has an unsupported format.":
+    "プロバイダーの使用量の応答の形式はサポートされていません。",
+  "The provider usage response is too large.":
+    "プロバイダーの使用量の応答が大きすぎます。",
+  "The provider usage stream could not be read.":
+    "プロバイダーの使用量のストリームを読み取れませんでした。",
+  "The provider usage stream exceeds the read limit.":
+    "プロバイダーの使用量のストリームが読み取りの上限を超えています。",
+  "The saved IDE quota could not be opened.":
+    "保存済みのIDEの利用枠を開けませんでした。",
+  "The saved IDE quota could not be read.":
+    "保存済みのIDEの利用枠を読み取れませんでした。",
+  "The saved IDE quota is older than 24 hours or has a future timestamp. Refresh AI Assistant in your IDE.":
+    "保存済みのIDEの利用枠が24時間より古いか、未来の時刻になっています。IDEでAI Assistantを更新してください。",
+  "The saved IDE quota window has expired. Refresh AI Assistant in your IDE.":
+    "保存済みのIDEの利用枠の期間が終了しています。IDEでAI Assistantを更新してください。",
+  "The saved Kiro quota has an unsupported format.":
+    "保存済みのKiroの利用枠の形式はサポートされていません。",
+  "The saved account token changed during refresh. Try again.":
+    "更新中に保存済みのアカウントトークンが変更されました。もう一度お試しください。",
+  "The saved account token could not be read.":
+    "保存済みのアカウントトークンを読み取れませんでした。",
+  "The saved login default could not be read.":
+    "保存済みのログインの既定値を読み取れませんでした。",
+  "The saved provider credential could not be read.":
+    "保存済みのプロバイダーの認証情報を読み取れませんでした。",
+  "The saved provider credential could not be removed.":
+    "保存済みのプロバイダーの認証情報を削除できませんでした。",
+  "The saved token has an invalid size. Replace it in Connections.":
+    "保存済みのトークンのサイズが無効です。［接続］で置き換えてください。",
+  "The shortcut change could not be rolled back. Restart Tessaline before changing keys again.":
+    "ショートカットの変更を元に戻せませんでした。キーを再度変更する前に、Tessalineを再起動してください。",
+  "The shortcut setting could not be changed.":
+    "ショートカットの設定を変更できませんでした。",
+  "The shortcut setting is unavailable.":
+    "ショートカットの設定を利用できません。",
+  "The support export exceeds 64 KiB.":
+    "サポート用のエクスポートが64KiBを超えています。",
+  "The system did not confirm Start at login. Check Settings.":
+    "システムがログイン時の起動を確認しませんでした。デスクトップの設定を確認してください。",
+  "The system login setting could not be changed.":
+    "システムのログイン設定を変更できませんでした。",
+  "The system login setting could not be changed. Check your system permissions.":
+    "システムのログイン設定を変更できませんでした。システムの権限を確認してください。",
+  "The system login setting could not be checked.":
+    "システムのログイン設定を確認できませんでした。",
+  "The system login setting could not be read.":
+    "システムのログイン設定を読み取れませんでした。",
+  "The system login setting could not be verified.":
+    "システムのログイン設定を検証できませんでした。",
+  "The usage notification could not be queued.":
+    "使用量の通知をキューに追加できませんでした。",
+  "The usage refresh could not complete.":
+    "使用量の更新を完了できませんでした。",
+  "There are too many local usage files to read safely.":
+    "ローカルの使用量ファイルが多すぎて、安全に読み取れません。",
+  "This Codex token needs a ChatGPT account ID. Enter the account ID with its OAuth access token.":
+    "このCodexトークンにはChatGPTのアカウントIDが必要です。OAuthアクセストークンとともにアカウントIDを入力してください。",
+  "This connection does not use a saved credential.":
+    "この接続では保存済みの認証情報を使用しません。",
+  "This credential cannot read the provider's usage data. Check its permissions or replace it.":
+    "この認証情報ではプロバイダーの使用量データを読み取れません。権限を確認するか、置き換えてください。",
+  "This is the default provider profile. Use its connection above instead of adding it twice.":
+    "これは既定のプロバイダープロファイルです。二重に追加せず、上にある接続を使用してください。",
+  "This local provider has no usage reader.":
+    "このローカルプロバイダーには使用量の読み取り機能がありません。",
+  "This organization-managed seat does not report a personal percentage allowance. Organization billing is not requested.":
+    "この組織管理のシートは、個人の割合による利用枠を報告しません。組織の請求情報は要求しません。",
+  "This provider has no CLI usage reader.":
+    "このプロバイダーにはCLIによる使用量の読み取り機能がありません。",
+  "This provider has no verified usage mapper.":
+    "このプロバイダーには検証済みの使用量マッパーがありません。",
+  "This provider's read-only integration is still under review.":
+    "このプロバイダーの読み取り専用の連携はまだ審査中です。",
+  "This shortcut could not be registered. Choose another combination.":
+    "このショートカットを登録できませんでした。別の組み合わせを選んでください。",
+  "This weekly pool may also appear in Cursor. It is shown separately and is not added to a combined allowance.":
+    "この週間プールはCursorにも表示される場合があります。別に表示しており、合計の利用枠には加算されません。",
+  "Today":
+    "今日",
+  "Too many IDE settings directories to inspect safely.":
+    "IDEの設定ディレクトリが多すぎて、安全に確認できません。",
+  "Too many local session files to scan safely.":
+    "ローカルのセッションファイルが多すぎて、安全にスキャンできません。",
+  "Too many session directories to scan safely.":
+    "セッションディレクトリが多すぎて、安全にスキャンできません。",
+  "USD balance":
+    "USD残高",
+  "Unknown additional provider":
+    "不明な追加プロバイダー",
+  "Unknown model":
+    "不明なモデル",
+  "Unknown provider page":
+    "不明なプロバイダーページ",
+  "Unknown saved connection.":
+    "不明な保存済みの接続です。",
+  "Unsupported language":
+    "サポートされていない言語",
+  "Usage history could not be read.":
+    "使用履歴を読み取れませんでした。",
+  "User bonus credits remaining":
+    "ユーザーのボーナスクレジットの残り",
+  "Uses installed BytePlus Ark CLI":
+    "インストール済みのBytePlus Ark CLIを使用",
+  "Uses installed Qoder CLI":
+    "インストール済みのQoder CLIを使用",
+  "VIP":
+    "VIP",
+  "Venice reports API access is not currently permitted.":
+    "Veniceによると、現在APIへのアクセスは許可されていません。",
+  "Web searches":
+    "ウェブ検索",
+  "Weekly":
+    "週間",
+  "Yesterday":
+    "昨日",
+  "Your Claude Code sign-in cannot read usage limits. Sign in again in Claude Code with your Claude account.":
+    "Claude Codeのサインイン情報では使用量の上限を読み取れません。Claude CodeでClaudeアカウントを使ってもう一度サインインしてください。",
+  "Your Claude Code sign-in has expired.":
+    "Claude Codeのサインインの有効期限が切れています。",
+  "Your Codex account token expired. Replace it in Connections.":
+    "Codexのアカウントトークンの有効期限が切れました。［接続］で置き換えてください。",
+  "Your Codex sign-in changed. Refresh again to read the current account.":
+    "Codexのサインインが変更されました。現在のアカウントを読み取るには、もう一度更新してください。",
+  "Your home directory could not be checked.":
+    "ホームディレクトリを確認できませんでした。",
+  "Your home directory could not be found.":
+    "ホームディレクトリが見つかりませんでした。",
+  "Your local sign-in could not be read.":
+    "ローカルのサインイン情報を読み取れませんでした。",
+  "Your provider sign-in changed. Refresh again to read the current account.":
+    "プロバイダーのサインインが変更されました。現在のアカウントを読み取るには、もう一度更新してください。",
+  "Your sign-in cannot read usage limits. Sign in again using the provider app.":
+    "このサインイン情報では使用量の上限を読み取れません。プロバイダーのアプリでもう一度サインインしてください。",
+  "Your sign-in has expired. Sign in again using the provider app.":
+    "サインインの有効期限が切れています。プロバイダーのアプリでもう一度サインインしてください。",
+  "Zed access token":
+    "Zedのアクセストークン",
+  "Zed user ID":
+    "ZedのユーザーID",
+};
