@@ -27,7 +27,7 @@ export interface ConnectionsPageProps {
   latest: RefObject<Settings>;
   updateSettings: Update;
   bridge: boolean;
-  discovery: { checking: boolean; error: string };
+  discovery: { checking: boolean; failed: boolean };
   rowResult: (id: CoreProviderId) => RowResult | undefined;
   coreChanged: (id: CoreProviderId) => void;
   additionalResults: readonly PickerResult[];
@@ -90,7 +90,7 @@ export function ConnectionsPage(props: ConnectionsPageProps) {
         />
       ))}
       {discovery.checking ? <p className="quick-status">{messages().panel.status.checkingLocal}</p> : null}
-      {discovery.error ? <p className="quick-status">{translateNative(discovery.error)}</p> : null}
+      {discovery.failed ? <p className="quick-status">{messages().provider.discoveryFailed}</p> : null}
       <ul className="connection-rows" aria-label={text.core.rows}>
         {settings.providerOrder.map((id) => {
           const live = settings.liveProviders.includes(id);

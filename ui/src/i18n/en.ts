@@ -186,6 +186,7 @@ export const en = {
     },
   },
   provider: {
+    discoveryFailed: "Local connections could not be checked. Use Refresh to try again.",
     plans: {
       localHistory: "Local history",
     },

@@ -1,8 +1,6 @@
 import type { CoreProviderId } from "../bridge/types";
 import type { Settings } from "../settings/settings";
 
-export const discoveryFailedText = "Local connections could not be checked. Use Refresh to try again.";
-
 // Enabled built-in providers that local discovery may turn live.
 export function discoveryCandidates(settings: Settings): CoreProviderId[] {
   const removals = settings.pendingCredentialRemovals ?? [];

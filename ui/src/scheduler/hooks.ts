@@ -4,7 +4,7 @@ import type { AdditionalSnapshot, CoreProviderId, UsageHistory } from "../bridge
 import type { Settings } from "../settings/settings";
 import { additionalResults, buildAdditionalReaders } from "./additional";
 import { buildCoreReaders, coreResults, coreUpdatedAt, type QuotaValue, type ReadingGate, readsAllowed } from "./core";
-import { discoveryCandidates, discoveryChange, discoveryFailedText } from "./discovery";
+import { discoveryCandidates, discoveryChange } from "./discovery";
 import { ReaderEngine } from "./engine";
 
 function useEngine<V>(): ReaderEngine<V> {
@@ -96,7 +96,7 @@ export function useLocalDiscovery(
   gate: ReadingGate,
   updateSettings: (change: (current: Settings) => Partial<Settings>) => boolean,
 ) {
-  const [state, setState] = useState({ checking: false, error: "" });
+  const [state, setState] = useState({ checking: false, failed: false });
   const [round, setRound] = useState(0);
   const allowed = readsAllowed(settings, gate);
   const candidates = discoveryCandidates(settings);
@@ -107,15 +107,15 @@ export function useLocalDiscovery(
     const [runs, asked] = JSON.parse(inputs) as [boolean, CoreProviderId[]];
     if (!runs || asked.length === 0) return;
     let current = true;
-    setState({ checking: true, error: "" });
+    setState({ checking: true, failed: false });
     invokeCommand("discover_local_providers", { providerIds: asked }).then(
       (found) => {
         if (!current) return;
-        setState({ checking: false, error: "" });
+        setState({ checking: false, failed: false });
         latestUpdate.current((settingsNow) => discoveryChange(settingsNow, asked, found) ?? {});
       },
       () => {
-        if (current) setState({ checking: false, error: discoveryFailedText });
+        if (current) setState({ checking: false, failed: true });
       },
     );
     return () => {

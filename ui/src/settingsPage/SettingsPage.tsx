@@ -4,7 +4,7 @@ import { AlertRulesSection } from "../alerts/AlertRulesSection";
 import { type CoreProviderId } from "../bridge/types";
 import { AppSelect } from "../components/AppSelect";
 import { ExportSection } from "../exports/ExportSection";
-import { languages, messages, translateNative } from "../i18n/language";
+import { languages, messages, resolveLanguage, translateNative } from "../i18n/language";
 import type { NotificationsState } from "../notifications/useNotifications";
 import { trayPinChoices } from "../readings/calculations";
 import { type AdditionalResult, type CoreCard, coreProviderNames } from "../readings/types";
@@ -290,7 +290,7 @@ export function SettingsPage({
           label={common.language.heading}
           value={settings.language ?? "system"}
           options={[
-            { value: "system", text: common.language.system },
+            { value: "system", text: common.language.systemWith(languages.find((language) => language.id === resolveLanguage("system").id)!.name) },
             ...languages.map((language) => ({ value: language.id, text: language.name, lang: language.id })),
           ]}
           onChange={(language) => set({ language: language as Settings["language"] })}
