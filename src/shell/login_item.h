@@ -6,6 +6,7 @@
 
 #include "platform/login_item.h"
 #include "support/page_text.h"
+#include "support/platform_texts.h"
 
 #include <expected>
 #include <filesystem>
@@ -27,11 +28,11 @@ inline constexpr std::string_view kLoginSettingUnreadableText =
 inline constexpr std::string_view kLoginDefaultUnreadableText =
     page_text("The saved login default could not be read.");
 inline constexpr std::string_view kStartAtLoginNotEnabledText =
-    page_text("Start at login could not be enabled. Check Settings.");
+    platform_text::start_at_login_not_enabled;
 inline constexpr std::string_view kLoginSettingUnverifiedText =
     page_text("The system login setting could not be verified.");
 inline constexpr std::string_view kStartAtLoginUnconfirmedText =
-    page_text("The system did not confirm Start at login. Check Settings.");
+    platform_text::start_at_login_unconfirmed;
 inline constexpr std::string_view kLoginDefaultNotSavedText =
     page_text("The login default could not be saved.");
 inline constexpr std::string_view kLoginSettingNotChangedText =

@@ -6,6 +6,7 @@
 
 #include "platform/notifier.h"
 #include "support/page_text.h"
+#include "support/platform_texts.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,7 +26,7 @@ inline constexpr std::string_view kInvalidUsageNotificationText =
 inline constexpr std::string_view kProviderUnderReviewText =
     page_text("This provider's read-only integration is still under review.");
 inline constexpr std::string_view kNotificationsNotAllowedText =
-    page_text("Notifications are not allowed. Check Settings before trying again.");
+    platform_text::notifications_not_allowed;
 inline constexpr std::string_view kUsageNotificationNotQueuedText =
     page_text("The usage notification could not be queued.");
 inline constexpr std::string_view kNotificationSettingsNotReadText =

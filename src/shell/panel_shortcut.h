@@ -5,6 +5,7 @@
 
 #include "platform/shortcut_registrar.h"
 #include "support/page_text.h"
+#include "support/platform_texts.h"
 
 #include <expected>
 #include <mutex>
@@ -14,8 +15,7 @@
 
 namespace tessaline::shell {
 
-inline constexpr std::string_view kChooseShortcutText =
-    page_text("Choose Command/Ctrl with Shift or Alt and a letter A–Z.");
+inline constexpr std::string_view kChooseShortcutText = platform_text::shortcut_choose;
 inline constexpr std::string_view kShortcutNotChangedText =
     page_text("The shortcut setting could not be changed.");
 inline constexpr std::string_view kShortcutUnavailableText =

@@ -689,7 +689,8 @@ TEST(DesktopTest, WithoutANotificationServerNotificationsAreUnavailable) {
     EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":"unavailable"})"));
     EXPECT_EQ(app.next_report(),
               nlohmann::json::parse(R"({"ok":false,"error":"Notifications are not allowed. )"
-                                    R"(Check Settings before trying again."})"));
+                                    R"(Check your desktop's notification settings before )"
+                                    R"(trying again."})"));
     const auto ended = app.finish();
     EXPECT_EQ(ended.status, 0) << ended.err;
 }

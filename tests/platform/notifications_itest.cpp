@@ -86,7 +86,9 @@ TEST_F(DriverNotifications, AnswersWithoutAServerAndForAServerThatRefuses) {
         driver.send(request(3, "queue_usage_notification", kNotices));
         EXPECT_EQ(
             driver.read_line(),
-            rejection(3, "Notifications are not allowed. Check Settings before trying again."));
+            rejection(3,
+                      "Notifications are not allowed. Check your desktop's notification settings "
+                      "before trying again."));
         driver.send(request(4, "open_notification_settings", "{}"));
         EXPECT_EQ(driver.read_line(),
                   rejection(4, "Your desktop's notification settings could not be opened."));

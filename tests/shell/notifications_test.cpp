@@ -286,8 +286,8 @@ TEST_F(NotificationCommands, AnswerAsThePageExpects) {
         call("open_notification_settings", "{}"),
         R"({"ok":false,"error":"Your desktop's notification settings could not be opened."})");
     EXPECT_EQ(call("queue_usage_notification", args.dump()),
-              R"({"ok":false,"error":"Notifications are not allowed. Check Settings before )"
-              R"(trying again."})");
+              R"({"ok":false,"error":"Notifications are not allowed. Check your desktop's )"
+              R"(notification settings before trying again."})");
     notifier.on_server = [] { throw std::runtime_error("lost"); };
     EXPECT_EQ(call("notification_permission", "{}"),
               R"({"ok":false,"error":"Notification settings could not be read."})");

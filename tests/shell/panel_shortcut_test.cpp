@@ -149,7 +149,7 @@ TEST_F(SetPanelShortcutCommand, AnswersTheActiveShortcutOrTheRefusal) {
     EXPECT_EQ(call(R"({"shortcut":"CommandOrControl+Shift+K"})"),
               R"({"ok":true,"value":"CommandOrControl+Shift+K"})");
     EXPECT_EQ(call(R"({"shortcut":"CommandOrControl+Shift+k"})"),
-              R"({"ok":false,"error":"Choose Command/Ctrl with Shift or Alt and a letter A–Z."})");
+              R"({"ok":false,"error":"Choose Ctrl with Shift or Alt and a letter A–Z."})");
     EXPECT_EQ(call(R"({"shortcut":null})"), R"({"ok":true,"value":null})");
     EXPECT_EQ(call("{}"), R"({"ok":true,"value":null})");
     EXPECT_EQ(registrar.calls.size(), 2u);

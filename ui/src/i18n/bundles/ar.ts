@@ -935,8 +935,6 @@ export const native: Record<string, string> = {
     "الأحرف المستخدمة",
   "Chat":
     "الدردشة",
-  "Choose Command/Ctrl with Shift or Alt and a letter A–Z.":
-    "اختر Command/Ctrl مع Shift أو Alt وحرفًا من A إلى Z.",
   "Choose a 30, 90, or 365 day history window.":
     "اختر فترة سجل من 30 أو 90 أو 365 يومًا.",
   "Choose a JSON file up to 64 KiB.":
@@ -1195,8 +1193,6 @@ export const native: Record<string, string> = {
     "تعذّر طلب إذن الإشعارات.",
   "Notification settings could not be read.":
     "تعذّرت قراءة إعدادات الإشعارات.",
-  "Notifications are not allowed. Check Settings before trying again.":
-    "الإشعارات غير مسموح بها. راجع إعدادات النظام قبل إعادة المحاولة.",
   "On-demand":
     "حسب الطلب",
   "On-demand (team)":
@@ -1399,8 +1395,6 @@ export const native: Record<string, string> = {
     "Sonnet",
   "Spend this month":
     "الإنفاق هذا الشهر",
-  "Start at login could not be enabled. Check Settings.":
-    "تعذّر تفعيل التشغيل عند تسجيل الدخول. راجع إعدادات النظام.",
   "Student":
     "طالب",
   "Subscription":
@@ -1629,8 +1623,6 @@ export const native: Record<string, string> = {
     "إعداد الاختصار غير متاح.",
   "The support export exceeds 64 KiB.":
     "يتجاوز تصدير الدعم 64 KiB.",
-  "The system did not confirm Start at login. Check Settings.":
-    "لم يؤكد النظام التشغيل عند تسجيل الدخول. راجع إعدادات النظام.",
   "The system login setting could not be changed.":
     "تعذّر تغيير إعداد تسجيل الدخول في النظام.",
   "The system login setting could not be changed. Check your system permissions.":

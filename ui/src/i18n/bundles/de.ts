@@ -868,8 +868,6 @@ export const native: Record<string, string> = {
     "Verbrauchte Zeichen",
   "Chat":
     "Chat",
-  "Choose Command/Ctrl with Shift or Alt and a letter A–Z.":
-    "Wählen Sie Befehl/Strg mit Umschalt oder Alt und einen Buchstaben A–Z.",
   "Choose a 30, 90, or 365 day history window.":
     "Wählen Sie einen Verlaufszeitraum von 30, 90 oder 365 Tagen.",
   "Choose a JSON file up to 64 KiB.":
@@ -1128,8 +1126,6 @@ export const native: Record<string, string> = {
     "Die Berechtigung für Benachrichtigungen konnte nicht angefordert werden.",
   "Notification settings could not be read.":
     "Die Benachrichtigungseinstellungen konnten nicht gelesen werden.",
-  "Notifications are not allowed. Check Settings before trying again.":
-    "Benachrichtigungen sind nicht erlaubt. Prüfen Sie die Systemeinstellungen, bevor Sie es erneut versuchen.",
   "On-demand":
     "Nach Bedarf",
   "On-demand (team)":
@@ -1332,8 +1328,6 @@ export const native: Record<string, string> = {
     "Sonnet",
   "Spend this month":
     "Ausgaben diesen Monat",
-  "Start at login could not be enabled. Check Settings.":
-    "„Beim Anmelden starten“ konnte nicht aktiviert werden. Prüfen Sie die Systemeinstellungen.",
   "Student":
     "Student",
   "Subscription":
@@ -1562,8 +1556,6 @@ export const native: Record<string, string> = {
     "Die Einstellung des Tastenkürzels ist nicht verfügbar.",
   "The support export exceeds 64 KiB.":
     "Der Support-Export ist größer als 64 KiB.",
-  "The system did not confirm Start at login. Check Settings.":
-    "Das System hat „Beim Anmelden starten“ nicht bestätigt. Prüfen Sie die Systemeinstellungen.",
   "The system login setting could not be changed.":
     "Die Anmeldeeinstellung des Systems konnte nicht geändert werden.",
   "The system login setting could not be changed. Check your system permissions.":

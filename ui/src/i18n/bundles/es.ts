@@ -914,8 +914,6 @@ export const native: Record<string, string> = {
     "Caracteres usados",
   "Chat":
     "Chat",
-  "Choose Command/Ctrl with Shift or Alt and a letter A–Z.":
-    "Elige Comando/Ctrl con Mayús o Alt y una letra de la A a la Z.",
   "Choose a 30, 90, or 365 day history window.":
     "Elige un historial de 30, 90 o 365 días.",
   "Choose a JSON file up to 64 KiB.":
@@ -1174,8 +1172,6 @@ export const native: Record<string, string> = {
     "No se ha podido solicitar el permiso de notificaciones.",
   "Notification settings could not be read.":
     "No se han podido leer los ajustes de notificaciones.",
-  "Notifications are not allowed. Check Settings before trying again.":
-    "Las notificaciones no están permitidas. Revisa los ajustes del sistema antes de volver a intentarlo.",
   "On-demand":
     "Bajo demanda",
   "On-demand (team)":
@@ -1378,8 +1374,6 @@ export const native: Record<string, string> = {
     "Sonnet",
   "Spend this month":
     "Gasto este mes",
-  "Start at login could not be enabled. Check Settings.":
-    "No se ha podido activar Iniciar al arrancar la sesión. Revisa los ajustes del sistema.",
   "Student":
     "Estudiante",
   "Subscription":
@@ -1608,8 +1602,6 @@ export const native: Record<string, string> = {
     "El ajuste del atajo no está disponible.",
   "The support export exceeds 64 KiB.":
     "La exportación de asistencia supera los 64 KiB.",
-  "The system did not confirm Start at login. Check Settings.":
-    "El sistema no ha confirmado Iniciar al arrancar la sesión. Revisa los ajustes del sistema.",
   "The system login setting could not be changed.":
     "No se ha podido cambiar el ajuste de inicio de sesión del sistema.",
   "The system login setting could not be changed. Check your system permissions.":

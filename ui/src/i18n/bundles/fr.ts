@@ -922,8 +922,6 @@ export const native: Record<string, string> = {
     "Caractères utilisés",
   "Chat":
     "Chat",
-  "Choose Command/Ctrl with Shift or Alt and a letter A–Z.":
-    "Choisissez Commande/Ctrl avec Maj ou Alt et une lettre de A à Z.",
   "Choose a 30, 90, or 365 day history window.":
     "Choisissez un historique de 30, 90 ou 365 jours.",
   "Choose a JSON file up to 64 KiB.":
@@ -1182,8 +1180,6 @@ export const native: Record<string, string> = {
     "L’autorisation des notifications n’a pas pu être demandée.",
   "Notification settings could not be read.":
     "Les paramètres de notification n’ont pas pu être lus.",
-  "Notifications are not allowed. Check Settings before trying again.":
-    "Les notifications ne sont pas autorisées. Vérifiez les paramètres du système avant de réessayer.",
   "On-demand":
     "À la demande",
   "On-demand (team)":
@@ -1386,8 +1382,6 @@ export const native: Record<string, string> = {
     "Sonnet",
   "Spend this month":
     "Dépenses ce mois-ci",
-  "Start at login could not be enabled. Check Settings.":
-    "Le démarrage à l’ouverture de session n’a pas pu être activé. Vérifiez les paramètres du système.",
   "Student":
     "Étudiant",
   "Subscription":
@@ -1616,8 +1610,6 @@ export const native: Record<string, string> = {
     "Le réglage du raccourci est indisponible.",
   "The support export exceeds 64 KiB.":
     "L’export d’assistance dépasse 64 Kio.",
-  "The system did not confirm Start at login. Check Settings.":
-    "Le système n’a pas confirmé le démarrage à l’ouverture de session. Vérifiez les paramètres du système.",
   "The system login setting could not be changed.":
     "Le réglage d’ouverture de session du système n’a pas pu être modifié.",
   "The system login setting could not be changed. Check your system permissions.":

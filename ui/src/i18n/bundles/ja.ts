@@ -802,8 +802,6 @@ export const native: Record<string, string> = {
     "使用済みの文字数",
   "Chat":
     "チャット",
-  "Choose Command/Ctrl with Shift or Alt and a letter A–Z.":
-    "CtrlとShiftまたはAlt、そしてA～Zの文字を1つ組み合わせてください。",
   "Choose a 30, 90, or 365 day history window.":
     "履歴の期間は30日、90日、365日から選んでください。",
   "Choose a JSON file up to 64 KiB.":
@@ -1062,8 +1060,6 @@ export const native: Record<string, string> = {
     "通知の許可をリクエストできませんでした。",
   "Notification settings could not be read.":
     "通知の設定を読み取れませんでした。",
-  "Notifications are not allowed. Check Settings before trying again.":
-    "通知が許可されていません。デスクトップの設定を確認してから、もう一度お試しください。",
   "On-demand":
     "オンデマンド",
   "On-demand (team)":
@@ -1266,8 +1262,6 @@ export const native: Record<string, string> = {
     "Sonnet",
   "Spend this month":
     "今月の支出",
-  "Start at login could not be enabled. Check Settings.":
-    "ログイン時に起動を有効にできませんでした。デスクトップの設定を確認してください。",
   "Student":
     "Student",
   "Subscription":
@@ -1496,8 +1490,6 @@ export const native: Record<string, string> = {
     "ショートカットの設定を利用できません。",
   "The support export exceeds 64 KiB.":
     "サポート用のエクスポートが64KiBを超えています。",
-  "The system did not confirm Start at login. Check Settings.":
-    "システムがログイン時の起動を確認しませんでした。デスクトップの設定を確認してください。",
   "The system login setting could not be changed.":
     "システムのログイン設定を変更できませんでした。",
   "The system login setting could not be changed. Check your system permissions.":

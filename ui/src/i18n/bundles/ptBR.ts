@@ -838,8 +838,6 @@ export const native: Record<string, string> = {
     "Caracteres usados",
   "Chat":
     "Chat",
-  "Choose Command/Ctrl with Shift or Alt and a letter A–Z.":
-    "Escolha Ctrl com Shift ou Alt e uma letra de A a Z.",
   "Choose a 30, 90, or 365 day history window.":
     "Escolha um período de histórico de 30, 90 ou 365 dias.",
   "Choose a JSON file up to 64 KiB.":
@@ -1098,8 +1096,6 @@ export const native: Record<string, string> = {
     "Não foi possível solicitar permissão para notificações.",
   "Notification settings could not be read.":
     "Não foi possível ler as configurações de notificação.",
-  "Notifications are not allowed. Check Settings before trying again.":
-    "As notificações não são permitidas. Verifique as configurações da área de trabalho antes de tentar novamente.",
   "On-demand":
     "Sob demanda",
   "On-demand (team)":
@@ -1302,8 +1298,6 @@ export const native: Record<string, string> = {
     "Sonnet",
   "Spend this month":
     "Gasto este mês",
-  "Start at login could not be enabled. Check Settings.":
-    "Não foi possível ativar Iniciar ao entrar. Verifique as configurações da área de trabalho.",
   "Student":
     "Student",
   "Subscription":
@@ -1532,8 +1526,6 @@ export const native: Record<string, string> = {
     "A configuração do atalho está indisponível.",
   "The support export exceeds 64 KiB.":
     "A exportação para suporte excede 64 KiB.",
-  "The system did not confirm Start at login. Check Settings.":
-    "O sistema não confirmou Iniciar ao entrar. Verifique as configurações da área de trabalho.",
   "The system login setting could not be changed.":
     "Não foi possível alterar a configuração de login do sistema.",
   "The system login setting could not be changed. Check your system permissions.":
