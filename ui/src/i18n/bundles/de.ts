@@ -187,6 +187,7 @@ export const de: Messages = {
     },
   },
   provider: {
+    discoveryFailed: "Lokale Verbindungen konnten nicht geprüft werden. Aktualisieren Sie, um es erneut zu versuchen.",
     plans: {
       localHistory: "Lokaler Verlauf",
     },
@@ -809,6 +810,50 @@ export const de: Messages = {
       rule: (name: string, threshold: string) => `${name} · ${threshold}\u00a0% verbraucht`,
       remove: "Entfernen",
       removeLabel: (name: string, threshold: string) => `Warnung für ${name} bei ${threshold}\u00a0% entfernen`,
+    },
+    notifications: {
+      heading: "Desktop-Benachrichtigungen",
+      toggle: "Nutzungsbenachrichtigungen senden",
+      intro: (status: string) =>
+        `${status} Benachrichtigungen nennen den Anbieter, den Namen des Kontingents und das Ereignis, ohne Kontonamen. Ob sie erscheinen, bestimmen der Modus „Nicht stören“ und die Benachrichtigungseinstellungen des Systems.`,
+      status: {
+        preview: "Verfügbar in der installierten Desktop-App.",
+        unavailable: "Die Benachrichtigungseinstellungen des Systems sind nicht verfügbar.",
+        authorized: "Benachrichtigungen vom System erlaubt.",
+        provisional: "Ihr Desktop erlaubt stille Benachrichtigungen.",
+        denied: "Benachrichtigungen in den Systemeinstellungen blockiert.",
+        notDetermined: "Schalten Sie sie ein, um die Erlaubnis des Systems anzufordern.",
+        checking: "Benachrichtigungseinstellungen werden geprüft …",
+      },
+      low: "Weniger als 10\u00a0% Kontingent übrig",
+      thresholds: "Schwellen eigener Nutzungswarnungen",
+      pace: "Tempo nähert sich dem Limit oder überschreitet es",
+      reset: "Vor der Zurücksetzung erinnern",
+      resetLabel: "Erinnerung vor der Zurücksetzung",
+      off: "Aus",
+      details:
+        "Jede Benachrichtigung wird einmal pro Kontingent-Zeitfenster gesendet und erst nach dessen Zurücksetzung wieder. Höchstens drei Benachrichtigungen werden zusammen gesendet, höchstens einmal pro Minute. Zwischengespeicherte, Beispiel-, lokale Verlaufs- und veraltete Werte lösen nie eine Benachrichtigung aus.",
+      deniedHelp:
+        "Benachrichtigungen von Tessaline sind in den Benachrichtigungseinstellungen des Systems ausgeschaltet. Erlauben Sie sie dort und prüfen Sie dann erneut.",
+      openSettings: "Benachrichtigungseinstellungen öffnen",
+      recheck: "Benachrichtigungseinstellungen erneut prüfen",
+      history: "Benachrichtigungsverlauf",
+      historyDescription:
+        "Tessaline merkt sich, welche Benachrichtigungen angefordert wurden, damit keine im selben Kontingent-Zeitfenster wiederholt wird. Nach dem Löschen können noch fällige Benachrichtigungen erneut gesendet werden, und pausierte Benachrichtigungen werden fortgesetzt.",
+      clearHistory: "Benachrichtigungsverlauf löschen",
+      notSaved: "Die Benachrichtigungseinstellungen konnten nicht gespeichert werden. Versuchen Sie es erneut.",
+      readFailed: "Die Benachrichtigungseinstellungen des Systems konnten nicht gelesen werden. Versuchen Sie es erneut.",
+      notAllowed:
+        "Benachrichtigungen sind nicht erlaubt. Erlauben Sie Tessaline in den Benachrichtigungseinstellungen des Systems und prüfen Sie dann erneut.",
+      requestFailed:
+        "Die Berechtigung für Benachrichtigungen konnte nicht angefordert werden. Prüfen Sie die Benachrichtigungseinstellungen des Systems und versuchen Sie es erneut.",
+      storageFailed:
+        "Der Benachrichtigungsverlauf konnte nicht gelesen oder gespeichert werden. Benachrichtigungen pausiert: Geben Sie Speicherplatz frei oder löschen Sie den Verlauf und versuchen Sie es dann erneut.",
+      clearFailed:
+        "Der Benachrichtigungsverlauf konnte nicht gelöscht werden. Prüfen Sie den verfügbaren Speicherplatz und versuchen Sie es erneut.",
+      openFailed: "Wählen Sie in den Systemeinstellungen „Benachrichtigungen“ und erlauben Sie Tessaline.",
+      paused: (reason: string) =>
+        `${reason} Benachrichtigungen pausiert; löschen Sie den Verlauf, um fehlgeschlagene Warnungen erneut zu versuchen.`,
     },
   },
 };

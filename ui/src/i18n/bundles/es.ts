@@ -190,6 +190,7 @@ export const es: Messages = {
     },
   },
   provider: {
+    discoveryFailed: "No se pudieron comprobar las conexiones locales. Actualiza para volver a intentarlo.",
     plans: {
       localHistory: "Historial local",
     },
@@ -855,6 +856,50 @@ export const es: Messages = {
       rule: (name: string, threshold: string) => `${name} · ${threshold} % usado`,
       remove: "Quitar",
       removeLabel: (name: string, threshold: string) => `Quitar la alerta del ${threshold} % de ${name}`,
+    },
+    notifications: {
+      heading: "Notificaciones de escritorio",
+      toggle: "Enviar notificaciones de uso",
+      intro: (status: string) =>
+        `${status} Los avisos indican el proveedor, el nombre de la cuota y el evento, sin los nombres de las cuentas. El modo No molestar y las preferencias de notificaciones del escritorio deciden si se muestran.`,
+      status: {
+        preview: "Disponible en la aplicación de escritorio instalada.",
+        unavailable: "Los ajustes de notificaciones del sistema no están disponibles.",
+        authorized: "Notificaciones permitidas por el sistema.",
+        provisional: "Tu escritorio permite notificaciones discretas.",
+        denied: "Notificaciones bloqueadas en los ajustes de notificaciones del sistema.",
+        notDetermined: "Actívalas para pedir permiso al sistema.",
+        checking: "Comprobando los ajustes de notificaciones…",
+      },
+      low: "Queda menos del 10 % de la cuota",
+      thresholds: "Umbrales de las alertas de uso personalizadas",
+      pace: "El ritmo se acerca al límite o lo supera",
+      reset: "Avisarme antes del restablecimiento",
+      resetLabel: "Aviso antes del restablecimiento",
+      off: "Desactivado",
+      details:
+        "Cada aviso se envía una sola vez por periodo de cuota y solo vuelve cuando ese periodo se restablece. Se envían como máximo tres avisos a la vez y, como mucho, una vez por minuto. Los valores en caché, de ejemplo, de historial local o desactualizados nunca generan notificaciones.",
+      deniedHelp:
+        "Las notificaciones de Tessaline están desactivadas en los ajustes de notificaciones de tu escritorio. Permítelas allí y vuelve a comprobarlo.",
+      openSettings: "Abrir los ajustes de notificaciones",
+      recheck: "Volver a comprobar los ajustes de notificaciones",
+      history: "Historial de notificaciones",
+      historyDescription:
+        "Tessaline recuerda qué avisos ha solicitado para no repetir ninguno en el mismo periodo de cuota. Al borrarlo, los avisos aún pendientes pueden volver a enviarse y se reanudan las notificaciones en pausa.",
+      clearHistory: "Borrar el historial de notificaciones",
+      notSaved: "No se pudieron guardar las preferencias de notificaciones. Vuelve a intentarlo.",
+      readFailed: "No se pudieron leer los ajustes de notificaciones del sistema. Vuelve a comprobarlo.",
+      notAllowed:
+        "Las notificaciones no están permitidas. Permite Tessaline en los ajustes de notificaciones del sistema y vuelve a comprobarlo.",
+      requestFailed:
+        "No se pudo solicitar el permiso de notificaciones. Revisa los ajustes de notificaciones de tu escritorio y vuelve a intentarlo.",
+      storageFailed:
+        "No se pudo leer o guardar el historial de notificaciones. Notificaciones en pausa: libera espacio o borra el historial y vuelve a intentarlo.",
+      clearFailed:
+        "No se pudo borrar el historial de notificaciones. Comprueba el espacio de almacenamiento disponible y vuelve a intentarlo.",
+      openFailed: "Abre Notificaciones en los ajustes de tu escritorio y permite Tessaline.",
+      paused: (reason: string) =>
+        `${reason} Notificaciones en pausa; borra el historial para reintentar las alertas que fallaron.`,
     },
   },
 };

@@ -191,6 +191,7 @@ export const fr: Messages = {
     },
   },
   provider: {
+    discoveryFailed: "Les connexions locales n’ont pas pu être vérifiées. Actualisez pour réessayer.",
     plans: {
       localHistory: "Historique local",
     },
@@ -863,6 +864,50 @@ export const fr: Messages = {
       rule: (name: string, threshold: string) => `${name} · ${threshold} % utilisé`,
       remove: "Supprimer",
       removeLabel: (name: string, threshold: string) => `Supprimer l’alerte ${name} à ${threshold} %`,
+    },
+    notifications: {
+      heading: "Notifications du bureau",
+      toggle: "Envoyer des notifications d’utilisation",
+      intro: (status: string) =>
+        `${status} Les notifications indiquent le fournisseur, le nom du quota et l’événement, sans les noms de compte. Le mode Ne pas déranger et les préférences de notification de votre bureau déterminent si elles s’affichent.`,
+      status: {
+        preview: "Disponible dans l’application de bureau installée.",
+        unavailable: "Les paramètres de notification du système sont indisponibles.",
+        authorized: "Notifications autorisées par le système.",
+        provisional: "Votre bureau autorise les notifications discrètes.",
+        denied: "Notifications bloquées dans les paramètres de notification du système.",
+        notDetermined: "Activez-les pour demander l’autorisation au système.",
+        checking: "Vérification des paramètres de notification…",
+      },
+      low: "Moins de 10 % du quota restant",
+      thresholds: "Seuils des alertes d’utilisation personnalisées",
+      pace: "Le rythme approche ou dépasse la limite",
+      reset: "Me prévenir avant la réinitialisation",
+      resetLabel: "Rappel avant la réinitialisation",
+      off: "Désactivé",
+      details:
+        "Chaque notification n’est envoyée qu’une fois par période de quota et ne revient qu’après la réinitialisation de cette période. Trois notifications au plus sont envoyées ensemble, une fois par minute au plus. Les valeurs en cache, fictives, d’historique local ou périmées ne déclenchent jamais de notification.",
+      deniedHelp:
+        "Les notifications de Tessaline sont désactivées dans les paramètres de notification de votre bureau. Autorisez-les, puis vérifiez à nouveau.",
+      openSettings: "Ouvrir les paramètres de notification",
+      recheck: "Vérifier à nouveau les paramètres de notification",
+      history: "Historique des notifications",
+      historyDescription:
+        "Tessaline garde la trace des notifications qu’il a demandées, pour qu’aucune ne soit répétée dans la même période de quota. L’effacer permet de renvoyer les notifications encore dues et réactive les notifications en pause.",
+      clearHistory: "Effacer l’historique des notifications",
+      notSaved: "Les préférences de notification n’ont pas pu être enregistrées. Réessayez.",
+      readFailed: "Les paramètres de notification du système n’ont pas pu être lus. Essayez de vérifier à nouveau.",
+      notAllowed:
+        "Les notifications ne sont pas autorisées. Autorisez Tessaline dans les paramètres de notification du système, puis vérifiez à nouveau.",
+      requestFailed:
+        "L’autorisation d’envoyer des notifications n’a pas pu être demandée. Vérifiez les paramètres de notification de votre bureau et réessayez.",
+      storageFailed:
+        "L’historique des notifications n’a pas pu être lu ou enregistré. Notifications en pause : libérez de l’espace ou effacez l’historique, puis réessayez.",
+      clearFailed:
+        "L’historique des notifications n’a pas pu être effacé. Vérifiez l’espace de stockage disponible et réessayez.",
+      openFailed: "Ouvrez Notifications dans les paramètres de votre bureau et autorisez Tessaline.",
+      paused: (reason: string) =>
+        `${reason} Notifications en pause : effacez l’historique pour relancer les alertes qui ont échoué.`,
     },
   },
 };

@@ -184,6 +184,7 @@ export const ptBR: Messages = {
     },
   },
   provider: {
+    discoveryFailed: "Não foi possível verificar as conexões locais. Atualize para tentar novamente.",
     plans: {
       localHistory: "Histórico local",
     },
@@ -779,6 +780,49 @@ export const ptBR: Messages = {
       rule: (name: string, threshold: string) => `${name} · ${threshold}% usado`,
       remove: "Remover",
       removeLabel: (name: string, threshold: string) => `Remover alerta de ${threshold}% de ${name}`,
+    },
+    notifications: {
+      heading: "Notificações da área de trabalho",
+      toggle: "Enviar notificações de uso",
+      intro: (status: string) =>
+        `${status} Os avisos mostram o provedor, o nome da cota e o evento, sem nomes de conta. O modo Não perturbe e as preferências de notificação da área de trabalho determinam se eles aparecem.`,
+      status: {
+        preview: "Disponível no app para desktop instalado.",
+        unavailable: "As configurações de notificação do sistema estão indisponíveis.",
+        authorized: "Notificações permitidas pelo sistema.",
+        provisional: "Sua área de trabalho permite notificações discretas.",
+        denied: "Notificações bloqueadas nas configurações de notificação do sistema.",
+        notDetermined: "Ative para pedir permissão ao sistema.",
+        checking: "Verificando as configurações de notificação…",
+      },
+      low: "Menos de 10% da cota disponível",
+      thresholds: "Limiares dos alertas de uso personalizados",
+      pace: "O ritmo se aproxima do limite ou o ultrapassa",
+      reset: "Avisar antes da renovação",
+      resetLabel: "Lembrete antes da renovação",
+      off: "Desativado",
+      details:
+        "Cada aviso é enviado uma única vez por período de cota e só volta depois que esse período se renova. No máximo três avisos são enviados juntos, no máximo uma vez por minuto. Valores em cache, de exemplo, de histórico local e desatualizados nunca geram notificações.",
+      deniedHelp:
+        "As notificações do Tessaline estão desativadas nas configurações de notificação da área de trabalho. Permita-as lá e verifique novamente.",
+      openSettings: "Abrir configurações de notificação",
+      recheck: "Verificar configurações de notificação novamente",
+      history: "Histórico de notificações",
+      historyDescription:
+        "O Tessaline registra os avisos que já solicitou, para que nenhum se repita no mesmo período de cota. Limpar o histórico permite reenviar os avisos ainda pendentes e retoma as notificações pausadas.",
+      clearHistory: "Limpar histórico de notificações",
+      notSaved: "Não foi possível salvar as preferências de notificação. Tente novamente.",
+      readFailed: "Não foi possível ler as configurações de notificação do sistema. Tente verificar novamente.",
+      notAllowed:
+        "As notificações não estão permitidas. Permita o Tessaline nas configurações de notificação do sistema e verifique novamente.",
+      requestFailed:
+        "Não foi possível solicitar a permissão de notificação. Confira as configurações de notificação da área de trabalho e tente novamente.",
+      storageFailed:
+        "Não foi possível ler ou salvar o histórico de notificações. Notificações pausadas: libere espaço ou limpe o histórico e tente novamente.",
+      clearFailed: "Não foi possível limpar o histórico de notificações. Verifique o armazenamento disponível e tente novamente.",
+      openFailed: "Abra Notificações nas configurações da área de trabalho e permita o Tessaline.",
+      paused: (reason: string) =>
+        `${reason} Notificações pausadas; limpe o histórico para tentar de novo os alertas que falharam.`,
     },
   },
 };
