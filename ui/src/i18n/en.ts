@@ -779,7 +779,7 @@ export const en = {
       heading: "Desktop notifications",
       toggle: "Send usage notifications",
       intro: (status: string) =>
-        `${status} Notices include the provider, quota name and event, without account labels. System focus modes and notification preferences control whether they appear.`,
+        `${status} Notices include the provider, quota name and event, without account labels. Your desktop's do-not-disturb mode and notification settings control whether they appear.`,
       status: {
         preview: "Available in the installed desktop app.",
         unavailable: "System notification settings are unavailable.",
@@ -806,7 +806,7 @@ export const en = {
         "Tessaline remembers which notices it has requested, so that none is repeated for the same quota window. Clearing it lets notices that are still due be sent again and resumes paused notifications.",
       clearHistory: "Clear notification history",
       notSaved: "Notification preferences could not be saved. Try again.",
-      readFailed: "system notification settings could not be read. Try checking again.",
+      readFailed: "System notification settings could not be read. Try checking again.",
       notAllowed: "Notifications are not allowed. Enable Tessaline in system notification settings, then check again.",
       requestFailed: "Notification permission could not be requested. Check your desktop's notification settings and try again.",
       storageFailed:

@@ -123,7 +123,7 @@ describe("desktop notifications", () => {
     });
     try {
       const section = await openSettings(panel.page);
-      await section.getByText("system notification settings could not be read. Try checking again.").waitFor();
+      await section.getByText("System notification settings could not be read. Try checking again.").waitFor();
       await section.getByText("System notification settings are unavailable.", { exact: false }).waitFor();
       assert.equal(await section.getByRole("checkbox", { name: "Send usage notifications" }).isDisabled(), true);
     } finally {
