@@ -502,7 +502,9 @@ function AboutSection({ settings, bridge }: { settings: Settings; bridge: boolea
         <dd>{text.descriptions.codex}</dd>
         <dt>Cursor</dt>
         <dd>
-          {text.descriptions.cursor} {messages().common.cursorUnofficial}
+          {text.descriptions.cursor}
+          <br />
+          {messages().common.cursorUnofficial}
         </dd>
       </dl>
       <p>{settings.demo ? text.demoNote : `${text.signInsNote} ${live ? text.claudeLiveNote : text.claudeLocalNote}`}</p>

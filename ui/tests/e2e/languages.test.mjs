@@ -194,7 +194,20 @@ const cutTexts = (page) =>
         if (overflow === "visible") return true;
         return element.children.length === 0 && element.textContent.trim() !== "" && overflow !== "auto" && overflow !== "scroll";
       })
-      .map((element) => `${element.tagName.toLowerCase()}.${element.className}: ${element.textContent.trim().slice(0, 60)}`),
+      .map((element) => `${element.tagName.toLowerCase()}.${element.className}: ${element.textContent.trim().slice(0, 60)}`)
+      .concat(
+        // An empty field's placeholder, measured in the field's font against its inner width.
+        [...document.querySelectorAll(".quick-panel input[placeholder], dialog input[placeholder]")]
+          .filter((input) => input.checkVisibility() && input.value === "")
+          .filter((input) => {
+            const style = getComputedStyle(input);
+            const context = document.createElement("canvas").getContext("2d");
+            context.font = style.font;
+            const inner = input.clientWidth - parseFloat(style.paddingInlineStart) - parseFloat(style.paddingInlineEnd);
+            return context.measureText(input.placeholder).width > inner + 1;
+          })
+          .map((input) => `placeholder: ${input.placeholder}`),
+      ),
   );
 
 const scrollsSideways = (page) =>
@@ -269,6 +282,9 @@ describe("the page in six languages at 360 px", () => {
             card.locator("h2, h3").first().boundingBox(),
           ]);
           assert.ok(logo.x > title.x, "the logo leads the title from the right");
+          // A folded card's chevron turns a quarter clockwise from pointing down: it points left.
+          const chevron = page.locator('.quick-provider-toggle[aria-expanded="false"] .chevron').first();
+          assert.equal(await chevron.evaluate((element) => getComputedStyle(element).transform), "matrix(0, 1, -1, 0, 0, 0)");
         }
 
         // A provider page.

@@ -614,7 +614,7 @@ export const fr: Messages = {
     additional: {
       heading: "Autres fournisseurs",
       intro: "Connectez les autres fournisseurs d’IA que vous utilisez. Chacun ne lit que sa propre utilisation.",
-      search: "Rechercher des fournisseurs",
+      search: "Rechercher",
       filter: "Filtrer les fournisseurs",
       filters: {
         all: "Tous",

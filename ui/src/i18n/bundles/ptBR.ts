@@ -90,7 +90,7 @@ export const ptBR: Messages = {
     footer: {
       options: (version: string) => `Opções do Tessaline ${version}`,
       optionsTitle: "Opções do Tessaline",
-      nextUpdate: (n: string) => `Próxima atualização em ${n}min`,
+      nextUpdate: (n: string) => `Atualiza em ${n}\u00a0min`,
       nextUpdateLabel: (n: string) => `Próxima atualização em ${n}min, atualizar agora`,
       updateTitle: (status: string) => `${status}. Clique para atualizar agora.`,
     },
