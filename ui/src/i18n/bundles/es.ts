@@ -442,7 +442,8 @@ export const es: Messages = {
         excluded: "Se excluyen las tarifas de herramientas, los recargos regionales, los precios históricos y los descuentos.",
         claudeCacheWrites: "Las escrituras en caché usan su duración registrada, o cinco minutos si no se indica.",
         unpricedLeftOut: "Los tokens de modelos sin precio conocido no se incluyen en los importes en dólares.",
-        scanned: (time: string) => `Analizado: ${time}.`,
+        // A 12-hour time ("12:00 p.m.") already ends the sentence with its own period.
+        scanned: (time: string) => `Analizado: ${time}${time.endsWith(".") ? "" : "."}`,
       },
     },
     exports: {
