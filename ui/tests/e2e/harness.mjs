@@ -104,14 +104,14 @@ export async function openPanel(
 ) {
   const { context, close } = await launchContext();
   try {
-    return await preparePanel(url, context, close, { settings, reply, time, fixedTime, bridge });
+    return await preparePanel(url, context, close, { settings, reply, time, fixedTime, bridge, beforeOpen, panelState });
   } catch (error) {
     await close(); // a page that never came up must not keep its browser running
     throw error;
   }
 }
 
-async function preparePanel(url, context, close, { settings, reply, time, fixedTime, bridge }) {
+async function preparePanel(url, context, close, { settings, reply, time, fixedTime, bridge, beforeOpen, panelState }) {
   const page = context.pages()[0] ?? (await context.newPage());
   const calls = [];
   const problems = [];

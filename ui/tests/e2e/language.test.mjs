@@ -61,7 +61,7 @@ describe("language sync", () => {
 
       // English and back: both in force at once, each told once, the bundle fetched once.
       await page.getByRole("combobox").first().click();
-      await page.getByRole("option", { name: "English" }).click();
+      await page.getByRole("option", { name: "English", exact: true }).click();
       await heading.getByText("Language", { exact: true }).waitFor();
       await page.getByRole("combobox", { name: "Language" }).click();
       await page.getByRole("option", { name: "日本語" }).click();

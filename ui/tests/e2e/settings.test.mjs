@@ -177,7 +177,7 @@ describe("settings sections", () => {
     return names;
   };
 
-  test("the pin selects choose the menu bar's connection and window", async () => {
+  test("the pin selects choose the tray's connection and window", async () => {
     const panel = await openSettings({ settings: both, reply });
     try {
       const { page } = panel;
@@ -192,13 +192,13 @@ describe("settings sections", () => {
       assert.equal(shown(panel), "cursor 70");
 
       await choose(page, "Account", "Codex");
-      assert.deepEqual(await options(page, "Quota window"), ["Menu bar allowance", "Session", "Weekly"]);
+      assert.deepEqual(await options(page, "Quota window"), ["Tray allowance", "Session", "Weekly"]);
       await choose(page, "Quota window", "Weekly");
       await settle(page, 100);
       assert.deepEqual((await stored(page)).trayPin, { provider: "codex", connection: "codex", metric: "Weekly" });
       assert.equal(shown(panel), "codex 53");
 
-      await choose(page, "Quota window", "Menu bar allowance");
+      await choose(page, "Quota window", "Tray allowance");
       await settle(page, 100);
       assert.deepEqual((await stored(page)).trayPin, { provider: "codex", connection: "codex" });
       await choose(page, "Account", "Follow current view");
@@ -221,7 +221,7 @@ describe("settings sections", () => {
       const { page } = panel;
       assert.equal(await page.getByRole("combobox", { name: "Account" }).innerText(), "Usage unavailable");
       assert.deepEqual(await options(page, "Account"), ["Follow current view", "Usage unavailable", "Codex", "Cursor"]);
-      assert.deepEqual(await options(page, "Quota window"), ["Menu bar allowance", "Weekly"]);
+      assert.deepEqual(await options(page, "Quota window"), ["Tray allowance", "Weekly"]);
     } finally {
       await panel.close();
     }
@@ -239,7 +239,7 @@ describe("settings sections", () => {
       assert.equal(await undo.count(), 0);
 
       await restore.click();
-      await page.getByText("Overview cards collapsed, provider order and menu bar allowance restored.").waitFor();
+      await page.getByText("Overview cards collapsed, provider order and tray allowance restored.").waitFor();
       assert.deepEqual(await moveUps(), ["Move Claude up", "Move Codex up", "Move Cursor up"]);
       const restored = await stored(page);
       assert.deepEqual(
