@@ -89,7 +89,7 @@ export function ConnectionsPage(props: ConnectionsPageProps) {
           {...props}
         />
       ))}
-      {discovery.checking ? <p className="quick-status">{messages().panel.status.checkingLocal}</p> : null}
+      {discovery.checking ? <p className="quick-status">{messages().panel.checkingLocal}</p> : null}
       {discovery.failed ? <p className="quick-status">{messages().provider.discoveryFailed}</p> : null}
       <ul className="connection-rows" aria-label={text.core.rows}>
         {settings.providerOrder.map((id) => {

@@ -47,6 +47,7 @@ export const en = {
     },
   },
   panel: {
+    checkingLocal: "Checking local connections...",
     navigation: "Panel navigation",
     content: "Panel content",
     pages: {
@@ -107,7 +108,6 @@ export const en = {
       readingUsage: "Reading usage…",
       usageUnavailable: "Usage unavailable",
       connectToRefresh: "Connect to refresh",
-      checkingLocal: "Checking local connections...",
       withRetry: (status: string, wait: string) => `${status}. Usage retry in ${wait}`,
     },
     menu: {

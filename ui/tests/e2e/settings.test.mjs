@@ -177,7 +177,7 @@ describe("settings sections", () => {
     return names;
   };
 
-  test("the pin selects choose the menu bar's connection and window", async () => {
+  test("the pin selects choose the tray's connection and window", async () => {
     const panel = await openSettings({ settings: both, reply });
     try {
       const { page } = panel;

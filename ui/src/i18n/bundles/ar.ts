@@ -106,6 +106,7 @@ export const ar: Messages = {
     },
   },
   panel: {
+    checkingLocal: "جارٍ فحص الاتصالات المحلية…",
     navigation: "التنقل في اللوحة",
     content: "محتوى اللوحة",
     pages: {
@@ -166,7 +167,6 @@ export const ar: Messages = {
       readingUsage: "جارٍ قراءة الاستخدام…",
       usageUnavailable: "الاستخدام غير متاح",
       connectToRefresh: "اتصل للتحديث",
-      checkingLocal: "جارٍ فحص الاتصالات المحلية…",
       withRetry: (status: string, wait: string) => `${status}. إعادة محاولة قراءة الاستخدام خلال ${wait}`,
     },
     menu: {

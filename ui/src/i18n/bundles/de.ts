@@ -48,6 +48,7 @@ export const de: Messages = {
     },
   },
   panel: {
+    checkingLocal: "Lokale Verbindungen werden geprüft …",
     navigation: "Panel-Navigation",
     content: "Panel-Inhalt",
     pages: {
@@ -108,7 +109,6 @@ export const de: Messages = {
       readingUsage: "Nutzung wird gelesen …",
       usageUnavailable: "Nutzung nicht verfügbar",
       connectToRefresh: "Zum Aktualisieren verbinden",
-      checkingLocal: "Lokale Verbindungen werden geprüft …",
       withRetry: (status: string, wait: string) => `${status}. Neuer Versuch in ${wait}`,
     },
     menu: {

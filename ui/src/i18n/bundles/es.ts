@@ -51,6 +51,7 @@ export const es: Messages = {
     },
   },
   panel: {
+    checkingLocal: "Comprobando las conexiones locales…",
     navigation: "Navegación del panel",
     content: "Contenido del panel",
     pages: {
@@ -111,7 +112,6 @@ export const es: Messages = {
       readingUsage: "Leyendo el uso…",
       usageUnavailable: "Uso no disponible",
       connectToRefresh: "Conéctate para actualizar",
-      checkingLocal: "Comprobando las conexiones locales…",
       withRetry: (status: string, wait: string) => `${status}. Nuevo intento en ${wait}`,
     },
     menu: {

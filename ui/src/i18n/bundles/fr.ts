@@ -52,6 +52,7 @@ export const fr: Messages = {
     },
   },
   panel: {
+    checkingLocal: "Vérification des connexions locales…",
     navigation: "Navigation du panneau",
     content: "Contenu du panneau",
     pages: {
@@ -112,7 +113,6 @@ export const fr: Messages = {
       readingUsage: "Lecture de l’utilisation…",
       usageUnavailable: "Utilisation indisponible",
       connectToRefresh: "Connectez-vous pour actualiser",
-      checkingLocal: "Vérification des connexions locales…",
       withRetry: (status: string, wait: string) => `${status}. Nouvelle tentative dans ${wait}`,
     },
     menu: {

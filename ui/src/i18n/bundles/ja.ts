@@ -45,6 +45,7 @@ export const ja: Messages = {
     },
   },
   panel: {
+    checkingLocal: "ローカルの接続を確認中…",
     navigation: "パネルのナビゲーション",
     content: "パネルの内容",
     pages: {
@@ -105,7 +106,6 @@ export const ja: Messages = {
       readingUsage: "使用状況を読み込み中…",
       usageUnavailable: "使用状況を取得できません",
       connectToRefresh: "接続すると更新できます",
-      checkingLocal: "ローカルの接続を確認中…",
       withRetry: (status: string, wait: string) => `${status}。${wait}後に使用状況を再取得します`,
     },
     menu: {

@@ -45,6 +45,7 @@ export const ptBR: Messages = {
     },
   },
   panel: {
+    checkingLocal: "Verificando conexões locais…",
     navigation: "Navegação do painel",
     content: "Conteúdo do painel",
     pages: {
@@ -105,7 +106,6 @@ export const ptBR: Messages = {
       readingUsage: "Lendo uso…",
       usageUnavailable: "Uso indisponível",
       connectToRefresh: "Conecte para atualizar",
-      checkingLocal: "Verificando conexões locais…",
       withRetry: (status: string, wait: string) => `${status}. Nova consulta de uso em ${wait}`,
     },
     menu: {
