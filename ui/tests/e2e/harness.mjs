@@ -77,6 +77,20 @@ export const noHistory = (now) => ({
 
 export const consented = { legalVersion: "1.1-providers-7" };
 
+// One recorded history day of `totalTokens`, all of them input.
+export const historyDay = (date, totalTokens, estimatedCostUsd, extra = {}) => ({
+  date,
+  inputTokens: totalTokens,
+  cachedInputTokens: 0,
+  cacheWriteTokens: 0,
+  outputTokens: 0,
+  totalTokens,
+  unpricedTokens: 0,
+  estimatedCostUsd,
+  unpricedModels: {},
+  ...extra,
+});
+
 // A Codex reading with these windows, taken at `now`.
 export const codexSnapshot = (now, metrics) => ({
   id: "codex",

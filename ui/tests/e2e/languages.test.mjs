@@ -5,7 +5,7 @@ import { mkdirSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { after, before, describe, test } from "node:test";
 import { runnerImport } from "vite";
-import { consented, hour, minute, openPanel, settle, startServer } from "./harness.mjs";
+import { codexSnapshot, consented, hour, minute, openPanel, settle, startServer } from "./harness.mjs";
 
 const uiDir = fileURLToPath(new URL("../../", import.meta.url));
 const pictures = "test-results/languages";
@@ -108,17 +108,10 @@ const snapshots = {
     claudeExtraUsage: { spent: 12.4, monthlyLimit: 50, currency: "USD", decimalPlaces: 2 },
   }),
   codex: (now) => ({
-    id: "codex",
-    name: "Codex",
-    plan: "plus",
-    color: "",
-    initials: "",
-    spendToday: null,
-    metrics: [
+    ...codexSnapshot(now, [
       { label: "Session", usedPercent: 88, resetAt: now + 47 * minute, periodMinutes: 300 },
       { label: "Weekly", usedPercent: 35, resetAt: now + 2 * 24 * hour + 7 * hour, periodMinutes: 10_080 },
-    ],
-    fetchedAt: now,
+    ]),
     codexAccount: { credits: { hasCredits: true, unlimited: false, balance: 120 }, availableResets: null, includedUsageAllowed: true },
   }),
   cursor: (now) => ({

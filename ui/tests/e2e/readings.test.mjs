@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { consented, hour, minute, openPanel, settle, startServer, noHistory } from "./harness.mjs";
+import { consented, historyDay, hour, minute, openPanel, settle, startServer, noHistory } from "./harness.mjs";
 
 let server;
 before(async () => {
@@ -178,18 +178,7 @@ describe("recorded history", () => {
   test("a provider's page shows the recorded device activity of its history", async () => {
     // Ten days ending today; the logs start on the seventh, so three days are not recorded.
     const dates = Array.from({ length: 10 }, (_, i) => `2026-03-${String(i + 1).padStart(2, "0")}`);
-    const day = (date, totalTokens, estimatedCostUsd, extra = {}) => ({
-      date,
-      inputTokens: totalTokens,
-      cachedInputTokens: 0,
-      cacheWriteTokens: 0,
-      outputTokens: 0,
-      totalTokens,
-      unpricedTokens: 0,
-      estimatedCostUsd,
-      unpricedModels: {},
-      ...extra,
-    });
+    const day = historyDay;
     const history = (now) => ({
       periodDays: 10,
       available: true,

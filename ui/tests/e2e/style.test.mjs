@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
-import { consented, hour, openPanel, settle, startServer } from "./harness.mjs";
+import { consented, historyDay, hour, openPanel, settle, startServer } from "./harness.mjs";
 
 let server;
 before(async () => {
@@ -13,17 +13,7 @@ after(() => server?.close());
 // Mid-day local time, so that "today" is the same day in every time zone of the runner.
 const T0 = new Date(2026, 2, 10, 12, 0, 0).getTime();
 
-const day = (date, totalTokens, estimatedCostUsd) => ({
-  date,
-  inputTokens: totalTokens,
-  cachedInputTokens: 0,
-  cacheWriteTokens: 0,
-  outputTokens: 0,
-  totalTokens,
-  unpricedTokens: 0,
-  estimatedCostUsd,
-  unpricedModels: {},
-});
+const day = historyDay;
 
 // Ten days whose logs start today: nine days are not recorded, yesterday among them.
 const history = (now) => ({
