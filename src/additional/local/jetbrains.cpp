@@ -231,29 +231,19 @@ std::expected<AdditionalSnapshot, std::string> read_jetbrains_quota(const Provid
         return failure(kNoSettingsMessage);
     }
     std::optional<Candidate> newest;
-    std::size_t count = 0;
-    FolderListing::Entry entry;
-    for (;;) {
-        const auto next = listing.next(entry);
-        if (next == FolderListing::Next::end) {
-            break;
-        }
-        if (++count > kMaxSettingsEntries) {
-            return failure(kTooManyEntriesMessage);
-        }
-        if (next == FolderListing::Next::unreadable) {
-            return failure(kListingFailedMessage);
-        }
-        if (next == FolderListing::Next::uninspectable) {
-            return failure(kEntryFailedMessage);
-        }
-        if (entry.kind != FolderListing::Kind::folder || !is_settings_folder(entry.name)) {
-            continue;
-        }
-        auto candidate = quota_file(root / entry.name);
-        if (candidate && (!newest || candidate->modified_ms > newest->modified_ms)) {
-            newest = std::move(candidate);
-        }
+    const auto stopped = listing.each(
+        kMaxSettingsEntries, {kTooManyEntriesMessage, kListingFailedMessage, kEntryFailedMessage},
+        [&](const FolderListing::Entry& entry) {
+            if (entry.kind != FolderListing::Kind::folder || !is_settings_folder(entry.name)) {
+                return;
+            }
+            auto candidate = quota_file(root / entry.name);
+            if (candidate && (!newest || candidate->modified_ms > newest->modified_ms)) {
+                newest = std::move(candidate);
+            }
+        });
+    if (stopped) {
+        return failure(*stopped);
     }
     if (!newest) {
         return failure(kNoQuotaMessage);

@@ -251,25 +251,17 @@ std::expected<std::vector<fs::path>, std::string> list_usage_files(const fs::pat
         return failure(kNoUsageFolderMessage);
     }
     std::vector<fs::path> files;
-    std::size_t count = 0;
-    FolderListing::Entry entry;
-    for (;;) {
-        const auto next = listing.next(entry);
-        if (next == FolderListing::Next::end) {
-            break;
-        }
-        if (++count > kMaxUsageFolderEntries) {
-            return failure(kTooManyUsageFilesMessage);
-        }
-        if (next == FolderListing::Next::unreadable) {
-            return failure(kUsageFolderUnreadableMessage);
-        }
-        if (next == FolderListing::Next::uninspectable) {
-            return failure(kUsageFileUninspectableMessage);
-        }
-        if (entry.kind == FolderListing::Kind::regular && has_extension(entry.name, extension)) {
-            files.push_back(folder / entry.name);
-        }
+    const auto stopped = listing.each(
+        kMaxUsageFolderEntries,
+        {kTooManyUsageFilesMessage, kUsageFolderUnreadableMessage, kUsageFileUninspectableMessage},
+        [&](const FolderListing::Entry& entry) {
+            if (entry.kind == FolderListing::Kind::regular &&
+                has_extension(entry.name, extension)) {
+                files.push_back(folder / entry.name);
+            }
+        });
+    if (stopped) {
+        return failure(*stopped);
     }
     if (files.empty()) {
         return failure(kNoUsageFilesMessage);

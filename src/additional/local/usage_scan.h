@@ -80,6 +80,37 @@ public:
     // entry's type could not be found.
     Next next(Entry& entry);
 
+    // What a bounded walk says when it stops early.
+    struct WalkFailures {
+        std::string_view too_many;
+        std::string_view unreadable;
+        std::string_view uninspectable;
+    };
+    // Hands each entry to `visit`, at most `limit` entries of any kind; the text of the failure
+    // that stopped the walk, or nothing once every entry was visited.
+    template <typename Visit>
+    std::optional<std::string_view> each(std::size_t limit, const WalkFailures& failures,
+                                         Visit&& visit) {
+        std::size_t count = 0;
+        Entry entry;
+        for (;;) {
+            const Next step = next(entry);
+            if (step == Next::end) {
+                return std::nullopt;
+            }
+            if (++count > limit) {
+                return failures.too_many;
+            }
+            if (step == Next::unreadable) {
+                return failures.unreadable;
+            }
+            if (step == Next::uninspectable) {
+                return failures.uninspectable;
+            }
+            visit(entry);
+        }
+    }
+
 private:
     DIR* dir_;
 };
