@@ -1,5 +1,6 @@
 import { findCatalogEntry } from "../catalog/catalog";
 import { formatNumber } from "../i18n/format";
+import { en } from "../i18n/en";
 import { messages } from "../i18n/language";
 import type { ChannelArgument, CommandArgs, CommandName, CommandResult, LookupName } from "./commands";
 import { isRecord, type ProviderError, type Snapshot } from "./types";
@@ -16,8 +17,8 @@ declare global {
   }
 }
 
-export const bridgeUnavailableText = "Tessaline's desktop connection is not available.";
-export const malformedReplyText = "The desktop app sent a reply that could not be read.";
+export const bridgeUnavailableText = en.common.errors.desktopUnavailable;
+export const malformedReplyText = en.common.errors.malformedReply;
 
 function handler(): MessageHandler | undefined {
   return typeof window === "undefined" ? undefined : window.webkit?.messageHandlers?.tessaline;
@@ -117,7 +118,7 @@ export interface LookupRecord {
   outcome: LookupOutcome;
 }
 
-export const lookupTimeoutText = "The usage lookup took too long. Try refreshing again.";
+export const lookupTimeoutText = en.common.errors.lookupTimeout;
 const lookupLogSize = 20;
 const lookupLog: LookupRecord[] = [];
 
@@ -183,7 +184,7 @@ export function clearLookupLog(): void {
 
 // ---- rejections -------------------------------------------------------------
 
-export const unreadableUsageText = "Usage limits could not be read.";
+export const unreadableUsageText = en.common.errors.unreadableUsage;
 
 export function toProviderError(rejection: unknown): ProviderError {
   if (isRecord(rejection) && typeof rejection.message === "string") {

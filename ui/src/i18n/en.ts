@@ -39,6 +39,17 @@ export const en = {
     done: "Done",
     cancel: "Cancel",
     closeDialog: "Close dialog",
+    // The page's own read errors. A read keeps the English text as its error; the page shows it
+    // through translateNative, which answers this group's text in the page's language.
+    errors: {
+      readFailed: "Usage could not be read. Try refreshing.",
+      unreadableUsage: "Usage limits could not be read.",
+      historyReadFailed: "Recorded local history could not be read.",
+      unsupportedSnapshot: "The provider returned an unsupported usage snapshot.",
+      malformedReply: "The desktop app sent a reply that could not be read.",
+      desktopUnavailable: "Tessaline's desktop connection is not available.",
+      lookupTimeout: "The usage lookup took too long. Try refreshing again.",
+    },
     language: {
       heading: "Language",
       description: "Tessaline follows your system language unless you choose one here.",

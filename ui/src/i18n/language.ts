@@ -129,7 +129,14 @@ export function messages(): Messages {
   return current.bundle.messages;
 }
 
+// The page's own error texts, English text -> leaf: a read keeps the English text as its error, as
+// it keeps the core's, and both are shown in the page's language.
+const pageErrors = new Map(Object.entries(en.common.errors).map(([key, text]) => [text, key as keyof Messages["common"]["errors"]]));
+
 export function translateNative(text: string | null | undefined): string | undefined {
   if (text === null || text === undefined) return undefined;
-  return current.bundle.native[text] ?? text;
+  const native = current.bundle.native[text];
+  if (native !== undefined) return native;
+  const pageError = pageErrors.get(text);
+  return pageError ? current.bundle.messages.common.errors[pageError] : text;
 }

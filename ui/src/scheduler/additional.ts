@@ -1,13 +1,14 @@
 import { invokeLookup } from "../bridge/bridge";
 import { type AdditionalSnapshot, type Amount, isRecord } from "../bridge/types";
 import { findCatalogEntry, orderAdditional } from "../catalog/catalog";
+import { en } from "../i18n/en";
 import { formatNumber } from "../i18n/format";
 import type { AdditionalResult } from "../readings/types";
 import { refreshIntervalMs, type Settings } from "../settings/settings";
 import { type ReadingGate, readsAllowed } from "./core";
 import { readFailedText, type Reader, type ReaderEngine } from "./engine";
 
-export const unsupportedSnapshotText = "The provider returned an unsupported usage snapshot.";
+export const unsupportedSnapshotText = en.common.errors.unsupportedSnapshot;
 
 const isText = (value: unknown, max: number): value is string => typeof value === "string" && [...value].length <= max;
 const isFiniteNumber = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);

@@ -4,6 +4,7 @@ import type { CoreProviderId, ProviderError, Snapshot, UsageHistory } from "../b
 import { type CoreConnection, coreConnections } from "../connections/connections";
 import { type CoreCard, coreProviderColors, coreProviderNames } from "../readings/types";
 import { hasConsent, liveClaudeAllowed, refreshIntervalMs, type Settings } from "../settings/settings";
+import { en } from "../i18n/en";
 import type { Reader, ReaderEngine, ReaderState } from "./engine";
 
 export interface QuotaValue {
@@ -27,7 +28,7 @@ export interface CoreResult {
   hasQuotaReader: boolean;
 }
 
-export const historyReadFailedText = "Recorded local history could not be read.";
+export const historyReadFailedText = en.common.errors.historyReadFailed;
 
 export interface ReadingGate {
   bridge: boolean;

@@ -1,3 +1,5 @@
+import { en } from "../i18n/en";
+
 export interface ReadOutcome<V> {
   value?: V;
   error?: string;
@@ -35,7 +37,7 @@ export const systemClock: Clock = {
   clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
 };
 
-export const readFailedText = "Usage could not be read. Try refreshing.";
+export const readFailedText = en.common.errors.readFailed;
 // Browsers run a longer timeout at once; one timer never waits more than this.
 export const maxTimerMs = 2_147_483_647;
 const retryMarginMs = 1_000;

@@ -146,6 +146,10 @@ const models = { claude: "claude-sonnet-4", codex: "gpt-5-codex", cursor: "compo
 function reply(cmd, args, now) {
   if (cmd === "refresh_provider") return { ok: true, value: snapshots[args.providerId](now) };
   if (cmd === "read_usage_history") return { ok: true, value: history(now, models[args.providerId] ?? "gpt-5-codex") };
+  // Two connections whose reads fail on the page's side: a reply that is not one, and a snapshot
+  // that does not hold together. Their cards show the page's own error texts.
+  if (cmd === "refresh_additional_provider" && args.providerId === "openrouter") return { nonsense: true };
+  if (cmd === "refresh_additional_provider" && args.providerId === "venice") return { ok: true, value: { id: "venice" } };
   if (cmd === "refresh_additional_provider") return { ok: true, value: deepseek(now) };
   if (cmd === "discover_local_providers") return { ok: true, value: ["claude", "codex", "cursor"] };
   if (cmd === "startup_enabled") return { ok: true, value: true };
@@ -159,19 +163,29 @@ const settingsFor = (language) => ({
   claudeLive: true,
   enabled: ["claude", "codex", "cursor"],
   liveProviders: ["claude", "codex", "cursor"],
-  additionalConnections: [{ id: "deepseek", label: "DeepSeek", consentVersion: 1, enabled: true }],
+  additionalConnections: [
+    { id: "deepseek", label: "DeepSeek", consentVersion: 1, enabled: true },
+    { id: "openrouter", label: "OpenRouter", consentVersion: 1, enabled: true },
+    { id: "venice", label: "Venice", consentVersion: 1, enabled: true },
+  ],
 });
 
-// What a reader sees: the text of every visible element and every visible text run.
+// What a reader sees or hears: the text of every visible element and every visible text run
+// (open dialogs and listboxes included), and the titles, labels, placeholders and alternative
+// texts of those elements.
 const visibleTexts = (page) =>
   page.evaluate(() => {
     const texts = [];
     const shown = (element) => element.checkVisibility({ visibilityProperty: true, opacityProperty: true });
-    for (const element of document.querySelectorAll(".quick-panel *, dialog *")) {
+    const within = ".quick-panel, .quick-panel *, dialog *, [role=listbox], [role=listbox] *";
+    for (const element of document.querySelectorAll(within)) {
       if (!shown(element)) continue;
       const runs = [...element.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim());
       if (runs.length > 0) texts.push(element.innerText.trim(), ...runs.map((node) => node.textContent.trim()));
-      if (element.placeholder) texts.push(element.placeholder.trim());
+      for (const name of ["title", "aria-label", "placeholder", "alt"]) {
+        const value = element.getAttribute(name);
+        if (value) texts.push(value.trim());
+      }
     }
     return texts.filter(Boolean);
   });
@@ -225,12 +239,14 @@ async function picturePage(page, name) {
   await scroll.evaluate((element) => (element.scrollTop = 0));
 }
 
-async function checkPage(page, language, name, forbidden) {
+// Pictures a page and notes what is wrong with it in `found`, so one run shows every page's faults.
+async function checkPage(page, language, name, forbidden, found) {
   await settle(page, 150);
   await picturePage(page, `${language}-${name}`);
-  assert.deepEqual(await cutTexts(page), [], `${language} ${name}: cut text`);
-  assert.equal(await scrollsSideways(page), false, `${language} ${name}: the page scrolls sideways`);
-  assert.deepEqual(englishIn(await visibleTexts(page), forbidden), [], `${language} ${name}: English left`);
+  const where = `${language} ${name}`;
+  for (const cut of await cutTexts(page)) found.push(`${where}: cut text ${cut}`);
+  if (await scrollsSideways(page)) found.push(`${where}: the page scrolls sideways`);
+  for (const english of englishIn(await visibleTexts(page), forbidden)) found.push(`${where}: English left: ${english}`);
 }
 
 // Opens every closed disclosure of the page, so their texts are seen too.
@@ -247,11 +263,12 @@ const rail = (page) => page.locator(".quick-rail");
 
 describe("the page in six languages at 360 px", () => {
   for (const language of ["fr", "ar", "es", "ja", "pt-BR", "de"]) {
-    test(`${language}: overview, provider page, connections and settings`, async () => {
+    test(`${language}: overview, provider page, connections, settings, costs and help`, async () => {
       const { forbidden } = await englishLeft(language);
       assert.ok(forbidden.length > 500, "the English texts are read from the tree");
       const panel = await openPanel(server.url, { settings: settingsFor(language), fixedTime: T0, reply });
       const { page } = panel;
+      const found = [];
       try {
         page.setDefaultTimeout(10_000);
         await page.setViewportSize({ width: 360, height: 760 });
@@ -261,7 +278,7 @@ describe("the page in six languages at 360 px", () => {
         // Overview: three read cards and the additional card.
         await page.locator("article.quick-provider").nth(2).locator(".quick-meter").first().waitFor();
         await page.locator(".quick-scroll").getByText("DeepSeek").first().waitFor();
-        await checkPage(page, language, "overview", forbidden);
+        await checkPage(page, language, "overview", forbidden, found);
 
         if (language === "ar") {
           // Right to left: the rail stands at the right edge, the page to its left, and a card's
@@ -285,19 +302,44 @@ describe("the page in six languages at 360 px", () => {
         await page.locator(".quick-rail-providers button[aria-current=page]").waitFor();
         await page.locator(".quick-sparkbars").first().waitFor();
         await openDisclosures(page, ".quick-scroll");
-        await checkPage(page, language, "provider", forbidden);
+        await checkPage(page, language, "provider", forbidden, found);
 
         // Connections, with its sections opened.
         await page.locator(".quick-rail-bottom button").nth(0).click();
         await page.locator(".quick-connections").waitFor();
         await openDisclosures(page, ".quick-connections");
-        await checkPage(page, language, "connections", forbidden);
+        await checkPage(page, language, "connections", forbidden, found);
 
-        // Settings, scrolled through.
+        // Settings, scrolled through, then each of its pickers opened in turn.
         await page.locator(".quick-rail-bottom button").nth(2).click();
         await page.locator(".quick-settings").waitFor();
-        await checkPage(page, language, "settings", forbidden);
+        await checkPage(page, language, "settings", forbidden, found);
+        const pickers = page.locator(".quick-settings [role=combobox]");
+        assert.ok((await pickers.count()) > 0, "settings has pickers");
+        for (let i = 0; i < (await pickers.count()); i += 1) {
+          await pickers.nth(i).scrollIntoViewIfNeeded();
+          await pickers.nth(i).click();
+          await page.getByRole("listbox").waitFor();
+          if (i === 0) await page.screenshot({ path: `${pictures}/${language}-settings-picker.png` });
+          for (const english of englishIn(await visibleTexts(page), forbidden)) found.push(`${language} settings picker ${i + 1}: English left: ${english}`);
+          await page.keyboard.press("Escape");
+          await page.getByRole("listbox").waitFor({ state: "detached" });
+        }
 
+        // Costs, from the rail's costs entry.
+        await page.locator(".quick-rail > .quick-rail-providers ~ button").click();
+        await page.locator(".quick-cost-total").waitFor();
+        await openDisclosures(page, ".quick-scroll");
+        await checkPage(page, language, "costs", forbidden, found);
+
+        // Help, with the diagnostics block and its preview open.
+        await page.locator(".quick-rail-bottom button").nth(1).click();
+        await page.locator(".quick-diagnostics").waitFor();
+        await openDisclosures(page, ".quick-scroll");
+        await page.locator(".quick-diagnostics pre").waitFor();
+        await checkPage(page, language, "help", forbidden, found);
+
+        assert.deepEqual(found, []);
         assert.deepEqual(panel.problems, []);
       } finally {
         await panel.close();

@@ -1,8 +1,12 @@
 import { afterEach, describe, expect, test } from "vitest";
 import { resetDuration } from "../../src/i18n/durations";
 import { formatPercent, joinWords } from "../../src/i18n/format";
-import { applyLanguage, resolveLanguage, translateNative } from "../../src/i18n/language";
+import { bridgeUnavailableText, lookupTimeoutText, malformedReplyText, unreadableUsageText } from "../../src/bridge/bridge";
+import { applyLanguage, loadLanguage, resolveLanguage, translateNative } from "../../src/i18n/language";
 import { setCurrentLocale } from "../../src/i18n/locale";
+import { unsupportedSnapshotText } from "../../src/scheduler/additional";
+import { historyReadFailedText } from "../../src/scheduler/core";
+import { readFailedText } from "../../src/scheduler/engine";
 import { hour, minute, T0 } from "./fixtures";
 
 describe("resolveLanguage", () => {
@@ -58,4 +62,26 @@ test("a language whose bundle is not loaded is not applied, and native texts sta
   expect(applyLanguage("en", ["en-US"])).toBe(true);
   expect(translateNative("Your Claude Code sign-in has expired.")).toBe("Your Claude Code sign-in has expired.");
   expect(translateNative(undefined)).toBeUndefined();
+});
+
+describe("the page's own error texts", () => {
+  afterEach(() => applyLanguage("en", ["en-US"]));
+
+  test("a read's error the page wrote itself is shown in the page's language", async () => {
+    await loadLanguage("ja");
+    expect(applyLanguage("ja", ["ja-JP"])).toBe(true);
+    const { ja } = await import("../../src/i18n/bundles/ja");
+    for (const [text, shown] of [
+      [readFailedText, ja.common.errors.readFailed],
+      [unreadableUsageText, ja.common.errors.unreadableUsage],
+      [historyReadFailedText, ja.common.errors.historyReadFailed],
+      [unsupportedSnapshotText, ja.common.errors.unsupportedSnapshot],
+      [malformedReplyText, ja.common.errors.malformedReply],
+      [bridgeUnavailableText, ja.common.errors.desktopUnavailable],
+      [lookupTimeoutText, ja.common.errors.lookupTimeout],
+    ])
+      expect(translateNative(text)).toBe(shown);
+    // A text that is neither the core's nor the page's own stays as it came.
+    expect(translateNative("Quota exceeded for model x")).toBe("Quota exceeded for model x");
+  });
 });

@@ -98,6 +98,15 @@ export const ar: Messages = {
     done: "تم",
     cancel: "إلغاء",
     closeDialog: "إغلاق مربع الحوار",
+    errors: {
+      readFailed: "تعذّرت قراءة الاستخدام. جرّب التحديث.",
+      unreadableUsage: "تعذّرت قراءة حدود الاستخدام.",
+      historyReadFailed: "تعذّرت قراءة السجل المحلي المسجَّل.",
+      unsupportedSnapshot: "أرجع المزود بيانات استخدام بتنسيق غير مدعوم.",
+      malformedReply: "أرسل تطبيق سطح المكتب ردًّا تعذّرت قراءته.",
+      desktopUnavailable: "الاتصال بتطبيق Tessaline لسطح المكتب غير متاح.",
+      lookupTimeout: "استغرقت قراءة الاستخدام وقتًا طويلًا. جرّب التحديث مرة أخرى.",
+    },
     language: {
       heading: "اللغة",
       description: "تتبع Tessaline لغة نظامك ما لم تختر لغة أخرى هنا.",

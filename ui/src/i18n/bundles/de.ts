@@ -40,6 +40,15 @@ export const de: Messages = {
     done: "Fertig",
     cancel: "Abbrechen",
     closeDialog: "Dialog schließen",
+    errors: {
+      readFailed: "Die Nutzung konnte nicht gelesen werden. Versuchen Sie es mit Aktualisieren.",
+      unreadableUsage: "Die Nutzungslimits konnten nicht gelesen werden.",
+      historyReadFailed: "Der aufgezeichnete lokale Verlauf konnte nicht gelesen werden.",
+      unsupportedSnapshot: "Der Anbieter hat Nutzungsdaten in einem nicht unterstützten Format geliefert.",
+      malformedReply: "Die Desktop-App hat eine Antwort gesendet, die nicht gelesen werden konnte.",
+      desktopUnavailable: "Die Verbindung zur Tessaline-Desktop-App ist nicht verfügbar.",
+      lookupTimeout: "Die Nutzungsabfrage hat zu lange gedauert. Aktualisieren Sie erneut.",
+    },
     language: {
       heading: "Sprache",
       description: "Tessaline verwendet die Systemsprache, sofern Sie hier keine andere wählen.",

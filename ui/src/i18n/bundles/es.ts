@@ -43,6 +43,15 @@ export const es: Messages = {
     done: "Listo",
     cancel: "Cancelar",
     closeDialog: "Cerrar el cuadro de diálogo",
+    errors: {
+      readFailed: "No se pudo leer el uso. Prueba a actualizar.",
+      unreadableUsage: "No se pudieron leer los límites de uso.",
+      historyReadFailed: "No se pudo leer el historial local registrado.",
+      unsupportedSnapshot: "El proveedor devolvió datos de uso en un formato no admitido.",
+      malformedReply: "La aplicación de escritorio envió una respuesta que no se pudo leer.",
+      desktopUnavailable: "La conexión con la aplicación de escritorio de Tessaline no está disponible.",
+      lookupTimeout: "La consulta de uso tardó demasiado. Vuelve a actualizar.",
+    },
     language: {
       heading: "Idioma",
       description: "Tessaline usa el idioma del sistema, salvo que elijas otro aquí.",

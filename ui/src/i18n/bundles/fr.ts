@@ -44,6 +44,15 @@ export const fr: Messages = {
     done: "OK",
     cancel: "Annuler",
     closeDialog: "Fermer la boîte de dialogue",
+    errors: {
+      readFailed: "L’utilisation n’a pas pu être lue. Essayez d’actualiser.",
+      unreadableUsage: "Les limites d’utilisation n’ont pas pu être lues.",
+      historyReadFailed: "L’historique local enregistré n’a pas pu être lu.",
+      unsupportedSnapshot: "Le fournisseur a renvoyé des données d’utilisation dans un format non pris en charge.",
+      malformedReply: "L’application de bureau a envoyé une réponse illisible.",
+      desktopUnavailable: "La liaison avec l’application de bureau Tessaline n’est pas disponible.",
+      lookupTimeout: "La lecture de l’utilisation a pris trop de temps. Essayez d’actualiser à nouveau.",
+    },
     language: {
       heading: "Langue",
       description: "Tessaline suit la langue du système, sauf si vous en choisissez une ici.",

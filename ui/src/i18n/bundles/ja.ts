@@ -37,6 +37,15 @@ export const ja: Messages = {
     done: "完了",
     cancel: "キャンセル",
     closeDialog: "ダイアログを閉じる",
+    errors: {
+      readFailed: "使用状況を読み込めませんでした。更新してみてください。",
+      unreadableUsage: "使用量の上限を読み込めませんでした。",
+      historyReadFailed: "記録済みのローカル履歴を読み込めませんでした。",
+      unsupportedSnapshot: "プロバイダーからサポートされていない形式の使用状況が返されました。",
+      malformedReply: "デスクトップアプリから読み取れない応答が返されました。",
+      desktopUnavailable: "Tessaline のデスクトップアプリに接続できません。",
+      lookupTimeout: "使用状況の取得に時間がかかりすぎました。もう一度更新してください。",
+    },
     language: {
       heading: "言語",
       description: "ここで言語を選ばない限り、Tessalineはシステムの言語に従います。",

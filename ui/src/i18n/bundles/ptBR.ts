@@ -37,6 +37,15 @@ export const ptBR: Messages = {
     done: "Concluído",
     cancel: "Cancelar",
     closeDialog: "Fechar diálogo",
+    errors: {
+      readFailed: "Não foi possível ler o uso. Tente atualizar.",
+      unreadableUsage: "Não foi possível ler os limites de uso.",
+      historyReadFailed: "Não foi possível ler o histórico local registrado.",
+      unsupportedSnapshot: "O provedor retornou dados de uso em um formato não compatível.",
+      malformedReply: "O app para desktop enviou uma resposta que não pôde ser lida.",
+      desktopUnavailable: "A conexão com o app para desktop do Tessaline não está disponível.",
+      lookupTimeout: "A consulta de uso demorou demais. Tente atualizar de novo.",
+    },
     language: {
       heading: "Idioma",
       description: "O Tessaline segue o idioma do sistema, a menos que você escolha um aqui.",
