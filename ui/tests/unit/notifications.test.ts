@@ -236,6 +236,26 @@ describe("when nothing is sent", () => {
   });
 
   test.each([
+    ["a 64-character label", metric("x".repeat(64), 50, reset), 1],
+    ["a 65-character label", metric("x".repeat(65), 50, reset), 0],
+    ["a blank label", metric("  ", 50, reset), 0],
+    ["a label with a control character", metric("Ses\u0007sion", 50, reset), 0],
+    ["a negative use", metric("Session", -1, reset), 0],
+    ["a reset now", metric("Session", 50, T0), 0],
+  ])("a window with %s", (_name, window, count) => {
+    const settings = settingsWith({ enabled: ["codex"], liveProviders: ["codex"] });
+    const records = [card("codex", [window], { fetchedAt: T0 })];
+    expect(freshReadings(settings, coreConnections(settings), records, [], T0)).toHaveLength(count);
+  });
+
+  test("at most the first 512 windows are read", () => {
+    const settings = settingsWith({ enabled: ["codex"], liveProviders: ["codex"] });
+    const windows = Array.from({ length: 513 }, (_, index) => metric(`W${index}`, 50, reset));
+    const read = freshReadings(settings, coreConnections(settings), [card("codex", windows, { fetchedAt: T0 })], [], T0);
+    expect(read.map((r) => r.label)).toEqual(windows.slice(0, 512).map((w) => w.label));
+  });
+
+  test.each([
     ["demo mode", { demo: true }],
     ["no consent", { consent: false }],
     ["a denied permission", { permission: "denied" }],
@@ -317,6 +337,23 @@ describe("pace", () => {
     expect(await engine.cycle(windows(48, 56))).toEqual([["low:Low", "pace_risk:Risk", "threshold:Rule"]]);
     engine.after(minute);
     expect(await engine.cycle()).toEqual([["reset:Reset", "pace_close:Close"]]);
+  });
+
+  test("a projection starts at 5 % of the window gone", async () => {
+    const engine = harness({ pace: true, low: false });
+    const early = (used: number) => reading("Session", used, T0 + 285 * minute, { periodMinutes: period });
+    await engine.cycle([early(1)]);
+    expect(await engine.cycle([early(4.5)])).toEqual([["pace_close:Session"]]); // 90 % at 5 %
+  });
+
+  test.each([
+    [T0, [["pace_close:Session"]]],
+    [T0 + 1, []],
+  ])("a stored on-track state whose episode began at %d is taken up", async (episode, expected) => {
+    const engine = harness({ pace: true, low: false });
+    const entry = { id: sha(meterKey(paced(45))), level: 0, episode, pending: [], until: windowReset + minute };
+    engine.storage.setItem(paceKey, JSON.stringify([entry]));
+    expect(await engine.cycle([paced(47)])).toEqual(expected);
   });
 
   test("the pace state survives a restart through its stored record", async () => {
