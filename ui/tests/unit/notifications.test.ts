@@ -2,7 +2,7 @@ import { createHash } from "node:crypto";
 import { describe, expect, test } from "vitest";
 import { coreConnections } from "../../src/connections/connections";
 import { type CycleInputs, type EngineError, engineActive, NotificationEngine, type UsageNotice } from "../../src/notifications/engine";
-import { defaultPreferences, meterKey, nextReminderAt } from "../../src/notifications/events";
+import { dayMs, defaultPreferences, meterKey, nextReminderAt } from "../../src/notifications/events";
 import { historyKey, paceKey } from "../../src/notifications/stores";
 import { freshReadings, type FreshReading } from "../../src/readings/fresh";
 import type { NotificationSettings, UsageAlert } from "../../src/settings/settings";
@@ -160,6 +160,37 @@ describe("low allowance and thresholds", () => {
     expect(await off.cycle([reading("Session", 60)])).toEqual([]);
   });
 
+  test.each([
+    [0, true],
+    [1, false],
+    [367 * dayMs, false],
+    [367 * dayMs + 1, true],
+  ])("a receipt running until %d ms from now holds back its notice: %s", async (offset, sent) => {
+    const engine = harness();
+    const id = sha(`low::${meterKey(reading("Session", 95))}`);
+    engine.storage.setItem(historyKey, JSON.stringify({ receipts: [{ id, until: T0 + offset }], lastQueued: 0 }));
+    expect(await engine.cycle([reading("Session", 95)])).toEqual(sent ? [["low:Session"]] : []);
+  });
+
+  test("a window without a reset time is remembered for a day; a full record keeps its last 1,000 receipts", async () => {
+    const engine = harness();
+    const old = Array.from({ length: 1_000 }, (_, index) => ({ id: sha(String(index)), until: T0 + hour }));
+    engine.storage.setItem(historyKey, JSON.stringify({ receipts: old, lastQueued: 0 }));
+    expect(await engine.cycle([reading("Session", 95, null)])).toEqual([["low:Session"]]);
+    const stored = JSON.parse(engine.storage.getItem(historyKey)!) as { receipts: Array<{ id: string; until: number }> };
+    expect(stored.receipts).toHaveLength(1_000);
+    expect(stored.receipts[0]).toEqual(old[1]);
+    expect(stored.receipts.at(-1)).toEqual({ id: sha(`low::${meterKey(reading("Session", 95, null))}`), until: T0 + dayMs });
+    expect(engine.errors).toEqual([]);
+  });
+
+  test.each([
+    [89_999, 1],
+    [90_000, 2],
+  ])("a reset at %d ms falls in minute %d of the meter key", (resetAt, resetMinute) => {
+    expect(JSON.parse(meterKey(reading("Session", 50, resetAt)))).toEqual(["codex", "codex", "Session", resetMinute]);
+  });
+
   test("after the window resets the same meter can notify again", async () => {
     const engine = harness();
     await engine.cycle([reading("Session", 95)]);
@@ -179,6 +210,20 @@ describe("the 60 s limit", () => {
   });
 });
 
+describe("the 60 s limit at its edges", () => {
+  test.each([
+    [0, false],
+    [59_999, false],
+    [60_000, true],
+    [-1, true],
+  ])("a new event %d ms after the last request goes out: %s", async (gap, sent) => {
+    const engine = harness();
+    await engine.cycle([reading("Session", 95)]);
+    engine.after(gap);
+    expect(await engine.cycle([reading("Weekly", 96)])).toEqual(sent ? [["low:Hebdo"]] : []);
+  });
+});
+
 describe("when nothing is sent", () => {
   test("a cached, history-only or demo reading never becomes a fresh one", () => {
     const settings = settingsWith({ enabled: ["codex"], liveProviders: ["codex"] });
@@ -188,6 +233,26 @@ describe("when nothing is sent", () => {
     for (const extra of [{ cached: true }, { historyOnly: true }, { fetchedAt: T0 + 1 }]) {
       expect(freshReadings(settings, connections, [{ ...records[0], ...extra }], [], T0)).toEqual([]);
     }
+  });
+
+  test.each([
+    ["a 64-character label", metric("x".repeat(64), 50, reset), 1],
+    ["a 65-character label", metric("x".repeat(65), 50, reset), 0],
+    ["a blank label", metric("  ", 50, reset), 0],
+    ["a label with a control character", metric("Ses\u0007sion", 50, reset), 0],
+    ["a negative use", metric("Session", -1, reset), 0],
+    ["a reset now", metric("Session", 50, T0), 0],
+  ])("a window with %s", (_name, window, count) => {
+    const settings = settingsWith({ enabled: ["codex"], liveProviders: ["codex"] });
+    const records = [card("codex", [window], { fetchedAt: T0 })];
+    expect(freshReadings(settings, coreConnections(settings), records, [], T0)).toHaveLength(count);
+  });
+
+  test("at most the first 512 windows are read", () => {
+    const settings = settingsWith({ enabled: ["codex"], liveProviders: ["codex"] });
+    const windows = Array.from({ length: 513 }, (_, index) => metric(`W${index}`, 50, reset));
+    const read = freshReadings(settings, coreConnections(settings), [card("codex", windows, { fetchedAt: T0 })], [], T0);
+    expect(read.map((r) => r.label)).toEqual(windows.slice(0, 512).map((w) => w.label));
   });
 
   test.each([
@@ -244,6 +309,51 @@ describe("pace", () => {
     expect(await step(30)).toEqual([]); // a new episode
     expect(await step(56)).toEqual(["pace_risk:Session"]);
     expect(engine.errors).toEqual([]);
+  });
+
+  test.each([
+    [44.9, []],
+    [45, ["pace_close:Session"]], // 90 %
+    [50, ["pace_close:Session"]], // 100 %
+    [50.5, ["pace_risk:Session"]], // 101 %
+  ])("a window on track that reaches %d %% used at half time", async (used, expected) => {
+    const engine = harness({ pace: true, low: false });
+    await engine.cycle([paced(30)]);
+    expect((await engine.cycle([paced(used)])).flat()).toEqual(expected);
+  });
+
+  test("every kind in its priority: low, pace risk, threshold, then reset and pace close a minute later", async () => {
+    const engine = harness({ pace: true, resetMinutes: 60 }, [rule(80)]);
+    const windows = (close: number, risk: number) => [
+      reading("Close", close, windowReset, { periodMinutes: period }),
+      reading("Reset", 20, T0 + 30 * minute),
+      reading("Rule", 85),
+      reading("Risk", risk, windowReset, { periodMinutes: period }),
+      reading("Low", 95),
+    ];
+    const onTrack = windows(30, 30);
+    await engine.cycle([onTrack[0], onTrack[3]]); // the pace baselines
+    engine.after(minute);
+    expect(await engine.cycle(windows(48, 56))).toEqual([["low:Low", "pace_risk:Risk", "threshold:Rule"]]);
+    engine.after(minute);
+    expect(await engine.cycle()).toEqual([["reset:Reset", "pace_close:Close"]]);
+  });
+
+  test("a projection starts at 5 % of the window gone", async () => {
+    const engine = harness({ pace: true, low: false });
+    const early = (used: number) => reading("Session", used, T0 + 285 * minute, { periodMinutes: period });
+    await engine.cycle([early(1)]);
+    expect(await engine.cycle([early(4.5)])).toEqual([["pace_close:Session"]]); // 90 % at 5 %
+  });
+
+  test.each([
+    [T0, [["pace_close:Session"]]],
+    [T0 + 1, []],
+  ])("a stored on-track state whose episode began at %d is taken up", async (episode, expected) => {
+    const engine = harness({ pace: true, low: false });
+    const entry = { id: sha(meterKey(paced(45))), level: 0, episode, pending: [], until: windowReset + minute };
+    engine.storage.setItem(paceKey, JSON.stringify([entry]));
+    expect(await engine.cycle([paced(47)])).toEqual(expected);
   });
 
   test("the pace state survives a restart through its stored record", async () => {
