@@ -1,6 +1,7 @@
 #include "platform/linux/electron_safe_storage.h"
 
 #include "platform/linux/libsecret_support.h"
+#include "support/text.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -28,11 +29,6 @@ constexpr std::string_view kPasswordNameSuffix = " Safe Storage";
 
 SafeStorageRead status(SafeStorageStatus value) {
     return {value, {}};
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(
-        a, b, [](char x, char y) { return g_ascii_tolower(x) == g_ascii_tolower(y); });
 }
 
 // Cancels `cancellable` when the time limit passes before stop().
@@ -90,7 +86,7 @@ std::string item_label(SecretItem* item) {
 }
 
 bool names_application(SecretItem* item, std::string_view application) {
-    return equal_ignoring_case(item_attribute(item, kApplicationAttribute), application);
+    return equals_ignoring_ascii_case(item_attribute(item, kApplicationAttribute), application);
 }
 
 bool has_label(SecretItem* item, const std::string& label) {
@@ -112,7 +108,8 @@ SecretItem* first_unlocked(GList* items, auto matches) {
 // attributes; such an item cannot be told apart, so it counts.
 bool may_be_ours(SecretItem* item, std::string_view application, const std::string& label) {
     const std::string named = item_attribute(item, kApplicationAttribute);
-    return named.empty() || equal_ignoring_case(named, application) || has_label(item, label);
+    return named.empty() || equals_ignoring_ascii_case(named, application) ||
+           has_label(item, label);
 }
 
 SafeStorageRead load_password(SecretItem* item, std::size_t output_limit,
@@ -282,7 +279,7 @@ bool kde_desktop(const std::vector<std::string>& env) {
     std::string_view rest = desktops;
     while (!rest.empty()) {
         const auto end = rest.find(':');
-        if (equal_ignoring_case(rest.substr(0, end), "KDE")) {
+        if (equals_ignoring_ascii_case(rest.substr(0, end), "KDE")) {
             return true;
         }
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
