@@ -1,11 +1,10 @@
 #include "providers/cli_discovery.h"
 
+#include "support/bounded_read.h"
 #include "support/paths.h"
 #include "support/unique_fd.h"
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <fcntl.h>
@@ -73,25 +72,14 @@ bool is_directory_followed(const fs::path& path) {
 // without blocking, so a file swapped for a FIFO after its status was taken cannot hold the
 // search.
 bool begins_with_elf_magic(const fs::path& path) {
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const UniqueFd file = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (!file) {
         return false;
     }
     constexpr std::string_view kElfMagic = "\x7f"
                                            "ELF";
-    std::array<char, kElfMagic.size()> head{};
-    std::size_t got = 0;
-    while (got < head.size()) {
-        ssize_t n = ::read(file.get(), head.data() + got, head.size() - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    return std::string_view(head.data(), head.size()) == kElfMagic;
+    const auto head = read_to_end_limited(file.get(), kElfMagic.size());
+    return head && *head == kElfMagic;
 }
 
 bool is_claude_candidate(const fs::path& path) {

@@ -1,9 +1,9 @@
 #include "support/line_reader.h"
 
+#include "support/unique_fd.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace tessaline {
 
@@ -12,18 +12,15 @@ std::expected<std::size_t, std::error_code> LineReader::read_line(std::string& l
     line.clear();
     while (line.size() < max_bytes) {
         if (start_ == end_) {
-            const ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
-            if (got < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return std::unexpected(std::error_code(errno, std::system_category()));
+            const auto got = read_retrying(fd_, buffer_);
+            if (!got) {
+                return std::unexpected(got.error());
             }
-            if (got == 0) {
+            if (*got == 0) {
                 break;
             }
             start_ = 0;
-            end_ = static_cast<std::size_t>(got);
+            end_ = *got;
         }
         const std::size_t room = std::min(end_ - start_, max_bytes - line.size());
         const char* begin = buffer_ + start_;

@@ -1,5 +1,4 @@
 #include "providers/claude/credentials.h"
-#include "support/page_text.h"
 
 #include "providers/json_integers.h"
 #include "providers/keychain_read.h"
@@ -7,12 +6,12 @@
 #include "support/bounded_read.h"
 #include "support/hash.h"
 #include "support/json.h"
+#include "support/page_text.h"
 #include "support/paths.h"
 #include "support/unique_fd.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -68,25 +67,18 @@ std::optional<std::filesystem::path> home_of_default_folder(const std::filesyste
 
 // Opens for reading, following links. Non-blocking, so that a FIFO put in place of a sign-in
 // file cannot hold the read forever.
-std::expected<UniqueFd, int> open_for_reading(const std::filesystem::path& path) {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        return std::unexpected(errno);
-    }
-    return UniqueFd(fd);
+UniqueFd open_for_reading(const std::filesystem::path& path) {
+    return open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
 std::expected<ClaudeCredential, std::string>
 read_credentials_file(const std::filesystem::path& file, const Clock& clock) {
-    auto opened = open_for_reading(file);
+    const UniqueFd opened = open_for_reading(file);
     if (!opened) {
         return refuse(kNotSignedIn);
     }
     struct stat status {};
-    if (::fstat(opened->get(), &status) != 0) {
+    if (::fstat(opened.get(), &status) != 0) {
         return refuse(kCannotCheck);
     }
     // Checked on the opened file, so the file read is the file checked.
@@ -96,7 +88,7 @@ read_credentials_file(const std::filesystem::path& file, const Clock& clock) {
     if (!S_ISREG(status.st_mode)) {
         return refuse(kCannotRead);
     }
-    auto content = read_to_end_limited(opened->get(), kClaudeCredentialFileLimit + 1);
+    auto content = read_to_end_limited(opened.get(), kClaudeCredentialFileLimit + 1);
     if (!content) {
         return refuse(kCannotRead);
     }
@@ -343,11 +335,11 @@ std::optional<std::string> read_claude_account_id(const std::filesystem::path& f
                                                   bool default_profile) {
     auto home = home_of_default_folder(folder, default_profile);
     const std::filesystem::path file = (home ? *home : folder) / ".claude.json";
-    auto opened = open_for_reading(file);
+    const UniqueFd opened = open_for_reading(file);
     if (!opened) {
         return std::nullopt;
     }
-    auto content = read_to_end_limited(opened->get(), kClaudeAccountFileLimit + 1);
+    auto content = read_to_end_limited(opened.get(), kClaudeAccountFileLimit + 1);
     if (!content || content->size() > kClaudeAccountFileLimit ||
         content->starts_with("\xEF\xBB\xBF")) {
         return std::nullopt;
