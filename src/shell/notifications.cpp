@@ -115,6 +115,34 @@ std::string_view notice_phrase(const NativeStrings& strings, UsageNoticeKind kin
     return strings.notice_low;
 }
 
+// `text` with "&", "<", ">", '"' and "'" written as entities, for a server that reads markup.
+std::string markup_escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::expected<std::vector<UsageNotice>, std::string>
@@ -169,33 +197,6 @@ usage_notification_body(const std::vector<UsageNotice>& notices) {
         body += line;
     }
     return body;
-}
-
-std::string markup_escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
-    return out;
 }
 
 std::string_view notification_permission_text(NotificationPermission permission) {

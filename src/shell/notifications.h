@@ -56,9 +56,6 @@ std::expected<std::string, std::string> usage_notice_text(const UsageNotice& not
 std::expected<std::string, std::string>
 usage_notification_body(const std::vector<UsageNotice>& notices);
 
-// `text` with "&", "<", ">", '"' and "'" written as entities, for a server that reads markup.
-std::string markup_escaped(std::string_view text);
-
 enum class NotificationPermission : std::uint8_t { Authorized, Unavailable };
 
 std::string_view notification_permission_text(NotificationPermission permission);
