@@ -89,17 +89,9 @@ std::expected<ChildProcess, std::string> spawn_usage_reader(SpawnOptions options
     return std::move(*child);
 }
 
-void stop_cli_run(ChildProcess& child) {
-    child.kill_group();
-    child.kill();
-    child.close_stdin();
-    (void)child.wait_until(SteadyInstant::max());
-}
-
 StopCliRunAtEnd::~StopCliRunAtEnd() {
-    stop_cli_run(child_);
-    UniqueFd out = child_.take_stdout();
-    UniqueFd err = child_.take_stderr();
+    child_.kill_group();
+    discard_child_process(child_);
 }
 
 std::expected<nlohmann::json, std::string> run_cli_json(const CliSearchContext& context,

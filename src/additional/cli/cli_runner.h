@@ -49,12 +49,9 @@ std::filesystem::path cli_working_folder(const CliSearchContext& context);
 // caller) as the leader of a new process group, output piped, error output discarded.
 std::expected<ChildProcess, std::string> spawn_usage_reader(SpawnOptions options);
 
-// Ends a run: SIGKILL to its process group while the leader is unreaped, then to the leader,
-// closes its input and reaps it. Never fails.
-void stop_cli_run(ChildProcess& child);
-
-// Stops a run when dropped, on every way out of a read: stop_cli_run, then the pipe ends still
-// open are closed.
+// Ends a run when dropped, on every way out of a read: SIGKILL to its process group while the
+// leader is unreaped, then discard_child_process (the leader killed, its input closed, reaped,
+// the pipe ends still open closed). Never fails.
 class [[nodiscard]] StopCliRunAtEnd {
 public:
     explicit StopCliRunAtEnd(ChildProcess& child) : child_(child) {}

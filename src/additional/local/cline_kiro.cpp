@@ -10,13 +10,12 @@
 #include "support/json.h"
 #include "support/paths.h"
 #include "support/time.h"
+#include "support/unique_fd.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -140,16 +139,13 @@ public:
 private:
     void read_ledger(const fs::path& task, const std::string& task_name) {
         const std::size_t limit = std::min(budget_, kMaxLedgerBytes);
-        int fd = -1;
-        do {
-            fd = ::open((task / "ui_messages.json").c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) {
+        const UniqueFd fd =
+            open_retrying((task / "ui_messages.json").c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (!fd) {
             totals_.partial = true;
             return;
         }
-        auto bytes = read_to_end_limited(fd, limit + 1);
-        ::close(fd);
+        auto bytes = read_to_end_limited(fd.get(), limit + 1);
         if (!bytes) {
             totals_.partial = true;
             return;

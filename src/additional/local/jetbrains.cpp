@@ -8,16 +8,15 @@
 #include "support/paths.h"
 #include "support/text.h"
 #include "support/time.h"
+#include "support/unique_fd.h"
 
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <pugixml.hpp>
 
@@ -248,15 +247,11 @@ std::expected<AdditionalSnapshot, std::string> read_jetbrains_quota(const Provid
     if (!newest) {
         return failure(kNoQuotaMessage);
     }
-    int fd = -1;
-    do {
-        fd = ::open(newest->file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    const UniqueFd fd = open_retrying(newest->file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (!fd) {
         return failure(kNotOpenedMessage);
     }
-    auto bytes = read_to_end_limited(fd, kMaxQuotaFileBytes + 1);
-    ::close(fd);
+    auto bytes = read_to_end_limited(fd.get(), kMaxQuotaFileBytes + 1);
     if (!bytes) {
         return failure(kNotReadMessage);
     }

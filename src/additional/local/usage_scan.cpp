@@ -323,15 +323,11 @@ read_jsonl_usage(const std::vector<fs::path>& files, LocalLineParser parser, std
     JsonlScan scan(parser, now_ms);
     std::size_t opened = 0;
     for (const fs::path& path : files) {
-        int raw = -1;
-        do {
-            raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        } while (raw < 0 && errno == EINTR);
-        if (raw < 0) {
+        const UniqueFd file = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (!file) {
             scan.totals().partial = true;
             continue;
         }
-        UniqueFd file(raw);
         ++opened;
         if (!scan.read_file(file.get())) {
             break;

@@ -66,7 +66,7 @@ const nlohmann::json* valid_instance(const nlohmann::json& container) {
     }
     for (const auto& instance : instances) {
         const auto& status = member_at(instance, {"status"});
-        if (status.is_string() && status.get_ref<const std::string&>() == "VALID") {
+        if (is_json_text(status, "VALID")) {
             return &instance;
         }
     }

@@ -35,13 +35,9 @@ constexpr std::array<std::string_view, 5> kLabelOrder{page_text("Session"), page
                                                       kArgonLabel, page_text("Claude session"),
                                                       page_text("Claude weekly")};
 
-bool text_is(const nlohmann::json& value, std::string_view expected) {
-    return value.is_string() && value.get_ref<const std::string&>() == expected;
-}
-
 std::optional<std::string_view> pool_label(const nlohmann::json& bucket) {
     for (const auto& [bucket_id, label] : kPools) {
-        if (text_is(member_at(bucket, {"bucketId"}), bucket_id)) {
+        if (is_json_text(member_at(bucket, {"bucketId"}), bucket_id)) {
             return label;
         }
     }
@@ -53,36 +49,8 @@ const nlohmann::json& summary_groups(const UsageAnswers& answers) {
     return nested.is_array() ? nested : answer_at(answers, "summary", {"groups"});
 }
 
-// The Argon group counts only when it has exactly one weekly bucket, of a known id.
-std::optional<Metric> argon_metric(const nlohmann::json& group) {
-    const auto& buckets = member_at(group, {"buckets"});
-    if (!buckets.is_array()) {
-        return std::nullopt;
-    }
-    const nlohmann::json* weekly = nullptr;
-    for (const auto& bucket : buckets) {
-        if (!text_is(member_at(bucket, {"window"}), "weekly")) {
-            continue;
-        }
-        if (weekly != nullptr) {
-            return std::nullopt;
-        }
-        weekly = &bucket;
-    }
-    if (weekly == nullptr) {
-        return std::nullopt;
-    }
-    const auto& id = member_at(*weekly, {"bucketId"});
-    if (!text_is(id, "gemini-argon-weekly") && !text_is(id, "gemini-argon-wtu-weekly")) {
-        return std::nullopt;
-    }
-    return antigravity_bucket_metric(kArgonLabel, *weekly);
-}
-
-} // namespace
-
-std::optional<Metric> antigravity_bucket_metric(std::string_view label,
-                                                const nlohmann::json& bucket) {
+// Enabled, with a remaining fraction from 0 to 1.
+std::optional<Metric> bucket_metric(std::string_view label, const nlohmann::json& bucket) {
     if (!bucket.is_object()) {
         return std::nullopt;
     }
@@ -99,6 +67,34 @@ std::optional<Metric> antigravity_bucket_metric(std::string_view label,
                   .reset_at = read_rfc3339_time(member_at(bucket, {"resetTime"})),
                   .period_minutes = std::nullopt};
 }
+
+// The Argon group counts only when it has exactly one weekly bucket, of a known id.
+std::optional<Metric> argon_metric(const nlohmann::json& group) {
+    const auto& buckets = member_at(group, {"buckets"});
+    if (!buckets.is_array()) {
+        return std::nullopt;
+    }
+    const nlohmann::json* weekly = nullptr;
+    for (const auto& bucket : buckets) {
+        if (!is_json_text(member_at(bucket, {"window"}), "weekly")) {
+            continue;
+        }
+        if (weekly != nullptr) {
+            return std::nullopt;
+        }
+        weekly = &bucket;
+    }
+    if (weekly == nullptr) {
+        return std::nullopt;
+    }
+    const auto& id = member_at(*weekly, {"bucketId"});
+    if (!is_json_text(id, "gemini-argon-weekly") && !is_json_text(id, "gemini-argon-wtu-weekly")) {
+        return std::nullopt;
+    }
+    return bucket_metric(kArgonLabel, *weekly);
+}
+
+} // namespace
 
 MappedUsage map_antigravity_usage(const UsageAnswers& answers) {
     MappedUsage usage;
@@ -119,7 +115,7 @@ MappedUsage map_antigravity_usage(const UsageAnswers& answers) {
             if (!group.is_object()) {
                 continue;
             }
-            if (text_is(member_at(group, {"displayName"}), kArgonGroup)) {
+            if (is_json_text(member_at(group, {"displayName"}), kArgonGroup)) {
                 keep_first(argon_metric(group));
                 continue;
             }
@@ -134,7 +130,7 @@ MappedUsage map_antigravity_usage(const UsageAnswers& answers) {
                 if (!label) {
                     continue;
                 }
-                auto metric = antigravity_bucket_metric(*label, bucket);
+                auto metric = bucket_metric(*label, bucket);
                 if (!metric) {
                     usage.warning = true;
                 }

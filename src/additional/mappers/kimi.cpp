@@ -32,9 +32,8 @@ bool is_session_window(const nlohmann::json& window) {
            (name == "TIME_UNIT_MINUTE" && *duration < kMinutesPerDay);
 }
 
-} // namespace
-
-std::optional<Metric> kimi_window_metric(std::string_view label, const nlohmann::json& window) {
+// A limit with the count used, or else the count left.
+std::optional<Metric> window_metric(std::string_view label, const nlohmann::json& window) {
     const auto limit = read_count(member_at(window, {"limit"}));
     if (!limit) {
         return std::nullopt;
@@ -58,10 +57,12 @@ std::optional<Metric> kimi_window_metric(std::string_view label, const nlohmann:
                   .period_minutes = std::nullopt};
 }
 
+} // namespace
+
 MappedUsage map_kimi_usage(const UsageAnswers& answers) {
     MappedUsage usage;
     const auto& quota = answer_at(answers, "quota");
-    if (auto weekly = kimi_window_metric(page_text("Weekly"), member_at(quota, {"usage"}))) {
+    if (auto weekly = window_metric(page_text("Weekly"), member_at(quota, {"usage"}))) {
         usage.metrics.push_back(std::move(*weekly));
     }
 
@@ -72,7 +73,7 @@ MappedUsage map_kimi_usage(const UsageAnswers& answers) {
                 continue;
             }
             if (auto session =
-                    kimi_window_metric(page_text("Session"), member_at(limits[i], {"detail"}))) {
+                    window_metric(page_text("Session"), member_at(limits[i], {"detail"}))) {
                 usage.metrics.push_back(std::move(*session));
             }
         }

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,13 +25,6 @@ struct UsageMapperRow {
     // Null while this build has no mapper for the provider: it then has no verified mapper.
     UsageMapper mapper;
 };
-
-// The Antigravity rule for one quota bucket: enabled, with a remaining fraction from 0 to 1.
-std::optional<Metric> antigravity_bucket_metric(std::string_view label,
-                                                const nlohmann::json& bucket);
-
-// The Kimi rule for one counter window: a limit with the count used, or else the count left.
-std::optional<Metric> kimi_window_metric(std::string_view label, const nlohmann::json& window);
 
 // The table's form of a mapper that does not look at the clock.
 template <MappedUsage (*Map)(const UsageAnswers&)>

@@ -69,7 +69,7 @@ MappedUsage map_zed_usage(const UsageAnswers& answers) {
 
     const auto& limit = member_at(predictions, {"limit"});
     const auto limited = prediction_limit(limit);
-    const bool unlimited = limit.is_string() && limit.get_ref<const std::string&>() == "unlimited";
+    const bool unlimited = is_json_text(limit, "unlimited");
 
     const auto used_value = static_cast<double>(*used);
     append_amount(usage, page_text("Edit predictions used"), used_value, "predictions");
