@@ -71,57 +71,53 @@ export function AdditionalCard({
           <ConnectionHealth health={result} settings={settings} retry={retry} disabled={waiting} />
         </div>
       )}
-      {
-        <>
-          {result.loading && !snapshot ? <p className="quick-status">{text.readingNamed(name)}</p> : null}
-          {snapshot?.cached ? (
-            <p className="quick-status">
-              {usable.metrics.length + usable.amounts.length > 0
-                ? text.cachedFrom(formatDateTime(snapshot.fetchedAt, settings.timeFormat))
-                : text.cachedExpired}
-            </p>
-          ) : null}
-          {snapshot
-            ? usable.metrics.map((metric) => (
-                <MeterRow key={metric.label} provider={{ id: result.id, name, cached: snapshot.cached }} metric={metric} settings={settings} now={now} />
-              ))
-            : null}
-          {usable.amounts.length > 0 ? (
-            <dl className="additional-amounts" aria-label={text.amounts(name)}>
-              {usable.amounts.map((amount) => (
-                <div key={amount.label}>
-                  <dt>{translateNative(amount.label)}</dt>
-                  <dd title={[String(amount.value), amount.currency ?? amount.unit].filter(Boolean).join(" ")}>{formatAmount(amount)}</dd>
-                </div>
-              ))}
-            </dl>
-          ) : null}
-          {snapshot?.notice && !collapsed ? <p className="additional-notice">{translateNative(snapshot.notice)}</p> : null}
-          {result.error ? (
-            isLocked(result.error) ? (
-              <p className="quick-error">
-                {messages().connections.keychain.needsPermission}{" "}
-                <UnlockControl
-                  connectionId={`external-${result.id}`}
-                  name={name}
-                  error={result.error}
-                  buttonText={messages().connections.keychain.unlockShort}
-                  onUnlocked={retry}
-                />
-              </p>
-            ) : (
-              <p className="quick-error">
-                {translateNative(result.error)}{" "}
-                <button type="button" disabled={waiting} onClick={retry}>
-                  {text.retry}
-                </button>
-              </p>
-            )
-          ) : null}
-          {detailed && snapshot ? <p className="quick-footnote">{text.reportedBy(name, formatDateTime(snapshot.fetchedAt, settings.timeFormat))}</p> : null}
-          {dashboardFailed ? <p role="status">{text.dashboardFailed}</p> : null}
-        </>
-      }
+      {result.loading && !snapshot ? <p className="quick-status">{text.readingNamed(name)}</p> : null}
+      {snapshot?.cached ? (
+        <p className="quick-status">
+          {usable.metrics.length + usable.amounts.length > 0
+            ? text.cachedFrom(formatDateTime(snapshot.fetchedAt, settings.timeFormat))
+            : text.cachedExpired}
+        </p>
+      ) : null}
+      {snapshot
+        ? usable.metrics.map((metric) => (
+            <MeterRow key={metric.label} provider={{ id: result.id, name, cached: snapshot.cached }} metric={metric} settings={settings} now={now} />
+          ))
+        : null}
+      {usable.amounts.length > 0 ? (
+        <dl className="additional-amounts" aria-label={text.amounts(name)}>
+          {usable.amounts.map((amount) => (
+            <div key={amount.label}>
+              <dt>{translateNative(amount.label)}</dt>
+              <dd title={[String(amount.value), amount.currency ?? amount.unit].filter(Boolean).join(" ")}>{formatAmount(amount)}</dd>
+            </div>
+          ))}
+        </dl>
+      ) : null}
+      {snapshot?.notice && !collapsed ? <p className="additional-notice">{translateNative(snapshot.notice)}</p> : null}
+      {result.error ? (
+        isLocked(result.error) ? (
+          <p className="quick-error">
+            {messages().connections.keychain.needsPermission}{" "}
+            <UnlockControl
+              connectionId={`external-${result.id}`}
+              name={name}
+              error={result.error}
+              buttonText={messages().connections.keychain.unlockShort}
+              onUnlocked={retry}
+            />
+          </p>
+        ) : (
+          <p className="quick-error">
+            {translateNative(result.error)}{" "}
+            <button type="button" disabled={waiting} onClick={retry}>
+              {text.retry}
+            </button>
+          </p>
+        )
+      ) : null}
+      {detailed && snapshot ? <p className="quick-footnote">{text.reportedBy(name, formatDateTime(snapshot.fetchedAt, settings.timeFormat))}</p> : null}
+      {dashboardFailed ? <p role="status">{text.dashboardFailed}</p> : null}
     </article>
   );
 }

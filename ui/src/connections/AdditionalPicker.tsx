@@ -1,14 +1,13 @@
 import { useState } from "react";
 import { invokeCommand } from "../bridge/bridge";
-import { isRecord } from "../bridge/types";
 import { type CatalogEntry, requestHosts } from "../catalog/catalog";
 import { CatalogMark } from "../components/CatalogMark";
 import { ModalDialog } from "../components/ModalDialog";
 import { messages, translateNative } from "../i18n/language";
 import { hasConsent, type Settings } from "../settings/settings";
-import { finishCredentialRemoval, runConnectionChange, type Update } from "./changes";
+import { failureText, finishCredentialRemoval, runConnectionChange, type Update } from "./changes";
 import { Announcement, ReorderHandle, UnlockControl, useReorder } from "./controls";
-import { additionalToken, connectionLabel, type PickerFilter, pickerFilters, pickerLists } from "./rules";
+import { additionalToken, connectionLabel, forgetAdditionalPatch, type PickerFilter, pickerFilters, pickerLists } from "./rules";
 
 export interface PickerResult {
   id: string;
@@ -51,9 +50,7 @@ export function AdditionalPicker({
     setDisconnecting(entry.id);
     setMessage("");
     try {
-      await runConnectionChange("forget_additional_provider", { providerId: entry.id }, updateSettings, (s) => ({
-        additionalConnections: (s.additionalConnections ?? []).filter((c) => c.id !== entry.id),
-      }));
+      await runConnectionChange("forget_additional_provider", { providerId: entry.id }, updateSettings, (s) => forgetAdditionalPatch(s, entry.id));
       changed(entry.id);
     } catch (failure) {
       setMessage(failure === settingsText ? settingsText : text.removeFailed);
@@ -235,8 +232,7 @@ function AdditionalConnectDialog({
       changed(entry.id);
       close();
     } catch (failure) {
-      const shown =
-        isRecord(failure) && typeof failure.message === "string" ? failure.message : typeof failure === "string" ? failure : text.failed;
+      const shown = failureText(failure) ?? text.failed;
       setMessage(translateNative(shown) ?? shown);
     } finally {
       setBusy(false);

@@ -1,12 +1,12 @@
 import { type RefObject, useState } from "react";
 import { invokeCommand } from "../bridge/bridge";
-import { type CoreProviderId, isRecord } from "../bridge/types";
+import type { CoreProviderId } from "../bridge/types";
 import { findCatalogEntry } from "../catalog/catalog";
 import { ModalDialog } from "../components/ModalDialog";
 import { messages, translateNative } from "../i18n/language";
 import { liveClaudeAllowed, type PendingCredentialWrite, type Settings } from "../settings/settings";
 import { AdditionalPicker, type PickerResult } from "./AdditionalPicker";
-import { discardPendingWrite, finishCredentialRemoval, runConnectionChange, type Update } from "./changes";
+import { discardPendingWrite, failureText, finishCredentialRemoval, runConnectionChange, type Update } from "./changes";
 import { Announcement, ReorderHandle, UnlockControl, useReorder } from "./controls";
 import type { PendingWrites } from "./pending";
 import {
@@ -15,6 +15,7 @@ import {
   connectDefaultPatch,
   disconnectPatch,
   enableClaudeLivePatch,
+  isToken,
   maxProfiles,
   type RowResult,
   rowStateText,
@@ -36,9 +37,6 @@ export interface ConnectionsPageProps {
   pending: PendingWrites;
 }
 
-const thrownText = (error: unknown) =>
-  typeof error === "string" ? error : isRecord(error) && typeof error.message === "string" ? error.message : undefined;
-
 export function ConnectionsPage(props: ConnectionsPageProps) {
   const { settings, updateSettings, bridge, discovery } = props;
   const text = messages().connections;
@@ -56,7 +54,7 @@ export function ConnectionsPage(props: ConnectionsPageProps) {
   const disconnect = async (id: CoreProviderId) => {
     setError("");
     try {
-      if ((settings.tokenProviders as string[]).includes(id)) {
+      if (isToken(settings, id)) {
         await runConnectionChange("forget_account_token", { providerId: id as "codex" | "cursor" }, updateSettings, (s) =>
           disconnectPatch(s, id),
         );
@@ -94,7 +92,7 @@ export function ConnectionsPage(props: ConnectionsPageProps) {
       <ul className="connection-rows" aria-label={text.core.rows}>
         {settings.providerOrder.map((id) => {
           const live = settings.liveProviders.includes(id);
-          const token = (settings.tokenProviders as string[]).includes(id);
+          const token = isToken(settings, id);
           const result = props.rowResult(id);
           return (
             <li key={id} className="connection-row" {...reorder.rowProps(id)}>
@@ -244,7 +242,7 @@ function CoreConnectDialog({
   const [message, setMessage] = useState("");
   const [token, setToken] = useState("");
   const [accountId, setAccountId] = useState("");
-  const tokenMode = (settings.tokenProviders as string[]).includes(id);
+  const tokenMode = isToken(settings, id);
   const live = settings.liveProviders.includes(id);
   const settingsText = messages().panel.messages.settingsNotSaved;
 
@@ -294,7 +292,7 @@ function CoreConnectDialog({
       coreChanged(id);
       close();
     } catch (failure) {
-      setMessage(translateNative(thrownText(failure) ?? text.token.failed) ?? text.token.failed);
+      setMessage(translateNative(failureText(failure) ?? text.token.failed) ?? text.token.failed);
     } finally {
       setBusy(false);
     }
@@ -373,7 +371,6 @@ function ProfilesSection({ settings, updateSettings, bridge, coreChanged }: Conn
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState("");
   const settingsText = messages().panel.messages.settingsNotSaved;
-  const isToken = (id: CoreProviderId) => (settings.tokenProviders as string[]).includes(id);
   const shown = (failure: unknown) =>
     typeof failure === "string" ? (translateNative(failure) ?? failure) : text.failed;
 
@@ -404,7 +401,7 @@ function ProfilesSection({ settings, updateSettings, bridge, coreChanged }: Conn
     setMessage("");
     try {
       await invokeCommand("validate_profile", { providerId: id, directory: stored });
-      if (isToken(id)) {
+      if (isToken(settings, id)) {
         await runConnectionChange("forget_account_token", { providerId: id as "codex" | "cursor" }, updateSettings, (s) =>
           activateProfilePatch(s, key, true),
         );
@@ -427,7 +424,7 @@ function ProfilesSection({ settings, updateSettings, bridge, coreChanged }: Conn
       <p>{text.folders}</p>
       <ul>
         {settings.profiles.map((profile) => {
-          const token = isToken(profile.providerId);
+          const token = isToken(settings, profile.providerId);
           return (
             <li key={profile.key}>
               <span>

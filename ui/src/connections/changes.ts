@@ -5,6 +5,7 @@ import { findCatalogEntry } from "../catalog/catalog";
 import { messages } from "../i18n/language";
 import { type PendingCredentialWrite, type Settings, settlePendingWrite } from "../settings/settings";
 import type { SettingsChange } from "../settings/useSettings";
+import { forgetAdditionalPatch, forgetTokenPatch } from "./rules";
 
 // A credential change touches two stores that cannot be written together: the keyring, owned by
 // the core, and the settings, owned by the page. The core checks the credential, sends one
@@ -29,8 +30,6 @@ export interface ChangeOptions {
   cleanupOnly?: boolean;
 }
 
-export const applyWriteOutcome = settlePendingWrite;
-
 const settingsText = () => messages().panel.messages.settingsNotSaved;
 const resumeText = () => messages().connections.resumeConnection;
 // The core's answer when it stopped waiting for the page's answer.
@@ -49,7 +48,8 @@ function kindOf(command: ChangeCommand, providerId: string): "write" | "removal"
   return command.startsWith("connect") ? "write" : "removal";
 }
 
-const failureText = (error: unknown) =>
+// The text of a thrown failure: the core's message, or a text the page threw itself.
+export const failureText = (error: unknown) =>
   typeof error === "string" ? error : isRecord(error) && typeof error.message === "string" ? error.message : undefined;
 
 // For each key of the patch: back to the earlier value while nobody changed it since; for
@@ -151,7 +151,7 @@ export async function runConnectionChange<N extends ChangeCommand>(
     } catch (error) {
       if (answeredSaved && write) {
         const saved = await checkSavedGeneration(write);
-        if (!update((current) => applyWriteOutcome(current, write, saved))) throw settingsText();
+        if (!update((current) => settlePendingWrite(current, write, saved))) throw settingsText();
         if (saved) return undefined;
       } else if (answeredSaved && before) {
         const earlier = before;
@@ -162,7 +162,7 @@ export async function runConnectionChange<N extends ChangeCommand>(
       throw error;
     }
     if (write) {
-      if (!update((current) => applyWriteOutcome(current, write, true))) throw settingsText();
+      if (!update((current) => settlePendingWrite(current, write, true))) throw settingsText();
     } else if (kind === "removal") {
       update((current) => ({ pendingCredentialRemovals: (current.pendingCredentialRemovals ?? []).filter((r) => r !== id) }));
     }
@@ -174,43 +174,21 @@ export async function runConnectionChange<N extends ChangeCommand>(
   }
 }
 
-export function changeRunning(id: string): boolean {
-  return inFlight.has(id);
-}
-
 // Settles a write that may or may not have reached the keyring (at start, or on request).
 export async function resumePendingWrite(write: PendingCredentialWrite, update: Update): Promise<void> {
   if (inFlight.has(write.id)) return;
   const saved = await checkSavedGeneration(write);
-  if (!update((current) => applyWriteOutcome(current, write, saved))) throw settingsText();
+  if (!update((current) => settlePendingWrite(current, write, saved))) throw settingsText();
 }
 
 export function discardPendingWrite(write: PendingCredentialWrite, update: Update) {
   const options = { discardGeneration: write.generation };
   if (write.id.startsWith("external-")) {
     const providerId = write.id.slice(9);
-    return runConnectionChange(
-      "forget_additional_provider",
-      { providerId },
-      update,
-      (current) => ({ additionalConnections: (current.additionalConnections ?? []).filter((c) => c.id !== providerId) }),
-      options,
-    );
+    return runConnectionChange("forget_additional_provider", { providerId }, update, (current) => forgetAdditionalPatch(current, providerId), options);
   }
   const providerId = write.id as "codex" | "cursor";
-  return runConnectionChange(
-    "forget_account_token",
-    { providerId },
-    update,
-    (current) => ({
-      liveProviders: current.liveProviders.filter((p) => p !== providerId),
-      tokenProviders: current.tokenProviders.includes(providerId) ? [...current.tokenProviders] : [...current.tokenProviders, providerId],
-      ignoredLocalProviders: current.ignoredLocalProviders.includes(providerId)
-        ? [...current.ignoredLocalProviders]
-        : [...current.ignoredLocalProviders, providerId],
-    }),
-    options,
-  );
+  return runConnectionChange("forget_account_token", { providerId }, update, (current) => forgetTokenPatch(current, providerId), options);
 }
 
 export function finishCredentialRemoval(providerId: string, additional: boolean, update: Update) {

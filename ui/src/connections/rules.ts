@@ -9,7 +9,7 @@ export const maxProfiles = 12;
 
 const withItem = <T>(list: readonly T[], item: T): T[] => (list.includes(item) ? [...list] : [...list, item]);
 const without = <T>(list: readonly T[], item: T): T[] => list.filter((other) => other !== item);
-const isToken = (settings: Settings, id: CoreProviderId) => (settings.tokenProviders as readonly string[]).includes(id);
+export const isToken = (settings: Settings, id: CoreProviderId) => (settings.tokenProviders as readonly string[]).includes(id);
 
 export interface RowResult {
   provider?: { cached?: boolean; fetchedAt?: number; history?: { available?: boolean } };
@@ -54,6 +54,11 @@ export function connectDefaultPatch(settings: Settings, id: CoreProviderId): Par
 
 export function disconnectPatch(settings: Settings, id: CoreProviderId): Partial<Settings> {
   return { liveProviders: without(settings.liveProviders, id), ignoredLocalProviders: withItem(settings.ignoredLocalProviders, id) };
+}
+
+// Forgetting a token whose write was never confirmed: the provider stays in token mode, not live.
+export function forgetTokenPatch(settings: Settings, id: "codex" | "cursor"): Partial<Settings> {
+  return { ...disconnectPatch(settings, id), tokenProviders: withItem(settings.tokenProviders, id) };
 }
 
 // The opt-in to live Claude usage: the consent version, the switch and the lists in one write.
@@ -125,6 +130,10 @@ export function pickerLists(settings: Settings, search: string, filter: PickerFi
     main: ordered.filter((entry) => (entry.state === "ready" || connection(entry.id)) && matches(entry)),
     other: ordered.filter((entry) => entry.state !== "ready" && !connection(entry.id) && matches(entry)),
   };
+}
+
+export function forgetAdditionalPatch(settings: Settings, id: string): Partial<Settings> {
+  return { additionalConnections: (settings.additionalConnections ?? []).filter((c) => c.id !== id) };
 }
 
 // The token argument of a connect: the credential as typed, or with a scope the JSON record the

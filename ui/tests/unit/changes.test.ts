@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, test } from "vitest";
 import {
+  discardPendingWrite,
   finishCredentialRemoval,
   resumePendingWrite,
   revertSettingsPatch,
@@ -146,6 +147,25 @@ describe("removals and other changes", () => {
     await runConnectionChange("connect_additional_provider", { providerId: "kiro", token: "" }, update, () => ({}));
     expect(core.calls.find((c) => c.cmd === "connect_additional_provider")!.args.generation).toBeUndefined();
     expect(box.settings.pendingCredentialWrites ?? []).toEqual([]);
+  });
+
+  const deepseek = { id: "deepseek", label: "DeepSeek", consentVersion: 1 as const, enabled: true };
+  const openrouter = { id: "openrouter", label: "OpenRouter", consentVersion: 1 as const, enabled: true };
+  test.each<[string, string, Partial<Settings>, Partial<Settings>]>([
+    [
+      "cursor",
+      "forget_account_token",
+      { liveProviders: ["cursor", "codex"], tokenProviders: [], ignoredLocalProviders: [] },
+      { liveProviders: ["codex"], tokenProviders: ["cursor"], ignoredLocalProviders: ["cursor"] },
+    ],
+    ["external-deepseek", "forget_additional_provider", { additionalConnections: [deepseek, openrouter] }, { additionalConnections: [openrouter] }],
+  ])("discarding the pending write of %s forgets it and drops the connection", async (id, command, initial, after) => {
+    const write = { id, generation };
+    const { box, update } = store({ ...initial, pendingCredentialWrites: [write] });
+    core.commandAnswer = () => ({ ok: true, value: null });
+    await discardPendingWrite(write, update);
+    expect(core.calls.find((c) => c.cmd === command)!.args.providerId).toBe(id.replace("external-", ""));
+    expect(box.settings).toMatchObject({ ...after, pendingCredentialWrites: [], pendingCredentialRemovals: [] });
   });
 
   test("finishing a removal that is not marked answers not saved", async () => {
