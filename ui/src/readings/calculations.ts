@@ -5,6 +5,7 @@ import { resetDuration } from "../i18n/durations";
 import { formatDateTime, type TimeFormat } from "../i18n/format";
 import { messages } from "../i18n/language";
 import { liveClaudeAllowed, type Settings } from "../settings/settings";
+import { isFresh } from "./fresh";
 import { type CoreCard, coreProviderNames } from "./types";
 
 const day = 86_400_000;
@@ -154,6 +155,5 @@ export function trayPinChoices(settings: Settings): ConnectionChoice[] {
 
 // Claude's extra usage is shown from a live reading of the last five minutes only.
 export function extraUsageVisible(card: Pick<CoreCard, "cached" | "historyOnly" | "fetchedAt">, now: number): boolean {
-  const age = typeof card.fetchedAt === "number" ? now - card.fetchedAt : -1;
-  return !card.cached && !card.historyOnly && age >= 0 && age <= 300_000;
+  return !card.cached && !card.historyOnly && isFresh(card.fetchedAt, now, 300_000);
 }
