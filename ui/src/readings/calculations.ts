@@ -1,4 +1,4 @@
-import type { AdditionalSnapshot, Metric } from "../bridge/types";
+import type { AdditionalSnapshot, CoreProviderId, Metric } from "../bridge/types";
 import { findCatalogEntry, isQuotaProvider } from "../catalog/catalog";
 import { accountTokenLabel, coreConnections, defaultProfileLabel } from "../connections/connections";
 import { resetDuration } from "../i18n/durations";
@@ -120,6 +120,12 @@ export function accountLabelText(label: string | undefined): string | undefined 
   return label;
 }
 
+// A built-in connection as lists name it: the provider, then its account when it has one.
+export function coreConnectionName(id: CoreProviderId, label: string | undefined): string {
+  const account = accountLabelText(label);
+  return account ? `${coreProviderNames[id]} · ${account}` : coreProviderNames[id];
+}
+
 export interface ConnectionChoice {
   provider: string;
   view: string;
@@ -132,12 +138,11 @@ export function trayPinChoices(settings: Settings): ConnectionChoice[] {
   const claudeAllowed = liveClaudeAllowed(settings);
   for (const connection of coreConnections(settings)) {
     if (connection.id === "claude" && !claudeAllowed) continue;
-    const label = accountLabelText(connection.label);
     choices.push({
       provider: connection.id,
       view: connection.id,
       connection: connection.key,
-      name: label ? `${coreProviderNames[connection.id]} · ${label}` : coreProviderNames[connection.id],
+      name: coreConnectionName(connection.id, connection.label),
     });
   }
   for (const connection of settings.additionalConnections ?? []) {
