@@ -28,12 +28,6 @@ interface AlertReading {
   metrics: Metric[];
 }
 
-// Freshness of a reading that may raise an alert: two minutes past the regular
-// read interval, at least ten minutes.
-export function alertFreshness(refreshMinutes: Settings["refreshMinutes"]): number {
-  return freshnessWindowMs({ refreshMinutes });
-}
-
 function additionalReadings(results: readonly AdditionalResult[]): AlertReading[] {
   return results.flatMap((result) => {
     const snapshot = result.snapshot;
@@ -69,7 +63,7 @@ export function evaluateAlerts(
     ...cards.map((card) => ({ ...card, connection: card.connectionKey || card.id })),
     ...additionalReadings(additionalResults),
   ];
-  const freshFor = alertFreshness(refreshMinutes);
+  const freshFor = freshnessWindowMs({ refreshMinutes });
   const alerts: Alert[] = [];
   for (const rule of rules) {
     if (!rule.enabled) continue;
