@@ -48,6 +48,12 @@ function additionalReadings(results: readonly AdditionalResult[]): AlertReading[
   });
 }
 
+// Whether an enabled rule watches this connection: every connection of its provider, or
+// the one it names.
+export function ruleCovers(rule: UsageAlert, providerId: string, connection: string): boolean {
+  return rule.enabled && rule.providerId === providerId && (rule.connection === undefined || rule.connection === connection);
+}
+
 // The alerts due now: a live, fresh window of a rule's provider (and
 // connection) that is at least the rule's threshold used and has not reset.
 export function evaluateAlerts(
@@ -66,10 +72,8 @@ export function evaluateAlerts(
   const freshFor = freshnessWindowMs({ refreshMinutes });
   const alerts: Alert[] = [];
   for (const rule of rules) {
-    if (!rule.enabled) continue;
     for (const reading of readings) {
-      if (reading.id !== rule.providerId) continue;
-      if (rule.connection !== undefined && reading.connection !== rule.connection) continue;
+      if (!ruleCovers(rule, reading.id, reading.connection)) continue;
       if (reading.cached || reading.historyOnly) continue;
       if (reading.quotaState !== undefined && reading.quotaState !== "live") continue;
       if (!isFresh(reading.fetchedAt, now, freshFor)) continue;

@@ -1,3 +1,4 @@
+import { ruleCovers } from "../alerts/alerts";
 import { paceProjection } from "../readings/calculations";
 import type { FreshReading } from "../readings/fresh";
 import type { NotificationSettings, UsageAlert } from "../settings/settings";
@@ -101,9 +102,7 @@ export function collectEvents(
     if (preferences.low && used > 90 && used < 100) add("low", "");
     if (preferences.thresholds) {
       for (const rule of rules) {
-        if (!rule.enabled || rule.providerId !== reading.providerId) continue;
-        if (rule.connection !== undefined && rule.connection !== reading.connection) continue;
-        if (rule.threshold <= used) add("threshold", `${rule.key}:${rule.threshold}`);
+        if (ruleCovers(rule, reading.providerId, reading.connection) && rule.threshold <= used) add("threshold", `${rule.key}:${rule.threshold}`);
       }
     }
     if (preferences.pace) for (const [kind, episode] of paceEvents(reading, meter, paceStates, now)) add(kind, episode);
