@@ -9,7 +9,6 @@ import type { Settings, UsageAlert } from "../settings/settings";
 
 export const dismissalsKey = "tessaline.alert-dismissals.v1";
 const maxDismissals = 100;
-export const maxAlertRules = 12;
 
 export interface Alert {
   key: string;

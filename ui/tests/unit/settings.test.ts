@@ -59,6 +59,20 @@ describe("sanitizeSettings", () => {
   });
 
   test.each([
+    [1, true],
+    [100, true],
+    [80.5, true],
+    [0.99, false],
+    [100.01, false],
+    ["80", false],
+    [Number.NaN, false],
+    [Number.POSITIVE_INFINITY, false],
+  ])("an alert threshold of %s is kept: %s", (threshold, kept) => {
+    const settings = sanitizeSettings({ alerts: [{ key: "a", providerId: "codex", threshold, enabled: true }] });
+    expect(settings.alerts.length === 1).toBe(kept);
+  });
+
+  test.each([
     ["Work", true],
     ["Wörk 2", true],
     ["Work\u001f", false],
