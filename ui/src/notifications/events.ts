@@ -31,8 +31,6 @@ export const dayMs = 86_400_000;
 export const writeHorizonMs = 366 * dayMs;
 export const readHorizonMs = 367 * dayMs;
 
-export const defaultPreferences: NotificationSettings = { enabled: false, low: true, thresholds: true, pace: false, resetMinutes: 0 };
-
 // A window instance: the same window after its reset is another meter.
 export function meterKey(reading: Pick<FreshReading, "providerId" | "connection" | "label" | "resetAt">): string {
   const resetMinute = reading.resetAt === null ? null : Math.round(reading.resetAt / 60_000);

@@ -203,6 +203,9 @@ function notifications(value: unknown): NotificationSettings {
   };
 }
 
+// The notification choices of settings that never had any.
+export const defaultNotificationSettings: Readonly<NotificationSettings> = Object.freeze(notifications(undefined));
+
 export const maxAlertRules = 12;
 
 // A usage alert rule's threshold: a percentage from 1 to 100.

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, test } from "vitest";
 import {
+  defaultNotificationSettings,
   earlierSettingsKey,
   loadSettings,
   resetPreferences,
@@ -179,4 +180,11 @@ test("toggleExpandedCard removes a listed key and keeps the last 80", () => {
   expect(added).toHaveLength(80);
   expect(added.at(-1)).toBe("core:codex:new");
   expect(added[0]).toBe("core:codex:k1");
+});
+
+test("notification choices default to low-allowance and threshold notices, switched off", () => {
+  const defaults = { enabled: false, low: true, thresholds: true, pace: false, resetMinutes: 0 };
+  expect(defaultNotificationSettings).toEqual(defaults);
+  expect(sanitizeSettings({ notifications: {} }).notifications).toEqual(defaults);
+  expect(sanitizeSettings({ notifications: { low: "no", pace: 1, resetMinutes: 15 } }).notifications).toEqual(defaults);
 });
