@@ -2,9 +2,9 @@ import { useState } from "react";
 import { AppSelect } from "../components/AppSelect";
 import { messages } from "../i18n/language";
 import { trayPinChoices } from "../readings/calculations";
-import { liveClaudeAllowed, type Settings } from "../settings/settings";
+import { isAlertThreshold, liveClaudeAllowed, maxAlertRules, type Settings } from "../settings/settings";
 import type { SettingsChange } from "../settings/useSettings";
-import { maxAlertRules, ruleChoices, ruleName } from "./alerts";
+import { ruleChoices, ruleName } from "./alerts";
 
 // The editor of the usage alert rules.
 export function AlertRulesSection({
@@ -24,7 +24,7 @@ export function AlertRulesSection({
   const add = (event: React.FormEvent) => {
     event.preventDefault();
     const value = Number(threshold);
-    if (full || !choice || !Number.isFinite(value) || value < 1 || value > 100) return;
+    if (full || !choice || !isAlertThreshold(value)) return;
     updateSettings((current) => ({
       alerts: [
         ...current.alerts,

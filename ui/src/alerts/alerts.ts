@@ -9,7 +9,6 @@ import type { Settings, UsageAlert } from "../settings/settings";
 
 export const dismissalsKey = "tessaline.alert-dismissals.v1";
 const maxDismissals = 100;
-export const maxAlertRules = 12;
 
 export interface Alert {
   key: string;
@@ -26,12 +25,6 @@ interface AlertReading {
   quotaState?: string;
   fetchedAt?: number;
   metrics: Metric[];
-}
-
-// Freshness of a reading that may raise an alert: two minutes past the regular
-// read interval, at least ten minutes.
-export function alertFreshness(refreshMinutes: Settings["refreshMinutes"]): number {
-  return freshnessWindowMs({ refreshMinutes });
 }
 
 function additionalReadings(results: readonly AdditionalResult[]): AlertReading[] {
@@ -54,6 +47,12 @@ function additionalReadings(results: readonly AdditionalResult[]): AlertReading[
   });
 }
 
+// Whether an enabled rule watches this connection: every connection of its provider, or
+// the one it names.
+export function ruleCovers(rule: UsageAlert, providerId: string, connection: string): boolean {
+  return rule.enabled && rule.providerId === providerId && (rule.connection === undefined || rule.connection === connection);
+}
+
 // The alerts due now: a live, fresh window of a rule's provider (and
 // connection) that is at least the rule's threshold used and has not reset.
 export function evaluateAlerts(
@@ -69,13 +68,11 @@ export function evaluateAlerts(
     ...cards.map((card) => ({ ...card, connection: card.connectionKey || card.id })),
     ...additionalReadings(additionalResults),
   ];
-  const freshFor = alertFreshness(refreshMinutes);
+  const freshFor = freshnessWindowMs({ refreshMinutes });
   const alerts: Alert[] = [];
   for (const rule of rules) {
-    if (!rule.enabled) continue;
     for (const reading of readings) {
-      if (reading.id !== rule.providerId) continue;
-      if (rule.connection !== undefined && reading.connection !== rule.connection) continue;
+      if (!ruleCovers(rule, reading.id, reading.connection)) continue;
       if (reading.cached || reading.historyOnly) continue;
       if (reading.quotaState !== undefined && reading.quotaState !== "live") continue;
       if (!isFresh(reading.fetchedAt, now, freshFor)) continue;

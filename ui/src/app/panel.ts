@@ -3,7 +3,7 @@ import { demoCards } from "../cards/demo";
 import { findCatalogEntry, orderAdditional } from "../catalog/catalog";
 import type { CoreConnection } from "../connections/connections";
 import { messages, translateNative } from "../i18n/language";
-import { accountLabelText, planDisplayName, trayPinChoices, visibleMetrics } from "../readings/calculations";
+import { coreConnectionName, planDisplayName, trayPinChoices, visibleMetrics } from "../readings/calculations";
 import { freshReadings } from "../readings/fresh";
 import { type LowAllowance, lowAllowances } from "../readings/lowAllowances";
 import { type AdditionalResult, type CoreCard, coreProviderColors, coreProviderNames } from "../readings/types";
@@ -214,8 +214,7 @@ export function panelModel(inputs: PanelInputs): PanelModel {
         .filter((result) => !(pageProvider && selectedCard && result.key === selectedCard.connectionKey))
         .filter((result) => (result.loading && !result.provider) || result.error)
         .map((result) => {
-          const label = accountLabelText(result.label);
-          const name = label ? `${coreProviderNames[result.id]} · ${label}` : coreProviderNames[result.id];
+          const name = coreConnectionName(result.id, result.label);
           return result.loading && !result.provider ? text.readingProvider(name) : `${name}: ${translateNative(result.error)}`;
         });
 

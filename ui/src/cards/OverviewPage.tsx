@@ -42,13 +42,11 @@ export function OverviewPage({
   retry: (connection: string) => void;
 }) {
   const text = messages().panel.overview;
-  const foldFor = (card: CoreCard) => {
-    const key = `core:${card.id}:${card.connectionKey}`;
-    return {
-      collapsed: !(settings.expandedCards ?? []).includes(key),
-      toggle: () => updateSettings((current) => ({ expandedCards: toggleExpandedCard(current.expandedCards ?? [], key) })),
-    };
-  };
+  // A card folds under its key in the expanded-cards list.
+  const foldFor = (key: string) => ({
+    collapsed: !(settings.expandedCards ?? []).includes(key),
+    toggle: () => updateSettings((current) => ({ expandedCards: toggleExpandedCard(current.expandedCards ?? [], key) })),
+  });
   return (
     <>
       {!settings.demo ? <LowAllowances entries={lowAllowances} settings={settings} now={now} choose={chooseLow} /> : null}
@@ -61,7 +59,7 @@ export function OverviewPage({
               settings={settings}
               now={now}
               error={results.find((r) => r.key === card.connectionKey)?.error}
-              fold={foldFor(card)}
+              fold={foldFor(`core:${card.id}:${card.connectionKey}`)}
               retry={() => retry(card.connectionKey)}
               reconnect={() => setPage("connections")}
             />
@@ -70,24 +68,18 @@ export function OverviewPage({
       ) : null}
       {additional.length > 0 ? (
         <div className={`quick-providers additional-providers${settings.compactOverview ? " is-compact" : ""}`}>
-          {additional.map((result) => {
-            const key = `additional:${result.id}`;
-            return (
-              <AdditionalCard
-                key={result.id}
-                result={result}
-                settings={settings}
-                now={now}
-                detailed={false}
-                bridge={bridge}
-                retry={() => retryAdditional(result.id)}
-                fold={{
-                  collapsed: !(settings.expandedCards ?? []).includes(key),
-                  toggle: () => updateSettings((current) => ({ expandedCards: toggleExpandedCard(current.expandedCards ?? [], key) })),
-                }}
-              />
-            );
-          })}
+          {additional.map((result) => (
+            <AdditionalCard
+              key={result.id}
+              result={result}
+              settings={settings}
+              now={now}
+              detailed={false}
+              bridge={bridge}
+              retry={() => retryAdditional(result.id)}
+              fold={foldFor(`additional:${result.id}`)}
+            />
+          ))}
         </div>
       ) : null}
       {cards.length === 0 && !hasAdditional && !loading ? (

@@ -3,8 +3,8 @@ import { type CostRange, demoRangeCost } from "../cards/demo";
 import { type HistorySummary, summarizeHistory } from "../history/summary";
 import { formatCompact } from "../i18n/format";
 import { messages } from "../i18n/language";
-import { accountLabelText } from "../readings/calculations";
-import { type CoreCard, coreProviderNames } from "../readings/types";
+import { coreConnectionName } from "../readings/calculations";
+import type { CoreCard } from "../readings/types";
 import type { CoreResult } from "../scheduler/core";
 
 export type { CostRange } from "../cards/demo";
@@ -32,11 +32,6 @@ export interface CostRow {
   note?: string;
 }
 
-function rowName(id: CoreResult["id"], label: string | undefined): string {
-  const account = accountLabelText(label);
-  return account ? `${coreProviderNames[id]} · ${account}` : coreProviderNames[id];
-}
-
 // One connection's line on the costs page. A connection without a readable
 // history says why it has no value; it never counts as $0.
 export function costRow(result: CoreResult, range: CostRange): CostRow {
@@ -59,7 +54,7 @@ export function costRow(result: CoreResult, range: CostRange): CostRow {
   return {
     id: result.id,
     key: result.key,
-    name: rowName(result.id, result.label),
+    name: coreConnectionName(result.id, result.label),
     cost,
     ...(history?.rateTableDate !== undefined ? { rateTableDate: history.rateTableDate } : {}),
     unpriced: summary?.unpriced ?? 0,

@@ -1,3 +1,4 @@
+import { ruleCovers } from "../alerts/alerts";
 import { paceProjection } from "../readings/calculations";
 import type { FreshReading } from "../readings/fresh";
 import type { NotificationSettings, UsageAlert } from "../settings/settings";
@@ -29,8 +30,6 @@ export const dayMs = 86_400_000;
 // How far ahead a receipt or a pace entry may reach when written, and when read back.
 export const writeHorizonMs = 366 * dayMs;
 export const readHorizonMs = 367 * dayMs;
-
-export const defaultPreferences: NotificationSettings = { enabled: false, low: true, thresholds: true, pace: false, resetMinutes: 0 };
 
 // A window instance: the same window after its reset is another meter.
 export function meterKey(reading: Pick<FreshReading, "providerId" | "connection" | "label" | "resetAt">): string {
@@ -101,9 +100,7 @@ export function collectEvents(
     if (preferences.low && used > 90 && used < 100) add("low", "");
     if (preferences.thresholds) {
       for (const rule of rules) {
-        if (!rule.enabled || rule.providerId !== reading.providerId) continue;
-        if (rule.connection !== undefined && rule.connection !== reading.connection) continue;
-        if (rule.threshold <= used) add("threshold", `${rule.key}:${rule.threshold}`);
+        if (ruleCovers(rule, reading.providerId, reading.connection) && rule.threshold <= used) add("threshold", `${rule.key}:${rule.threshold}`);
       }
     }
     if (preferences.pace) for (const [kind, episode] of paceEvents(reading, meter, paceStates, now)) add(kind, episode);

@@ -1,3 +1,4 @@
+import { isRecord } from "../bridge/types";
 import { type PaceState, readHorizonMs } from "./events";
 
 export const historyKey = "tessaline.notification-history.v1";
@@ -23,7 +24,6 @@ export interface PaceEntry extends PaceState {
   until: number;
 }
 
-const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null && !Array.isArray(value);
 const isDigest = (value: unknown) => typeof value === "string" && /^[0-9a-f]{64}$/.test(value);
 const isTime = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
 const current = (until: number, now: number) => until > now && until <= now + readHorizonMs;

@@ -4,10 +4,10 @@ import type { NotificationPermission } from "../bridge/commands";
 import { messages, translateNative } from "../i18n/language";
 import { useLanguageReady } from "../i18n/ready";
 import type { FreshReading } from "../readings/fresh";
-import { hasConsent, type NotificationSettings, type Settings } from "../settings/settings";
+import { defaultNotificationSettings, hasConsent, type NotificationSettings, type Settings } from "../settings/settings";
 import type { SettingsChange } from "../settings/useSettings";
 import { allowsNotices, type CycleInputs, type EngineError, engineActive, NotificationEngine } from "./engine";
-import { defaultPreferences, nextReminderAt } from "./events";
+import { nextReminderAt } from "./events";
 
 const cycleMs = 30_000;
 
@@ -27,7 +27,7 @@ export interface NotificationsState {
 }
 
 export function preferencesOf(settings: Pick<Settings, "notifications">): NotificationSettings {
-  return settings.notifications ?? defaultPreferences;
+  return settings.notifications ?? defaultNotificationSettings;
 }
 
 export function engineErrorText(error: EngineError | undefined): string {

@@ -1,10 +1,11 @@
-import type { AdditionalSnapshot, Metric } from "../bridge/types";
+import type { AdditionalSnapshot, CoreProviderId, Metric } from "../bridge/types";
 import { findCatalogEntry, isQuotaProvider } from "../catalog/catalog";
 import { accountTokenLabel, coreConnections, defaultProfileLabel } from "../connections/connections";
 import { resetDuration } from "../i18n/durations";
 import { formatDateTime, type TimeFormat } from "../i18n/format";
 import { messages } from "../i18n/language";
 import { liveClaudeAllowed, type Settings } from "../settings/settings";
+import { isFresh } from "./fresh";
 import { type CoreCard, coreProviderNames } from "./types";
 
 const day = 86_400_000;
@@ -119,6 +120,12 @@ export function accountLabelText(label: string | undefined): string | undefined 
   return label;
 }
 
+// A built-in connection as lists name it: the provider, then its account when it has one.
+export function coreConnectionName(id: CoreProviderId, label: string | undefined): string {
+  const account = accountLabelText(label);
+  return account ? `${coreProviderNames[id]} · ${account}` : coreProviderNames[id];
+}
+
 export interface ConnectionChoice {
   provider: string;
   view: string;
@@ -131,12 +138,11 @@ export function trayPinChoices(settings: Settings): ConnectionChoice[] {
   const claudeAllowed = liveClaudeAllowed(settings);
   for (const connection of coreConnections(settings)) {
     if (connection.id === "claude" && !claudeAllowed) continue;
-    const label = accountLabelText(connection.label);
     choices.push({
       provider: connection.id,
       view: connection.id,
       connection: connection.key,
-      name: label ? `${coreProviderNames[connection.id]} · ${label}` : coreProviderNames[connection.id],
+      name: coreConnectionName(connection.id, connection.label),
     });
   }
   for (const connection of settings.additionalConnections ?? []) {
@@ -154,6 +160,5 @@ export function trayPinChoices(settings: Settings): ConnectionChoice[] {
 
 // Claude's extra usage is shown from a live reading of the last five minutes only.
 export function extraUsageVisible(card: Pick<CoreCard, "cached" | "historyOnly" | "fetchedAt">, now: number): boolean {
-  const age = typeof card.fetchedAt === "number" ? now - card.fetchedAt : -1;
-  return !card.cached && !card.historyOnly && age >= 0 && age <= 300_000;
+  return !card.cached && !card.historyOnly && isFresh(card.fetchedAt, now, 300_000);
 }

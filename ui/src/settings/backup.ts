@@ -39,9 +39,12 @@ export type BackupRefusal =
   | "Unsupported preference fields."
   | "Invalid preference values.";
 
-export function utf8Length(text: string): number {
+function utf8Length(text: string): number {
   return new TextEncoder().encode(text).length;
 }
+
+// Preference values are plain JSON, so equal values write the same text.
+const same = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
 
 // A backup is taken whole or not at all: any value the settings repair would
 // change (a "15" for a number, a repeated provider, an unknown key) refuses it.
@@ -62,7 +65,7 @@ export function parsePreferencesBackup(text: string): { ok: true; fields: Backup
     return { ok: false, reason: "Unsupported preference fields." };
   }
   const fields = backupFields(sanitizeSettings(preferences));
-  if (backupFieldNames.some((name) => JSON.stringify(fields[name]) !== JSON.stringify(preferences[name]))) {
+  if (backupFieldNames.some((name) => !same(fields[name], preferences[name]))) {
     return { ok: false, reason: "Invalid preference values." };
   }
   return { ok: true, fields };
@@ -70,14 +73,13 @@ export function parsePreferencesBackup(text: string): { ok: true; fields: Backup
 
 export function changedFields(settings: Settings, preferences: BackupFields): BackupField[] {
   const current = backupFields(settings);
-  return backupFieldNames.filter((name) => JSON.stringify(current[name]) !== JSON.stringify(preferences[name]));
+  return backupFieldNames.filter((name) => !same(current[name], preferences[name]));
 }
 
 // The fields to write back on undo: those that still hold the imported value;
 // a field changed again since the import stays as the user left it.
 export function undoChange(settings: Settings, before: BackupFields, applied: BackupFields): Partial<Settings> {
   const current = backupFields(settings);
-  const same = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
   const change: Partial<Settings> = {};
   for (const name of backupFieldNames) {
     if (!same(current[name], before[name]) && same(current[name], applied[name])) Object.assign(change, { [name]: before[name] });

@@ -203,11 +203,21 @@ function notifications(value: unknown): NotificationSettings {
   };
 }
 
+// The notification choices of settings that never had any.
+export const defaultNotificationSettings: Readonly<NotificationSettings> = Object.freeze(notifications(undefined));
+
+export const maxAlertRules = 12;
+
+// A usage alert rule's threshold: a percentage from 1 to 100.
+export function isAlertThreshold(value: unknown): value is number {
+  return typeof value === "number" && Number.isFinite(value) && value >= 1 && value <= 100;
+}
+
 function alerts(value: unknown, claudeLive: boolean): UsageAlert[] {
   if (!Array.isArray(value)) return [];
   const kept: UsageAlert[] = [];
   for (const item of value) {
-    if (kept.length === 12) break;
+    if (kept.length === maxAlertRules) break;
     if (!isRecord(item)) continue;
     const { key, providerId, connection, threshold, enabled } = item;
     if (typeof key !== "string" || !keyPattern.test(key) || kept.some((a) => a.key === key)) continue;
@@ -216,7 +226,7 @@ function alerts(value: unknown, claudeLive: boolean): UsageAlert[] {
     const builtIn = isCoreProviderId(providerId) && (providerId !== "claude" || claudeLive);
     if (!builtIn && !(entry?.readingKind === "quota" && entry.source !== "local")) continue;
     if (connection !== undefined && (typeof connection !== "string" || !connectionPattern.test(connection))) continue;
-    if (typeof threshold !== "number" || !Number.isFinite(threshold) || threshold < 1 || threshold > 100) continue;
+    if (!isAlertThreshold(threshold)) continue;
     if (typeof enabled !== "boolean") continue;
     kept.push({ key, providerId, ...(connection === undefined ? {} : { connection }), threshold, enabled });
   }

@@ -3,21 +3,19 @@ import { messages, translateNative } from "../i18n/language";
 import type { ConnectionChoice } from "../readings/calculations";
 import type { AdditionalResult, CoreCard } from "../readings/types";
 import { pinnedWindows } from "../summary/tray";
-import type { Settings } from "../settings/settings";
-
-const defaultOrder = ["claude", "codex", "cursor"];
+import { defaultSettings, type Settings } from "../settings/settings";
 
 export function layoutRestorable(settings: Settings): boolean {
   return (
     (settings.additionalProviderOrder ?? []).length > 0 ||
     (settings.expandedCards ?? []).length > 0 ||
-    settings.providerOrder.join() !== defaultOrder.join() ||
+    settings.providerOrder.join() !== defaultSettings.providerOrder.join() ||
     (settings.trayMetric !== undefined && settings.trayMetric !== "session")
   );
 }
 
 export function restoredLayout(): Partial<Settings> {
-  return { expandedCards: [], providerOrder: ["claude", "codex", "cursor"], additionalProviderOrder: [], trayMetric: "session" };
+  return { expandedCards: [], providerOrder: [...defaultSettings.providerOrder], additionalProviderOrder: [], trayMetric: "session" };
 }
 
 // The options of the pin's two selects: the accounts (a pin whose connection

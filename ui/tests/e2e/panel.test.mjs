@@ -161,3 +161,42 @@ describe("Codex card", () => {
     await panel.close();
   });
 });
+
+describe("Additional provider card", () => {
+  test("folds on the overview under its own key, as the built-in cards do", async () => {
+    const panel = await openPanel(server.url, {
+      settings: { ...consented, enabled: [], additionalConnections: [{ id: "deepseek", label: "DeepSeek", consentVersion: 1, enabled: true }] },
+      reply: (cmd, _args, now) =>
+        cmd === "refresh_additional_provider"
+          ? {
+              ok: true,
+              value: {
+                id: "deepseek",
+                name: "DeepSeek",
+                plan: null,
+                metrics: [],
+                amounts: [{ label: "Balance", value: 12.5, currency: "USD", unit: "" }],
+                fetchedAt: now,
+                cached: false,
+                notice: null,
+                warning: false,
+              },
+            }
+          : { ok: true, value: null },
+    });
+    const { page } = panel;
+    try {
+      const expanded = () => page.evaluate(() => JSON.parse(localStorage.getItem("tessaline.settings.v2")).expandedCards ?? []);
+      const card = page.locator("article.additional-card[data-provider=deepseek]");
+      await card.getByRole("button", { name: "Expand DeepSeek overview card" }).click();
+      await card.getByRole("button", { name: "Collapse DeepSeek overview card" }).waitFor();
+      assert.deepEqual(await expanded(), ["additional:deepseek"]);
+      await card.getByRole("button", { name: "Collapse DeepSeek overview card" }).click();
+      await card.getByRole("button", { name: "Expand DeepSeek overview card" }).waitFor();
+      assert.deepEqual(await expanded(), []);
+      assert.deepEqual(panel.problems, []);
+    } finally {
+      await panel.close();
+    }
+  });
+});

@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
-import { consented, hour, noHistory, openPanel, settle, startServer } from "./harness.mjs";
+import { codexSnapshot, consented, hour, noHistory, openPanel, settle, startServer } from "./harness.mjs";
 
 let server;
 before(async () => {
@@ -84,17 +84,9 @@ describe("settings page", () => {
 });
 
 describe("alerts", () => {
-  const snapshot = (now, used) => ({
-    id: "codex",
-    name: "Codex",
-    plan: "pro",
-    color: "",
-    initials: "",
-    spendToday: null,
-    // A five-hour window that last reset an hour before T0.
-    metrics: [{ label: "Session", usedPercent: used, resetAt: T0 - hour + Math.ceil((now - T0 + hour + 1) / (5 * hour)) * 5 * hour, periodMinutes: 300 }],
-    fetchedAt: now,
-  });
+  // A five-hour window that last reset an hour before T0.
+  const snapshot = (now, used) =>
+    codexSnapshot(now, [{ label: "Session", usedPercent: used, resetAt: T0 - hour + Math.ceil((now - T0 + hour + 1) / (5 * hour)) * 5 * hour, periodMinutes: 300 }]);
   const alertRule = { key: "rule-1", providerId: "codex", threshold: 80, enabled: true };
 
   test("fires at 80 %, stays dismissed across a reload, returns after the reset, not for a cached reading", async () => {

@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
-import { consented, historyDay, hour, openPanel, settle, startServer } from "./harness.mjs";
+import { codexSnapshot, consented, historyDay, hour, openPanel, settle, startServer } from "./harness.mjs";
 
 let server;
 before(async () => {
@@ -28,19 +28,11 @@ const history = (now) => ({
   models: [{ name: "codex-large", totalTokens: 1_500 }],
 });
 
-const snapshot = (now) => ({
-  id: "codex",
-  name: "Codex",
-  plan: "pro",
-  color: "",
-  initials: "",
-  spendToday: null,
-  metrics: [
+const snapshot = (now) =>
+  codexSnapshot(now, [
     { label: "Session", usedPercent: 85, resetAt: now + 2 * hour, periodMinutes: 300 },
     { label: "Weekly", usedPercent: 60, resetAt: now + 50 * hour, periodMinutes: 10_080 },
-  ],
-  fetchedAt: now,
-});
+  ]);
 
 const style = (locator, property) => locator.evaluate((el, name) => getComputedStyle(el)[name], property);
 

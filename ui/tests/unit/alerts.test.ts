@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
-import { alertFreshness, dismissAlert, evaluateAlerts, readDismissals, ruleChoices, withDismissal } from "../../src/alerts/alerts";
+import { dismissAlert, evaluateAlerts, readDismissals, ruleChoices, withDismissal } from "../../src/alerts/alerts";
+import { freshnessWindowMs } from "../../src/readings/fresh";
 import type { AdditionalResult } from "../../src/readings/types";
 import type { UsageAlert } from "../../src/settings/settings";
 import { card, metric, minute, settingsWith, T0 } from "./fixtures";
@@ -32,8 +33,8 @@ describe("evaluateAlerts", () => {
   });
 
   test("freshness follows the refresh interval to the millisecond", () => {
-    expect(alertFreshness(5)).toBe(10 * minute);
-    expect(alertFreshness(60)).toBe(62 * minute);
+    expect(freshnessWindowMs({ refreshMinutes: 5 })).toBe(10 * minute);
+    expect(freshnessWindowMs({ refreshMinutes: 60 })).toBe(62 * minute);
     const at = (ms: number) => evaluateAlerts([rule()], [codex(90)], T0 + ms, false, 15).length;
     expect(at(17 * minute)).toBe(1);
     expect(at(17 * minute + 1)).toBe(0);

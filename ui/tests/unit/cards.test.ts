@@ -93,9 +93,11 @@ test.each([
   ["at five minutes", T0 - 300_000, true],
   ["one millisecond older", T0 - 300_001, false],
   ["from the future", T0 + 1, false],
+  ["never read", undefined, false],
 ])("Claude extra usage %s: shown %s", (_name, fetchedAt, shown) => {
   expect(extraUsageVisible({ cached: false, historyOnly: false, fetchedAt }, T0)).toBe(shown);
   expect(extraUsageVisible({ cached: true, historyOnly: false, fetchedAt }, T0)).toBe(false);
+  expect(extraUsageVisible({ cached: false, historyOnly: true, fetchedAt }, T0)).toBe(false);
 });
 
 test.each([

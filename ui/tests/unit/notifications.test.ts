@@ -2,10 +2,10 @@ import { createHash } from "node:crypto";
 import { describe, expect, test } from "vitest";
 import { coreConnections } from "../../src/connections/connections";
 import { type CycleInputs, type EngineError, engineActive, NotificationEngine, type UsageNotice } from "../../src/notifications/engine";
-import { dayMs, defaultPreferences, meterKey, nextReminderAt } from "../../src/notifications/events";
+import { dayMs, meterKey, nextReminderAt } from "../../src/notifications/events";
 import { historyKey, paceKey } from "../../src/notifications/stores";
 import { freshReadings, type FreshReading } from "../../src/readings/fresh";
-import type { NotificationSettings, UsageAlert } from "../../src/settings/settings";
+import { defaultNotificationSettings, type NotificationSettings, type UsageAlert } from "../../src/settings/settings";
 import { wakeDeadline } from "../../src/wake/schedule";
 import { card, hour, metric, minute, settingsWith, T0 } from "./fixtures";
 
@@ -48,7 +48,7 @@ function harness(preferences: Partial<NotificationSettings> = {}, rules: UsageAl
   const errors: EngineError[] = [];
   const state = {
     readings: [] as FreshReading[],
-    preferences: { ...defaultPreferences, enabled: true, ...preferences },
+    preferences: { ...defaultNotificationSettings, enabled: true, ...preferences },
     rules,
     active: true,
     current: true,
@@ -263,12 +263,12 @@ describe("when nothing is sent", () => {
     ["the language not yet applied", { languageReady: false }],
     ["outside the desktop app", { desktop: false }],
     ["an error shown", { error: true }],
-    ["notifications off", { preferences: defaultPreferences }],
+    ["notifications off", { preferences: defaultNotificationSettings }],
   ])("the engine is inactive with %s", (_name, change) => {
     const flags = {
       desktop: true,
       languageReady: true,
-      preferences: { ...defaultPreferences, enabled: true },
+      preferences: { ...defaultNotificationSettings, enabled: true },
       consent: true,
       demo: false,
       permission: "authorized",

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, test } from "vitest";
 import {
+  defaultNotificationSettings,
   earlierSettingsKey,
   loadSettings,
   resetPreferences,
@@ -56,6 +57,20 @@ describe("sanitizeSettings", () => {
     expect(settings.expandedCards).toHaveLength(80);
     expect(settings.expandedCards![0]).toBe("core:codex:k1");
     expect(settings.additionalConnections).toEqual([{ id: "zed", label: "L1", consentVersion: 1, enabled: true }]);
+  });
+
+  test.each([
+    [1, true],
+    [100, true],
+    [80.5, true],
+    [0.99, false],
+    [100.01, false],
+    ["80", false],
+    [Number.NaN, false],
+    [Number.POSITIVE_INFINITY, false],
+  ])("an alert threshold of %s is kept: %s", (threshold, kept) => {
+    const settings = sanitizeSettings({ alerts: [{ key: "a", providerId: "codex", threshold, enabled: true }] });
+    expect(settings.alerts.length === 1).toBe(kept);
   });
 
   test.each([
@@ -165,4 +180,11 @@ test("toggleExpandedCard removes a listed key and keeps the last 80", () => {
   expect(added).toHaveLength(80);
   expect(added.at(-1)).toBe("core:codex:new");
   expect(added[0]).toBe("core:codex:k1");
+});
+
+test("notification choices default to low-allowance and threshold notices, switched off", () => {
+  const defaults = { enabled: false, low: true, thresholds: true, pace: false, resetMinutes: 0 };
+  expect(defaultNotificationSettings).toEqual(defaults);
+  expect(sanitizeSettings({ notifications: {} }).notifications).toEqual(defaults);
+  expect(sanitizeSettings({ notifications: { low: "no", pace: 1, resetMinutes: 15 } }).notifications).toEqual(defaults);
 });
