@@ -1,9 +1,9 @@
 #include "app/application.h"
 
 #include "app/setup.h"
+#include "desktop/gtk_file_dialogs.h"
+#include "desktop/gtk_message_dialogs.h"
 #include "history/service.h"
-#include "platform/linux/gtk_file_dialogs.h"
-#include "platform/linux/gtk_message_dialogs.h"
 #include "providers/claude/renewal.h"
 #include "providers/codex/quota.h"
 #include "providers/pending_changes.h"

@@ -1,8 +1,8 @@
 #include "app/setup.h"
 
-#include "platform/linux/electron_safe_storage.h"
-#include "platform/linux/libsecret_store.h"
-#include "platform/linux/quick_window.h"
+#include "desktop/electron_safe_storage.h"
+#include "desktop/libsecret_store.h"
+#include "desktop/quick_window.h"
 #include "providers/codex/token_session.h"
 #include "providers/tokens/token_store.h"
 #include "shell/login_item.h"

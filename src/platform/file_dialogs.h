@@ -1,7 +1,7 @@
 #pragma once
 
 // The desktop's save and open dialogs, as the export and import commands use them. On Linux
-// desktops they are GTK's native file choosers (platform/linux/); test builds can answer them
+// desktops they are GTK's native file choosers (desktop/); test builds can answer them
 // from a file instead (file_dialogs_from_test_hook).
 
 #include <filesystem>

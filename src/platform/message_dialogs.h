@@ -1,7 +1,7 @@
 #pragma once
 
 // The desktop's message dialogs, as the update checks use them. On Linux desktops they are GTK
-// message dialogs on the main thread (platform/linux/).
+// message dialogs on the main thread (desktop/).
 
 #include <string>
 

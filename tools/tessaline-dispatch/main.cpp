@@ -21,7 +21,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/login_item.h"
 #ifdef TESSALINE_DRIVER_NOTIFICATIONS
-#include "platform/linux/dbus_notifier.h"
+#include "desktop/dbus_notifier.h"
 #endif
 #include "platform/main_thread.h"
 #include "platform/page_connection.h"

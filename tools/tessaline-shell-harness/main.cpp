@@ -9,11 +9,11 @@
 #endif
 
 #include "common/driver_lines.h"
-#include "platform/linux/glib_main_thread.h"
-#include "platform/linux/gtk_panel_window.h"
-#include "platform/linux/logind_sleep_watch.h"
-#include "platform/linux/quick_window.h"
-#include "platform/linux/sni_status_item.h"
+#include "desktop/glib_main_thread.h"
+#include "desktop/gtk_panel_window.h"
+#include "desktop/logind_sleep_watch.h"
+#include "desktop/quick_window.h"
+#include "desktop/sni_status_item.h"
 #include "providers/pending_changes.h"
 #include "shell/command_registration.h"
 #include "shell/dispatcher.h"

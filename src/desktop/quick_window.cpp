@@ -1,4 +1,4 @@
-#include "platform/linux/quick_window.h"
+#include "desktop/quick_window.h"
 
 namespace tessaline::platform::linux_desktop {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/tray_renderer.h"
+#include "desktop/tray_renderer.h"
 #include "platform/panel_window.h"
 #include "platform/status_item.h"
 #include "shell/tray_menu.h"

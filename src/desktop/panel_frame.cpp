@@ -1,4 +1,4 @@
-#include "platform/linux/panel_frame.h"
+#include "desktop/panel_frame.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/linux/logind_sleep_watch.h"
+#include "desktop/logind_sleep_watch.h"
 
 namespace tessaline::platform::linux_desktop {
 

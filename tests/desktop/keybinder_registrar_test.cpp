@@ -1,6 +1,6 @@
 // The keybinder accelerators of the panel shortcut's texts.
 
-#include "platform/linux/keybinder_registrar.h"
+#include "desktop/keybinder_registrar.h"
 
 #include <gtest/gtest.h>
 

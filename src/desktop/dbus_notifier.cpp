@@ -1,4 +1,4 @@
-#include "platform/linux/dbus_notifier.h"
+#include "desktop/dbus_notifier.h"
 
 #include "support/process.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/glib_main_thread.h"
+#include "desktop/glib_main_thread.h"
 
 #include <glib.h>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "platform/linux/libsecret_support.h"
+#include "desktop/libsecret_support.h"
 
 namespace tessaline::platform::linux_desktop::libsecret {
 

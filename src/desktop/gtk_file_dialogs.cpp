@@ -1,4 +1,4 @@
-#include "platform/linux/gtk_file_dialogs.h"
+#include "desktop/gtk_file_dialogs.h"
 
 #include <future>
 #include <memory>

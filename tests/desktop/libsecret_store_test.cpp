@@ -1,4 +1,4 @@
-#include "platform/linux/libsecret_store.h"
+#include "desktop/libsecret_store.h"
 
 #include <glib.h>
 

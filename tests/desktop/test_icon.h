@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/tray_renderer.h"
+#include "desktop/tray_renderer.h"
 
 #include <cmath>
 

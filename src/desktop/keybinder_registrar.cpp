@@ -1,4 +1,4 @@
-#include "platform/linux/keybinder_registrar.h"
+#include "desktop/keybinder_registrar.h"
 
 #include "shell/panel_shortcut.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/gtk_message_dialogs.h"
+#include "desktop/gtk_message_dialogs.h"
 
 #include <future>
 #include <memory>

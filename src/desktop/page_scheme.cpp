@@ -1,4 +1,4 @@
-#include "platform/linux/page_scheme.h"
+#include "desktop/page_scheme.h"
 
 #include <optional>
 #include <string>

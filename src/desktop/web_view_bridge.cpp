@@ -1,6 +1,6 @@
-#include "platform/linux/web_view_bridge.h"
+#include "desktop/web_view_bridge.h"
 
-#include "platform/linux/page_scheme.h"
+#include "desktop/page_scheme.h"
 #include "shell/page_message.h"
 #include "shell/reply.h"
 #include "support/paths.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // A private session bus that starts no services (dbus-run-session with the bare configuration),
-// and desktop services of the test's own on it (tests/platform/fake_desktop_service.py).
+// and desktop services of the test's own on it (tests/desktop/fake_desktop_service.py).
 
 #include "support/process.h"
 
@@ -61,7 +61,7 @@ public:
         }
         SpawnOptions options;
         options.program = "/usr/bin/python3";
-        options.args = {TESSALINE_SOURCE_DIR "/tests/platform/fake_desktop_service.py",
+        options.args = {TESSALINE_SOURCE_DIR "/tests/desktop/fake_desktop_service.py",
                         std::string(mode)};
         options.env = {"PATH=/usr/bin:/bin", "DBUS_SESSION_BUS_ADDRESS=" + *address_};
         options.new_process_group = true;

@@ -1,4 +1,4 @@
-#include "platform/linux/tray_renderer.h"
+#include "desktop/tray_renderer.h"
 
 #include "shell/tray_summary.h"
 

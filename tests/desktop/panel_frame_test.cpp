@@ -1,6 +1,6 @@
-#include "platform/linux/panel_frame.h"
+#include "desktop/panel_frame.h"
 
-#include "platform/linux/tray_renderer.h"
+#include "desktop/tray_renderer.h"
 
 #include <cstdint>
 #include <string>

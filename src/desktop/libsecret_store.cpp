@@ -1,6 +1,6 @@
-#include "platform/linux/libsecret_store.h"
+#include "desktop/libsecret_store.h"
 
-#include "platform/linux/libsecret_support.h"
+#include "desktop/libsecret_support.h"
 
 #include <utility>
 

@@ -2,12 +2,12 @@
 // Electron's safe-storage password, written the way Electron writes it, and Cursor's state
 // database holds a token sealed with it. Each test runs in its own process with its own keyring.
 
-#include "platform/linux/electron_safe_storage.h"
+#include "desktop/electron_safe_storage.h"
 
 #include "providers/cursor/local_sign_in.h"
 
-#include "platform/private_bus.h"
-#include "platform/private_keyring.h"
+#include "desktop/private_bus.h"
+#include "desktop/private_keyring.h"
 #include "providers/cursor/safe_storage_seal.h"
 #include "providers/live_service_fixture.h"
 

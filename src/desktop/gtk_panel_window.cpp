@@ -1,6 +1,6 @@
-#include "platform/linux/gtk_panel_window.h"
+#include "desktop/gtk_panel_window.h"
 
-#include "platform/linux/panel_frame.h"
+#include "desktop/panel_frame.h"
 
 #include <gdk/gdkx.h>
 

@@ -2,12 +2,12 @@
 // (dbus-run-session), read back with the desktop's own secret-tool. No display is given, so a
 // prompt the keyring would show fails at once instead of waiting for a user.
 
-#include "platform/linux/libsecret_store.h"
+#include "desktop/libsecret_store.h"
 
 #include "additional/connect.h"
 #include "additional/service.h"
 
-#include "platform/private_keyring.h"
+#include "desktop/private_keyring.h"
 #include "providers/tokens/token_store.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/sni_status_item.h"
+#include "desktop/sni_status_item.h"
 
 #include "shell/tray_summary.h"
 
