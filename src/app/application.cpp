@@ -3,11 +3,13 @@
 #include "app/setup.h"
 #include "desktop/gtk_file_dialogs.h"
 #include "desktop/gtk_message_dialogs.h"
+#include "desktop/wayland_compositor.h"
 #include "history/service.h"
 #include "providers/claude/renewal.h"
 #include "providers/codex/quota.h"
 #include "providers/pending_changes.h"
 #include "shell/command_registration.h"
+#include "shell/display_backend.h"
 #include "shell/self_updater.h"
 #include "support/clock.h"
 #include "support/paths.h"
@@ -73,6 +75,51 @@ std::string startup_failure_message(std::string_view error) {
         gtk_widget_destroy(dialog);
     }
     end_process(kExitBuildFailed);
+}
+
+// Nothing can be shown: the session has no display we can use. That is not a fault to report to
+// support, so the message says only what is missing.
+[[noreturn]] void report_no_display(std::string_view missing) {
+    write_stderr_line(fmt::format("Tessaline could not start: {}.", missing));
+    end_process(kExitBuildFailed);
+}
+
+std::string environment_value(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Tells GDK which display to open, from what the session offers; ends the process when it
+// offers none.
+void choose_display() {
+    shell::DisplaySession session{.gdk_backend = environment_value("GDK_BACKEND"),
+                                  .wayland_display = environment_value("WAYLAND_DISPLAY"),
+                                  .x11_display = environment_value("DISPLAY"),
+                                  .compositor = shell::DisplaySession::Compositor::NotAsked};
+    if (shell::needs_compositor_facts(session)) {
+        session.compositor = platform::linux_desktop::ask_wayland_compositor();
+    }
+    const auto choice = shell::choose_display_backend(session);
+    if (choice.missing) {
+        report_no_display(*choice.missing);
+    }
+    if (!choice.gdk_backend.empty()) {
+        setenv("GDK_BACKEND", choice.gdk_backend.c_str(), 1);
+    }
+}
+
+// GTK could not open the display it was given.
+std::string display_open_failure() {
+    const std::string backend = environment_value("GDK_BACKEND");
+    const std::string wayland = environment_value("WAYLAND_DISPLAY");
+    const std::string x11 = environment_value("DISPLAY");
+    if (backend.starts_with("wayland") && !wayland.empty()) {
+        return fmt::format("the Wayland display \"{}\" could not be opened", wayland);
+    }
+    if (!x11.empty()) {
+        return fmt::format("the display \"{}\" could not be opened", x11);
+    }
+    return fmt::format("no display could be opened with GDK_BACKEND \"{}\"", backend);
 }
 
 struct ContextJob {
@@ -286,10 +333,9 @@ void show_quick_panel(Application& app, int mode) {
 
 void run() {
     prepare_process();
-    // Placing the panel, keeping it above others and the global shortcut need X11; on a Wayland
-    // session GTK then goes through XWayland. Set after the environment snapshot, so that the
-    // programs we start (a browser opened for a provider page) keep the session's own backend.
-    setenv("GDK_BACKEND", "x11", 1);
+    // Set after the environment snapshot, so that the programs we start (a browser opened for a
+    // provider page) keep the session's own backend.
+    choose_display();
 
     static Application app; // lives until the process ends
 #ifdef TESSALINE_TEST_HOOKS
@@ -318,11 +364,7 @@ void run() {
     app.tasks = new shell::TaskPool();
 
     if (!gtk_init_check(nullptr, nullptr)) {
-        const char* display = std::getenv("DISPLAY");
-        report_startup_failure(display != nullptr && *display != '\0'
-                                   ? fmt::format("the display \"{}\" could not be opened", display)
-                                   : std::string("no display is available (DISPLAY is not set)"),
-                               false);
+        report_no_display(display_open_failure());
     }
     GError* error = nullptr;
     if (!g_application_register(gapp, nullptr, &error)) {

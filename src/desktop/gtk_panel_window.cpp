@@ -2,7 +2,11 @@
 
 #include "desktop/panel_frame.h"
 
+#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
+#include <gtk-layer-shell/gtk-layer-shell.h>
+
+#include <algorithm>
 
 namespace tessaline::platform::linux_desktop {
 namespace {
@@ -20,9 +24,40 @@ bool composites(GtkWidget* widget) {
            gdk_screen_is_composited(screen) != FALSE;
 }
 
+// The name of the height probe among the compositor's layer surfaces.
+constexpr const char* kHeightProbeNamespace = "tessaline-free-height";
+
+// Wayland tells a client nothing of where the pointer is on the screen.
+bool on_wayland(GtkWidget* widget) {
+    return GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(widget));
+}
+
+void set_layer_edges(GtkWindow* window, bool top, bool left, int vertical, int horizontal) {
+    gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_TOP, top);
+    gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_BOTTOM, !top);
+    gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_LEFT, left);
+    gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_RIGHT, !left);
+    gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_TOP, top ? vertical : 0);
+    gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_BOTTOM, top ? 0 : vertical);
+    gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_LEFT, left ? horizontal : 0);
+    gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_RIGHT, left ? 0 : horizontal);
+}
+
 } // namespace
 
 struct GtkPanelWindow::Glue {
+    static void probe_allocated(GtkWidget*, GdkRectangle* allocation, gpointer data) {
+        static_cast<GtkPanelWindow*>(data)->free_height_ = allocation->height;
+    }
+
+    // The probe is never seen.
+    static gboolean probe_draw(GtkWidget*, cairo_t* cr, gpointer) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cr, 0.0, 0.0, 0.0, 0.0);
+        cairo_paint(cr);
+        return TRUE;
+    }
+
     static gboolean close_requested(GtkWidget*, GdkEvent*, gpointer data) {
         auto* self = static_cast<GtkPanelWindow*>(data);
         if (self->events_.close_requested) {
@@ -109,16 +144,77 @@ GtkPanelWindow::GtkPanelWindow(GtkWindow* window, Events events)
         g_signal_connect(window_, "size-allocate", G_CALLBACK(Glue::allocated), this);
     composited_handler_ = g_signal_connect(screen_, "composited-changed",
                                            G_CALLBACK(Glue::compositing_changed), this);
+    layered_ = gtk_layer_is_layer_window(window_) != FALSE;
+    if (layered_) {
+        start_height_probe();
+    }
     apply_frame(composites(GTK_WIDGET(window_)));
 }
 
 GtkPanelWindow::~GtkPanelWindow() {
+    if (height_probe_ != nullptr) {
+        g_signal_handler_disconnect(height_probe_, probe_handler_);
+        gtk_widget_destroy(height_probe_);
+    }
     g_signal_handler_disconnect(screen_, composited_handler_);
     for (gulong handler :
          {delete_handler_, active_handler_, draw_handler_, drawn_handler_, allocate_handler_}) {
         g_signal_handler_disconnect(window_, handler);
     }
     g_object_unref(window_);
+}
+
+void GtkPanelWindow::start_height_probe() {
+    height_probe_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    auto* probe = GTK_WINDOW(height_probe_);
+    gtk_layer_init_for_window(probe);
+    gtk_layer_set_namespace(probe, kHeightProbeNamespace);
+    gtk_layer_set_layer(probe, GTK_LAYER_SHELL_LAYER_BACKGROUND);
+    gtk_layer_set_anchor(probe, GTK_LAYER_SHELL_EDGE_TOP, TRUE);
+    gtk_layer_set_anchor(probe, GTK_LAYER_SHELL_EDGE_BOTTOM, TRUE);
+    gtk_layer_set_anchor(probe, GTK_LAYER_SHELL_EDGE_LEFT, TRUE);
+    gtk_widget_set_size_request(height_probe_, 1, 1);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen_)) {
+        gtk_widget_set_visual(height_probe_, visual);
+    }
+    gtk_widget_set_app_paintable(height_probe_, TRUE);
+    g_signal_connect(height_probe_, "draw", G_CALLBACK(Glue::probe_draw), nullptr);
+    probe_handler_ =
+        g_signal_connect(height_probe_, "size-allocate", G_CALLBACK(Glue::probe_allocated), this);
+    gtk_widget_show(height_probe_);
+    // Clicks fall through it.
+    cairo_region_t* nothing = cairo_region_create();
+    gtk_widget_input_shape_combine_region(height_probe_, nothing);
+    cairo_region_destroy(nothing);
+}
+
+void GtkPanelWindow::place_layer(std::int32_t x, std::int32_t y) {
+    const auto list = monitors();
+    if (!list || list->empty()) {
+        return;
+    }
+    const auto [width, height] = size_.value_or(std::pair{0, 0});
+    const double centre_x = x + width / 2.0;
+    const double centre_y = y + height / 2.0;
+    std::size_t index = 0;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const Rect& bounds = (*list)[i].bounds;
+        if (centre_x >= bounds.left && centre_x < bounds.right && centre_y >= bounds.top &&
+            centre_y < bounds.bottom) {
+            index = i;
+            break;
+        }
+    }
+    // The work area's edges are where the compositor counts the distances from: the bars'.
+    const Rect& area = (*list)[index].work_area;
+    const bool top = centre_y < (area.top + area.bottom) / 2.0;
+    const bool left = centre_x < (area.left + area.right) / 2.0;
+    const int margin = this->margin();
+    const int vertical = (top ? y - area.top : area.bottom - (y + height)) - margin;
+    const int horizontal = (left ? x - area.left : area.right - (x + width)) - margin;
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    gtk_layer_set_monitor(window_, gdk_display_get_monitor(display, static_cast<int>(index)));
+    set_layer_edges(window_, top, left, vertical, horizontal);
 }
 
 int GtkPanelWindow::margin() const {
@@ -194,12 +290,26 @@ bool GtkPanelWindow::set_size(std::int32_t width, std::int32_t height) {
 
 bool GtkPanelWindow::set_position(std::int32_t x, std::int32_t y) {
     position_ = {x, y};
+    if (layered_) {
+        place_layer(x, y);
+        return true;
+    }
     const int margin = this->margin();
     gtk_window_move(window_, x - margin, y - margin);
     return true;
 }
 
 bool GtkPanelWindow::center() {
+    if (layered_) {
+        // Anchored to no edge, the compositor centres the surface on its output.
+        for (auto edge : {GTK_LAYER_SHELL_EDGE_TOP, GTK_LAYER_SHELL_EDGE_BOTTOM,
+                          GTK_LAYER_SHELL_EDGE_LEFT, GTK_LAYER_SHELL_EDGE_RIGHT}) {
+            gtk_layer_set_anchor(window_, edge, FALSE);
+            gtk_layer_set_margin(window_, edge, 0);
+        }
+        position_.reset();
+        return true;
+    }
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
     GdkMonitor* monitor = gdk_window != nullptr
@@ -240,11 +350,34 @@ std::optional<std::vector<MonitorArea>> GtkPanelWindow::monitors() {
         gdk_monitor_get_workarea(monitor, &work_area);
         list.push_back({rect_of(bounds), rect_of(work_area)});
     }
+    // Wayland publishes no work area. Where the bars leave less height free than the output
+    // has, the panel gets that height: as if the bars were all at the top, which is where the
+    // compositor's distances for a top corner start and how much room a bottom corner has.
+    GdkWindow* probe = height_probe_ != nullptr ? gtk_widget_get_window(height_probe_) : nullptr;
+    if (probe != nullptr && free_height_ > 0) {
+        GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, probe);
+        for (int index = 0; index < count; ++index) {
+            if (gdk_display_get_monitor(display, index) == monitor) {
+                Rect& area = list[static_cast<std::size_t>(index)].work_area;
+                area.bottom = std::min(area.bottom, area.top + free_height_);
+            }
+        }
+    }
     return list;
 }
 
 std::optional<Point> GtkPanelWindow::pointer() {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    if (on_wayland(GTK_WIDGET(window_))) {
+        // Only the compositor knows where the pointer is: the first output stands for it.
+        GdkMonitor* first = gdk_display_get_monitor(display, 0);
+        if (first == nullptr) {
+            return std::nullopt;
+        }
+        GdkRectangle bounds;
+        gdk_monitor_get_geometry(first, &bounds);
+        return Point{bounds.x + bounds.width / 2.0, bounds.y + bounds.height / 2.0};
+    }
     GdkSeat* seat = gdk_display_get_default_seat(display);
     GdkDevice* device = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
     if (device == nullptr) {
@@ -257,6 +390,14 @@ std::optional<Point> GtkPanelWindow::pointer() {
 }
 
 std::optional<Point> GtkPanelWindow::centre() {
+    if (layered_) {
+        // A layer surface has no position of its own to ask for: where it was put.
+        if (!position_ || !size_) {
+            return std::nullopt;
+        }
+        return Point{position_->first + size_->first / 2.0,
+                     position_->second + size_->second / 2.0};
+    }
     // The shadow's margin is the same on every side: the window's centre is the panel's.
     int x = 0;
     int y = 0;

@@ -14,7 +14,10 @@ namespace tessaline::platform::linux_desktop {
 // built elsewhere; this adapter places, shows and hides it, draws its frame and reports its close
 // requests and focus losses. Where the desktop composites, the frame is the rounded panel on its
 // shadow (panel_frame.h), and sizes and positions are those of the panel inside the shadow's
-// margin; the adapter follows the desktop when a compositor starts or stops. Main thread only.
+// margin; the adapter follows the desktop when a compositor starts or stops. On Wayland, where the
+// window is a layer surface (quick_window.h), a position is carried out as the corner of the
+// output the panel is nearest to and its distances from that corner's two edges, which the
+// compositor counts from the bars' edges. Main thread only.
 class GtkPanelWindow final : public PanelWindow {
 public:
     struct Events {
@@ -40,6 +43,8 @@ public:
 
     // Whether the panel is drawn with rounded corners and a shadow now.
     bool framed() const { return framed_; }
+    // Whether the panel is a layer surface, placed by the edges of an output.
+    bool layered() const { return layered_; }
 
 private:
     struct Glue;
@@ -50,6 +55,11 @@ private:
     void follow_compositing();
     // Draws the frame or not, and places the panel again so that it stays where it was.
     void apply_frame(bool framed);
+    // A layer surface: the corner and the distances from its edges for the panel at (x, y).
+    void place_layer(std::int32_t x, std::int32_t y);
+    // A layer surface one point wide that the compositor stretches over the height the output's
+    // bars leave free, which tells the panel how tall it may grow there.
+    void start_height_probe();
 
     GtkWindow* window_;
     Events events_;
@@ -61,6 +71,11 @@ private:
     gulong allocate_handler_ = 0;
     gulong composited_handler_ = 0;
     bool framed_ = false;
+    bool layered_ = false;
+    GtkWidget* height_probe_ = nullptr;
+    gulong probe_handler_ = 0;
+    // The height the bars leave free on the probe's output, in points; 0 before it is known.
+    int free_height_ = 0;
     // What the shell last asked for, in points: the panel's size and its top-left corner.
     std::optional<std::pair<std::int32_t, std::int32_t>> size_;
     std::optional<std::pair<std::int32_t, std::int32_t>> position_;

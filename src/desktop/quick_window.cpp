@@ -1,5 +1,7 @@
 #include "desktop/quick_window.h"
 
+#include <gtk-layer-shell/gtk-layer-shell.h>
+
 namespace tessaline::platform::linux_desktop {
 
 GtkWidget* build_quick_window(GtkApplication* application, GtkWidget* page) {
@@ -20,6 +22,17 @@ GtkWidget* build_quick_window(GtkApplication* application, GtkWidget* page) {
     // may at login) can show the frame; until then the window is drawn square (GtkPanelWindow).
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(widget))) {
         gtk_widget_set_visual(widget, visual);
+    }
+    // On a Wayland compositor that offers it, the panel is a surface placed by the edges of an
+    // output, above other windows (and out of the bars' zones), taking the keys once shown or
+    // clicked. Until it is first placed it sits in the top-right corner.
+    if (gtk_layer_is_supported() != FALSE) {
+        gtk_layer_init_for_window(window);
+        gtk_layer_set_namespace(window, kQuickWindowLayerNamespace);
+        gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_OVERLAY);
+        gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND);
+        gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_TOP, TRUE);
+        gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_RIGHT, TRUE);
     }
     gtk_container_add(reinterpret_cast<GtkContainer*>(widget), page);
     gtk_widget_show(page);

@@ -8,9 +8,12 @@ namespace tessaline::platform::linux_desktop {
 inline constexpr const char* kQuickWindowTitle = "Tessaline";
 inline constexpr int kQuickWindowWidth = 360;
 inline constexpr int kQuickWindowHeight = 440;
+// The panel's name among a Wayland compositor's layer surfaces.
+inline constexpr const char* kQuickWindowLayerNamespace = "tessaline";
 
 // Creates the panel window around `page` (the web view), hidden: a borderless, fixed-size window
-// that stays above others on every workspace and stays out of the task bar and pager. Its close
+// that stays above others on every workspace and stays out of the task bar and pager (on Wayland,
+// where the compositor offers layer-shell, a layer surface above the others). Its close
 // requests and focus losses are the panel's to handle (GtkPanelWindow). The window belongs to
 // `application` until it is destroyed.
 GtkWidget* build_quick_window(GtkApplication* application, GtkWidget* page);

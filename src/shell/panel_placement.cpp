@@ -184,4 +184,17 @@ std::optional<PanelPlacement> place_panel(std::span<const MonitorArea> monitors,
     return PanelPlacement{clamp32(x), clamp32(y), clamp32(size.width), clamp32(size.height), r};
 }
 
+bool could_be_item_position(std::span<const MonitorArea> monitors, Point point) {
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
+        return false;
+    }
+    if (point.x >= 0.0 && point.x < kIconLocalReach && point.y >= 0.0 &&
+        point.y < kIconLocalReach) {
+        return false;
+    }
+    return std::ranges::any_of(monitors, [point](const MonitorArea& monitor) {
+        return squared_distance(monitor, point) == 0.0;
+    });
+}
+
 } // namespace tessaline::shell

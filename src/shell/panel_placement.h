@@ -16,6 +16,10 @@ inline constexpr double kMaxPanelHeight = 4096.0;
 // Space kept between the top of the work area (below a top bar) and the panel.
 inline constexpr std::int32_t kPanelTopMargin = 6;
 
+// Some tray hosts report a click on their icon in the icon's own coordinates (a point such as
+// (9, 17)), not in the screen's. Such points fall within this many points of the origin.
+inline constexpr double kIconLocalReach = 64.0;
+
 // `value` rounded half away from zero into the signed 32-bit range; NaN gives 0.
 std::int32_t round_to_i32(double value);
 
@@ -39,5 +43,11 @@ struct PanelPlacement {
 std::optional<PanelPlacement> place_panel(std::span<const platform::MonitorArea> monitors,
                                           std::optional<platform::Point> anchor,
                                           std::optional<platform::Point> fallback, double height);
+
+// Whether `point`, given by the tray host as where its icon was clicked, can be that place on the
+// screen: not outside every monitor, and not a point in the icon's own coordinates. A tray icon
+// sits on a bar at an edge of the screen, never in the corner square at the origin where such
+// points fall.
+bool could_be_item_position(std::span<const platform::MonitorArea> monitors, platform::Point point);
 
 } // namespace tessaline::shell

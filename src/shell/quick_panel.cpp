@@ -35,6 +35,20 @@ QuickPanel::place_on_nearest_monitor(std::optional<platform::Point> anchor,
     return placement->reference;
 }
 
+QuickPanel::ItemPoint QuickPanel::item_point() {
+    std::optional<platform::Point> point =
+        status_item_anchor_ ? status_item_anchor_() : std::nullopt;
+    if (!point) {
+        return {};
+    }
+    if (auto monitors = window_->monitors();
+        monitors && !could_be_item_position(*monitors, *point)) {
+        return {.point = last_item_point_, .unusable = true};
+    }
+    last_item_point_ = point;
+    return {.point = point};
+}
+
 void QuickPanel::show_quick_panel(ShowMode mode) {
     if (window_ == nullptr) {
         return;
@@ -45,9 +59,11 @@ void QuickPanel::show_quick_panel(ShowMode mode) {
         height = state_.height;
     }
     const auto pointer = window_->pointer();
-    std::optional<platform::Point> anchor =
-        status_item_anchor_ ? status_item_anchor_() : std::nullopt;
-    if (!anchor && mode == ShowMode::Pointer) {
+    const auto item = item_point();
+    std::optional<platform::Point> anchor = item.point;
+    // A host that reports clicks in its icon's coordinates runs where the pointer cannot be seen
+    // either (a Wayland desktop): without a better point the panel goes to the top-right corner.
+    if (!anchor && mode == ShowMode::Pointer && !item.unusable) {
         anchor = pointer;
     }
     const auto placed = place_on_nearest_monitor(anchor, pointer, height);
@@ -125,8 +141,7 @@ std::expected<void, std::string> QuickPanel::resize_quick(double height) {
     if (window_ == nullptr || window_->is_visible() != true) {
         return {};
     }
-    std::optional<platform::Point> anchor =
-        status_item_anchor_ ? status_item_anchor_() : std::nullopt;
+    std::optional<platform::Point> anchor = item_point().point;
     if (!anchor) {
         anchor = stored_anchor;
     }

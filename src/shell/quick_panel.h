@@ -87,10 +87,21 @@ public:
     QuickState& state() { return state_; }
 
 private:
+    // Where the status item is, as far as the host's point can be believed: a point that cannot
+    // be the icon's place on screen gives way to the last one that could, if any.
+    struct ItemPoint {
+        std::optional<platform::Point> point;
+        // The host gave a point that cannot be on screen.
+        bool unusable = false;
+    };
+    ItemPoint item_point();
+
     platform::PanelWindow* window_;
     const Clock& clock_;
     PanelHolds holds_;
     std::function<std::optional<platform::Point>()> status_item_anchor_;
+    // The status item's last point that could be on screen.
+    std::optional<platform::Point> last_item_point_;
     QuickState state_;
 };
 

@@ -25,8 +25,8 @@ import time
 import unittest
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from tray_watcher import (PATIENCE, Gio, ItemClient, Program, Watcher, pump, wait_for_window,
-                          window_id, window_state)
+from tray_watcher import (PATIENCE, Gio, ItemClient, Program, Watcher, artifact_path, pump,
+                          wait_for_window, window_id, window_state)
 
 APP = None
 
@@ -183,11 +183,7 @@ class RealPagePicture(ApplicationCase):
 
 def keep_window_picture(name):
     """A picture of the panel's window as the X server has it, kept among the artefacts."""
-    folder = os.environ["TESSALINE_TEST_ARTIFACT_DIR"]
-    os.makedirs(folder, exist_ok=True)
-    picture = os.path.join(folder, name)
-    if os.path.exists(picture):
-        os.remove(picture)  # a picture left by an earlier run proves nothing
+    picture = artifact_path(name)
     subprocess.run(["import", "-window", window_id(), "png:" + picture], check=True, timeout=60)
     return picture
 

@@ -152,6 +152,17 @@ class Program:
             self.process.stdin.close()
 
 
+def artifact_path(name):
+    """Where a picture named `name` is kept for a reviewer: in TESSALINE_TEST_ARTIFACT_DIR, with
+    nothing left there by an earlier run."""
+    folder = os.environ["TESSALINE_TEST_ARTIFACT_DIR"]
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name)
+    if os.path.exists(path):
+        os.remove(path)  # a picture left by an earlier run proves nothing
+    return path
+
+
 def panel_info():
     """What xwininfo tells of the panel window, or None before it exists."""
     result = subprocess.run(["xwininfo", "-name", "Tessaline"], capture_output=True, text=True)

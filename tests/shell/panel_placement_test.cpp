@@ -160,6 +160,33 @@ TEST(PanelPlacement, EdgeCases) {
     }
 }
 
+TEST(PanelPlacement, OnlyAPointOnScreenCanBeTheTrayIcon) {
+    const std::vector<MonitorArea> two = {monitor(kFullHd, kFullHd),
+                                          monitor({1920, 0, 3840, 1080}, {1920, 0, 3840, 1080})};
+    const struct {
+        const char* name;
+        Point point;
+        bool on_screen;
+    } cases[] = {
+        {"an icon in a top bar", {1500, 12}, true},
+        {"an icon in a bottom panel at the left", {300, 1070}, true},
+        {"an icon in a left panel below its corner square", {20, 700}, true},
+        {"an icon on the second monitor", {3800, 10}, true},
+        {"waybar's point inside its icon", {9, 17}, false},
+        {"the last row of the corner square", {63, 63}, false},
+        {"past the corner square", {64, 20}, true},
+        {"left of every monitor", {-40, 500}, false},
+        {"below every monitor", {1000, 1080}, false},
+        {"right of every monitor", {3840, 500}, false},
+        {"not a number", {std::numeric_limits<double>::quiet_NaN(), 500}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(could_be_item_position(two, c.point), c.on_screen);
+    }
+    EXPECT_FALSE(could_be_item_position({}, {1500, 12}));
+}
+
 TEST(PanelPlacement, RoundingClampsToThirtyTwoBits) {
     EXPECT_EQ(round_to_i32(2.5), 3);
     EXPECT_EQ(round_to_i32(-2.5), -3);

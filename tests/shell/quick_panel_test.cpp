@@ -180,6 +180,33 @@ TEST_F(QuickPanelTest, AnchorFallsBackByMode) {
     EXPECT_EQ(stored_anchor(panel), (Point{1920, 0}));
 }
 
+TEST_F(QuickPanelTest, APointInTheIconsOwnCoordinatesDoesNotPlaceThePanel) {
+    // waybar reports a click at (9, 17) inside its icon. The panel must not go to the screen's
+    // top-left corner, nor to a pointer position that such a desktop does not tell: it goes to
+    // the top-right corner, or by the last point that could be the icon's.
+    std::optional<Point> tray_point = Point{9, 17};
+    QuickPanel panel(&window, clock, PanelHolds{pinned, open_dialogs},
+                     [&tray_point] { return tray_point; });
+    panel.show_quick_panel(ShowMode::Pointer);
+    EXPECT_EQ(window.calls[1], "move 1560,31");
+    EXPECT_EQ(stored_anchor(panel), (Point{1920, 0}));
+
+    tray_point = Point{300, 1070};
+    window.calls.clear();
+    panel.show_quick_panel(ShowMode::Pointer);
+    EXPECT_EQ(window.calls[1], "move 120,640");
+
+    tray_point = Point{9, 17};
+    for (ShowMode mode : {ShowMode::Pointer, ShowMode::StatusItem}) {
+        window.calls.clear();
+        panel.show_quick_panel(mode);
+        EXPECT_EQ(window.calls[1], "move 120,640");
+    }
+    window.calls.clear();
+    ASSERT_TRUE(panel.resize_quick(600));
+    EXPECT_EQ(window.calls, (Calls{"size 360x600", "move 120,480"}));
+}
+
 TEST_F(QuickPanelTest, ShowWithoutAPlacementCentresThePanel) {
     auto panel = make_panel();
     window.monitor_list.reset();

@@ -1,0 +1,55 @@
+#include "shell/display_backend.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+namespace tessaline::shell {
+namespace {
+
+DisplayChoice use(std::string backend) {
+    return {.gdk_backend = std::move(backend), .missing = std::nullopt};
+}
+
+DisplayChoice nothing_to_show(std::string missing) {
+    return {.gdk_backend = {}, .missing = std::move(missing)};
+}
+
+} // namespace
+
+bool needs_compositor_facts(const DisplaySession& session) {
+    return session.gdk_backend.empty() && !session.wayland_display.empty();
+}
+
+DisplayChoice choose_display_backend(const DisplaySession& session) {
+    using Compositor = DisplaySession::Compositor;
+    const bool x11 = !session.x11_display.empty();
+    if (!session.gdk_backend.empty()) {
+        return use({});
+    }
+    if (!session.wayland_display.empty()) {
+        switch (session.compositor) {
+        case Compositor::WithLayerShell:
+            return use("wayland");
+        case Compositor::WithoutLayerShell:
+        case Compositor::NotAsked:
+            return use(x11 ? "x11" : "wayland");
+        case Compositor::Unreachable:
+            if (x11) {
+                return use("x11");
+            }
+            return nothing_to_show(
+                fmt::format("the Wayland display \"{}\" could not be reached, and "
+                            "DISPLAY is not set for an X11 display",
+                            session.wayland_display));
+        }
+    }
+    if (x11) {
+        return use("x11");
+    }
+    return nothing_to_show(
+        std::string("no display is available: neither WAYLAND_DISPLAY nor DISPLAY "
+                    "is set, so there is no desktop session to show Tessaline in"));
+}
+
+} // namespace tessaline::shell

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessaline::shell {
+
+// What the session tells about its displays, read before GTK starts.
+struct DisplaySession {
+    // GDK_BACKEND as the user set it; empty when unset.
+    std::string gdk_backend;
+    // WAYLAND_DISPLAY and DISPLAY; empty when unset.
+    std::string wayland_display;
+    std::string x11_display;
+    // What the Wayland compositor offers, asked only when there is one to ask.
+    enum class Compositor {
+        NotAsked,
+        // The compositor could not be reached at WAYLAND_DISPLAY.
+        Unreachable,
+        // It lets a window be placed at a screen edge (layer-shell).
+        WithLayerShell,
+        WithoutLayerShell,
+    };
+    Compositor compositor = Compositor::NotAsked;
+};
+
+// How the application meets the desktop: the backend GDK is told to use, or a reason to stop.
+struct DisplayChoice {
+    // The GDK_BACKEND to set; empty: leave it as it is (the user's own choice).
+    std::string gdk_backend;
+    // Why the application cannot show anything; the backend is then meaningless.
+    std::optional<std::string> missing;
+
+    bool operator==(const DisplayChoice&) const = default;
+};
+
+// Whether the session's Wayland compositor has to be asked what it offers before choosing.
+bool needs_compositor_facts(const DisplaySession& session);
+
+// The backend for this session. A user's GDK_BACKEND stands. Native Wayland where the compositor
+// lets the panel be placed beside the tray (layer-shell: wlroots compositors such as sway, and
+// KWin); X11 through XWayland where it does not (GNOME's mutter honours X11 positions); X11 on
+// an X11 session. A Wayland session without XWayland and without layer-shell still runs natively,
+// with the panel wherever the compositor puts it. Whether the panel is then a layer surface is
+// asked of GDK's own connection once it is made.
+DisplayChoice choose_display_backend(const DisplaySession& session);
+
+} // namespace tessaline::shell

@@ -1,0 +1,259 @@
+#!/usr/bin/python3
+"""Desktop test of the real application on a Wayland session.
+
+Runs under `dbus-run-session --` with the tessaline executable of a test build as the first
+argument. The compositor is sway, headless (no screen, no input devices, drawn in software),
+with its own bar at the top of a 1920 x 1080 output and without XWayland, so the application has
+no X11 display to fall back on. sway refuses to run as root: when the test runs as root it
+creates an unprivileged user for the run and removes it afterwards. This script is the tray (see
+tray_watcher.py). The application's page reports through the test builds' page script; grim takes
+the pictures, kept in the folder named by TESSALINE_TEST_ARTIFACT_DIR. Exits with SKIP_STATUS
+when sway or grim is not installed.
+"""
+
+import glob
+import json
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from tray_watcher import Gio, ItemClient, Program, Watcher, artifact_path, pump
+
+APP = None
+SKIP_STATUS = 77
+WIDTH, HEIGHT = 1920, 1080
+# The panel's width, its distance from the top of the free area, and the rounding of its corners.
+PANEL_WIDTH, TOP_MARGIN, CORNER = 360, 6, 14
+USER = "tessaline-wayland-test"
+
+# Waits for the page to be shown by a click, reports, and once it has been hidden and shown
+# again grows as a long page does (its open dialog gets a tall content, which the page measures
+# and asks the panel for); then reports the height the panel gave it.
+PAGE_SCRIPT = r"""
+const shown = (visible) => new Promise((resolve) => {
+  const check = () => {
+    if ((document.visibilityState === 'visible') === visible) {
+      document.removeEventListener('visibilitychange', check);
+      resolve();
+    }
+  };
+  document.addEventListener('visibilitychange', check);
+  check();
+});
+const until = (find) => new Promise((resolve) => {
+  const look = () => { const found = find(); if (found) resolve(found); else requestAnimationFrame(look); };
+  look();
+});
+const frames = () => new Promise((resolve) =>
+  requestAnimationFrame(() => requestAnimationFrame(resolve)));
+report('ready');
+await shown(true);
+const dialog = await until(() => document.querySelector('dialog[open]'));
+await frames();
+report({shown: window.innerHeight});
+await shown(false);
+await shown(true);
+const tall = document.createElement('div');
+tall.style.height = '2400px';
+dialog.append(tall);
+await until(() => window.innerHeight > 1000);
+await frames();
+report({grown: window.innerHeight});
+"""
+
+
+class Picture:
+    """An RGB picture read through ImageMagick."""
+
+    def __init__(self, path):
+        size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True,
+                              text=True, check=True).stdout.split()
+        self.width, self.height = int(size[0]), int(size[1])
+        self.pixels = subprocess.run(["convert", path, "-depth", "8", "rgb:-"],
+                                     capture_output=True, check=True).stdout
+
+    def at(self, x, y):
+        offset = 3 * (y * self.width + x)
+        return tuple(self.pixels[offset:offset + 3])
+
+    def lit(self, x, y):
+        """Whether the page is painted at (x, y): sway's desktop is (63, 63, 63), its bar black,
+        the panel's shadow darker than the desktop, and the page (even dimmed behind a dialog)
+        lighter."""
+        return min(self.at(x, y)) > 90
+
+    def panel(self):
+        """The rectangle the page paints, as (left, top, right, bottom), right and bottom
+        exclusive; None when nothing on screen is painted by the page."""
+        rows = [y for y in range(self.height)
+                if any(self.lit(x, y) for x in range(self.width // 2, self.width, 4))]
+        if not rows:
+            return None
+        middle = rows[len(rows) // 2]
+        columns = [x for x in range(self.width) if self.lit(x, middle)]
+        return columns[0], rows[0], columns[-1] + 1, rows[-1] + 1
+
+
+class HeadlessSway:
+    """sway on a headless output, run by an unprivileged user."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="tessaline-sway-")
+        os.chmod(self.folder, 0o755)
+        self.runtime = os.path.join(self.folder, "run")
+        os.mkdir(self.runtime, 0o700)
+        self.created_user = False
+        command = ["sway", "-c", self._write_config()]
+        if os.getuid() == 0:
+            subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
+                            "/usr/sbin/nologin", USER], check=True)
+            self.created_user = True
+            entry = pwd.getpwnam(USER)
+            os.chown(self.runtime, entry.pw_uid, entry.pw_gid)
+            command = ["runuser", "-u", USER, "--"] + command
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "XDG_RUNTIME_DIR": self.runtime,
+               "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
+               "WLR_RENDERER": "pixman"}
+        self.log = open(os.path.join(self.folder, "sway.log"), "w")
+        self.process = subprocess.Popen(command, env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT, cwd=self.folder)
+        pump(lambda: self._sockets() is not None and self.free_area() is not None,
+             "sway and its bar")
+
+    def _write_config(self):
+        path = os.path.join(self.folder, "config")
+        with open(path, "w") as config:
+            config.write(f"xwayland disable\n"
+                         f"output HEADLESS-1 resolution {WIDTH}x{HEIGHT} position 0 0\n"
+                         "bar {\n  position top\n  tray_output none\n}\n")
+        os.chmod(path, 0o644)
+        return path
+
+    def _sockets(self):
+        if self.process.poll() is not None:
+            raise AssertionError("sway ended: " + open(self.log.name).read()[-2000:])
+        displays = [path for path in glob.glob(os.path.join(self.runtime, "wayland-*"))
+                    if not path.endswith(".lock")]
+        ipc = glob.glob(os.path.join(self.runtime, "sway-ipc.*.sock"))
+        return (displays[0], ipc[0]) if displays and ipc else None
+
+    @property
+    def display(self):
+        return self._sockets()[0]
+
+    def swaymsg(self, kind):
+        result = subprocess.run(["swaymsg", "-s", self._sockets()[1], "-r", "-t", kind],
+                                capture_output=True, text=True)
+        return json.loads(result.stdout) if result.returncode == 0 else None
+
+    def free_area(self):
+        """What the bar leaves free of the output, as (left, top, right, bottom), once the bar
+        has taken its zone."""
+        workspaces = self.swaymsg("get_workspaces")
+        if not workspaces:
+            return None
+        rect = workspaces[0]["rect"]
+        if rect["y"] == 0:
+            return None  # the bar is not there yet
+        return rect["x"], rect["y"], rect["x"] + rect["width"], rect["y"] + rect["height"]
+
+    def picture(self, name):
+        path = artifact_path(name)
+        subprocess.run(["grim", path], env={**os.environ, "WAYLAND_DISPLAY": self.display},
+                       check=True, timeout=60)
+        return path
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=30)
+        self.log.close()
+        if self.created_user:
+            subprocess.run(["userdel", USER], check=True)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class NativeWaylandPanel(unittest.TestCase):
+    """The application on sway without XWayland: it starts on the Wayland display itself, and its
+    panel is a layer surface at the top-right corner below the bar."""
+
+    def setUp(self):
+        self.sway = HeadlessSway()
+        self.addCleanup(self.sway.close)
+        self.home = tempfile.TemporaryDirectory()
+        self.addCleanup(self.home.cleanup)
+        runtime = os.path.join(self.home.name, "run")
+        os.mkdir(runtime, 0o700)
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith("XDG_") and key not in ("HOME", "DISPLAY", "GDK_BACKEND")}
+        env.update(HOME=self.home.name, XDG_RUNTIME_DIR=runtime,
+                   WAYLAND_DISPLAY=self.sway.display, TESSALINE_TEST_PAGE_SCRIPT=PAGE_SCRIPT)
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        self.watcher = Watcher(self.bus)
+        self.addCleanup(self.watcher.close)
+        self.app = Program([APP], env, ready_event=None)
+        self.addCleanup(self.app.close)
+        self.addCleanup(self.app.process.terminate)  # a failed case leaves it running
+
+    def wait_for_panel(self, name, condition):
+        """Takes pictures until the panel in one satisfies condition(rect); keeps that one."""
+        found = {}
+
+        def look():
+            found["picture"] = Picture(self.sway.picture(name))
+            found["rect"] = found["picture"].panel()
+            return found["rect"] is not None and condition(found["rect"])
+
+        pump(look, f"the panel in {name}")
+        return found["picture"], found["rect"]
+
+    def assert_corners_cut_round(self, picture, rect):
+        """The panel's four corners are on screen: each is cut round, the edges beside it not."""
+        left, top, right, bottom = rect
+        for x, y, inward in ((left, top, 1), (right - 1, top, -1), (left, bottom - 1, 1),
+                             (right - 1, bottom - 1, -1)):
+            self.assertFalse(picture.lit(x, y), f"corner at {x},{y}")
+            self.assertTrue(picture.lit(x + inward * CORNER, y), f"edge beside {x},{y}")
+
+    def test_starts_natively_and_opens_the_panel_below_the_bar_in_the_tray_corner(self):
+        pump(lambda: self.watcher.items, "the item to register")
+        client = ItemClient(self.bus, self.watcher.items[0])
+        self.assertEqual(self.app.next_report(), "ready")
+        free_left, free_top, free_right, free_bottom = self.sway.free_area()
+
+        # waybar's click: a point inside its icon, not on the screen. The panel goes to the
+        # top-right corner, not to the top-left one.
+        client.activate(9, 17)
+        self.assertIn("shown", self.app.next_report())
+        picture, rect = self.wait_for_panel(
+            "wayland-panel.png", lambda rect: rect[2] == free_right)
+        self.assertEqual(rect[:3], (free_right - PANEL_WIDTH, free_top + TOP_MARGIN, free_right))
+        self.assert_corners_cut_round(picture, rect)
+
+        # A page taller than the screen: the panel keeps below the bar and within the output.
+        client.activate(9, 17)
+        pump(lambda: Picture(self.sway.picture("wayland-panel-hidden.png")).panel() is None,
+             "the panel to hide")
+        client.activate(9, 17)
+        grown = self.app.next_report()["grown"]
+        self.assertEqual(grown, free_bottom - free_top - TOP_MARGIN)
+        picture, rect = self.wait_for_panel(
+            "wayland-panel-tall.png", lambda rect: rect[3] - rect[1] == grown)
+        self.assertEqual(rect, (free_right - PANEL_WIDTH, free_top + TOP_MARGIN, free_right,
+                                free_bottom))
+        self.assert_corners_cut_round(picture, rect)
+
+        client.click_menu("Quit Tessaline")
+        self.assertEqual(self.app.exit_status(), 0)
+
+
+if __name__ == "__main__":
+    APP = sys.argv.pop(1)
+    missing = [tool for tool in ("sway", "swaymsg", "grim", "convert") if not shutil.which(tool)]
+    if missing:
+        print("not installed: " + ", ".join(missing))
+        sys.exit(SKIP_STATUS)
+    unittest.main(verbosity=2)
