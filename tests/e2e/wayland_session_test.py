@@ -6,9 +6,9 @@ argument. The compositor is sway, headless (no screen, no input devices, drawn i
 with its own bar at the top of a 1920 x 1080 output and without XWayland, so the application has
 no X11 display to fall back on. sway refuses to run as root: when the test runs as root it
 creates an unprivileged user for the run and removes it afterwards. This script is the tray (see
-tray_watcher.py). The application's page reports through the test builds' page script; grim takes
-the pictures, kept in the folder named by TESSALINE_TEST_ARTIFACT_DIR. Exits with SKIP_STATUS
-when sway or grim is not installed.
+tray_watcher.py), wtype lends the seat a keyboard. The application's page reports through the
+test builds' page script; grim takes the pictures, kept in the folder named by
+TESSALINE_TEST_ARTIFACT_DIR. Exits with SKIP_STATUS when sway, grim or wtype is not installed.
 """
 
 import glob
@@ -30,9 +30,9 @@ WIDTH, HEIGHT = 1920, 1080
 PANEL_WIDTH, TOP_MARGIN, CORNER = 360, 6, 14
 USER = "tessaline-wayland-test"
 
-# Waits for the page to be shown by a click, reports, and once it has been hidden and shown
-# again grows as a long page does (its open dialog gets a tall content, which the page measures
-# and asks the panel for); then reports the height the panel gave it.
+# Waits for the page to be shown by a click and to have the keyboard, and reports; once it has
+# been hidden and shown again it grows as a long page does (its open dialog gets a tall content,
+# which the page measures and asks the panel for); then reports the height the panel gave it.
 PAGE_SCRIPT = r"""
 const shown = (visible) => new Promise((resolve) => {
   const check = () => {
@@ -53,7 +53,7 @@ const frames = () => new Promise((resolve) =>
 report('ready');
 await shown(true);
 const dialog = await until(() => document.querySelector('dialog[open]'));
-await frames();
+await until(() => document.hasFocus());
 report({shown: window.innerHeight});
 await shown(false);
 await shown(true);
@@ -178,7 +178,8 @@ class HeadlessSway:
 
 class NativeWaylandPanel(unittest.TestCase):
     """The application on sway without XWayland: it starts on the Wayland display itself, and its
-    panel is a layer surface at the top-right corner below the bar."""
+    panel is a layer surface at the top-right corner below the bar that takes the keys when shown
+    and hides when it loses them."""
 
     def setUp(self):
         self.sway = HeadlessSway()
@@ -224,8 +225,15 @@ class NativeWaylandPanel(unittest.TestCase):
         self.assertEqual(self.app.next_report(), "ready")
         free_left, free_top, free_right, free_bottom = self.sway.free_area()
 
+        # A keyboard (a virtual one: the headless seat has none of its own) for as long as it
+        # waits before typing.
+        keyboard = subprocess.Popen(["wtype", "-s", "600000", "x"],
+                                    env={**os.environ, "WAYLAND_DISPLAY": self.sway.display})
+        self.addCleanup(keyboard.wait)
+        self.addCleanup(keyboard.kill)
+
         # waybar's click: a point inside its icon, not on the screen. The panel goes to the
-        # top-right corner, not to the top-left one.
+        # top-right corner, not to the top-left one, and takes the keys.
         client.activate(9, 17)
         self.assertIn("shown", self.app.next_report())
         picture, rect = self.wait_for_panel(
@@ -233,11 +241,14 @@ class NativeWaylandPanel(unittest.TestCase):
         self.assertEqual(rect[:3], (free_right - PANEL_WIDTH, free_top + TOP_MARGIN, free_right))
         self.assert_corners_cut_round(picture, rect)
 
-        # A page taller than the screen: the panel keeps below the bar and within the output.
-        client.activate(9, 17)
+        # The keys go elsewhere (here: the keyboard goes away): the panel hides.
+        keyboard.kill()
         pump(lambda: Picture(self.sway.picture("wayland-panel-hidden.png")).panel() is None,
              "the panel to hide")
-        client.activate(9, 17)
+
+        # Shown again from the menu, the page grows taller than the screen: the panel keeps
+        # below the bar and within the output.
+        client.click_menu("Open Tessaline")
         grown = self.app.next_report()["grown"]
         self.assertEqual(grown, free_bottom - free_top - TOP_MARGIN)
         picture, rect = self.wait_for_panel(
@@ -252,7 +263,8 @@ class NativeWaylandPanel(unittest.TestCase):
 
 if __name__ == "__main__":
     APP = sys.argv.pop(1)
-    missing = [tool for tool in ("sway", "swaymsg", "grim", "convert") if not shutil.which(tool)]
+    missing = [tool for tool in ("sway", "swaymsg", "grim", "wtype", "convert")
+               if not shutil.which(tool)]
     if missing:
         print("not installed: " + ", ".join(missing))
         sys.exit(SKIP_STATUS)
