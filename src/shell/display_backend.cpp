@@ -48,8 +48,8 @@ DisplayChoice choose_display_backend(const DisplaySession& session) {
         return use("x11");
     }
     return nothing_to_show(
-        std::string("no display is available: neither WAYLAND_DISPLAY nor DISPLAY "
-                    "is set, so there is no desktop session to show Tessaline in"));
+        std::string("no display is available (neither WAYLAND_DISPLAY nor DISPLAY is set). "
+                    "Start Tessaline from within a desktop session"));
 }
 
 } // namespace tessaline::shell

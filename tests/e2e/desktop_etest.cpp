@@ -278,14 +278,30 @@ TEST(DesktopTest, ASecondLaunchHandsOverToTheFirstWhichShowsItsPanel) {
     EXPECT_EQ(first_ended.err, "");
 }
 
-TEST(DesktopTest, WithoutADisplayItExitsOneWithTheStartUpFailureMessage) {
-    Session session;
-    Launch app(session.environment(std::nullopt, false));
-    const auto ended = app.finish();
-    EXPECT_EQ(ended.status, 1);
-    EXPECT_EQ(ended.err, "Tessaline could not start: no display is available (DISPLAY is not "
-                         "set)\n\nOpen Tessaline again. If it keeps failing, email "
-                         "support@tessaline.app with this message.\n");
+TEST(DesktopTest, WithoutAUsableDisplayItExitsOneSayingWhatIsMissing) {
+    // Not a fault to report to support: the message says what the session lacks.
+    const struct {
+        const char* wayland_display;
+        const char* message;
+    } cases[] = {
+        {nullptr, "Tessaline could not start: no display is available (neither WAYLAND_DISPLAY "
+                  "nor DISPLAY is set). Start Tessaline from within a desktop session.\n"},
+        {"tessaline-test-no-compositor",
+         "Tessaline could not start: the Wayland display \"tessaline-test-no-compositor\" could "
+         "not be reached, and DISPLAY is not set for an X11 display.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Session session;
+        auto environment = session.environment(std::nullopt, false);
+        if (c.wayland_display != nullptr) {
+            environment.push_back(std::string("WAYLAND_DISPLAY=") + c.wayland_display);
+        }
+        Launch app(environment);
+        const auto ended = app.finish();
+        EXPECT_EQ(ended.status, 1);
+        EXPECT_EQ(ended.err, c.message);
+    }
 }
 
 // A snapshot cache entry fetched `age_ms` ago, with a window that resets in an hour.

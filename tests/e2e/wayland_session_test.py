@@ -15,13 +15,16 @@ import glob
 import json
 import os
 import pwd
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
 
-from tray_watcher import Gio, ItemClient, Program, Watcher, artifact_path, pump
+from app_tray_test import keep_window_picture
+from tray_watcher import (Gio, ItemClient, Program, Watcher, artifact_path, pump,
+                          wait_for_window)
 
 APP = None
 SKIP_STATUS = 77
@@ -176,14 +179,46 @@ class HeadlessSway:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-class NativeWaylandPanel(unittest.TestCase):
-    """The application on sway without XWayland: it starts on the Wayland display itself, and its
-    panel is a layer surface at the top-right corner below the bar that takes the keys when shown
-    and hides when it loses them."""
+class HeadlessMutter:
+    """GNOME's compositor on a headless virtual monitor, with XWayland."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="tessaline-mutter-")
+        self.runtime = os.path.join(self.folder, "run")
+        os.mkdir(self.runtime, 0o700)
+        self.log = open(os.path.join(self.folder, "mutter.log"), "w")
+        self.process = subprocess.Popen(
+            ["mutter", "--headless", "--wayland", "--virtual-monitor", f"{WIDTH}x{HEIGHT}"],
+            env={**os.environ, "XDG_RUNTIME_DIR": self.runtime}, stdout=self.log,
+            stderr=subprocess.STDOUT)
+        pump(lambda: self._x11() is not None, "mutter and XWayland")
+        self.display = os.path.join(self.runtime, "wayland-0")
+        self.x11_display, self.x11_authority = self._x11()
+
+    def _x11(self):
+        if self.process.poll() is not None:
+            raise AssertionError("mutter ended: " + open(self.log.name).read()[-2000:])
+        found = re.search(r"Using public X11 display (:\d+)", open(self.log.name).read())
+        authority = glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth.*"))
+        return (found.group(1), authority[0]) if found and authority else None
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=30)
+        self.log.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class WaylandCase(unittest.TestCase):
+    """The real application with a fresh HOME on the compositor that start_session() starts, its
+    item registered with the test tray."""
+
+    def start_session(self):
+        """Starts the compositor; returns the variables that lead the application to it."""
+        raise NotImplementedError
 
     def setUp(self):
-        self.sway = HeadlessSway()
-        self.addCleanup(self.sway.close)
+        variables = self.start_session()
         self.home = tempfile.TemporaryDirectory()
         self.addCleanup(self.home.cleanup)
         runtime = os.path.join(self.home.name, "run")
@@ -191,13 +226,67 @@ class NativeWaylandPanel(unittest.TestCase):
         env = {key: value for key, value in os.environ.items()
                if not key.startswith("XDG_") and key not in ("HOME", "DISPLAY", "GDK_BACKEND")}
         env.update(HOME=self.home.name, XDG_RUNTIME_DIR=runtime,
-                   WAYLAND_DISPLAY=self.sway.display, TESSALINE_TEST_PAGE_SCRIPT=PAGE_SCRIPT)
+                   TESSALINE_TEST_PAGE_SCRIPT=PAGE_SCRIPT, **variables)
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         self.watcher = Watcher(self.bus)
         self.addCleanup(self.watcher.close)
         self.app = Program([APP], env, ready_event=None)
         self.addCleanup(self.app.close)
         self.addCleanup(self.app.process.terminate)  # a failed case leaves it running
+        pump(lambda: self.watcher.items, "the item to register")
+        self.client = ItemClient(self.bus, self.watcher.items[0])
+        self.assertEqual(self.app.next_report(), "ready")
+
+
+class XWaylandPanel(WaylandCase):
+    """The application on mutter, which offers no layer-shell but XWayland, whose window
+    positions it honours: the panel is an X11 window placed beside the tray icon."""
+
+    def start_session(self):
+        mutter = HeadlessMutter()
+        self.addCleanup(mutter.close)
+        # The test's own X11 tools look at XWayland.
+        os.environ.update(DISPLAY=mutter.x11_display, XAUTHORITY=mutter.x11_authority)
+        return {"WAYLAND_DISPLAY": mutter.display, "DISPLAY": mutter.x11_display,
+                "XAUTHORITY": mutter.x11_authority}
+
+    def test_panel_opens_at_the_tray_and_only_by_points_on_screen(self):
+        margin = 20  # mutter composites: the window holds the panel's shadow around it
+
+        def panel_at(x, y):
+            return (True, x - margin, y - margin, PANEL_WIDTH + 2 * margin, None)
+
+        # A point inside waybar's icon, not on the screen: the top-right corner.
+        self.client.activate(9, 17)
+        wait_for_window(panel_at(WIDTH - PANEL_WIDTH, TOP_MARGIN), "after a click at (9, 17)")
+        self.assertIn("shown", self.app.next_report())
+        keep_window_picture("xwayland-panel.png")
+        self.client.activate(9, 17)
+        wait_for_window(False, "after the second click")
+
+        # A point in a top bar: below it, centred on the icon.
+        self.client.activate(1500, 12)
+        wait_for_window(panel_at(1500 - PANEL_WIDTH // 2, TOP_MARGIN), "after a click at (1500, 12)")
+        self.client.activate(1500, 12)
+        wait_for_window(False, "after the fourth click")
+
+        # A point off the screen: the last point on it.
+        self.client.activate(WIDTH + 3000, 12)
+        wait_for_window(panel_at(1500 - PANEL_WIDTH // 2, TOP_MARGIN), "after a click off screen")
+
+        self.client.click_menu("Quit Tessaline")
+        self.assertEqual(self.app.exit_status(), 0)
+
+
+class NativeWaylandPanel(WaylandCase):
+    """The application on sway without XWayland: it starts on the Wayland display itself, and its
+    panel is a layer surface at the top-right corner below the bar that takes the keys when shown
+    and hides when it loses them."""
+
+    def start_session(self):
+        self.sway = HeadlessSway()
+        self.addCleanup(self.sway.close)
+        return {"WAYLAND_DISPLAY": self.sway.display}
 
     def wait_for_panel(self, name, condition):
         """Takes pictures until the panel in one satisfies condition(rect); keeps that one."""
@@ -220,9 +309,7 @@ class NativeWaylandPanel(unittest.TestCase):
             self.assertTrue(picture.lit(x + inward * CORNER, y), f"edge beside {x},{y}")
 
     def test_starts_natively_and_opens_the_panel_below_the_bar_in_the_tray_corner(self):
-        pump(lambda: self.watcher.items, "the item to register")
-        client = ItemClient(self.bus, self.watcher.items[0])
-        self.assertEqual(self.app.next_report(), "ready")
+        client = self.client
         free_left, free_top, free_right, free_bottom = self.sway.free_area()
 
         # A keyboard (a virtual one: the headless seat has none of its own) for as long as it
@@ -261,10 +348,13 @@ class NativeWaylandPanel(unittest.TestCase):
         self.assertEqual(self.app.exit_status(), 0)
 
 
+# What each case needs besides python3-gi.
+TOOLS = {"NativeWaylandPanel": ("sway", "swaymsg", "grim", "wtype", "convert", "identify"),
+         "XWaylandPanel": ("mutter", "Xwayland", "xwininfo", "import")}
+
 if __name__ == "__main__":
     APP = sys.argv.pop(1)
-    missing = [tool for tool in ("sway", "swaymsg", "grim", "wtype", "convert")
-               if not shutil.which(tool)]
+    missing = [tool for tool in TOOLS[sys.argv[1]] if not shutil.which(tool)]
     if missing:
         print("not installed: " + ", ".join(missing))
         sys.exit(SKIP_STATUS)

@@ -45,7 +45,7 @@ TEST(DisplayBackend, FollowsTheSession) {
         {"the user's GDK_BACKEND stands on an X11 session", session("wayland", "", ":0"), false, "",
          ""},
         {"no display at all", session("", "", ""), false, "",
-         "neither WAYLAND_DISPLAY nor DISPLAY is set"},
+         "(neither WAYLAND_DISPLAY nor DISPLAY is set)"},
         {"an unreachable compositor and no X11 display",
          session("", "wayland-9", "", Compositor::Unreachable), true, "",
          "the Wayland display \"wayland-9\" could not be reached, and DISPLAY is not set"},
