@@ -70,17 +70,21 @@ report({grown: window.innerHeight});
 
 
 class Picture:
-    """An RGB picture read through ImageMagick."""
+    """An RGB picture read through ImageMagick, of an output with `scale` device pixels to the
+    point, looked at in points."""
 
-    def __init__(self, path):
+    def __init__(self, path, scale=1):
         size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True,
                               text=True, check=True).stdout.split()
-        self.width, self.height = int(size[0]), int(size[1])
+        self.scale = scale
+        self.pixel_width = int(size[0])
+        self.width, self.height = int(size[0]) // scale, int(size[1]) // scale
         self.pixels = subprocess.run(["convert", path, "-depth", "8", "rgb:-"],
                                      capture_output=True, check=True).stdout
 
     def at(self, x, y):
-        offset = 3 * (y * self.width + x)
+        """The colour of the device pixel at the top-left of the point (x, y)."""
+        offset = 3 * (y * self.scale * self.pixel_width + x * self.scale)
         return tuple(self.pixels[offset:offset + 3])
 
     def lit(self, x, y):
@@ -101,10 +105,19 @@ class Picture:
         return columns[0], rows[0], columns[-1] + 1, rows[-1] + 1
 
 
+    def painted(self, rect):
+        """Whether the page has painted inside the panel at `rect`, which is a plain background
+        until it has."""
+        left, top, right, bottom = rect
+        middle = (left + right) // 2
+        return len({self.at(middle, y) for y in range(top, bottom)}) > 4
+
+
 class HeadlessSway:
     """sway on a headless output, run by an unprivileged user."""
 
-    def __init__(self):
+    def __init__(self, scale):
+        self.scale = scale
         self.folder = tempfile.mkdtemp(prefix="tessaline-sway-")
         os.chmod(self.folder, 0o755)
         self.runtime = os.path.join(self.folder, "run")
@@ -131,7 +144,8 @@ class HeadlessSway:
         path = os.path.join(self.folder, "config")
         with open(path, "w") as config:
             config.write(f"xwayland disable\n"
-                         f"output HEADLESS-1 resolution {WIDTH}x{HEIGHT} position 0 0\n"
+                         f"output HEADLESS-1 resolution {WIDTH * self.scale}x"
+                         f"{HEIGHT * self.scale} position 0 0 scale {self.scale}\n"
                          "bar {\n  position top\n  tray_output none\n}\n")
         os.chmod(path, 0o644)
         return path
@@ -168,7 +182,7 @@ class HeadlessSway:
         path = artifact_path(name)
         subprocess.run(["grim", path], env={**os.environ, "WAYLAND_DISPLAY": self.display},
                        check=True, timeout=60)
-        return path
+        return Picture(path, self.scale)
 
     def close(self):
         self.process.terminate()
@@ -283,19 +297,24 @@ class NativeWaylandPanel(WaylandCase):
     panel is a layer surface at the top-right corner below the bar that takes the keys when shown
     and hides when it loses them."""
 
+    scale = 1  # device pixels to the point on the output
+    pictures = "wayland-panel"
+
     def start_session(self):
-        self.sway = HeadlessSway()
+        self.sway = HeadlessSway(self.scale)
         self.addCleanup(self.sway.close)
         return {"WAYLAND_DISPLAY": self.sway.display}
 
     def wait_for_panel(self, name, condition):
-        """Takes pictures until the panel in one satisfies condition(rect); keeps that one."""
+        """Takes pictures until the panel in one satisfies condition(rect) and shows the page;
+        keeps that one."""
         found = {}
 
         def look():
-            found["picture"] = Picture(self.sway.picture(name))
+            found["picture"] = self.sway.picture(name)
             found["rect"] = found["picture"].panel()
-            return found["rect"] is not None and condition(found["rect"])
+            rect = found["rect"]
+            return rect is not None and condition(rect) and found["picture"].painted(rect)
 
         pump(look, f"the panel in {name}")
         return found["picture"], found["rect"]
@@ -324,13 +343,13 @@ class NativeWaylandPanel(WaylandCase):
         client.activate(9, 17)
         self.assertIn("shown", self.app.next_report())
         picture, rect = self.wait_for_panel(
-            "wayland-panel.png", lambda rect: rect[2] == free_right)
+            self.pictures + ".png", lambda rect: rect[2] == free_right)
         self.assertEqual(rect[:3], (free_right - PANEL_WIDTH, free_top + TOP_MARGIN, free_right))
         self.assert_corners_cut_round(picture, rect)
 
         # The keys go elsewhere (here: the keyboard goes away): the panel hides.
         keyboard.kill()
-        pump(lambda: Picture(self.sway.picture("wayland-panel-hidden.png")).panel() is None,
+        pump(lambda: self.sway.picture(self.pictures + "-hidden.png").panel() is None,
              "the panel to hide")
 
         # Shown again from the menu, the page grows taller than the screen: the panel keeps
@@ -339,7 +358,7 @@ class NativeWaylandPanel(WaylandCase):
         grown = self.app.next_report()["grown"]
         self.assertEqual(grown, free_bottom - free_top - TOP_MARGIN)
         picture, rect = self.wait_for_panel(
-            "wayland-panel-tall.png", lambda rect: rect[3] - rect[1] == grown)
+            self.pictures + "-tall.png", lambda rect: rect[3] - rect[1] == grown)
         self.assertEqual(rect, (free_right - PANEL_WIDTH, free_top + TOP_MARGIN, free_right,
                                 free_bottom))
         self.assert_corners_cut_round(picture, rect)
@@ -348,8 +367,17 @@ class NativeWaylandPanel(WaylandCase):
         self.assertEqual(self.app.exit_status(), 0)
 
 
+class NativeWaylandPanelAtScaleTwo(NativeWaylandPanel):
+    """The same on an output with two device pixels to the point: placed in points all the same
+    (and drawn at the output's own scale, as native Wayland windows are)."""
+
+    scale = 2
+    pictures = "wayland-panel-scale-2"
+
+
 # What each case needs besides python3-gi.
-TOOLS = {"NativeWaylandPanel": ("sway", "swaymsg", "grim", "wtype", "convert", "identify"),
+SWAY_TOOLS = ("sway", "swaymsg", "grim", "wtype", "convert", "identify")
+TOOLS = {"NativeWaylandPanel": SWAY_TOOLS, "NativeWaylandPanelAtScaleTwo": SWAY_TOOLS,
          "XWaylandPanel": ("mutter", "Xwayland", "xwininfo", "import")}
 
 if __name__ == "__main__":
