@@ -254,7 +254,8 @@ class WaylandCase(unittest.TestCase):
 
 class XWaylandPanel(WaylandCase):
     """The application on mutter, which offers no layer-shell but XWayland, whose window
-    positions it honours: the panel is an X11 window placed beside the tray icon."""
+    positions it honours: the panel is an X11 window placed beside the tray icon and kept on
+    the screen."""
 
     def start_session(self):
         mutter = HeadlessMutter()
@@ -278,9 +279,13 @@ class XWaylandPanel(WaylandCase):
         self.client.activate(9, 17)
         wait_for_window(False, "after the second click")
 
-        # A point in a top bar: below it, centred on the icon.
+        # A point in a top bar: below it, centred on the icon. The page, shown again, grows
+        # taller than the screen: the panel stays on it.
         self.client.activate(1500, 12)
-        wait_for_window(panel_at(1500 - PANEL_WIDTH // 2, TOP_MARGIN), "after a click at (1500, 12)")
+        grown = self.app.next_report()["grown"]
+        self.assertEqual(grown, HEIGHT - TOP_MARGIN)
+        wait_for_window(panel_at(1500 - PANEL_WIDTH // 2, TOP_MARGIN)[:4] + (grown + 2 * margin,),
+                        "after a click at (1500, 12)")
         self.client.activate(1500, 12)
         wait_for_window(False, "after the fourth click")
 
