@@ -20,6 +20,8 @@ constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 constexpr const char* kItemId = "tessaline";
+// xfce4-panel's settings daemon answers at once; a stuck one must not hold up the start.
+constexpr int kXfconfTimeoutMs = 2000;
 // Hosts list items by their title (tray settings, screen readers): the application's name,
 // whatever the reading.
 constexpr const char* kTitle = "Tessaline";
@@ -88,8 +90,9 @@ double device_pixels_per_point() {
     return scale > 0 ? scale : 1.0;
 }
 
-// The theme's text colour, as a label in a window has it; none without a display.
-std::optional<Rgb> theme_foreground() {
+// The theme's text colour, as a label in a window has it, from the theme's dark variant when
+// `dark`; none without a display.
+std::optional<Rgb> theme_foreground(bool dark) {
     if (gdk_display_get_default() == nullptr) {
         return std::nullopt;
     }
@@ -97,10 +100,42 @@ std::optional<Rgb> theme_foreground() {
     GtkWidget* label = gtk_label_new("");
     gtk_container_add(GTK_CONTAINER(window), label);
     GtkStyleContext* style = gtk_widget_get_style_context(label);
+    if (dark) {
+        gchar* theme = nullptr;
+        g_object_get(gtk_settings_get_default(), "gtk-theme-name", &theme, nullptr);
+        // Owned by GTK, kept for the run. The label takes its colour from the window.
+        if (GtkCssProvider* variant = gtk_css_provider_get_named(theme, "dark")) {
+            for (GtkWidget* widget : {window, label}) {
+                gtk_style_context_add_provider(gtk_widget_get_style_context(widget),
+                                               GTK_STYLE_PROVIDER(variant),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+            }
+        }
+        g_free(theme);
+    }
     GdkRGBA colour;
     gtk_style_context_get_color(style, gtk_style_context_get_state(style), &colour);
     gtk_widget_destroy(window);
     return Rgb{colour.red, colour.green, colour.blue};
+}
+
+// Whether xfce4-panel draws its panels dark whatever the application theme (its "dark mode",
+// on by default), as its settings daemon tells.
+bool xfce_panel_is_dark(GDBusConnection* connection) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, "org.xfce.Xfconf", "/org/xfce/Xfconf", "org.xfce.Xfconf", "GetProperty",
+        g_variant_new("(ss)", "xfce4-panel", "/panels/dark-mode"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, kXfconfTimeoutMs, nullptr, nullptr);
+    if (reply == nullptr) {
+        return false;
+    }
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool dark =
+        g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return dark;
 }
 
 } // namespace
@@ -203,6 +238,19 @@ struct SniStatusItem::Glue {
         item->emit("NewIcon");
     }
 
+    static void xfconf_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                               const gchar*, GVariant* parameters, gpointer data) {
+        const gchar* channel = nullptr;
+        const gchar* property = nullptr;
+        if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) {
+            g_variant_get(parameters, "(&s&sv)", &channel, &property, nullptr);
+        }
+        if (channel != nullptr && std::string_view(channel) == "xfce4-panel" &&
+            std::string_view(property) == "/panels/dark-mode") {
+            theme_changed(nullptr, nullptr, data);
+        }
+    }
+
     static void menu_activated(DbusmenuMenuitem* menu_item, guint, gpointer data) {
         auto* item = static_cast<SniStatusItem*>(data);
         const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(menu_item), "id"));
@@ -274,6 +322,9 @@ SniStatusItem::start(const std::vector<shell::TrayMenuItem>& menu) {
 
     // The theme may change while we run (a light panel turned dark): redraw then.
     follow_theme();
+    xfconf_id_ = g_dbus_connection_signal_subscribe(
+        connection_, "org.xfce.Xfconf", "org.xfce.Xfconf", "PropertyChanged", "/org/xfce/Xfconf",
+        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, Glue::xfconf_changed, this, nullptr);
     if (GtkSettings* settings = gtk_settings_get_default()) {
         settings_ = G_OBJECT(g_object_ref(settings));
         for (const char* property :
@@ -299,6 +350,9 @@ SniStatusItem::start(const std::vector<shell::TrayMenuItem>& menu) {
 }
 
 SniStatusItem::~SniStatusItem() {
+    if (xfconf_id_ != 0) {
+        g_dbus_connection_signal_unsubscribe(connection_, xfconf_id_);
+    }
     if (settings_ != nullptr) {
         g_signal_handlers_disconnect_by_data(settings_, this);
         g_object_unref(settings_);
@@ -335,9 +389,11 @@ void SniStatusItem::emit(const char* signal, GVariant* parameters) {
 }
 
 void SniStatusItem::follow_theme() {
-    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-    if (auto foreground = theme_foreground()) {
-        renderer_.set_colours(tray_colours(*foreground, desktop != nullptr ? desktop : ""));
+    const char* variable = std::getenv("XDG_CURRENT_DESKTOP");
+    const std::string_view desktop = variable != nullptr ? variable : "";
+    const bool dark_panel = is_desktop(desktop, "XFCE") && xfce_panel_is_dark(connection_);
+    if (auto foreground = theme_foreground(dark_panel)) {
+        renderer_.set_colours(tray_colours(*foreground, desktop));
     }
 }
 

@@ -85,6 +85,7 @@ private:
     bool draw_icons();
 
     GObject* settings_ = nullptr;
+    guint xfconf_id_ = 0;
     TrayBadge badge_;
     std::string label_;
     std::string tooltip_;

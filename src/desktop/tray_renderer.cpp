@@ -192,16 +192,23 @@ double contrast_ratio(Rgb one, Rgb other) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+bool is_desktop(std::string_view current_desktop, std::string_view name) {
+    for (std::size_t start = 0; start <= current_desktop.size();) {
+        const std::size_t end = std::min(current_desktop.find(':', start), current_desktop.size());
+        if (current_desktop.substr(start, end - start) == name) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 TrayColours tray_colours(Rgb theme_foreground, std::string_view current_desktop) {
     constexpr Rgb kBlack{0.0, 0.0, 0.0};
     constexpr Rgb kWhite{1.0, 1.0, 1.0};
     constexpr Rgb kLightText{0.96, 0.96, 0.96};
-    for (std::size_t start = 0; start <= current_desktop.size();) {
-        const std::size_t end = std::min(current_desktop.find(':', start), current_desktop.size());
-        if (current_desktop.substr(start, end - start) == "GNOME") {
-            return {kLightText, kBlack};
-        }
-        start = end + 1;
+    if (is_desktop(current_desktop, "GNOME")) {
+        return {kLightText, kBlack};
     }
     const bool light_text = relative_luminance(theme_foreground) > 0.5;
     return {theme_foreground, light_text ? kBlack : kWhite};

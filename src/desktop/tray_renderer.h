@@ -58,6 +58,9 @@ struct TrayColours {
     bool operator==(const TrayColours&) const = default;
 };
 
+// Whether XDG_CURRENT_DESKTOP (`current_desktop`, names joined by ":") names `name`.
+bool is_desktop(std::string_view current_desktop, std::string_view name);
+
 // The theme's text colour, which its panels are drawn to carry, with a halo of the opposite
 // lightness. GNOME Shell draws its top bar dark whatever the application theme, so readings
 // there are light. `current_desktop` is XDG_CURRENT_DESKTOP, a list joined by ":".

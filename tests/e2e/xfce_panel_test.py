@@ -6,7 +6,9 @@ the first argument. xfce4-panel, with one panel at the top of the screen holding
 notification area (its StatusNotifierItem host and watcher), is the tray; its settings come from
 a configuration folder of the test's own. The harness sends one reading, and the test measures
 the panel's pixels as the X server has them: the reading's ink must be tall enough and stand out
-from the panel's background. Each case keeps its picture (the panel strip, and the same enlarged)
+from the panel's background. The cases: GTK's default light theme, its dark variant, and the
+light theme with the panel's own dark mode switched on while the item runs. Each case keeps its
+picture (the panel strip, and the same enlarged)
 in the folder named by TESSALINE_TEST_ARTIFACT_DIR.
 """
 
@@ -90,9 +92,17 @@ def measure(rows):
     return background, height, strongest
 
 
+def keep_enlarged(picture):
+    """Keeps the start of the panel, where the item is, eight times as large beside `picture`."""
+    subprocess.run(["convert", picture, "-crop", f"{PANEL_HEIGHT * 3}x{PANEL_HEIGHT}+0+0",
+                    "-filter", "point", "-resize", "800%",
+                    picture.replace(".png", "-enlarged.png")], check=True, timeout=60)
+
+
 class XfcePanel(unittest.TestCase):
     dark = False
-    theme = "Adwaita"
+    # GTK's own default, Adwaita, unless a case forces a theme (which also fixes its variant).
+    theme = None
 
     def setUp(self):
         self.home = tempfile.TemporaryDirectory()
@@ -106,7 +116,9 @@ class XfcePanel(unittest.TestCase):
         env = {key: value for key, value in os.environ.items()
                if not key.startswith("XDG_") and key not in ("HOME", "GTK_THEME")}
         env.update(HOME=self.home.name, XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=runtime,
-                   XDG_CURRENT_DESKTOP="XFCE", GTK_THEME=self.theme, NO_AT_BRIDGE="1")
+                   XDG_CURRENT_DESKTOP="XFCE", NO_AT_BRIDGE="1")
+        if self.theme:
+            env["GTK_THEME"] = self.theme
 
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         # The panel's settings daemon is started by the bus: it must see the same folders.
@@ -173,9 +185,7 @@ class XfcePanel(unittest.TestCase):
         self.assertEqual(self.item_property("XAyatanaLabel"), "42%")
         self.assertEqual(self.item_property("Title"), "Tessaline")
         background, height, strongest = measure(self.settled_picture(picture, before))
-        subprocess.run(["convert", picture, "-crop", f"{PANEL_HEIGHT * 3}x{PANEL_HEIGHT}+0+0",
-                        "-filter", "point", "-resize", "800%",
-                        os.path.join(folder, name + "-enlarged.png")], check=True, timeout=60)
+        keep_enlarged(picture)
         described = f"on #{bytes(background).hex()}: ink {height} px high, contrast {strongest:.1f}"
         self.assertGreaterEqual(height, MIN_GLYPH_HEIGHT, described)
         self.assertGreaterEqual(strongest, MIN_CONTRAST, described)
@@ -184,6 +194,37 @@ class XfcePanel(unittest.TestCase):
 class XfcePanelDark(XfcePanel):
     dark = True
     theme = "Adwaita:dark"
+
+
+class XfcePanelTurnedDark(XfcePanel):
+    """A light application theme with the panel's own dark mode switched on while we run (the
+    mode xfce4-panel's default settings have)."""
+
+    def reading_lightness(self):
+        """The mean luminance of the reading's fully drawn pixels in the 22-pixel icon."""
+        width, height, pixels = next(p for p in self.item_property("IconPixmap") if p[0] == 22)
+        opaque = [tuple(pixels[i + 1:i + 4]) for i in range(0, len(pixels), 4)
+                  if pixels[i] == 255]
+        self.assertTrue(opaque)
+        return sum(luminance(p) for p in opaque) / len(opaque)
+
+    def test_reading_is_legible_on_the_panel(self):
+        claude = {"provider": "claude", "remaining": 42, "cached": False, "demo": False}
+        self.assertIsNone(self.harness.call("set_tray_summary",
+                                            {"summary": "Claude 42% left", "status": claude}))
+        self.assertLess(self.reading_lightness(), 0.2, "dark text on the light panel")
+
+        subprocess.run(["xfconf-query", "-c", "xfce4-panel", "-p", "/panels/dark-mode", "-s",
+                        "true"], check=True, timeout=60)
+        pump(lambda: self.reading_lightness() > 0.6, "light text on the panel turned dark")
+        folder = os.environ["TESSALINE_TEST_ARTIFACT_DIR"]
+        picture = os.path.join(folder, "xfce-panel-turned-dark.png")
+        pump(lambda: luminance(measure(panel_pixels(picture))[0]) < 0.2, "the panel to turn dark")
+        background, height, strongest = measure(self.settled_picture(picture, None))
+        keep_enlarged(picture)
+        described = f"on #{bytes(background).hex()}: ink {height} px high, contrast {strongest:.1f}"
+        self.assertGreaterEqual(height, MIN_GLYPH_HEIGHT, described)
+        self.assertGreaterEqual(strongest, MIN_CONTRAST, described)
 
 
 if __name__ == "__main__":
