@@ -13,8 +13,8 @@ import sys
 import time
 import unittest
 
-from tray_watcher import (PATIENCE, Gio, GLib, ItemClient, Program, Watcher, pump,
-                          wait_for_window)
+from tray_watcher import (ITEM_INTERFACE, ITEM_PATH, PATIENCE, Gio, GLib, ItemClient, Program,
+                          Watcher, pump, wait_for_window)
 
 HARNESS = None
 
@@ -93,9 +93,16 @@ class Panel(StatusItemTest):
 
 class Summary(StatusItemTest):
     def test_summary_sets_title_tooltip_and_pixmap(self):
+        labels = []
+        self.bus.signal_subscribe(None, ITEM_INTERFACE, "XAyatanaNewLabel", ITEM_PATH, None,
+                                  Gio.DBusSignalFlags.NONE,
+                                  lambda *args: labels.append(args[5].unpack()), None)
         claude = {"provider": "claude", "remaining": 42, "cached": True, "demo": False}
         self.assertIsNone(self.harness.call("set_tray_summary",
                                             {"summary": "Claude 42% left", "status": claude}))
+        # Hosts that show a label learn the new one from the signal.
+        pump(lambda: labels, "the new label")
+        self.assertEqual(labels, [("42% (cached)", "42% (cached)")])
         props = self.client.properties()
         # The item keeps the application's name; the reading is its label.
         self.assertEqual(props["Title"], "Tessaline")
