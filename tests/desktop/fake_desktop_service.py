@@ -7,7 +7,8 @@
                                   and, on the test's call org.tessaline.FakePortal.Press(trigger),
                                   the Activated signal of the session that bound the trigger;
                                   org.tessaline.FakePortal.Bound() lists the triggers of the
-                                  sessions still open
+                                  sessions still open, Sessions() counts them
+  global-shortcuts-refused        the same portal, where the user declines every binding
   portal-without-shortcuts        a desktop portal that has no GlobalShortcuts
 
 Prints "ready" once it owns its name, then serves until killed.
@@ -81,6 +82,7 @@ PORTAL_XML = """
   <interface name="org.tessaline.FakePortal">
     <method name="Press"><arg type="s" direction="in"/></method>
     <method name="Bound"><arg type="as" direction="out"/></method>
+    <method name="Sessions"><arg type="u" direction="out"/></method>
   </interface>
   <interface name="org.freedesktop.portal.Settings">
     <property name="version" type="u" access="read"/>
@@ -89,7 +91,7 @@ PORTAL_XML = """
 """
 
 
-def serve_portal(bus, with_shortcuts):
+def serve_portal(bus, with_shortcuts, refuse=False):
     node = Gio.DBusNodeInfo.new_for_xml(PORTAL_XML)
     interfaces = {interface.name: interface for interface in node.interfaces}
     sessions = {}  # session path -> the trigger it bound, or None before binding
@@ -98,9 +100,9 @@ def serve_portal(bus, with_shortcuts):
         return "%s/request/%s/%s" % (PORTAL_PATH, sender[1:].replace(".", "_"),
                                      options["handle_token"])
 
-    def respond(path, results):
+    def respond(path, results, response=0):
         bus.emit_signal(None, path, "org.freedesktop.portal.Request", "Response",
-                        GLib.Variant("(ua{sv})", (0, results)))
+                        GLib.Variant("(ua{sv})", (response, results)))
 
     def close_session(connection, sender, path, interface, method, arguments, invocation):
         sessions.pop(path, None)
@@ -121,6 +123,9 @@ def serve_portal(bus, with_shortcuts):
             session, shortcuts, _, options = arguments
             request = request_path(sender, options)
             invocation.return_value(GLib.Variant("(o)", (request,)))
+            if refuse:
+                respond(request, {}, response=1)
+                return
             sessions[session] = shortcuts[0][1]["preferred_trigger"]
             bound = [(sid, {"description": GLib.Variant("s", props["description"]),
                             "trigger_description": GLib.Variant("s", props["preferred_trigger"])})
@@ -133,6 +138,8 @@ def serve_portal(bus, with_shortcuts):
                                     "Activated",
                                     GLib.Variant("(osta{sv})", (session, "open-panel", 1, {})))
             invocation.return_value(None)
+        elif method == "Sessions":
+            invocation.return_value(GLib.Variant("(u)", (len(sessions),)))
         elif method == "Bound":
             invocation.return_value(
                 GLib.Variant("(as)", (sorted(t for t in sessions.values() if t),)))
@@ -153,8 +160,8 @@ def main():
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     if mode == "stall":
         stall(bus)
-    elif mode in ("global-shortcuts", "portal-without-shortcuts"):
-        serve_portal(bus, mode == "global-shortcuts")
+    elif mode.startswith("global-shortcuts") or mode == "portal-without-shortcuts":
+        serve_portal(bus, mode != "portal-without-shortcuts", mode == "global-shortcuts-refused")
     else:
         serve_wallet(bus, mode == "kwallet-open")
     print("ready", flush=True)

@@ -116,6 +116,23 @@ TEST_F(PortalShortcuts, BindsThroughThePortalAndSwapsWithoutAGap) {
     EXPECT_EQ(presses_, 2);
 }
 
+TEST_F(PortalShortcuts, ADeclinedBindingIsRefusedAndLeavesNoSessionOpen) {
+    auto portal = bus_.start_service("global-shortcuts-refused");
+    ASSERT_TRUE(portal) << "the portal did not start";
+    PortalShortcutRegistrar registrar([this] { ++presses_; });
+    shell::PanelShortcut shortcut;
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, "CommandOrControl+Shift+K"),
+              std::unexpected(std::string(shell::kShortcutNotRegisteredText)));
+    GVariant* open = fake_portal("Sessions", nullptr);
+    ASSERT_NE(open, nullptr);
+    guint32 sessions = 1;
+    g_variant_get(open, "(u)", &sessions);
+    g_variant_unref(open);
+    EXPECT_EQ(sessions, 0u);
+    // Nothing was registered, so nothing is active to remove.
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, std::nullopt), Answer(std::nullopt));
+}
+
 TEST_F(PortalShortcuts, WaylandWithoutTheShortcutPortalSaysHowToBindAKeyInstead) {
     struct Case {
         const char* name;
