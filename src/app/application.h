@@ -3,7 +3,6 @@
 #include "desktop/dbus_notifier.h"
 #include "desktop/glib_main_thread.h"
 #include "desktop/gtk_panel_window.h"
-#include "desktop/keybinder_registrar.h"
 #include "desktop/logind_sleep_watch.h"
 #include "desktop/sni_status_item.h"
 #include "desktop/web_view_bridge.h"
@@ -48,7 +47,7 @@ struct Application {
     platform::linux_desktop::DbusNotifier notifier;
     // Any thread: the panel's global shortcut, and (made by the set-up) its registrar.
     shell::PanelShortcut panel_shortcut;
-    std::unique_ptr<platform::linux_desktop::KeybinderRegistrar> shortcut_registrar;
+    std::unique_ptr<platform::ShortcutRegistrar> shortcut_registrar;
     // Any thread.
     std::atomic<bool> panel_pinned{false};
     // Any thread: our file dialogs and prompts on screen, which keep the panel open.

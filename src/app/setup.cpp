@@ -3,6 +3,7 @@
 #include "desktop/electron_safe_storage.h"
 #include "desktop/libsecret_store.h"
 #include "desktop/quick_window.h"
+#include "desktop/shortcut_backend.h"
 #include "providers/codex/token_session.h"
 #include "providers/tokens/token_store.h"
 #include "shell/login_item.h"
@@ -92,7 +93,7 @@ std::expected<void, std::string> setup_app(Application& app, bool updater_enable
         return built;
     }
     // The global shortcut's registrar; a press always shows the panel, never hides it.
-    app.shortcut_registrar = std::make_unique<platform::linux_desktop::KeybinderRegistrar>(
+    app.shortcut_registrar = platform::linux_desktop::make_shortcut_registrar(
         app.main_thread, [&app] { show_quick_panel(app, 0); });
     build_dispatcher(app);
 

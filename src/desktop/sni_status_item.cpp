@@ -4,7 +4,10 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <gdk/gdk.h>
+#include <gtk/gtk.h>
 
 #include <fmt/format.h>
 
@@ -17,8 +20,11 @@ constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 constexpr const char* kItemId = "tessaline";
-// Hosts list items by their title; an item without one would show as its id.
-constexpr std::string_view kFallbackTitle = "Tessaline";
+// xfce4-panel's settings daemon answers at once; a stuck one must not hold up the start.
+constexpr int kXfconfTimeoutMs = 2000;
+// Hosts list items by their title (tray settings, screen readers): the application's name,
+// whatever the reading.
+constexpr const char* kTitle = "Tessaline";
 
 constexpr const char* kIntrospection = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
@@ -37,6 +43,8 @@ constexpr const char* kIntrospection = R"xml(<node>
     <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
     <property name="ItemIsMenu" type="b" access="read"/>
     <property name="Menu" type="o" access="read"/>
+    <property name="XAyatanaLabel" type="s" access="read"/>
+    <property name="XAyatanaLabelGuide" type="s" access="read"/>
     <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
@@ -47,6 +55,7 @@ constexpr const char* kIntrospection = R"xml(<node>
     <signal name="NewOverlayIcon"/>
     <signal name="NewToolTip"/>
     <signal name="NewStatus"><arg name="status" type="s"/></signal>
+    <signal name="XAyatanaNewLabel"><arg name="label" type="s"/><arg name="guide" type="s"/></signal>
   </interface>
 </node>)xml";
 
@@ -79,6 +88,54 @@ double device_pixels_per_point() {
     }
     const int scale = monitor != nullptr ? gdk_monitor_get_scale_factor(monitor) : 1;
     return scale > 0 ? scale : 1.0;
+}
+
+// The theme's text colour, as a label in a window has it, from the theme's dark variant when
+// `dark`; none without a display.
+std::optional<Rgb> theme_foreground(bool dark) {
+    if (gdk_display_get_default() == nullptr) {
+        return std::nullopt;
+    }
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* label = gtk_label_new("");
+    gtk_container_add(GTK_CONTAINER(window), label);
+    GtkStyleContext* style = gtk_widget_get_style_context(label);
+    if (dark) {
+        gchar* theme = nullptr;
+        g_object_get(gtk_settings_get_default(), "gtk-theme-name", &theme, nullptr);
+        // Owned by GTK, kept for the run. The label takes its colour from the window.
+        if (GtkCssProvider* variant = gtk_css_provider_get_named(theme, "dark")) {
+            for (GtkWidget* widget : {window, label}) {
+                gtk_style_context_add_provider(gtk_widget_get_style_context(widget),
+                                               GTK_STYLE_PROVIDER(variant),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+            }
+        }
+        g_free(theme);
+    }
+    GdkRGBA colour;
+    gtk_style_context_get_color(style, gtk_style_context_get_state(style), &colour);
+    gtk_widget_destroy(window);
+    return Rgb{colour.red, colour.green, colour.blue};
+}
+
+// Whether xfce4-panel draws its panels dark whatever the application theme (its "dark mode",
+// on by default), as its settings daemon tells.
+bool xfce_panel_is_dark(GDBusConnection* connection) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, "org.xfce.Xfconf", "/org/xfce/Xfconf", "org.xfce.Xfconf", "GetProperty",
+        g_variant_new("(ss)", "xfce4-panel", "/panels/dark-mode"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, kXfconfTimeoutMs, nullptr, nullptr);
+    if (reply == nullptr) {
+        return false;
+    }
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool dark =
+        g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return dark;
 }
 
 } // namespace
@@ -120,9 +177,11 @@ struct SniStatusItem::Glue {
             return g_variant_new_string(kItemId);
         }
         if (name == "Title") {
-            const std::string& title =
-                item->title_.empty() ? std::string(kFallbackTitle) : item->title_;
-            return g_variant_new_string(title.c_str());
+            return g_variant_new_string(kTitle);
+        }
+        if (name == "XAyatanaLabel" || name == "XAyatanaLabelGuide") {
+            // The guide is the widest text the label will take; hosts size the label by it.
+            return g_variant_new_string(item->label_.c_str());
         }
         if (name == "Status") {
             return g_variant_new_string("Active");
@@ -169,6 +228,26 @@ struct SniStatusItem::Glue {
             item->watcher_id_ = g_bus_watch_name_on_connection(
                 connection, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, watcher_appeared, nullptr,
                 item, nullptr);
+        }
+    }
+
+    static void theme_changed(GObject*, GParamSpec*, gpointer data) {
+        auto* item = static_cast<SniStatusItem*>(data);
+        item->follow_theme();
+        item->draw_icons();
+        item->emit("NewIcon");
+    }
+
+    static void xfconf_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                               const gchar*, GVariant* parameters, gpointer data) {
+        const gchar* channel = nullptr;
+        const gchar* property = nullptr;
+        if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) {
+            g_variant_get(parameters, "(&s&sv)", &channel, &property, nullptr);
+        }
+        if (channel != nullptr && std::string_view(channel) == "xfce4-panel" &&
+            std::string_view(property) == "/panels/dark-mode") {
+            theme_changed(nullptr, nullptr, data);
         }
     }
 
@@ -241,6 +320,19 @@ SniStatusItem::start(const std::vector<shell::TrayMenuItem>& menu) {
     }
     dbusmenu_server_set_root(menu_server_, menu_root_);
 
+    // The theme may change while we run (a light panel turned dark): redraw then.
+    follow_theme();
+    xfconf_id_ = g_dbus_connection_signal_subscribe(
+        connection_, "org.xfce.Xfconf", "org.xfce.Xfconf", "PropertyChanged", "/org/xfce/Xfconf",
+        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, Glue::xfconf_changed, this, nullptr);
+    if (GtkSettings* settings = gtk_settings_get_default()) {
+        settings_ = G_OBJECT(g_object_ref(settings));
+        for (const char* property :
+             {"notify::gtk-theme-name", "notify::gtk-application-prefer-dark-theme"}) {
+            g_signal_connect(settings_, property, G_CALLBACK(Glue::theme_changed), this);
+        }
+    }
+
     // Until the page sends its first summary: the application icon alone.
     TrayDrawing icon;
     icon.height = bar_thickness();
@@ -258,6 +350,13 @@ SniStatusItem::start(const std::vector<shell::TrayMenuItem>& menu) {
 }
 
 SniStatusItem::~SniStatusItem() {
+    if (xfconf_id_ != 0) {
+        g_dbus_connection_signal_unsubscribe(connection_, xfconf_id_);
+    }
+    if (settings_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(settings_, this);
+        g_object_unref(settings_);
+    }
     if (watcher_id_ != 0) {
         g_bus_unwatch_name(watcher_id_);
     }
@@ -289,24 +388,46 @@ void SniStatusItem::emit(const char* signal, GVariant* parameters) {
                                   parameters, nullptr);
 }
 
-bool SniStatusItem::set_image(const TrayDrawing& drawing) {
-    // Two sizes: hosts pick the one nearest their panel's icon size.
+void SniStatusItem::follow_theme() {
+    const char* variable = std::getenv("XDG_CURRENT_DESKTOP");
+    const std::string_view desktop = variable != nullptr ? variable : "";
+    const bool dark_panel = is_desktop(desktop, "XFCE") && xfce_panel_is_dark(connection_);
+    if (auto foreground = theme_foreground(dark_panel)) {
+        renderer_.set_colours(tray_colours(*foreground, desktop));
+    }
+}
+
+bool SniStatusItem::draw_icons() {
+    // Hosts lay items out square and pick the size nearest their slot.
     std::vector<SniPixmap> pixmaps;
-    for (double scale : {1.0, 2.0}) {
-        CairoSurface surface = renderer_.render(drawing, scale);
+    for (int size : kTrayIconSizes) {
+        CairoSurface surface = renderer_.render_badge(badge_, size);
         if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
             return false;
         }
         pixmaps.push_back(TrayRenderer::to_sni_pixmap(surface.get()));
     }
     pixmaps_ = std::move(pixmaps);
-    emit("NewIcon");
     return true;
 }
 
-bool SniStatusItem::set_title(std::string_view title) {
-    title_ = title;
-    emit("NewTitle");
+bool SniStatusItem::set_image(const TrayDrawing& drawing) {
+    const TrayBadge previous = std::exchange(badge_, drawing.badge);
+    if (!draw_icons()) {
+        badge_ = previous;
+        return false;
+    }
+    emit("NewIcon");
+    if (label_ != drawing.label) {
+        label_ = drawing.label;
+        emit("XAyatanaNewLabel", g_variant_new("(ss)", label_.c_str(), label_.c_str()));
+    }
+    return true;
+}
+
+bool SniStatusItem::set_title(std::string_view) {
+    // The item's title stays the application's name; the reading reaches hosts as the label
+    // that comes with the image.
     return true;
 }
 

@@ -79,7 +79,15 @@ private:
     DbusmenuMenuitem* menu_root_ = nullptr;
     std::vector<std::pair<std::string, DbusmenuMenuitem*>> menu_items_;
 
-    std::string title_;
+    // Reads the theme's colours into the renderer.
+    void follow_theme();
+    // Renders the badge at every icon size into pixmaps_; false when cairo cannot.
+    bool draw_icons();
+
+    GObject* settings_ = nullptr;
+    guint xfconf_id_ = 0;
+    TrayBadge badge_;
+    std::string label_;
     std::string tooltip_;
     std::vector<SniPixmap> pixmaps_;
     std::optional<Point> anchor_;

@@ -2,6 +2,7 @@
 
 #include "platform/status_item.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,40 @@ struct CairoSurfaceDeleter {
 };
 using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 
+// A colour, each channel 0 to 1.
+struct Rgb {
+    double red = 0.0;
+    double green = 0.0;
+    double blue = 0.0;
+
+    bool operator==(const Rgb&) const = default;
+};
+
+// The relative luminance of a colour and the contrast ratio of two, as the accessibility
+// guidelines define them: 1 (none) to 21 (black on white).
+double relative_luminance(Rgb colour);
+double contrast_ratio(Rgb one, Rgb other);
+
+// The colours a reading is drawn in: the text, and a halo around it that keeps it readable
+// where the panel is not the colour the theme promised.
+struct TrayColours {
+    Rgb foreground;
+    Rgb halo;
+
+    bool operator==(const TrayColours&) const = default;
+};
+
+// Whether XDG_CURRENT_DESKTOP (`current_desktop`, names joined by ":") names `name`.
+bool is_desktop(std::string_view current_desktop, std::string_view name);
+
+// The theme's text colour, which its panels are drawn to carry, with a halo of the opposite
+// lightness. GNOME Shell draws its top bar dark whatever the application theme, so readings
+// there are light. `current_desktop` is XDG_CURRENT_DESKTOP, a list joined by ":".
+TrayColours tray_colours(Rgb theme_foreground, std::string_view current_desktop);
+
+// The icon sizes sent to hosts, in pixels: each host picks the one nearest its slot.
+inline constexpr std::array<int, 7> kTrayIconSizes = {16, 22, 24, 32, 44, 48, 64};
+
 // Draws the menu-bar summary with cairo and pango. Tray hosts show our pixels as they are
 // (they do not tint template images the way a macOS menu bar does), and panels come light or
 // dark, so marks and text are drawn in a light colour with a thin dark outline that stays
@@ -50,12 +85,20 @@ public:
     TextExtent measure_text(std::string_view text) const;
     // The drawing at `scale` pixels per point, on a transparent background.
     CairoSurface render(const TrayDrawing& drawing, double scale) const;
+    // The square icon of `size` pixels: the badge's reading as large as it fits, a bar of the
+    // allowance left under a percentage, in the tray colours; the application icon for an
+    // empty badge.
+    CairoSurface render_badge(const TrayBadge& badge, int size) const;
+
+    void set_colours(TrayColours colours) { colours_ = colours; }
 
     // The pixmap form of a rendered surface.
     static SniPixmap to_sni_pixmap(cairo_surface_t* surface);
 
 private:
     RgbaImage app_icon_;
+    // Dark text with a light halo until the theme is known.
+    TrayColours colours_{{0.18, 0.20, 0.21}, {1.0, 1.0, 1.0}};
 };
 
 // A provider's mark as a coverage mask (CAIRO_FORMAT_A8) of its pixel size; null for a

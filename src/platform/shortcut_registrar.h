@@ -3,6 +3,8 @@
 // The desktop's registrar of global keyboard shortcuts: a registered shortcut reaches us
 // whichever application has the focus.
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace tessaline::platform {
@@ -17,6 +19,10 @@ public:
     virtual bool register_shortcut(std::string_view text) = 0;
     // Unregisters a shortcut registered with this text and forgets it; false when it cannot.
     virtual bool release_shortcut(std::string_view text) = 0;
+    // Why no shortcut can be registered here at all (the desktop offers no way), as the text the
+    // settings show; none where registering may work. May ask the desktop: never call from the
+    // thread that owns the windows.
+    virtual std::optional<std::string> unavailable() { return std::nullopt; }
 };
 
 } // namespace tessaline::platform

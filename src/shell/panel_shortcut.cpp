@@ -35,6 +35,11 @@ PanelShortcut::apply_panel_shortcut(platform::ShortcutRegistrar& registrar,
         if (active_ == wanted) {
             return active_;
         }
+        if (wanted) {
+            if (auto why = registrar.unavailable()) {
+                return fail(*why);
+            }
+        }
         if (wanted && !registrar.register_shortcut(*wanted)) {
             return fail(kShortcutNotRegisteredText);
         }

@@ -184,6 +184,24 @@ void push_tray_text(TrayDrawing& drawing, double& x, platform::StatusItem& item,
     x += std::ceil(extent.width);
 }
 
+// What a square icon slot shows of `status`: the percentage without its sign, so that the
+// digits can be drawn as large as the slot allows, or the value text. The status has passed
+// tray_value_text.
+platform::TrayBadge tray_badge(const std::optional<TrayStatus>& status) {
+    platform::TrayBadge badge;
+    if (!status) {
+        return badge;
+    }
+    if (status->remaining) {
+        badge.text = fmt::format("{}", *status->remaining);
+        badge.remaining = *status->remaining / 100.0;
+    } else {
+        badge.text = status->value.value_or("");
+    }
+    badge.alpha = status->cached ? kTrayCachedAlpha : 1.0;
+    return badge;
+}
+
 } // namespace
 
 const TrayMark* find_tray_mark(std::string_view provider) {
@@ -287,6 +305,7 @@ draw_tray_items(platform::StatusItem& item, const std::vector<TrayStatus>& items
     }
     if (any_demo) {
         push_tray_text(drawing, x, item, strings.demo_label, 1.0);
+        drawing.label = std::string(strings.demo_label) + " ";
     }
     for (const auto& status : items) {
         if (!drawing.elements.empty()) {
@@ -313,10 +332,17 @@ draw_tray_items(platform::StatusItem& item, const std::vector<TrayStatus>& items
             return std::unexpected(text.error());
         }
         push_tray_text(drawing, x, item, *text, alpha);
+        if (&status != &items.front()) {
+            drawing.label += kTrayLabelSeparator;
+        }
+        drawing.label += *text;
     }
     if (more > 0) {
         x += kTrayItemGap;
-        push_tray_text(drawing, x, item, fmt::format("+{}", more), 1.0);
+        const std::string count = fmt::format("+{}", more);
+        push_tray_text(drawing, x, item, count, 1.0);
+        drawing.label += kTrayLabelSeparator;
+        drawing.label += count;
     }
     drawing.width = std::ceil(x);
     return drawing;
@@ -347,6 +373,8 @@ TrayDrawing draw_tray_single(platform::StatusItem& item, const std::optional<Tra
         push_tray_text(drawing, x, item, title, 1.0);
     }
     drawing.width = std::ceil(x);
+    drawing.badge = tray_badge(status);
+    drawing.label = title.substr(std::min(title.find_first_not_of(' '), title.size()));
     return drawing;
 }
 
@@ -381,7 +409,9 @@ std::expected<void, std::string> set_tray_summary(platform::StatusItem* item,
     if (count_characters(arguments.summary) > kMaxTraySummaryCharacters) {
         return std::unexpected(std::string(kTraySummaryTooLongText));
     }
-    const std::string tooltip = std::string(kTrayTooltipPrefix) + arguments.summary;
+    const std::string tooltip = arguments.summary.empty()
+                                    ? std::string(kTrayDefaultTooltip)
+                                    : std::string(kTrayTooltipPrefix) + arguments.summary;
     std::string title;
     if (status) {
         auto made = tray_status_title(*status, catalog, strings);
@@ -411,6 +441,8 @@ std::expected<void, std::string> set_tray_summary(platform::StatusItem* item,
         if (!drawing) {
             return std::unexpected(drawing.error());
         }
+        // A square slot has room for one reading: the one the page shows by default.
+        drawing->badge = tray_badge(status ? status : std::optional<TrayStatus>(items.front()));
         if (!item->set_image(*drawing)) {
             return std::unexpected(std::string(kMenuBarProvidersFailedText));
         }

@@ -42,6 +42,8 @@ inline constexpr std::size_t kMaxTrayItems = 5;
 inline constexpr std::uint8_t kMaxTrayMore = 99;
 inline constexpr std::string_view kTrayTooltipPrefix = "Tessaline · ";
 inline constexpr std::string_view kTrayDefaultTooltip = "Tessaline";
+// Between the readings of a strip in its plain-text label.
+inline constexpr std::string_view kTrayLabelSeparator = " \u00B7 ";
 
 inline constexpr double kTrayFontSize = 13.0;
 inline constexpr double kTrayItemGap = 10.0;

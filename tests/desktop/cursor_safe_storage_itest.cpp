@@ -245,10 +245,8 @@ constexpr std::string_view kTimedOut =
 class CursorSignInOnABus : public CursorSignIn {
 protected:
     void SetUp() override {
-        for (const char* tool : {"/usr/bin/dbus-run-session", "/usr/bin/python3"}) {
-            if (::access(tool, X_OK) != 0) {
-                GTEST_SKIP() << tool << " is not installed";
-            }
+        if (auto tool = testing::missing_bus_tool()) {
+            GTEST_SKIP() << *tool << " is not installed";
         }
         ASSERT_TRUE(bus_.use_for_this_process()) << "the private bus did not start";
     }

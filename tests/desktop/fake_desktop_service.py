@@ -3,6 +3,13 @@
   kwallet-open / kwallet-closed   a wallet daemon (org.kde.kwalletd6) whose network wallet is
                                   "kdewallet", open or closed
   stall                           owns the Secret Service's name and never answers a call
+  global-shortcuts                a desktop portal with GlobalShortcuts: sessions, bindings
+                                  and, on the test's call org.tessaline.FakePortal.Press(trigger),
+                                  the Activated signal of the session that bound the trigger;
+                                  org.tessaline.FakePortal.Bound() lists the triggers of the
+                                  sessions still open, Sessions() counts them
+  global-shortcuts-refused        the same portal, where the user declines every binding
+  portal-without-shortcuts        a desktop portal that has no GlobalShortcuts
 
 Prints "ready" once it owns its name, then serves until killed.
 """
@@ -55,11 +62,106 @@ def stall(bus):
     own(bus, "org.freedesktop.secrets")
 
 
+PORTAL_PATH = "/org/freedesktop/portal/desktop"
+PORTAL_XML = """
+<node>
+  <interface name="org.freedesktop.portal.GlobalShortcuts">
+    <method name="CreateSession">
+      <arg type="a{sv}" direction="in"/><arg type="o" direction="out"/>
+    </method>
+    <method name="BindShortcuts">
+      <arg type="o" direction="in"/><arg type="a(sa{sv})" direction="in"/>
+      <arg type="s" direction="in"/><arg type="a{sv}" direction="in"/>
+      <arg type="o" direction="out"/>
+    </method>
+    <property name="version" type="u" access="read"/>
+  </interface>
+  <interface name="org.freedesktop.portal.Session">
+    <method name="Close"/>
+  </interface>
+  <interface name="org.tessaline.FakePortal">
+    <method name="Press"><arg type="s" direction="in"/></method>
+    <method name="Bound"><arg type="as" direction="out"/></method>
+    <method name="Sessions"><arg type="u" direction="out"/></method>
+  </interface>
+  <interface name="org.freedesktop.portal.Settings">
+    <property name="version" type="u" access="read"/>
+  </interface>
+</node>
+"""
+
+
+def serve_portal(bus, with_shortcuts, refuse=False):
+    node = Gio.DBusNodeInfo.new_for_xml(PORTAL_XML)
+    interfaces = {interface.name: interface for interface in node.interfaces}
+    sessions = {}  # session path -> the trigger it bound, or None before binding
+
+    def request_path(sender, options):
+        return "%s/request/%s/%s" % (PORTAL_PATH, sender[1:].replace(".", "_"),
+                                     options["handle_token"])
+
+    def respond(path, results, response=0):
+        bus.emit_signal(None, path, "org.freedesktop.portal.Request", "Response",
+                        GLib.Variant("(ua{sv})", (response, results)))
+
+    def close_session(connection, sender, path, interface, method, arguments, invocation):
+        sessions.pop(path, None)
+        invocation.return_value(None)
+
+    def on_call(connection, sender, path, interface, method, arguments, invocation):
+        if method == "CreateSession":
+            options = arguments[0]
+            session = "%s/session/%s/%s" % (PORTAL_PATH, sender[1:].replace(".", "_"),
+                                            options["session_handle_token"])
+            sessions[session] = None
+            bus.register_object(session, interfaces["org.freedesktop.portal.Session"],
+                                close_session, None, None)
+            request = request_path(sender, options)
+            invocation.return_value(GLib.Variant("(o)", (request,)))
+            respond(request, {"session_handle": GLib.Variant("s", session)})
+        elif method == "BindShortcuts":
+            session, shortcuts, _, options = arguments
+            request = request_path(sender, options)
+            invocation.return_value(GLib.Variant("(o)", (request,)))
+            if refuse:
+                respond(request, {}, response=1)
+                return
+            sessions[session] = shortcuts[0][1]["preferred_trigger"]
+            bound = [(sid, {"description": GLib.Variant("s", props["description"]),
+                            "trigger_description": GLib.Variant("s", props["preferred_trigger"])})
+                     for sid, props in shortcuts]
+            respond(request, {"shortcuts": GLib.Variant("a(sa{sv})", bound)})
+        elif method == "Press":
+            for session, trigger in sessions.items():
+                if trigger == arguments[0]:
+                    bus.emit_signal(None, PORTAL_PATH, "org.freedesktop.portal.GlobalShortcuts",
+                                    "Activated",
+                                    GLib.Variant("(osta{sv})", (session, "open-panel", 1, {})))
+            invocation.return_value(None)
+        elif method == "Sessions":
+            invocation.return_value(GLib.Variant("(u)", (len(sessions),)))
+        elif method == "Bound":
+            invocation.return_value(
+                GLib.Variant("(as)", (sorted(t for t in sessions.values() if t),)))
+
+    def get_version(connection, sender, path, interface, prop):
+        return GLib.Variant("u", 1)
+
+    names = ["org.freedesktop.portal.Settings"]
+    if with_shortcuts:
+        names += ["org.freedesktop.portal.GlobalShortcuts", "org.tessaline.FakePortal"]
+    for name in names:
+        bus.register_object(PORTAL_PATH, interfaces[name], on_call, get_version, None)
+    own(bus, "org.freedesktop.portal.Desktop")
+
+
 def main():
     mode = sys.argv[1]
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     if mode == "stall":
         stall(bus)
+    elif mode.startswith("global-shortcuts") or mode == "portal-without-shortcuts":
+        serve_portal(bus, mode != "portal-without-shortcuts", mode == "global-shortcuts-refused")
     else:
         serve_wallet(bus, mode == "kwallet-open")
     print("ready", flush=True)

@@ -14,6 +14,17 @@
 
 namespace tessaline::testing {
 
+// The first of the programs a private bus and its services need that is not installed; none
+// when all are.
+inline std::optional<std::string_view> missing_bus_tool() {
+    for (std::string_view tool : {"/usr/bin/dbus-run-session", "/usr/bin/python3"}) {
+        if (::access(tool.data(), X_OK) != 0) {
+            return tool;
+        }
+    }
+    return std::nullopt;
+}
+
 class PrivateBus {
 public:
     PrivateBus() {

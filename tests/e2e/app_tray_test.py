@@ -137,7 +137,8 @@ class ApplicationTray(ApplicationCase):
         self.assertEqual(self.app.next_report(),
                          {"ok": False, "error": "Invalid menu-bar value"})
         props = self.client.properties()
-        self.assertEqual(props["Title"], " 42% (en cache)")
+        self.assertEqual(props["Title"], "Tessaline")
+        self.assertEqual(props["XAyatanaLabel"], "42% (en cache)")
         self.assertEqual(props["ToolTip"][2], "Tessaline \u00b7 Claude 42% left")
 
         # The deadline the page set wakes it.

@@ -13,8 +13,8 @@ import sys
 import time
 import unittest
 
-from tray_watcher import (PATIENCE, Gio, GLib, ItemClient, Program, Watcher, pump,
-                          wait_for_window)
+from tray_watcher import (ITEM_INTERFACE, ITEM_PATH, PATIENCE, Gio, GLib, ItemClient, Program,
+                          Watcher, pump, wait_for_window)
 
 HARNESS = None
 
@@ -42,8 +42,10 @@ class RegistrationAndMenu(StatusItemTest):
         self.assertEqual(props["ToolTip"][2], "Tessaline")
         self.assertFalse(props["ItemIsMenu"])
         self.assertEqual(props["Status"], "Active")
-        # The application icon, at one and two pixels per point.
-        self.assertEqual([(w, h) for w, h, _ in props["IconPixmap"]], [(18, 22), (36, 44)])
+        # The application icon, square, at every size a host's slot may have.
+        self.assertEqual([(w, h) for w, h, _ in props["IconPixmap"]],
+                         [(s, s) for s in (16, 22, 24, 32, 44, 48, 64)])
+        self.assertEqual(props["Title"], "Tessaline")
 
         _, entries = self.client.menu()
         self.assertEqual([(label, visible, enabled, separator)
@@ -91,11 +93,20 @@ class Panel(StatusItemTest):
 
 class Summary(StatusItemTest):
     def test_summary_sets_title_tooltip_and_pixmap(self):
+        labels = []
+        self.bus.signal_subscribe(None, ITEM_INTERFACE, "XAyatanaNewLabel", ITEM_PATH, None,
+                                  Gio.DBusSignalFlags.NONE,
+                                  lambda *args: labels.append(args[5].unpack()), None)
         claude = {"provider": "claude", "remaining": 42, "cached": True, "demo": False}
         self.assertIsNone(self.harness.call("set_tray_summary",
                                             {"summary": "Claude 42% left", "status": claude}))
+        # Hosts that show a label learn the new one from the signal.
+        pump(lambda: labels, "the new label")
+        self.assertEqual(labels, [("42% (cached)", "42% (cached)")])
         props = self.client.properties()
-        self.assertEqual(props["Title"], " 42% (cached)")
+        # The item keeps the application's name; the reading is its label.
+        self.assertEqual(props["Title"], "Tessaline")
+        self.assertEqual(props["XAyatanaLabel"], "42% (cached)")
         self.assertEqual(props["ToolTip"][2], "Tessaline \u00b7 Claude 42% left")
 
         rejected = dict(claude, remaining=101)
@@ -107,7 +118,7 @@ class Summary(StatusItemTest):
         self.assertEqual(self.harness.call("set_tray_summary", {"summary": "\u00e9" * 1025}),
                          {"rejected": "Tray summary is too long"})
         props = self.client.properties()
-        self.assertEqual(props["Title"], " 42% (cached)")
+        self.assertEqual(props["XAyatanaLabel"], "42% (cached)")
         self.assertEqual(props["ToolTip"][2], "Tessaline \u00b7 Claude 42% left")
 
         codex = {"provider": "codex", "remaining": 87, "cached": False, "demo": False}
@@ -115,12 +126,17 @@ class Summary(StatusItemTest):
             "set_tray_summary", {"summary": "two", "status": claude, "items": [claude, codex],
                                  "more": 3}))
         props = self.client.properties()
-        # A strip has no title of its own; hosts that list items by title still see the name.
+        # Several readings: the label has them all, the square icons the status's alone.
         self.assertEqual(props["Title"], "Tessaline")
-        width, height, pixels = props["IconPixmap"][0]
-        self.assertEqual(height, 22)
-        self.assertGreater(width, 4 * height)
-        self.assertEqual(len(pixels), width * height * 4)
+        self.assertEqual(props["XAyatanaLabel"], "42% \u00b7 87% \u00b7 +3")
+        self.assertEqual(props["XAyatanaLabelGuide"], "42% \u00b7 87% \u00b7 +3")
+        for width, height, pixels in props["IconPixmap"]:
+            self.assertEqual(width, height)
+            self.assertEqual(len(pixels), width * height * 4)
+
+        # No summary: the tooltip is the application's name alone.
+        self.assertIsNone(self.harness.call("set_tray_summary", {"summary": ""}))
+        self.assertEqual(self.client.properties()["ToolTip"][2], "Tessaline")
 
         # A ready provider of the catalog shows by its name; one still under research does not.
         kimi = {"provider": "kimi", "remaining": 7, "cached": False, "demo": False}

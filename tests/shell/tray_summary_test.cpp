@@ -225,7 +225,9 @@ TEST(TraySummary, SingleReadingDrawsItsMarkAndTitle) {
         105.0,
         22.0,
         {TrayElement{Kind::Mark, "claude", 0.0, 4.5, 13.5, 13.5, 1.0},
-         TrayElement{Kind::Text, " 42% (cached)", 14.0, 3.0, 91.0, 16.0, 1.0}}};
+         TrayElement{Kind::Text, " 42% (cached)", 14.0, 3.0, 91.0, 16.0, 1.0}},
+        platform::TrayBadge{"42", 0.42, 0.45},
+        "42% (cached)"};
     EXPECT_EQ(item.image, expected);
 }
 
@@ -275,7 +277,10 @@ TEST(TraySummary, StripDrawsReadingsSideBySide) {
                                {TrayElement{Kind::Mark, "claude", 0.0, 4.5, 13.5, 13.5, 0.45},
                                 TrayElement{Kind::Text, "42%", 18.0, 3.0, 21.0, 16.0, 0.45},
                                 TrayElement{Kind::Text, "Kimi 7%", 49.0, 3.0, 49.0, 16.0, 1.0},
-                                TrayElement{Kind::Text, "+3", 108.0, 3.0, 14.0, 16.0, 1.0}}};
+                                TrayElement{Kind::Text, "+3", 108.0, 3.0, 14.0, 16.0, 1.0}},
+                               // The square slot shows the status, the reading shown by default.
+                               platform::TrayBadge{"9", 0.09, 1.0},
+                               "42% \u00B7 Kimi 7% \u00B7 +3"};
     EXPECT_EQ(item.image, expected);
 }
 
@@ -294,6 +299,39 @@ TEST(TraySummary, StripStartsWithDemoAndPullsInTheWideMark) {
     EXPECT_EQ(elements[1].width, 16.2);
     EXPECT_EQ(elements[2].x, 38.0 + 14.0 + 4.0);
     EXPECT_EQ(elements[4].content, "8% \u26A0");
+}
+
+TEST(TraySummary, SquareSlotAndLabelShowTheReadingWithoutTheMarks) {
+    struct Case {
+        std::string name;
+        SetTraySummaryArguments call;
+        platform::TrayBadge badge;
+        std::string label;
+        std::string tooltip;
+    };
+    const json items = json::array(
+        {reading("cursor", 8, nullptr, false, true, true), reading("claude", 42, nullptr, true)});
+    const std::vector<Case> cases = {
+        {"nothing to show", summary_call("", nullptr), {}, "", "Tessaline"},
+        {"value text",
+         summary_call("Kimi $3", reading("kimi", nullptr, "$3", false, true)),
+         {"$3", std::nullopt, 1.0},
+         "Demo $3",
+         "Tessaline \u00B7 Kimi $3"},
+        {"strip without a status shows its first reading",
+         summary_call("s", nullptr, items),
+         {"8", 0.08, 1.0},
+         "Demo 8% \u26A0 \u00B7 42%",
+         "Tessaline \u00B7 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeStatusItem item;
+        ASSERT_TRUE(set_tray_summary(&item, c.call, kCatalog, native_strings_of(Language::En)));
+        EXPECT_EQ(item.image.badge, c.badge);
+        EXPECT_EQ(item.image.label, c.label);
+        EXPECT_EQ(item.tooltip, c.tooltip);
+    }
 }
 
 TEST(TraySummary, FailedStepsNameTheStep) {

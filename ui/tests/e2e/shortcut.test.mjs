@@ -10,9 +10,9 @@ after(() => server?.close());
 
 const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("tessaline.settings.v2")));
 
-async function shortcutSection(page) {
-  await page.getByRole("button", { name: "Settings", exact: true }).click();
-  const section = page.locator(".quick-settings-section", { has: page.getByRole("heading", { name: "Keyboard shortcut" }) });
+async function shortcutSection(page, names = { settings: "Settings", heading: "Keyboard shortcut" }) {
+  await page.getByRole("button", { name: names.settings, exact: true }).click();
+  const section = page.locator(".quick-settings-section", { has: page.getByRole("heading", { name: names.heading }) });
   return {
     section,
     status: section.getByRole("status"),
@@ -107,6 +107,45 @@ describe("panel shortcut", () => {
       );
     } finally {
       await panel.close();
+    }
+  });
+
+  test("where the desktop takes no global shortcut the section says so, and how to bind a key instead, in the language in force", async () => {
+    // What the shell answers there, in English, and what the section shows.
+    const noPortal =
+      "This desktop does not let applications set global shortcuts. To open Tessaline with a key, add a shortcut in your desktop's keyboard settings that runs the command tessaline: starting it again opens the panel.";
+    const noDisplay =
+      "Global shortcuts are not supported on this display. To open Tessaline with a key, bind one in your desktop's keyboard settings to the command tessaline.";
+    const cases = [
+      { name: "Wayland without the portal", sent: noPortal, shown: noPortal, language: "en" },
+      {
+        name: "Wayland without the portal, in German",
+        sent: noPortal,
+        shown:
+          "Dieser Desktop erlaubt Anwendungen keine globalen Tastenkürzel. Um Tessaline mit einer Taste zu öffnen, legen Sie in den Tastatureinstellungen Ihres Desktops ein Kürzel an, das den Befehl tessaline ausführt: Ein erneuter Start öffnet das Panel.",
+        language: "de",
+      },
+      { name: "an unsupported display", sent: noDisplay, shown: noDisplay, language: "en" },
+    ];
+    const names = {
+      en: { settings: "Settings", heading: "Keyboard shortcut" },
+      de: { settings: "Einstellungen", heading: "Tastenkürzel" },
+    };
+    for (const c of cases) {
+      const panel = await openPanel(server.url, {
+        settings: { ...consented, enabled: [], language: c.language, panelShortcut: "CommandOrControl+Shift+M" },
+        reply: (cmd) => (cmd === "set_panel_shortcut" ? { ok: false, error: c.sent } : { ok: true, value: null }),
+      });
+      try {
+        const { page } = panel;
+        const ui = await shortcutSection(page, names[c.language]);
+        await ui.status.getByText(c.shown).waitFor();
+        assert.equal(await ui.remove.count(), 0, c.name);
+        // The shortcut the user chose stays saved for a desktop that takes it.
+        assert.equal((await stored(page)).panelShortcut, "CommandOrControl+Shift+M", c.name);
+      } finally {
+        await panel.close();
+      }
     }
   });
 

@@ -1,0 +1,51 @@
+// Which facility registers the panel shortcut on which display and session.
+
+#include "desktop/shortcut_backend.h"
+#include "shell/panel_shortcut.h"
+#include "support/platform_texts.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tessaline::platform::linux_desktop {
+namespace {
+
+TEST(ShortcutBackend, KeyGrabsOnlyOnAnX11SessionThePortalOnWaylandNothingElsewhere) {
+    struct Case {
+        DisplayKind display;
+        const char* wayland_display;
+        const char* session_type;
+        ShortcutBackend backend;
+    };
+    const Case cases[] = {
+        {DisplayKind::X11, nullptr, nullptr, ShortcutBackend::Keybinder},
+        {DisplayKind::X11, nullptr, "x11", ShortcutBackend::Keybinder},
+        {DisplayKind::X11, "", nullptr, ShortcutBackend::Keybinder},
+        // XWayland: its key grabs only see keys while an X11 window has the focus.
+        {DisplayKind::X11, "wayland-0", nullptr, ShortcutBackend::Portal},
+        {DisplayKind::X11, nullptr, "wayland", ShortcutBackend::Portal},
+        {DisplayKind::Wayland, "wayland-0", "wayland", ShortcutBackend::Portal},
+        {DisplayKind::Other, nullptr, nullptr, ShortcutBackend::Unsupported},
+        {DisplayKind::Other, "wayland-0", "wayland", ShortcutBackend::Unsupported},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.wayland_display ? c.wayland_display : "-") + " " +
+                     (c.session_type ? c.session_type : "-"));
+        EXPECT_EQ(choose_shortcut_backend(c.display,
+                                          is_wayland_session(c.wayland_display, c.session_type)),
+                  c.backend);
+    }
+}
+
+TEST(ShortcutBackend, AnUnsupportedDisplayGetsItsOwnTextNeverChooseAnother) {
+    NoShortcutRegistrar registrar{std::string(platform_text::shortcut_display_unsupported)};
+    shell::PanelShortcut shortcut;
+    const auto answer = shortcut.apply_panel_shortcut(registrar, "CommandOrControl+Shift+K");
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), platform_text::shortcut_display_unsupported);
+    EXPECT_NE(answer.error(), shell::kShortcutNotRegisteredText);
+}
+
+} // namespace
+} // namespace tessaline::platform::linux_desktop

@@ -1,0 +1,232 @@
+#!/usr/bin/python3
+"""Desktop test of the tray reading as a real panel draws it.
+
+Runs under `xvfb-run -a -s "-screen 0 1280x720x24" dbus-run-session --` with the shell harness as
+the first argument. xfce4-panel, with one panel at the top of the screen holding only its
+notification area (its StatusNotifierItem host and watcher), is the tray; its settings come from
+a configuration folder of the test's own. The harness sends one reading, and the test measures
+the panel's pixels as the X server has them: the reading's ink must be tall enough and stand out
+from the panel's background. The cases: GTK's default light theme, its dark variant, and the
+light theme with the panel's own dark mode switched on while the item runs. Each case keeps its
+picture (the panel strip, and the same enlarged)
+in the folder named by TESSALINE_TEST_ARTIFACT_DIR.
+"""
+
+import collections
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from tray_watcher import PATIENCE, Gio, GLib, ITEM_INTERFACE, ITEM_PATH, Program, pump
+
+HARNESS = None
+
+PANEL_HEIGHT = 28
+PANEL_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="dark-mode" type="bool" value="{dark}"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="{size}"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray">
+      <property name="square-icons" type="bool" value="true"/>
+    </property>
+  </property>
+</channel>
+"""
+
+# What a reading must measure on the panel, in screen pixels: digits at least half the height of
+# a 22-pixel icon, with the contrast the accessibility guidelines ask of large text at the least.
+MIN_GLYPH_HEIGHT = 11
+MIN_CONTRAST = 4.5
+
+
+def luminance(rgb):
+    def linear(channel):
+        c = channel / 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(one, other):
+    a, b = luminance(one), luminance(other)
+    return (max(a, b) + 0.05) / (min(a, b) + 0.05)
+
+
+def panel_pixels(picture):
+    """Takes the panel strip (the top rows of the screen) into `picture`; its pixels as rows of
+    (r, g, b)."""
+    subprocess.run(["import", "-window", "root", "-crop", f"1280x{PANEL_HEIGHT}+0+0", "+repage",
+                    "png:" + picture], check=True, timeout=60)
+    raw = subprocess.run(["convert", picture, "-depth", "8", "rgb:-"], check=True,
+                         capture_output=True, timeout=60).stdout
+    width = len(raw) // (3 * PANEL_HEIGHT)
+    return [[tuple(raw[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
+            for y in range(PANEL_HEIGHT)]
+
+
+def measure(rows):
+    """The panel's background (its commonest colour), and the reading drawn on it: the height of
+    the box around the pixels that stand out (contrast 3 or more against the background) and the
+    strongest contrast among them."""
+    background = collections.Counter(p for row in rows for p in row).most_common(1)[0][0]
+    ink_rows = [y for y, row in enumerate(rows)
+                if any(contrast(p, background) >= 3 for p in row)]
+    strongest = max(contrast(p, background) for row in rows for p in row)
+    height = ink_rows[-1] - ink_rows[0] + 1 if ink_rows else 0
+    return background, height, strongest
+
+
+def keep_enlarged(picture):
+    """Keeps the start of the panel, where the item is, eight times as large beside `picture`."""
+    subprocess.run(["convert", picture, "-crop", f"{PANEL_HEIGHT * 3}x{PANEL_HEIGHT}+0+0",
+                    "-filter", "point", "-resize", "800%",
+                    picture.replace(".png", "-enlarged.png")], check=True, timeout=60)
+
+
+class XfcePanel(unittest.TestCase):
+    dark = False
+    # GTK's own default, Adwaita, unless a case forces a theme (which also fixes its variant).
+    theme = None
+
+    def setUp(self):
+        self.home = tempfile.TemporaryDirectory()
+        config = os.path.join(self.home.name, "config")
+        channel = os.path.join(config, "xfce4", "xfconf", "xfce-perchannel-xml")
+        os.makedirs(channel)
+        with open(os.path.join(channel, "xfce4-panel.xml"), "w") as file:
+            file.write(PANEL_CONFIG.format(dark=str(self.dark).lower(), size=PANEL_HEIGHT))
+        runtime = os.path.join(self.home.name, "run")
+        os.mkdir(runtime, 0o700)
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith("XDG_") and key not in ("HOME", "GTK_THEME")}
+        env.update(HOME=self.home.name, XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=runtime,
+                   XDG_CURRENT_DESKTOP="XFCE", NO_AT_BRIDGE="1")
+        if self.theme:
+            env["GTK_THEME"] = self.theme
+
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        # The panel's settings daemon is started by the bus: it must see the same folders.
+        self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "UpdateActivationEnvironment",
+                           GLib.Variant("(a{ss})", ({"HOME": env["HOME"],
+                                                     "XDG_CONFIG_HOME": config},)),
+                           None, Gio.DBusCallFlags.NONE, -1, None)
+        self.panel = subprocess.Popen(["xfce4-panel", "--disable-wm-check"], env=env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        pump(lambda: self.owner("org.kde.StatusNotifierWatcher"), "the panel's tray")
+        self.harness = Program([HARNESS], env)
+
+    def tearDown(self):
+        self.harness.close()
+        self.panel.terminate()
+        self.panel.wait(timeout=PATIENCE)
+        self.home.cleanup()
+
+    def owner(self, name):
+        try:
+            return self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                      "org.freedesktop.DBus", "GetNameOwner",
+                                      GLib.Variant("(s)", (name,)), None, Gio.DBusCallFlags.NONE,
+                                      -1, None).unpack()[0]
+        except GLib.Error:
+            return None
+
+    def item_property(self, name):
+        names = self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                   "org.freedesktop.DBus", "ListNames", None, None,
+                                   Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+        item = next(n for n in names if n.startswith("org.kde.StatusNotifierItem-"))
+        return self.bus.call_sync(item, ITEM_PATH, "org.freedesktop.DBus.Properties", "Get",
+                                  GLib.Variant("(ss)", (ITEM_INTERFACE, name)), None,
+                                  Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+
+    def settled_picture(self, picture, unlike):
+        """The panel's pixels once they differ from `unlike` and two pictures in a row agree."""
+        deadline = time.monotonic() + PATIENCE
+        previous = None
+        while True:
+            rows = panel_pixels(picture)
+            if rows != unlike and rows == previous:
+                return rows
+            self.assertLess(time.monotonic(), deadline, "the panel did not settle")
+            previous = rows
+            GLib.MainContext.default().iteration(False)
+
+    def test_reading_is_legible_on_the_panel(self):
+        folder = os.environ["TESSALINE_TEST_ARTIFACT_DIR"]
+        os.makedirs(folder, exist_ok=True)
+        name = "xfce-panel-" + ("dark" if self.dark else "light")
+        picture = os.path.join(folder, name + ".png")
+        # The application icon first: the panel shows the item.
+        empty = [[(0, 0, 0)]]
+        pump(lambda: len(set(p for row in panel_pixels(picture) for p in row)) > 8,
+             "the item on the panel")
+        before = self.settled_picture(picture, empty)
+
+        claude = {"provider": "claude", "remaining": 42, "cached": False, "demo": False}
+        self.assertIsNone(self.harness.call("set_tray_summary",
+                                            {"summary": "Claude 42% left", "status": claude}))
+        self.assertEqual(self.item_property("XAyatanaLabel"), "42%")
+        self.assertEqual(self.item_property("Title"), "Tessaline")
+        background, height, strongest = measure(self.settled_picture(picture, before))
+        keep_enlarged(picture)
+        described = f"on #{bytes(background).hex()}: ink {height} px high, contrast {strongest:.1f}"
+        self.assertGreaterEqual(height, MIN_GLYPH_HEIGHT, described)
+        self.assertGreaterEqual(strongest, MIN_CONTRAST, described)
+
+
+class XfcePanelDark(XfcePanel):
+    dark = True
+    theme = "Adwaita:dark"
+
+
+class XfcePanelTurnedDark(XfcePanel):
+    """A light application theme with the panel's own dark mode switched on while we run (the
+    mode xfce4-panel's default settings have)."""
+
+    def reading_lightness(self):
+        """The mean luminance of the reading's fully drawn pixels in the 22-pixel icon."""
+        width, height, pixels = next(p for p in self.item_property("IconPixmap") if p[0] == 22)
+        opaque = [tuple(pixels[i + 1:i + 4]) for i in range(0, len(pixels), 4)
+                  if pixels[i] == 255]
+        self.assertTrue(opaque)
+        return sum(luminance(p) for p in opaque) / len(opaque)
+
+    def test_reading_is_legible_on_the_panel(self):
+        claude = {"provider": "claude", "remaining": 42, "cached": False, "demo": False}
+        self.assertIsNone(self.harness.call("set_tray_summary",
+                                            {"summary": "Claude 42% left", "status": claude}))
+        self.assertLess(self.reading_lightness(), 0.2, "dark text on the light panel")
+
+        subprocess.run(["xfconf-query", "-c", "xfce4-panel", "-p", "/panels/dark-mode", "-s",
+                        "true"], check=True, timeout=60)
+        pump(lambda: self.reading_lightness() > 0.6, "light text on the panel turned dark")
+        folder = os.environ["TESSALINE_TEST_ARTIFACT_DIR"]
+        picture = os.path.join(folder, "xfce-panel-turned-dark.png")
+        pump(lambda: luminance(measure(panel_pixels(picture))[0]) < 0.2, "the panel to turn dark")
+        background, height, strongest = measure(self.settled_picture(picture, None))
+        keep_enlarged(picture)
+        described = f"on #{bytes(background).hex()}: ink {height} px high, contrast {strongest:.1f}"
+        self.assertGreaterEqual(height, MIN_GLYPH_HEIGHT, described)
+        self.assertGreaterEqual(strongest, MIN_CONTRAST, described)
+
+
+if __name__ == "__main__":
+    HARNESS = sys.argv.pop(1)
+    unittest.main(verbosity=2)
