@@ -78,9 +78,9 @@ class Tray:
         self.watcher = Watcher(self.bus)
 
 
-def start_and_quit(tray, command, executable, inspect=lambda home: None):
+def start_and_quit(tray, command, executable, inspect=lambda home, pid: None):
     """Runs `command` (which ends as `executable`) with a fresh home folder until Tessaline's status
-    item registers, calls inspect(home) while it runs, quits it from the item's menu and returns
+    item registers, calls inspect(home, pid) while it runs, quits it from the item's menu and returns
     what the command printed."""
     what = command[0]
     bus, watcher = tray.bus, tray.watcher
@@ -96,7 +96,7 @@ def start_and_quit(tray, command, executable, inspect=lambda home: None):
         run = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=output,
                                stderr=subprocess.STDOUT, start_new_session=True)
         try:
-            wait_and_quit(run, bus, watcher, executable, what, lambda: inspect(home))
+            wait_and_quit(run, bus, watcher, executable, what, lambda: inspect(home, run.pid))
         finally:
             if run.poll() is None:
                 os.killpg(run.pid, signal.SIGKILL)
