@@ -41,9 +41,10 @@ for library in $(objdump -p "$unpacked/usr/bin/tessaline" | awk '$1 == "NEEDED" 
   [ -n "$owner" ] || fail "no installed package holds $library"
   grep -Fqx "$owner" <<<"$depended" || fail "Depends does not name $owner (for $library): $depends"
 done
-# The notices of the page's packages that the executable bundles.
-for bundled in react react-dom scheduler lucide-react; do
-  grep -qx "Files: ui/node_modules/$bundled/\*" "$unpacked/usr/share/doc/tessaline/copyright" ||
+# The notices of what the executable bundles: the page's packages and the root certificates.
+for bundled in ui/node_modules/react/\* ui/node_modules/react-dom/\* ui/node_modules/scheduler/\* \
+  ui/node_modules/lucide-react/\* src/embedded_roots.cpp; do
+  grep -qxF "Files: $bundled" "$unpacked/usr/share/doc/tessaline/copyright" ||
     fail "the copyright file has no paragraph for $bundled"
 done
 grep -qx 'Exec="/usr/bin/tessaline"' "$unpacked/usr/share/applications/app.tessaline.desktop.desktop" ||

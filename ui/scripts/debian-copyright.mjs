@@ -1,5 +1,6 @@
-// Writes the Debian copyright file of the Tessaline package (machine-readable format 1.0): Tessaline's own terms, then every package of the page bundled into the
-// executable (see notices.mjs) with its copyright lines and the licence text it ships.
+// Writes the Debian copyright file of the Tessaline package (machine-readable format 1.0):
+// Tessaline's own terms, the root certificates compiled into the executable, then every package
+// of the page bundled into it (see notices.mjs) with its copyright lines and its licence text.
 //   node debian-copyright.mjs <ui folder> <upstream contact> <source address> <file to write>
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -37,6 +38,15 @@ export function debianCopyright(uiDir, contact, source) {
       `Source: ${source}`,
     ].join("\n"),
     ["Files: *", "Copyright: Tessaline developers", "License: Tessaline", " Free for personal use."].join("\n"),
+    [
+      "Files: src/embedded_roots.cpp",
+      "Copyright: Mozilla Contributors",
+      "Comment: Mozilla's root-certificate list as Debian's ca-certificates ships it,",
+      " compiled into the executable.",
+      "License: MPL-2.0",
+      " On Debian systems the full text of the Mozilla Public License 2.0 can be",
+      " found in /usr/share/common-licenses/MPL-2.0.",
+    ].join("\n"),
   ];
   for (const { dir, pkg } of shippedPackages(uiDir)) {
     const files = readdirSync(dir).filter((file) => licenceFiles.test(file)).sort();
