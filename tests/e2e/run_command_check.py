@@ -3,7 +3,8 @@
 missing, builds the release flavour and starts Tessaline, whose status item then registers with
 the test tray (tray_watcher.py); a click on the item menu's quit entry ends it with status 0.
 Run again with nothing changed, it builds nothing (no page build, ninja has no work) and starts
-Tessaline; after a page source is touched, it builds and embeds the page again.
+Tessaline; after a page source (in ui/ or a JSON table of src/ that the page imports) is touched,
+it builds and embeds the page again.
 
 Runs under `xvfb-run -a dbus-run-session --` from the repository's root. The build keeps the
 caller's compiler and npm caches; Tessaline itself gets a fresh home folder, so it reads and
@@ -120,13 +121,15 @@ def main():
             fail("scripts/run again", f"built something with nothing changed (no \"{needed}\")")
     print("scripts/run with nothing changed built nothing and started Tessaline")
 
-    # A touched page source: the page is built and embedded again.
-    os.utime("ui/index.html")
-    printed = start_and_quit(tray, ["scripts/run"], executable)
-    for needed in ("== page (ui/)\n", "vite build", "Embedding the page"):
-        if needed not in printed:
-            fail("scripts/run after touching ui/index.html", f"did not rebuild (no \"{needed}\")")
-    print("scripts/run after a page source was touched built and embedded the page again")
+    # A touched page source, in ui/ or a table the page shares with the core: the page is built
+    # and embedded again.
+    for source in ("ui/index.html", "src/providers/catalog/provider_catalog.json"):
+        os.utime(source)
+        printed = start_and_quit(tray, ["scripts/run"], executable)
+        for needed in ("== page (ui/)\n", "vite build", "Embedding the page"):
+            if needed not in printed:
+                fail(f"scripts/run after touching {source}", f"did not rebuild (no \"{needed}\")")
+        print(f"scripts/run after {source} was touched built and embedded the page again")
 
 
 if __name__ == "__main__":
