@@ -17,6 +17,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from tray_watcher import PATIENCE, Gio, GLib, ItemClient, Watcher, pump
@@ -86,7 +87,16 @@ def start_and_quit(tray, command, executable, inspect=lambda home, pid: None):
     what = command[0]
     bus, watcher = tray.bus, tray.watcher
     watcher.items.clear()
-    with tempfile.TemporaryDirectory() as home, tempfile.TemporaryFile("w+") as output:
+    printed = []
+
+    def pass_on(stream):
+        # Shown as it comes, for a long first build; kept for the caller.
+        for line in stream:
+            sys.stdout.write(line)
+            sys.stdout.flush()
+            printed.append(line)
+
+    with tempfile.TemporaryDirectory() as home:
         runtime = os.path.join(home, "run")
         os.mkdir(runtime, 0o700)
         # A user's own run: nothing of a test run's page build applies.
@@ -94,18 +104,19 @@ def start_and_quit(tray, command, executable, inspect=lambda home, pid: None):
                if not key.startswith("XDG_") and key not in ("HOME", "TESSALINE_PAGE_FRESH")}
         env.update(cache_settings(), HOME=home, XDG_RUNTIME_DIR=runtime, NO_AT_BRIDGE="1")
         # In a process group of its own, so that a failed check also ends what it started.
-        run = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=output,
-                               stderr=subprocess.STDOUT, start_new_session=True)
+        run = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, errors="replace",
+                               start_new_session=True)
+        reader = threading.Thread(target=pass_on, args=(run.stdout,), daemon=True)
+        reader.start()
         try:
             wait_and_quit(run, bus, watcher, executable, what, lambda: inspect(home, run.pid))
         finally:
             if run.poll() is None:
                 os.killpg(run.pid, signal.SIGKILL)
                 run.wait()
-            output.seek(0)
-            printed = output.read()
-            print(printed, end="")
-    return printed
+            reader.join(PATIENCE)
+    return "".join(printed)
 
 
 def main():
