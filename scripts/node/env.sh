@@ -1,0 +1,18 @@
+# Sourced by the scripts. The page's toolchain needs Node.js ^20.19.0 || >=22.12.0; where the
+# system's Node is older, scripts/deps installs the Node pinned in this folder into .tools/node.
+# That Node, when installed, comes first on PATH; npm then runs on it too.
+tessaline_node_home="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/.tools/node"
+# npm links no "node" command, so the binary's own folder goes on PATH.
+for tessaline_node_bin in "$tessaline_node_home"/node_modules/node-linux-*/bin; do
+  if [ -x "$tessaline_node_bin/node" ]; then
+    PATH="$tessaline_node_bin:$PATH"
+    export PATH
+  fi
+done
+
+# Whether the node on PATH can run the page's toolchain.
+node_fits() {
+  node -e 'const [major, minor] = process.versions.node.split(".").map(Number);
+process.exit((major === 20 && minor >= 19) || (major === 22 && minor >= 12) || major > 22 ? 0 : 1)' \
+    2>/dev/null
+}
