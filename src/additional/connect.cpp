@@ -3,6 +3,7 @@
 #include "additional/local/local_reads.h"
 #include "additional/request_engine.h"
 #include "providers/tokens/stored_token.h"
+#include "providers/tokens/token_store.h"
 
 #include <utility>
 
@@ -12,6 +13,23 @@ namespace {
 
 std::string external_account(std::string_view provider_id) {
     return std::string(kExternalConnectionPrefix) + std::string(provider_id);
+}
+
+// The saved item of a provider credential (`token` already cleaned). An item larger than the
+// refresh accepts when it reads it back is refused, so it is never stored.
+std::expected<std::string, std::string>
+provider_credential_item(std::string_view provider_id, std::string token,
+                         const std::optional<std::string>& generation) {
+    const StoredToken record{
+        .provider = external_account(provider_id),
+        .credential = AccountToken{.access_token = std::move(token), .account_id = std::nullopt},
+        .generation = generation,
+    };
+    auto data = serialize_stored_token(record);
+    if (!data || data->size() > kMaxSavedTokenBytes) {
+        return std::unexpected(std::string(kProviderCredentialSecureMessage));
+    }
+    return std::move(*data);
 }
 
 } // namespace
@@ -33,21 +51,15 @@ store_provider_credential(AccountTokenStore& tokens, std::string_view provider_i
     if (!is_catalog_id(provider_id)) {
         return std::unexpected(std::string(unknown_additional_provider_message));
     }
-    const std::string account = external_account(provider_id);
     auto cleaned = check_provider_token(token);
     if (!cleaned) {
         return std::unexpected(std::move(cleaned.error()));
     }
-    const StoredToken record{
-        .provider = account,
-        .credential = AccountToken{.access_token = std::move(*cleaned), .account_id = std::nullopt},
-        .generation = generation,
-    };
-    const auto data = serialize_stored_token(record);
+    const auto data = provider_credential_item(provider_id, std::move(*cleaned), generation);
     if (!data) {
-        return std::unexpected(std::string(kProviderCredentialSecureMessage));
+        return std::unexpected(data.error());
     }
-    return save_keychain_token(tokens, account, *data);
+    return save_keychain_token(tokens, external_account(provider_id), *data);
 }
 
 std::expected<void, std::string> delete_provider_credential(AccountTokenStore& tokens,
@@ -83,6 +95,10 @@ AdditionalResult connect_additional_provider(AdditionalProviderService& service,
     auto cleaned = check_provider_token(token);
     if (!cleaned) {
         return additional_failure(std::move(cleaned.error()));
+    }
+    // Refused before the provider is asked and the page records the connection.
+    if (auto item = provider_credential_item(entry->id, *cleaned, generation); !item) {
+        return additional_failure(std::move(item.error()));
     }
     const ProviderSpec spec = refresh_provider_list(*service.provider_list, service.client, *entry);
     const Clock::Instant started_at = service.clock->now_instant();

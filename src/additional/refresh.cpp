@@ -3,6 +3,8 @@
 #include "additional/local/local_reads.h"
 #include "additional/request_engine.h"
 
+#include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace tessaline {
@@ -22,6 +24,35 @@ std::optional<AdditionalSnapshot> fresh_cached_snapshot(AdditionalProviderServic
     return found->second.snapshot;
 }
 
+// Marks a provider read as running from `started` until it is dropped.
+class RunningRead {
+public:
+    RunningRead(AdditionalProviderService& service, std::string id, Clock::Instant started)
+        : service_(service), id_(std::move(id)) {
+        std::lock_guard guard(service_.running_reads.mutex);
+        service_.running_reads.value.insert_or_assign(id_, started);
+    }
+    RunningRead(const RunningRead&) = delete;
+    RunningRead& operator=(const RunningRead&) = delete;
+    ~RunningRead() {
+        std::lock_guard guard(service_.running_reads.mutex);
+        service_.running_reads.value.erase(id_);
+    }
+
+private:
+    AdditionalProviderService& service_;
+    std::string id_;
+};
+
+// The start of the read of the provider that runs now, when one does and began before `since`:
+// a forced refresh joins it instead of reading again.
+Clock::Instant join_running_read(AdditionalProviderService& service, std::string_view provider_id,
+                                 Clock::Instant since) {
+    std::lock_guard guard(service.running_reads.mutex);
+    const auto running = service.running_reads.value.find(provider_id);
+    return running == service.running_reads.value.end() ? since : std::min(since, running->second);
+}
+
 AdditionalResult read_provider(AdditionalProviderService& service, std::string_view provider_id,
                                bool force_refresh) {
     std::optional<Clock::Instant> since;
@@ -31,6 +62,9 @@ AdditionalResult read_provider(AdditionalProviderService& service, std::string_v
     auto entry = find_ready_provider(service, provider_id);
     if (!entry) {
         return additional_failure(std::move(entry.error()));
+    }
+    if (since) {
+        since = join_running_read(service, entry->id, *since);
     }
     auto provider = await_async_lock(get_key_lock(service.key_locks, entry->id));
 
@@ -48,6 +82,7 @@ AdditionalResult read_provider(AdditionalProviderService& service, std::string_v
 
     const ProviderSpec spec = refresh_provider_list(*service.provider_list, service.client, *entry);
     const Clock::Instant started_at = service.clock->now_instant();
+    const RunningRead running(service, entry->id, started_at);
     auto snapshot = fetch_api_usage(service, spec, credential->token);
     if (!snapshot) {
         return snapshot;

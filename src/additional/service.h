@@ -106,6 +106,9 @@ struct AdditionalProviderService {
     HttpClient client;
     WithMutex<Cooldowns> cooldowns; // "additional-cooldowns-v1.json", keyed by catalog id
     WithMutex<AdditionalResultCache> results;
+    // When the provider read over HTTP that is running now began, by catalog id: a forced
+    // refresh that arrives meanwhile takes that read's result rather than asking again.
+    WithMutex<std::map<std::string, Clock::Instant, std::less<>>> running_reads;
     KeyLocks key_locks; // keyed by catalog id
     std::counting_semaphore<kAdditionalRequestPermits> request_permits{kAdditionalRequestPermits};
     std::counting_semaphore<kLocalReadPermits> local_permits{kLocalReadPermits};

@@ -161,9 +161,9 @@ bool DbusNotifier::open_settings() {
         if (!child) {
             return true;
         }
-        const auto status = child->wait_until(SteadyInstant::max());
-        return !status || !status->has_value() || !WIFEXITED(**status) ||
-               WEXITSTATUS(**status) != 0;
+        // Started is enough: the settings window stays open for as long as the user likes.
+        release_child(std::move(*child));
+        return false;
     }
     return true;
 }

@@ -28,6 +28,9 @@ bool run_dialog(MainThread& main_thread, MessageKind kind, const std::string& ti
             labels ? GTK_BUTTONS_NONE : GTK_BUTTONS_OK, "%s", message.c_str());
         gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
         gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+        // No parent to sit over: in the middle of the screen, also where no window manager
+        // places it.
+        gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
         if (labels) {
             gtk_dialog_add_button(GTK_DIALOG(dialog), labels->second.c_str(), GTK_RESPONSE_CANCEL);
             gtk_dialog_add_button(GTK_DIALOG(dialog), labels->first.c_str(), GTK_RESPONSE_ACCEPT);

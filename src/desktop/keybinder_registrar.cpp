@@ -1,6 +1,7 @@
 #include "desktop/keybinder_registrar.h"
 
 #include "shell/panel_shortcut.h"
+#include "support/text.h"
 
 #include <future>
 #include <keybinder.h>
@@ -25,7 +26,7 @@ std::optional<std::string> keybinder_accelerator(std::string_view text) {
     // "CommandOrControl+" is followed by "Shift+" or "Alt+" and the letter; the key's own
     // (lower-case) symbol is bound, which Shift held does not change.
     const std::string_view modifier = text.substr(17, text.size() - 19);
-    return "<Ctrl><" + std::string(modifier) + ">" + static_cast<char>(text.back() - 'A' + 'a');
+    return "<Ctrl><" + std::string(modifier) + ">" + ascii_lower(text.back());
 }
 
 KeybinderRegistrar::KeybinderRegistrar(MainThread& main_thread, std::function<void()> pressed)

@@ -3,6 +3,7 @@
 #include "support/atomic_file.h"
 #include "support/bounded_read.h"
 #include "support/paths.h"
+#include "support/text.h"
 #include "support/unique_fd.h"
 
 #include <cerrno>
@@ -38,22 +39,12 @@ struct EntryKeys {
     bool switched_off = false;
 };
 
-std::string_view trim_spaces(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 EntryKeys read_entry_keys(std::string_view text) {
     EntryKeys keys;
     bool in_group = false;
     while (!text.empty()) {
         const auto end = text.find('\n');
-        std::string_view line = trim_spaces(text.substr(0, end));
+        std::string_view line = trim_ascii_white_space(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         if (line.empty() || line.front() == '#') {
             continue;
@@ -66,8 +57,8 @@ EntryKeys read_entry_keys(std::string_view text) {
         if (!in_group || equals == std::string_view::npos) {
             continue;
         }
-        const std::string_view key = trim_spaces(line.substr(0, equals));
-        const std::string_view value = trim_spaces(line.substr(equals + 1));
+        const std::string_view key = trim_ascii_white_space(line.substr(0, equals));
+        const std::string_view value = trim_ascii_white_space(line.substr(equals + 1));
         if (key == "Exec") {
             keys.exec = std::string(value);
         } else if ((key == "Hidden" && value == "true") ||

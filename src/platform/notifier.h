@@ -33,8 +33,8 @@ public:
     // earlier one where the server still shows it.
     virtual std::expected<void, NotifierFault> notify(std::string_view id, std::string_view title,
                                                       std::string_view body) = 0;
-    // Opens the desktop's notification settings and waits for the opener; true when there was
-    // nothing to open or it failed.
+    // Starts the desktop's notification settings and returns once they have started, not when
+    // they are closed; true when there was nothing to open or it could not be started.
     virtual bool open_settings() = 0;
 };
 

@@ -8,6 +8,9 @@ namespace tessaline::platform {
 namespace {
 
 constexpr std::string_view kOpenerProgram = "/usr/bin/xdg-open";
+// How long an opener that has not ended yet is given to fail before the address counts as
+// handed on.
+constexpr std::chrono::seconds kHandOverWait{3};
 
 } // namespace
 
@@ -20,8 +23,12 @@ bool XdgUrlOpener::open_url(std::string_view address) {
     if (!child) {
         return true;
     }
-    const auto status = child->wait_until(SteadyInstant::max());
-    return !status || !status->has_value() || !WIFEXITED(**status) || WEXITSTATUS(**status) != 0;
+    const auto status = child->wait_until(std::chrono::steady_clock::now() + kHandOverWait);
+    if (status && !status->has_value()) {
+        release_child(std::move(*child));
+        return false;
+    }
+    return !status || !WIFEXITED(**status) || WEXITSTATUS(**status) != 0;
 }
 
 } // namespace tessaline::platform

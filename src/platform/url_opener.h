@@ -10,9 +10,10 @@ namespace tessaline::platform {
 class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
-    // Hands `address` to the opener and waits until the opener has finished, however long that
-    // takes (a browser may run in the foreground): never call from the main thread. True when
-    // the opener could not be started or ended without success.
+    // Hands `address` to the opener and waits until the opener has handed it on, or for a few
+    // seconds when the opener stays (a browser may run in the foreground, and is then left to
+    // run): never call from the main thread. True when the opener could not be started or
+    // ended without success within that time.
     virtual bool open_url(std::string_view address) = 0;
 };
 

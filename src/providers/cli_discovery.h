@@ -85,4 +85,9 @@ void kill_child_process(ChildProcess& child);
 // kill_child_process, then closes the child's output and error pipes as well.
 void discard_child_process(ChildProcess& child);
 
+// A tool that answers our requests in a stream of messages may write notices and messages for
+// others before the answer. This many of them while one answer is awaited end the read: a tool
+// that floods its output is not followed message by message until the output budget runs out.
+inline constexpr std::size_t kMaxUnrelatedMessages = 256;
+
 } // namespace tessaline

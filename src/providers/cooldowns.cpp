@@ -50,7 +50,8 @@ void write_entry(JsonWriter& writer, const Cooldowns::Entry& entry) {
     serialize_string_field(writer, "credential", entry.credential);
 }
 
-// An optional "+" and one or more ASCII digits that fit 64 bits.
+// An optional "+" and one or more ASCII digits. A count too large for 64 bits is still a count:
+// it saturates, so it waits the longest, not the default.
 std::optional<std::uint64_t> parse_seconds_count(std::string_view text) {
     if (text.starts_with('+')) {
         text.remove_prefix(1);
@@ -61,6 +62,9 @@ std::optional<std::uint64_t> parse_seconds_count(std::string_view text) {
     }
     std::uint64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
     if (error != std::errc{} || end != text.data() + text.size()) {
         return std::nullopt;
     }

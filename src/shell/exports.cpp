@@ -108,7 +108,7 @@ std::expected<bool, std::string> write_export_file(const ExportServices& service
         return fail(kExportNotLocalText);
     }
     const fs::path& target = *chosen->local_path;
-    const auto saved = replace_file_through(temporary_export_path(target.parent_path()), target,
+    const auto saved = replace_file_unnamed(temporary_export_path(target.parent_path()), target,
                                             request.content, {.sync = true, .exclusive = true});
     if (!saved) {
         return fail(saved.error().step == AtomicWriteStep::create ? kExportNotCreatedText

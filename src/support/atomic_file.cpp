@@ -31,6 +31,20 @@ std::expected<void, std::error_code> fsync_retrying(int fd) {
     return {};
 }
 
+// Writes `bytes`, sets the caller's permissions and, with `sync`, flushes the file.
+std::expected<void, std::error_code> write_content(int fd, std::string_view bytes,
+                                                   const AtomicWriteOptions& options) {
+    auto result = write_all(fd, bytes);
+    // The creation mask may have taken bits that the caller asked for.
+    if (result && options.mode != 0600 && ::fchmod(fd, static_cast<mode_t>(options.mode)) != 0) {
+        result = std::unexpected(last_error());
+    }
+    if (result && options.sync) {
+        result = fsync_retrying(fd);
+    }
+    return result;
+}
+
 // Writes, optionally syncs and closes the temporary file. The descriptor is closed on every path,
 // and a temporary file this call created is removed when anything after its creation fails.
 std::expected<void, AtomicWriteError> fill_temporary(const std::filesystem::path& temp,
@@ -44,15 +58,7 @@ std::expected<void, AtomicWriteError> fill_temporary(const std::filesystem::path
     if (!file) {
         return std::unexpected(AtomicWriteError{AtomicWriteStep::create, last_error()});
     }
-    // The creation mask may have taken bits that the caller asked for.
-    auto result = write_all(file.get(), bytes);
-    if (result && options.mode != 0600 &&
-        ::fchmod(file.get(), static_cast<mode_t>(options.mode)) != 0) {
-        result = std::unexpected(last_error());
-    }
-    if (result && options.sync) {
-        result = fsync_retrying(file.get());
-    }
+    auto result = write_content(file.get(), bytes, options);
     // A failed close can be the first report of a failed delayed write (network file systems).
     // EINTR still closes the descriptor on Linux.
     if (::close(file.release()) != 0 && errno != EINTR && result) {
@@ -167,6 +173,54 @@ std::expected<void, AtomicWriteError> replace_file_through(const std::filesystem
     }
     if (options.sync) {
         sync_folder(target.parent_path());
+    }
+    return {};
+}
+
+std::expected<void, AtomicWriteError> replace_file_unnamed(const std::filesystem::path& temp,
+                                                           const std::filesystem::path& target,
+                                                           std::string_view bytes,
+                                                           const AtomicWriteOptions& options) {
+    const std::filesystem::path folder = target.parent_path();
+    UniqueFd file = open_retrying(folder.empty() ? "." : folder.c_str(),
+                                  O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (!file) {
+        // EOPNOTSUPP (or EISDIR on kernels that predate the flag): a file system without it.
+        if (errno == EOPNOTSUPP || errno == EISDIR) {
+            return replace_file_through(temp, target, bytes, options);
+        }
+        return std::unexpected(AtomicWriteError{AtomicWriteStep::create, last_error()});
+    }
+    if (auto written = write_content(file.get(), bytes, options); !written) {
+        return std::unexpected(AtomicWriteError{AtomicWriteStep::write, written.error()});
+    }
+    // The one way to name an unnamed file without privileges: its /proc link, followed.
+    const std::string self = "/proc/self/fd/" + std::to_string(file.get());
+    auto link_as = [&](const std::filesystem::path& name) {
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    };
+    if (!link_as(target)) {
+        if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+            return replace_file_through(temp, target, bytes, options);
+        }
+        if (errno != EEXIST) {
+            return std::unexpected(AtomicWriteError{AtomicWriteStep::write, last_error()});
+        }
+        // Something is there already: link under the temporary name, then rename over it.
+        if (!link_as(temp)) {
+            return std::unexpected(AtomicWriteError{AtomicWriteStep::write, last_error()});
+        }
+        if (::rename(temp.c_str(), target.c_str()) != 0) {
+            const auto error = last_error();
+            ::unlink(temp.c_str());
+            return std::unexpected(AtomicWriteError{AtomicWriteStep::write, error});
+        }
+    }
+    // A failed close can be the first report of a failed delayed write; the file is in place
+    // by now, so it is not reported as kept out.
+    (void)::close(file.release());
+    if (options.sync) {
+        sync_folder(folder);
     }
     return {};
 }

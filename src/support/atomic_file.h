@@ -36,6 +36,16 @@ std::expected<void, AtomicWriteError> replace_file_through(const std::filesystem
                                                            std::string_view bytes,
                                                            const AtomicWriteOptions& options);
 
+// replace_file_through with a file that has no name while it is written: an unnamed file in the
+// target's folder (O_TMPFILE) is written, then linked into place; only when a file is already
+// there does it get the name `temp` for the instant of the rename. A process killed while writing
+// leaves nothing in the folder. Where the file system (or a missing /proc) does not allow that,
+// it is replace_file_through as it stands.
+std::expected<void, AtomicWriteError> replace_file_unnamed(const std::filesystem::path& temp,
+                                                           const std::filesystem::path& target,
+                                                           std::string_view bytes,
+                                                           const AtomicWriteOptions& options);
+
 // The sibling file a store is first written to: the target with its extension replaced by
 // "tmp-" and the decimal process id ("quota-snapshots-v1.json" of process 4711 becomes
 // "quota-snapshots-v1.tmp-4711"; a name without an extension gets ".tmp-4711" appended). The

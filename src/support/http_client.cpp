@@ -130,17 +130,6 @@ std::string without_request_secrets(std::string text, const HttpRequest& request
     return text;
 }
 
-std::string_view trim_http_white_space(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                             text.back() == '\n')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::optional<std::uint64_t> declared_length(const ResponseHead& head) {
     if (head.header("transfer-encoding")) {
         return std::nullopt;
@@ -296,7 +285,7 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
             transfer.head = ResponseHead{}; // a new response begins
             return length;
         }
-        if (trim_http_white_space(line).empty()) {
+        if (trim_ascii_white_space(line).empty()) {
             long status = 0;
             curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
             if (status >= 100 && status < 200) {
@@ -314,7 +303,7 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
         if ((line.front() == ' ' || line.front() == '\t') && !transfer.head.headers.empty()) {
             auto& previous = transfer.head.headers.back().value; // an obsolete folded line
             previous += ' ';
-            previous += trim_http_white_space(line);
+            previous += trim_ascii_white_space(line);
             return length;
         }
         const auto colon = line.find(':');
@@ -322,8 +311,8 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
             return length;
         }
         transfer.head.headers.push_back(
-            {ascii_lowercase(trim_http_white_space(line.substr(0, colon))),
-             std::string(trim_http_white_space(line.substr(colon + 1)))});
+            {ascii_lowercase(trim_ascii_white_space(line.substr(0, colon))),
+             std::string(trim_ascii_white_space(line.substr(colon + 1)))});
         return length;
     } catch (...) {
         transfer.handler_exception = std::current_exception();

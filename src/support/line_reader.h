@@ -14,6 +14,9 @@ public:
     static constexpr std::size_t kBufferBytes = 8'192;
 
     explicit LineReader(int fd) : fd_(fd) {}
+    // Each read also waits on `stop_fd`: once that is readable, reading fails (operation
+    // cancelled) whatever holds the other end of `fd` open.
+    LineReader(int fd, int stop_fd) : fd_(fd), stop_fd_(stop_fd) {}
 
     // Replaces `line` with the next line, up to and including its line feed, but never more than
     // `max_bytes` bytes; a longer line is left for the next call. The number of bytes taken, 0
@@ -22,7 +25,10 @@ public:
     std::expected<std::size_t, std::error_code> read_line(std::string& line, std::size_t max_bytes);
 
 private:
+    std::expected<std::size_t, std::error_code> fill();
+
     int fd_;
+    int stop_fd_ = -1;
     char buffer_[kBufferBytes];
     std::size_t start_ = 0;
     std::size_t end_ = 0;

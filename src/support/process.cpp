@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <fmt/core.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -41,23 +40,58 @@ std::expected<std::array<UniqueFd, 2>, int> make_pipe() {
     return ends;
 }
 
-// Owns one of posix_spawn's init/destroy objects.
-template <typename T, int (*Init)(T*), int (*Destroy)(T*)> class SpawnObject {
-public:
-    SpawnObject() { Init(&object_); }
-    ~SpawnObject() { Destroy(&object_); }
-    SpawnObject(const SpawnObject&) = delete;
-    SpawnObject& operator=(const SpawnObject&) = delete;
-    T* get() { return &object_; }
-
-private:
-    T object_{};
+// A standard stream of a child: the pipe end it gets, or -1 for /dev/null opened with `flags`.
+struct ChildStream {
+    int pipe_end;
+    int null_flags;
 };
 
-using SpawnFileActions = SpawnObject<posix_spawn_file_actions_t, posix_spawn_file_actions_init,
-                                     posix_spawn_file_actions_destroy>;
-using SpawnAttributes =
-    SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
+struct ChildSetup {
+    const char* program;
+    char* const* argv;
+    char* const* envp;
+    const char* cwd; // null: the parent's
+    std::array<ChildStream, 3> streams;
+    int report;
+    bool new_process_group;
+    pid_t parent; // the forking process when the child is to die with it, else 0
+};
+
+// Runs in the forked child: sets up its group, streams, folder and signals, then runs the
+// program. When any step fails it reports errno through the report pipe and ends.
+[[noreturn]] void run_child(const ChildSetup& setup) {
+    if (setup.parent != 0) {
+        die_with_parent(setup.parent);
+    }
+    if (setup.new_process_group && ::setpgid(0, 0) != 0) {
+        report_and_exit(setup.report);
+    }
+    for (int target = 0; target <= 2; ++target) {
+        const ChildStream& stream = setup.streams[static_cast<std::size_t>(target)];
+        int source = stream.pipe_end;
+        if (source < 0) {
+            source = ::open("/dev/null", stream.null_flags);
+            if (source < 0) {
+                report_and_exit(setup.report);
+            }
+        }
+        // Pipe ends lie above 2, so only a /dev/null just opened onto a closed standard stream
+        // can already be the target; dup2 clears close-on-exec on the copy.
+        if (source != target) {
+            if (::dup2(source, target) < 0) {
+                report_and_exit(setup.report);
+            }
+            if (stream.pipe_end < 0) {
+                ::close(source);
+            }
+        }
+    }
+    if (setup.cwd != nullptr && ::chdir(setup.cwd) != 0) {
+        report_and_exit(setup.report);
+    }
+    reset_signals();
+    exec_or_report(setup.report, setup.program, setup.argv, setup.envp);
+}
 
 // The default ceiling of /proc/sys/fs/pipe-max-size.
 constexpr std::size_t kLargestPipe = 1024 * 1024;
@@ -327,54 +361,17 @@ std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions& optio
             *pipe = std::move(*made);
         }
     }
-
-    SpawnFileActions actions;
-    struct Stream {
-        int target;
-        bool piped;
-        int child_end;
-        int null_flags;
-    };
-    const std::array<Stream, 3> streams{
-        Stream{0, options.pipe_stdin, in_pipe[0].get(), O_RDONLY},
-        Stream{1, options.pipe_stdout, out_pipe[1].get(), O_WRONLY},
-        Stream{2, options.pipe_stderr, err_pipe[1].get(), O_WRONLY}};
-    for (const auto& stream : streams) {
-        int rc =
-            stream.piped
-                ? ::posix_spawn_file_actions_adddup2(actions.get(), stream.child_end, stream.target)
-                : ::posix_spawn_file_actions_addopen(actions.get(), stream.target, "/dev/null",
-                                                     stream.null_flags, 0);
-        if (rc != 0) {
-            return failure(rc);
-        }
-    }
-    if (options.cwd) {
-        if (int rc = ::posix_spawn_file_actions_addchdir_np(actions.get(), options.cwd->c_str());
-            rc != 0) {
-            return failure(rc);
-        }
-    }
-    // Our own pipes are close-on-exec, but a library may have opened something without it; a
-    // child holding another child's pipe end would keep that pipe from ever reaching its end.
-    if (int rc = ::posix_spawn_file_actions_addclosefrom_np(actions.get(), 3); rc != 0) {
-        return failure(rc);
+    auto report = make_exec_report();
+    if (!report) {
+        return failure(report.error());
     }
 
-    SpawnAttributes attributes;
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (options.new_process_group) {
-        flags |= POSIX_SPAWN_SETPGROUP;
-        ::posix_spawnattr_setpgroup(attributes.get(), 0);
-    }
-    sigset_t empty;
-    sigemptyset(&empty);
-    sigset_t all;
-    sigfillset(&all);
-    ::posix_spawnattr_setsigmask(attributes.get(), &empty);
-    ::posix_spawnattr_setsigdefault(attributes.get(), &all);
-    ::posix_spawnattr_setflags(attributes.get(), flags);
-
+    // Everything the child needs is made before the fork: after it, only async-signal-safe
+    // calls may run there, as another thread may have held a lock at the moment of the fork.
+    const std::array<ChildStream, 3> streams{
+        ChildStream{options.pipe_stdin ? in_pipe[0].get() : -1, O_RDONLY},
+        ChildStream{options.pipe_stdout ? out_pipe[1].get() : -1, O_WRONLY},
+        ChildStream{options.pipe_stderr ? err_pipe[1].get() : -1, O_WRONLY}};
     std::vector<std::string> argv_strings;
     argv_strings.reserve(options.args.size() + 1);
     argv_strings.push_back(program);
@@ -382,18 +379,35 @@ std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions& optio
     std::vector<std::string> env_strings = options.env;
     auto argv = c_string_list(argv_strings);
     auto envp = c_string_list(env_strings);
+    const std::string cwd = options.cwd ? options.cwd->string() : std::string();
+    const ChildSetup setup{
+        .program = program.c_str(),
+        .argv = argv.data(),
+        .envp = envp.data(),
+        .cwd = options.cwd ? cwd.c_str() : nullptr,
+        .streams = streams,
+        .report = report->write.get(),
+        .new_process_group = options.new_process_group,
+        .parent = options.die_with_parent ? ::getpid() : 0,
+    };
 
-    pid_t pid = -1;
-    if (int rc = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(),
-                               envp.data());
-        rc != 0) {
-        return failure(rc);
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        return failure(errno);
+    }
+    if (pid == 0) {
+        run_child(setup);
     }
 
-    // The child holds its own copies now; keeping ours open would hide the end of its output.
+    // The child holds its own copies now; keeping ours open would hide the end of its output,
+    // and of the report.
     in_pipe[0].reset();
     out_pipe[1].reset();
     err_pipe[1].reset();
+    report->write.reset();
+    if (int error = await_exec(*report, pid); error != 0) {
+        return failure(error);
+    }
     if (in_pipe[1]) {
         ::fcntl(in_pipe[1].get(), F_SETFL, ::fcntl(in_pipe[1].get(), F_GETFL) | O_NONBLOCK);
     }
@@ -414,6 +428,7 @@ std::expected<RunResult, std::string> run_with_deadline(const SpawnOptions& opti
     spawn_options.pipe_stdin = stdin_data.has_value();
     spawn_options.pipe_stdout = true;
     spawn_options.pipe_stderr = false;
+    spawn_options.die_with_parent = true;
 
     UniqueFd stop(::eventfd(0, EFD_CLOEXEC));
     if (!stop) {
@@ -462,6 +477,16 @@ std::expected<RunResult, std::string> run_with_deadline(const SpawnOptions& opti
     reader.join();
     result.out = std::move(captured);
     return result;
+}
+
+void release_child(ChildProcess child) {
+    try {
+        std::thread([child = std::move(child)]() mutable {
+            (void)child.wait_until(SteadyInstant::max());
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to wait with: the child ends with this call rather than stay a zombie.
+    }
 }
 
 const std::vector<std::string>& environment_snapshot() {

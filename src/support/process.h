@@ -28,7 +28,10 @@ struct SpawnOptions {
     std::vector<std::string> env;             // the child's exact environment, "KEY=VALUE" entries
     std::optional<std::filesystem::path> cwd; // working folder; the parent's when absent
     bool new_process_group = false;           // child leads a group of its own (group kill)
-    bool pipe_stdin = false;                  // a stream that is not piped is /dev/null
+    // The child is killed when the thread that started it ends, the whole program included (a
+    // crash, SIGKILL): for tools whose run belongs to the caller's wait and must not outlive us.
+    bool die_with_parent = false;
+    bool pipe_stdin = false; // a stream that is not piped is /dev/null
     bool pipe_stdout = false;
     bool pipe_stderr = false;
 };
@@ -99,9 +102,10 @@ private:
     bool lost_ = false; // waiting reported that the child is not ours to reap any more
 };
 
-// Starts a child with posix_spawn. Pipes are close-on-exec, the child closes every descriptor
-// above 2 before it runs, and it starts with an empty signal mask and default dispositions even
-// though this process ignores SIGPIPE. The error text names the program and the reason.
+// Starts a child. Pipes are close-on-exec, the child closes every descriptor above 2 before it
+// runs, and it starts with an empty signal mask and default dispositions even though this
+// process ignores SIGPIPE. A program that cannot be executed is an error here, not a child that
+// exits at once. The error text names the program and the reason.
 std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions& options);
 
 struct CapturedOutput {
@@ -122,13 +126,19 @@ struct RunResult {
 // Runs a child to its end within `time_limit`: standard output is captured (at most
 // `output_limit` bytes kept) by one reader thread; `stdin_data`, when given, is written to a
 // stdin pipe that is then closed, otherwise stdin is /dev/null; standard error is /dev/null.
-// The pipe flags of `options` are not used. On time-out the child (its group when it has one)
-// is killed and reaped. Output a killed child's leftover descendants write later is not
-// waited for. The error is a child that could not be started.
+// The pipe flags of `options` are not used; the child always dies with the calling thread. On
+// time-out the child (its group when it has one) is killed and reaped. Output a killed child's
+// leftover descendants write later is not waited for. The error is a child that could not be
+// started.
 std::expected<RunResult, std::string> run_with_deadline(const SpawnOptions& options,
                                                         std::optional<std::string> stdin_data,
                                                         std::chrono::milliseconds time_limit,
                                                         std::size_t output_limit);
+
+// Lets a child run on without an owner: a thread of its own waits for it and reaps it when it
+// ends. For programs started for the user (a browser, a settings window) that must neither hold
+// the call that started them nor be killed with it.
+void release_child(ChildProcess child);
 
 // This process's environment as it was at the first call (prepare_process() makes that the
 // start of the program). Children's environments are built from it, never with setenv.

@@ -43,18 +43,12 @@ std::expected<UniqueFd, int> open_terminal_peer(int master) {
     return UniqueFd(peer);
 }
 
-// In the forked child: tells the parent why the program could not be started, and ends.
-[[noreturn]] void report_and_exit(int report) {
-    int error = errno;
-    (void)!::write(report, &error, sizeof error);
-    ::_exit(127);
-}
-
 // Runs in the forked child, so only async-signal-safe calls: it becomes a session leader with
 // the terminal as controlling terminal and standard streams, then executes the program. When
 // any step fails it reports errno through `report` and ends.
 [[noreturn]] void run_child(int terminal, int report, const char* program, char* const argv[],
-                            char* const envp[], const char* cwd) {
+                            char* const envp[], const char* cwd, pid_t parent) {
+    die_with_parent(parent);
     auto fail = [report] { report_and_exit(report); };
     if (::setsid() < 0 || ::ioctl(terminal, TIOCSCTTY, 0) < 0) {
         fail();
@@ -67,21 +61,8 @@ std::expected<UniqueFd, int> open_terminal_peer(int master) {
     if (cwd != nullptr && ::chdir(cwd) != 0) {
         fail();
     }
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal) {
-        (void)::sigaction(signal, &default_action, nullptr); // SIGKILL/SIGSTOP refuse: fine
-    }
-    sigset_t empty;
-    sigemptyset(&empty);
-    (void)::sigprocmask(SIG_SETMASK, &empty, nullptr);
-    // A library may have opened something without close-on-exec; the tool must not hold it.
-    if (report > 3) {
-        (void)::close_range(3, static_cast<unsigned>(report) - 1, 0);
-    }
-    (void)::close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
-    ::execve(program, argv, envp);
-    report_and_exit(report);
+    reset_signals();
+    exec_or_report(report, program, argv, envp);
 }
 
 } // namespace
@@ -277,14 +258,9 @@ std::expected<PtyProcess, std::string> spawn_pty_process(const PtySpawnOptions& 
     if (!terminal) {
         return failure(terminal.error());
     }
-    std::array<int, 2> report_ends{};
-    if (::pipe2(report_ends.data(), O_CLOEXEC) != 0) {
-        return failure(errno);
-    }
-    UniqueFd report_read(report_ends[0]);
-    auto report_write = fd_above_stdio(UniqueFd(report_ends[1]));
-    if (!report_write) {
-        return failure(report_write.error());
+    auto report = make_exec_report();
+    if (!report) {
+        return failure(report.error());
     }
 
     std::vector<std::string> argv_strings;
@@ -296,29 +272,22 @@ std::expected<PtyProcess, std::string> spawn_pty_process(const PtySpawnOptions& 
     auto envp = c_string_list(env_strings);
     const std::string cwd = options.cwd ? options.cwd->string() : std::string();
 
+    const pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid < 0) {
         return failure(errno);
     }
     if (pid == 0) {
-        run_child(terminal->get(), report_write->get(), program.c_str(), argv.data(), envp.data(),
-                  options.cwd ? cwd.c_str() : nullptr);
+        run_child(terminal->get(), report->write.get(), program.c_str(), argv.data(), envp.data(),
+                  options.cwd ? cwd.c_str() : nullptr, parent);
     }
 
     // The child holds its own copies now; ours would keep the terminal from ever hanging up and
     // the report pipe from ever reaching its end.
     terminal->reset();
-    report_write->reset();
-    int child_error = 0;
-    ssize_t got = 0;
-    do {
-        got = ::read(report_read.get(), &child_error, sizeof child_error);
-    } while (got < 0 && errno == EINTR);
-    if (got > 0) {
-        int ignored = 0;
-        while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
-        }
-        return failure(got == sizeof child_error ? child_error : EIO);
+    report->write.reset();
+    if (int error = await_exec(*report, pid); error != 0) {
+        return failure(error);
     }
 
     ::fcntl(master.get(), F_SETFL, ::fcntl(master.get(), F_GETFL) | O_NONBLOCK);

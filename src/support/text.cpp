@@ -144,6 +144,15 @@ bool has_control_character(std::string_view text) {
     return any_character(text, is_control);
 }
 
+std::string_view trim_ascii_white_space(std::string_view text) {
+    constexpr std::string_view kWhiteSpace = " \t\r\n";
+    const auto first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
 std::string ascii_lowercase(std::string_view text) {
     std::string out;
     assign_ascii_lowercase(out, text);

@@ -39,6 +39,10 @@ std::string to_valid_utf8(std::string_view bytes);
 // only whole characters are removed, so a text that is not UTF-8 keeps its bytes.
 std::string_view trim_unicode_white_space(std::string_view text);
 
+// `text` without ASCII spaces, tabs, carriage returns and line feeds at either end: the white
+// space of line-based formats (HTTP header fields, desktop entries, JSON lines).
+std::string_view trim_ascii_white_space(std::string_view text);
+
 // Whether `text` holds a character with the Unicode White_Space property or a control character
 // (U+0000 to U+001F, U+007F to U+009F). Bytes that are not UTF-8 are skipped one at a time.
 bool contains_white_space_or_control(std::string_view text);

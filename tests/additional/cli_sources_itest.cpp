@@ -16,6 +16,7 @@
 #include <csignal>
 #include <fstream>
 #include <future>
+#include <set>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -85,6 +86,26 @@ protected:
             }
         }
         return lines;
+    }
+
+    // The helpers that left the tools' sessions (scenario "escape") hold the tools' output open.
+    // After the read none of our descriptors may be the reading end of such an output any more;
+    // then the helpers, adopted by this process, are killed and reaped.
+    void expect_escaped_output_released() const {
+        std::set<std::string> held;
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ignored;
+            held.insert(fs::read_symlink(entry.path(), ignored).string());
+        }
+        const auto helpers = log_lines("escaped");
+        EXPECT_FALSE(helpers.empty());
+        for (const auto& helper : helpers) {
+            EXPECT_FALSE(held.contains(helper["output"].get<std::string>()))
+                << "the reader still holds the output of " << helper["escaped"];
+            const pid_t pid = helper["escaped"].get<pid_t>();
+            ::kill(pid, SIGKILL);
+            EXPECT_TRUE(testing::reap_adopted(pid, std::chrono::seconds(10)));
+        }
     }
 
     AdditionalResult read(const std::string& id, const std::string& name) {
@@ -215,6 +236,15 @@ TEST_F(BytePlusTest, ToolThatNeverEndsItsOutputTimesOut) {
     EXPECT_EQ(value.error(), "The provider usage command timed out.");
     const pid_t pid = log_lines("argv").at(0)["pid"].get<pid_t>();
     EXPECT_EQ(::kill(pid, 0), -1) << "the tool is killed and reaped";
+}
+
+TEST_F(BytePlusTest, HelperThatLeftTheSessionCannotKeepTheReaderPastTheDeadline) {
+    scenario({{"commands", {{"usage", {{"out", kPlan.dump()}}}}}, {"escape", true}});
+    auto value = run_cli_json(tools_, bin() / "arkcli", {"usage", "plan", "--format", "json"},
+                              {.output_wait = std::chrono::milliseconds(300)});
+    ASSERT_FALSE(value);
+    EXPECT_EQ(value.error(), "The provider usage command timed out.");
+    expect_escaped_output_released();
 }
 
 TEST_F(BytePlusTest, BackgroundChildOfTheToolIsGoneAfterASuccessfulRead) {
@@ -445,6 +475,17 @@ TEST_F(QoderTest, EachWayOfFailingEndsTheReadWellInsideTheTimeLimit) {
         EXPECT_LT(took, kQoderAnswerWait / 2);
         EXPECT_EQ(::kill(log_lines("argv").at(0)["pid"].get<pid_t>(), 0), -1);
     }
+}
+
+TEST_F(QoderTest, HelperThatLeftTheSessionDoesNotKeepTheReaderAfterTheAnswer) {
+    const std::vector<std::vector<std::string>> lines{{answer("tessaline-init", nullptr)},
+                                                      {answer("tessaline-usage", kQoderUsage)}};
+    scenario({{"conversation", {{"replies", lines}}}, {"escape", true}});
+    for (int i = 0; i < 3; ++i) {
+        auto result = read("qoder", "Qoder");
+        EXPECT_TRUE(result) << result.error().message;
+    }
+    expect_escaped_output_released();
 }
 
 TEST_F(QoderTest, SecondNameInAHomeFolderIsFoundLast) {

@@ -6,6 +6,7 @@
 #include "additional/refresh.h"
 #include "additional/request_engine.h"
 #include "additional_test_support.h"
+#include "fixtures/gate.h"
 
 #include "support/json.h"
 
@@ -184,6 +185,26 @@ TEST_F(AdditionalCommands, ASecondConnectWaitsForTheFirstToEnd) {
     EXPECT_NE(secrets_->get("external-deepseek")->find("sk-second"), std::string::npos);
 }
 
+TEST_F(AdditionalCommands, AGenerationTooLargeToReadBackIsRefusedBeforeAnythingHappens) {
+    const std::size_t framing =
+        std::string_view(
+            R"({"provider":"external-deepseek","credential":{"access_token":"sk-test",)"
+            R"("account_id":null},"generation":""})")
+            .size();
+    const std::string largest(kMaxSavedTokenBytes - framing, 'g');
+    const auto refused = connect("sk-test", largest + "g", true);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, kProviderCredentialSecureMessage);
+    EXPECT_FALSE(secrets_->get("external-deepseek"));
+    EXPECT_EQ(server_.request_count(), 0U);
+    EXPECT_TRUE(page_->messages().empty());
+
+    ASSERT_TRUE(connect("sk-test", largest, true));
+    EXPECT_EQ(secrets_->get("external-deepseek")->size(), kMaxSavedTokenBytes);
+    const auto refreshed = refresh(true);
+    ASSERT_TRUE(refreshed) << refreshed.error().message;
+}
+
 TEST_F(AdditionalCommands, ConnectRefusals) {
     EXPECT_EQ(connect("bearer sk-test", std::nullopt, true).error().message,
               kInvalidProviderTokenMessage);
@@ -231,6 +252,37 @@ TEST_F(AdditionalCommands, RefreshServesTheCacheWhileItIsFresh) {
     save_credential("deepseek", "sk-other");
     ASSERT_TRUE(refresh());
     EXPECT_EQ(server_.request_count(), 5U);
+}
+
+TEST_F(AdditionalCommands, ASecondForcedRefreshJoinsTheReadThatIsRunning) {
+    save_credential("deepseek", "sk-test");
+    testing::Gate answer;
+    server_.handle("GET", "/user/balance", [&](const httplib::Request&, httplib::Response& res) {
+        answer.pass();
+        res.set_content(std::string(kDeepSeekBalance), "application/json");
+    });
+    auto first = std::async(std::launch::async, [&] { return refresh(true); });
+    while (server_.request_count() == 0) {
+        std::this_thread::sleep_for(1ms);
+    }
+    // The second command comes after the first one's read began.
+    clock_.advance(1s);
+    auto second = std::async(std::launch::async, [&] { return refresh(true); });
+    const auto lock = get_key_lock(service().key_locks, "deepseek");
+    while (lock->contenders() < 2) {
+        std::this_thread::sleep_for(1ms);
+    }
+    answer.open();
+    const auto a = first.get();
+    const auto b = second.get();
+    ASSERT_TRUE(a) << a.error().message;
+    ASSERT_TRUE(b) << b.error().message;
+    EXPECT_EQ(*a, *b);
+    EXPECT_EQ(server_.request_count(), 1U);
+
+    // Once that read has ended, a forced refresh reads again.
+    ASSERT_TRUE(refresh(true));
+    EXPECT_EQ(server_.request_count(), 2U);
 }
 
 TEST_F(AdditionalCommands, ACredentialReplacedDuringTheReadCachesNothing) {

@@ -12,8 +12,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tessaline {
@@ -211,6 +217,57 @@ TEST_F(DriverCommands, ALocalProviderReachesItsReaderAndAnUnconfirmedConnectSave
     EXPECT_FALSE(secret_items().contains("external-deepseek"));
     // No wake follows a connection change.
     EXPECT_TRUE(driver.finish().first.empty());
+}
+
+// A command-line tool that the program started dies with it, even with a kill no program can
+// answer: the stand-in tool is started for a read and sleeps, and the driver is killed.
+TEST_F(DriverCommands, ACommandLineToolDiesWithTheProgram) {
+    const nlohmann::json catalog = nlohmann::json::array({
+        {{"id", "byteplus"},
+         {"name", "BytePlus"},
+         {"state", "ready"},
+         {"dashboard", "https://example.invalid/"},
+         {"authHeader", ""},
+         {"source", "cli"},
+         {"requests", nlohmann::json::array()}},
+    });
+    (void)dir_.write("catalog.json", catalog.dump());
+    const fs::path bin = dir_.path() / "bin";
+    fs::create_directories(bin);
+    fs::create_symlink(TESSALINE_FAKE_BIN_DIR "/usage_cli", bin / "arkcli");
+    // The tool's log is a FIFO: the test reads the tool's first line as soon as it is written.
+    const fs::path log = dir_.path() / "log";
+    ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+    const nlohmann::json scenario = {{"log", log.string()},
+                                     {"commands", {{"auth", {{"sleep", 3'600'000}}}}}};
+    (void)dir_.write("scenario.json", scenario.dump());
+
+    auto env = testing::driver_environment(home());
+    env_set(env, "TESSALINE_CATALOG_FILE", (dir_.path() / "catalog.json").string());
+    env_set(env, "PATH", bin.string() + ":/usr/bin:/bin");
+    env_set(env, "FAKE_USAGE_CLI_SCENARIO", (dir_.path() / "scenario.json").string());
+    DispatchDriver driver(std::move(env));
+    const UniqueFd reading(::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(reading);
+    driver.send(request(1, "refresh_additional_provider", R"({"providerId":"byteplus"})"));
+
+    pollfd line{reading.get(), POLLIN, 0};
+    ASSERT_EQ(::poll(&line, 1, 30'000), 1) << "the tool did not start";
+    std::string text(4096, '\0');
+    const ssize_t got = ::read(reading.get(), text.data(), text.size());
+    ASSERT_GT(got, 0);
+    text.resize(static_cast<std::size_t>(got));
+    const pid_t tool = nlohmann::json::parse(text.substr(0, text.find('\n')))["pid"].get<pid_t>();
+    const UniqueFd tool_fd(static_cast<int>(::syscall(SYS_pidfd_open, tool, 0)));
+    ASSERT_TRUE(tool_fd);
+
+    driver.kill();
+    pollfd ended{tool_fd.get(), POLLIN, 0};
+    const int ready = ::poll(&ended, 1, 30'000);
+    if (ready != 1) {
+        (void)::syscall(SYS_pidfd_send_signal, tool_fd.get(), SIGKILL, nullptr, 0);
+    }
+    EXPECT_EQ(ready, 1) << "the tool outlived the program";
 }
 
 } // namespace

@@ -115,7 +115,9 @@ TEST_F(JetBrainsTest, NewestQuotaFileOfTheIdesIsRead) {
 TEST_F(JetBrainsTest, ConfigFolderFollowsItsVariable) {
     ScopedEnv config("XDG_CONFIG_HOME", (dir_.path() / "config").string());
     save("IntelliJIdea2025.1", quota_xml(quota()), now() - kHourMs);
-    EXPECT_EQ(read("jetbrains").error().message, "No JetBrains IDE settings were found.");
+    const auto unset = read("jetbrains");
+    ASSERT_FALSE(unset);
+    EXPECT_EQ(unset.error().message, "No JetBrains IDE settings were found.");
     const fs::path file =
         dir_.path() / "config/JetBrains/GoLand2025.1/options/AIAssistantQuotaManager2.xml";
     write_file(file, quota_xml(quota(50)));
@@ -190,7 +192,9 @@ TEST_F(JetBrainsTest, OnlyProductFoldersWithAVersionCount) {
          {"PyCharm2024", "PyCharmCE-2024.1", "Fleet2025.1", "IntelliJIdea2025.x"}) {
         save(folder, quota_xml(quota()), now() - kMinuteMs);
     }
-    EXPECT_EQ(read("jetbrains").error().message,
+    const auto result = read("jetbrains");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message,
               "No saved AI Assistant quota was found. Open AI Assistant in your IDE first.");
     save("PyCharmCE2024.1", quota_xml(quota()), now() - kMinuteMs);
     EXPECT_TRUE(read("jetbrains"));
@@ -208,6 +212,7 @@ TEST_F(JetBrainsTest, AtMostTwoHundredEntriesAreInspected) {
         if (entries == 200) {
             EXPECT_TRUE(result) << result.error().message;
         } else {
+            ASSERT_FALSE(result);
             EXPECT_EQ(result.error().message,
                       "Too many IDE settings directories to inspect safely.");
         }
@@ -314,12 +319,16 @@ TEST_F(KiroTest, SavedQuotaMustBeRecentDatedAndUsable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         save_state(c.usage_state);
-        EXPECT_EQ(read("kiro").error().message, c.message);
+        const auto result = read("kiro");
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message, c.message);
     }
     save_state(state(now() - 15 * kMinuteMs, credit));
     EXPECT_TRUE(read("kiro"));
     fs::remove(database());
-    EXPECT_EQ(read("kiro").error().message, "No readable Kiro IDE state was found.");
+    const auto missing = read("kiro");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message, "No readable Kiro IDE state was found.");
     EXPECT_FALSE(fs::exists(database())) << "a missing database is not created";
 }
 
@@ -372,7 +381,9 @@ TEST_F(ClineTest, RequestRowsOfBothRootsCountOnTheirLocalDay) {
 TEST_F(ClineTest, AggregateRowsAloneFailAndBesideRequestsMarkPartial) {
     const nlohmann::json deleted = {{"type", "say"}, {"say", "deleted_api_reqs"}, {"ts", now()}};
     ledger(legacy_tasks() / "task-1", {deleted});
-    EXPECT_EQ(read("cline").error().message,
+    const auto alone = read("cline");
+    ASSERT_FALSE(alone);
+    EXPECT_EQ(alone.error().message,
               "No supported request-level Cline usage was found. Current SDK session formats and "
               "aggregated deleted requests are not inferred as daily usage.");
 

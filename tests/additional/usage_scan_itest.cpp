@@ -64,6 +64,7 @@ TEST_F(UsageScanTest, FlatFolderHoldsAtMostAThousandEntriesOfAnyKind) {
             ASSERT_TRUE(files) << files.error();
             EXPECT_EQ(*files, std::vector<fs::path>{dir.path() / "a.jsonl"});
         } else {
+            ASSERT_FALSE(files);
             EXPECT_EQ(files.error(), "There are too many local usage files to read safely.");
         }
     }
@@ -80,11 +81,15 @@ TEST_F(UsageScanTest, FlatFolderKeepsExactExtensionsOfRegularFilesInPathOrder) {
     ASSERT_TRUE(files) << files.error();
     EXPECT_EQ(*files, (std::vector<fs::path>{folder / "a.jsonl", folder / "b.jsonl"}));
 
-    EXPECT_EQ(list_usage_files(dir_.path() / "missing", "jsonl").error(),
+    const auto missing = list_usage_files(dir_.path() / "missing", "jsonl");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(),
               "No readable local usage directory was found. Open the provider and record some "
               "usage first.");
     write_file(dir_.path() / "empty/x.txt", "");
-    EXPECT_EQ(list_usage_files(dir_.path() / "empty", "jsonl").error(),
+    const auto empty = list_usage_files(dir_.path() / "empty", "jsonl");
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.error(),
               "No supported local usage files were found. Open the provider and record some usage "
               "first.");
 }
@@ -103,6 +108,7 @@ TEST_F(UsageScanTest, SessionTreeIsReadDownToEightFoldersBelowTheRoot) {
             ASSERT_TRUE(files) << files.error();
             EXPECT_EQ(*files, std::vector<fs::path>{folder / "s.jsonl"});
         } else {
+            ASSERT_FALSE(files);
             EXPECT_EQ(files.error(), "The local session directory nesting exceeds the scan limit.");
         }
     }
@@ -120,8 +126,9 @@ TEST_F(UsageScanTest, SessionTreeFollowsNoLinksAndSortsComponentWise) {
     ASSERT_TRUE(files) << files.error();
     EXPECT_EQ(*files, (std::vector<fs::path>{root / "a/z.jsonl", root / "a.b/y.jsonl",
                                              root / "top.jsonl"}));
-    EXPECT_EQ(list_session_files(dir_.path() / "missing").error(),
-              "The local session directory could not be read.");
+    const auto missing = list_session_files(dir_.path() / "missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "The local session directory could not be read.");
 }
 
 TEST_F(UsageScanTest, SessionTreeCollectsAtMostAThousandFiles) {
@@ -135,6 +142,7 @@ TEST_F(UsageScanTest, SessionTreeCollectsAtMostAThousandFiles) {
         if (count == 1'000) {
             EXPECT_EQ(files.value().size(), 1'000u);
         } else {
+            ASSERT_FALSE(files);
             EXPECT_EQ(files.error(), "Too many local session files to scan safely.");
         }
     }
@@ -214,7 +222,9 @@ TEST_F(UsageScanTest, WindowHoldsThirtyLocalDaysAndRefusesTheFuture) {
 TEST_F(UsageScanTest, SumsStayBelowTwoToThe53) {
     LocalUsageTotals totals;
     EXPECT_TRUE(add_usage_to_day(totals, kNow, kMaxExactTokens - 1, kNow));
-    EXPECT_EQ(add_usage_to_day(totals, kNow, 1, kNow).error(), AddUsageFailure::count_overflow);
+    const auto over = add_usage_to_day(totals, kNow, 1, kNow);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), AddUsageFailure::count_overflow);
     EXPECT_EQ(totals.total, kMaxExactTokens - 1);
     EXPECT_EQ(totals.records, 1u);
 }
@@ -244,8 +254,9 @@ TEST_F(UsageScanTest, LocalDayUsesTheOffsetInForceAtTheRecord) {
 }
 
 TEST_F(UsageScanTest, NoReadableFileFails) {
-    EXPECT_EQ(read_jsonl_usage({dir_.path() / "gone.jsonl"}, simple_parser, kNow).error(),
-              "No local usage files could be read.");
+    const auto none = read_jsonl_usage({dir_.path() / "gone.jsonl"}, simple_parser, kNow);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error(), "No local usage files could be read.");
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // own name. Its arguments are the ones the program gives the real tool, so what it does is
 // scripted by a JSON file named in FAKE_USAGE_CLI_SCENARIO:
 //
+//   "escape": true   each run first forks a helper that leaves for a session of its own
+//                    (setsid), keeps our standard output open and sleeps for an hour; a log
+//                    line {"escaped": pid, "output": what our standard output is} names it
 //   "log": file      each run appends one line {"pid", "started_ms", "argv", "env", "cwd",
 //                    "stdin"} to it (in conversation mode "stdin" is left out; see
 //                    "input_log"); a one-answer run logs {"ended_ms", "pid"} when it is done
@@ -79,6 +82,20 @@ nlohmann::json run_record(int argc, char** argv) {
     char cwd[PATH_MAX] = {};
     record["cwd"] = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
     return record;
+}
+
+void escape_with_output(const std::string& log) {
+    char output[PATH_MAX] = {};
+    if (::readlink("/proc/self/fd/1", output, sizeof output - 1) < 0) {
+        std::_Exit(71);
+    }
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        sleep_ms(3600L * 1000);
+        std::_Exit(0);
+    }
+    append(log, nlohmann::json{{"escaped", pid}, {"output", output}}.dump() + "\n");
 }
 
 int one_answer(const nlohmann::json& scenario, const nlohmann::json& record, int argc,
@@ -164,6 +181,9 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     const auto scenario = nlohmann::json::parse(text.str());
     const auto record = run_record(argc, argv);
+    if (scenario.value("escape", false)) {
+        escape_with_output(scenario["log"]);
+    }
     if (scenario.contains("conversation")) {
         return conversation(scenario, record);
     }

@@ -4,6 +4,7 @@
 
 #include "fixtures/adopted_children.h"
 #include "fixtures/fake_codex.h"
+#include "providers/cli_discovery.h"
 #include "support/json.h"
 
 #include <algorithm>
@@ -143,6 +144,15 @@ TEST(CodexQuotaSession, ATokenWithoutAccountIdSignsInWithoutTheMember) {
     expect_nothing_left(fake);
 }
 
+// `count` tiny notification lines.
+std::string notifications(std::size_t count) {
+    std::string lines;
+    for (std::size_t i = 0; i < count; ++i) {
+        lines += "{}\n";
+    }
+    return lines;
+}
+
 TEST(CodexQuotaSession, OutcomesOfTheExchange) {
     const Json init =
         Json::array({{{"await", "initialize"}}, {{"answer", {{"result", Json::object()}}}}});
@@ -188,6 +198,16 @@ TEST(CodexQuotaSession, OutcomesOfTheExchange) {
                {{"send", Json::array({1, 2})}},
                {{"answer", Json::object()}}}),
          false, limits_null},
+        {"255 notifications before an answer are read",
+         then({await_read,
+               {{"raw", notifications(kMaxUnrelatedMessages - 1)}},
+               {{"answer", Json::object()}}}),
+         false, limits_null},
+        {"a flood of notifications ends the session at the 256th",
+         then({await_read,
+               {{"raw", notifications(kMaxUnrelatedMessages)}},
+               {{"answer", Json::object()}}}),
+         false, failed(kCodexUnsupportedResponseMessage)},
         {"a login answer of another type",
          then({{{"await", "account/login/start"}},
                {{"answer", {{"result", {{"type", "apiKey"}}}}}}}),

@@ -4,6 +4,7 @@
 #include "fixtures/temp_dir.h"
 #include "support/process.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -27,6 +28,12 @@ using testing::TempDir;
 class AnsweredDriver {
 public:
     AnsweredDriver() : driver_(environment()) {}
+    // A driver that may write files of at most `blocks` 512-byte blocks: a larger write kills it
+    // (SIGXFSZ) in the middle, as a kill at that moment would.
+    explicit AnsweredDriver(int blocks)
+        : driver_(environment(), "/bin/sh",
+                  {"-c", "ulimit -f " + std::to_string(blocks) + R"( && exec "$0")",
+                   TESSALINE_DISPATCH_BIN}) {}
 
     void answer(const std::string& text) const { dir_.write("answers", text); }
     std::string call(int id, std::string_view cmd, std::string_view args) {
@@ -42,6 +49,7 @@ public:
         return dialogs;
     }
     const TempDir& dir() const { return dir_; }
+    testing::DispatchDriver& driver() { return driver_; }
 
 private:
     std::vector<std::string> environment() {
@@ -83,6 +91,24 @@ TEST(ExportCommandsTest, UsageExportIsWrittenAndReadBackThroughTheImport) {
     EXPECT_EQ(shown[1]["title"], "Import Tessaline preferences");
     EXPECT_EQ(shown[3]["title"], "Export Tessaline diagnostics");
     EXPECT_TRUE(shown[3]["name"].get<std::string>().starts_with("Tessaline-diagnostics-"));
+}
+
+TEST(ExportCommandsTest, AKillWhileTheExportIsWrittenLeavesNothingInTheChosenFolder) {
+    AnsweredDriver driver(128);
+    const fs::path folder = driver.dir() / "chosen";
+    fs::create_directory(folder);
+    driver.answer((folder / "usage.json").string());
+    driver.driver().send(
+        request(1, "save_usage_export",
+                nlohmann::json{{"format", "json"}, {"content", std::string(1 << 20, 'x')}}.dump()));
+    const auto [lines, status] = driver.driver().finish();
+    EXPECT_TRUE(lines.empty());
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_TRUE(left.empty()) << left.front();
 }
 
 TEST(ExportCommandsTest, OversizedFilesAreRefusedAndSupportExportsBeforeAnyDialog) {

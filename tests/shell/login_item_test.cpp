@@ -235,6 +235,24 @@ TEST_F(AutostartEntry, QuotesEveryPathSoThatItReadsBackTheSame) {
     EXPECT_EQ(platform::autostart_exec_value("/opt/100%/a\"b"), R"("/opt/100%%/a\\"b")");
 }
 
+// The Exec line as the file holds it: inside the quotes `"`, `` ` ``, `$` and `\` take a
+// backslash, `%` is doubled, then the value's own escapes double every backslash.
+TEST_F(AutostartEntry, ExecLineHoldsTheEscapedPathLiterally) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/opt/a b/tessaline", R"(Exec="/opt/a b/tessaline")"},
+        {"/opt/$HOME/`x`/tessaline", R"(Exec="/opt/\\$HOME/\\`x\\`/tessaline")"},
+        {"/opt/100%/a\"b", R"(Exec="/opt/100%%/a\\"b")"},
+        {"/opt/back\\slash/t", R"(Exec="/opt/back\\\\slash/t")"},
+        {"/opt/line\nfeed/t", R"(Exec="/opt/line\nfeed/t")"},
+    };
+    for (const auto& [path, line] : cases) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(item_.enable(path));
+        const std::string text = read_file(entry());
+        EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << text;
+    }
+}
+
 TEST_F(AutostartEntry, ReadsEntriesWrittenByOthersAndRefusesThoseWithoutAProgram) {
     using Program = std::expected<std::optional<std::string>, LoginItemFault>;
     const auto unreadable = std::unexpected(LoginItemFault::failed);

@@ -59,6 +59,15 @@ TEST_F(ProviderPages, ABrowserThatFailsGivesTheOpenFailure) {
     EXPECT_EQ(driver.finish().second, 0);
 }
 
+TEST_F(ProviderPages, TheAnswerDoesNotWaitForABrowserThatStaysOpen) {
+    auto driver = start_driver("0", true);
+    driver.send(request(1, "open_provider_page", R"({"providerId":"cursor","page":"usage"})"));
+    // The browser holds until the test lets it go, which happens only after the answer.
+    EXPECT_EQ(driver.read_line(), resolution(1, "null"));
+    dir_.write("close-browser", "");
+    EXPECT_EQ(driver.finish().second, 0);
+}
+
 TEST_F(ProviderPages, ThePanelKeepsAnsweringWhileTheBrowserRuns) {
     auto driver = start_driver("0", true);
     driver.send(request(1, "open_provider_page", R"({"providerId":"cursor","page":"usage"})"));

@@ -124,6 +124,21 @@ TEST(TrimUnicodeWhiteSpace, RemovesWholeWhiteSpaceCharactersAtBothEnds) {
     }
 }
 
+TEST(TrimAsciiWhiteSpace, RemovesSpacesTabsAndLineEndsAtBothEndsOnly) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {" \t\r\n", ""},
+        {"\tExec = a b \r\n", "Exec = a b"},
+        {"x", "x"},
+        {"\v x \f", "\v x \f"},                     // vertical tab and form feed stay
+        {"\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0"}, // so does a no-break space
+    };
+    for (const auto& [text, trimmed] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(trim_ascii_white_space(text), trimmed);
+    }
+}
+
 TEST(Characters, CountsScalarValuesAndFindsControls) {
     struct Case {
         std::string text;

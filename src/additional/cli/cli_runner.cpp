@@ -2,10 +2,11 @@
 #include "support/page_text.h"
 
 #include "additional/cli/channel.h"
-#include "support/bounded_read.h"
 #include "support/json.h"
 #include "support/unique_fd.h"
 
+#include <cstdint>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -46,6 +47,23 @@ std::unexpected<std::string> failure(std::string_view message) {
     return std::unexpected(std::string(message));
 }
 
+// The whole output, but never more than `limit` bytes.
+OutputMessage read_output(LineReader& lines, std::size_t limit) {
+    std::string bytes;
+    std::string line;
+    while (bytes.size() < limit) {
+        const auto got = lines.read_line(line, limit - bytes.size());
+        if (!got) {
+            return std::unexpected(got.error());
+        }
+        if (*got == 0) {
+            break;
+        }
+        bytes += line;
+    }
+    return bytes;
+}
+
 } // namespace
 
 std::optional<fs::path> find_cli(const CliSearchContext& context,
@@ -80,6 +98,7 @@ fs::path cli_working_folder(const CliSearchContext& context) {
 
 std::expected<ChildProcess, std::string> spawn_usage_reader(SpawnOptions options) {
     options.new_process_group = true;
+    options.die_with_parent = true;
     options.pipe_stdout = true;
     options.pipe_stderr = false;
     auto child = spawn_process(options);
@@ -87,6 +106,21 @@ std::expected<ChildProcess, std::string> spawn_usage_reader(SpawnOptions options
         return failure(kCliStartFailedMessage);
     }
     return std::move(*child);
+}
+
+CliOutputThread::~CliOutputThread() {
+    if (stop_) {
+        std::uint64_t one = 1;
+        (void)!::write(stop_.get(), &one, sizeof one);
+    }
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+bool CliOutputThread::make_stop() {
+    stop_.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    return stop_.valid();
 }
 
 StopCliRunAtEnd::~StopCliRunAtEnd() {
@@ -118,12 +152,13 @@ std::expected<nlohmann::json, std::string> run_cli_json(const CliSearchContext& 
     if (!output) {
         return failure(kNoUsageStreamMessage);
     }
+    CliOutputThread reader;
     auto [sender, receiver] = Channel<OutputMessage>::open(1);
-    std::thread([fd = std::move(output), sender = std::move(sender)]() mutable {
-        auto bytes = read_to_end_limited(fd.get(), kMaxCliOutputBytes + 1);
-        fd.reset();
-        (void)sender.send(std::move(bytes));
-    }).detach();
+    if (!reader.start(std::move(output), [sender = std::move(sender)](LineReader& lines) mutable {
+            (void)sender.send(read_output(lines, kMaxCliOutputBytes + 1));
+        })) {
+        return failure(kStreamUnreadableMessage);
+    }
 
     auto message = receiver.receive_until(std::chrono::steady_clock::now() + limits.output_wait);
     if (!message) {

@@ -7,8 +7,10 @@
 // status and JSON check, with a fixed message for each way it can fail.
 
 #include "providers/cli_discovery.h"
+#include "support/line_reader.h"
 #include "support/page_text.h"
 #include "support/process.h"
+#include "support/unique_fd.h"
 
 #include <array>
 #include <chrono>
@@ -18,6 +20,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -46,7 +50,8 @@ std::optional<std::filesystem::path> find_cli(const CliSearchContext& context,
 std::filesystem::path cli_working_folder(const CliSearchContext& context);
 
 // Starts `options` (its program, arguments, environment, working folder and input set by the
-// caller) as the leader of a new process group, output piped, error output discarded.
+// caller) as the leader of a new process group, output piped, error output discarded, killed
+// when the calling thread (or the whole program) ends.
 std::expected<ChildProcess, std::string> spawn_usage_reader(SpawnOptions options);
 
 // Ends a run when dropped, on every way out of a read: SIGKILL to its process group while the
@@ -61,6 +66,46 @@ public:
 
 private:
     ChildProcess& child_;
+};
+
+// The reader of a tool's output, on a thread of its own. Every read waits on the pipe and on a
+// stop signal together; dropping the reader raises the signal, so the reading ends then and there
+// even when a helper of the tool that left for a session of its own still holds the output
+// open, and joins the thread: no thread or pipe end outlives the run. Declare it before anything
+// its body waits on (a channel's receiver), so that those are gone before it is joined.
+class CliOutputThread {
+public:
+    CliOutputThread() = default;
+    CliOutputThread(const CliOutputThread&) = delete;
+    CliOutputThread& operator=(const CliOutputThread&) = delete;
+    ~CliOutputThread();
+
+    // Runs `body(lines)` on the thread, `lines` reading `output`, which is closed when the body
+    // returns. False when the thread or its stop signal could not be made.
+    template <typename Body> bool start(UniqueFd output, Body body) {
+        if (!make_stop()) {
+            return false;
+        }
+        try {
+            thread_ = std::thread(
+                [stop = stop_.get(), output = std::move(output), body = std::move(body)]() mutable {
+                    {
+                        LineReader lines(output.get(), stop);
+                        body(lines);
+                    }
+                    output.reset();
+                });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool make_stop();
+
+    UniqueFd stop_;
+    std::thread thread_;
 };
 
 // Runs the tool once with `args`, the context's environment plus the Ark CLI's caller settings,

@@ -3,6 +3,7 @@
 
 #include "support/json.h"
 #include "support/line_reader.h"
+#include "support/text.h"
 #include "support/unique_fd.h"
 #include "support/write_formatted.h"
 
@@ -43,7 +44,6 @@ constexpr std::string_view kQoderNotice = page_text(
 constexpr std::size_t kOutputBudget = 1024 * 1024;
 constexpr std::size_t kMaxLineBytes = 256 * 1024;
 constexpr std::size_t kChannelSlots = 4;
-constexpr std::size_t kMaxUnrelatedMessages = 256;
 constexpr std::size_t kMaxUnitBytes = 32;
 
 // One output line of the tool: its JSON value, or why reading stopped or failed.
@@ -54,15 +54,9 @@ std::unexpected<std::string> failure(std::string_view message) {
     return std::unexpected(std::string(message));
 }
 
-bool is_blank(std::string_view line) {
-    return std::all_of(line.begin(), line.end(),
-                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
-}
-
 // Reads the tool's output lines within their limits and hands each over until the output
 // ends, a limit or read failure stops it, or nobody listens any more.
-void read_qoder_lines(UniqueFd output, QoderChannel::Sender sender) {
-    LineReader reader(output.get());
+void read_qoder_lines(LineReader& reader, QoderChannel::Sender& sender) {
     std::string line;
     std::size_t budget = kOutputBudget;
     for (;;) {
@@ -79,7 +73,7 @@ void read_qoder_lines(UniqueFd output, QoderChannel::Sender sender) {
             return;
         }
         budget -= *got;
-        if (is_blank(line)) {
+        if (trim_ascii_white_space(line).empty()) {
             continue;
         }
         auto value = parse_json(line);
@@ -178,8 +172,13 @@ std::expected<nlohmann::json, std::string> read_qoder_usage(const CliSearchConte
     if (!output) {
         return failure(kNoOutputMessage);
     }
+    CliOutputThread reader;
     auto [sender, receiver] = QoderChannel::open(kChannelSlots);
-    std::thread(read_qoder_lines, std::move(output), std::move(sender)).detach();
+    if (!reader.start(std::move(output), [sender = std::move(sender)](LineReader& lines) mutable {
+            read_qoder_lines(lines, sender);
+        })) {
+        return failure(kNoOutputMessage);
+    }
 
     auto initialized = send_qoder_control_request(child, receiver, "tessaline-init", "initialize");
     if (!initialized) {

@@ -26,22 +26,6 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-char lower_ascii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
-    if (text.size() != lower_word.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (lower_ascii(text[i]) != lower_word[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The decimal syntax without its sign: digits with at most one point (digits on at least one
 // side), then an optional exponent with its own optional sign and at least one digit.
 bool is_plain_decimal(std::string_view text) {
@@ -84,9 +68,9 @@ std::optional<double> parse_number_text(std::string_view text) {
         text.remove_prefix(1);
     }
     double magnitude = 0.0;
-    if (equals_ignoring_case(text, "inf") || equals_ignoring_case(text, "infinity")) {
+    if (equals_ignoring_ascii_case(text, "inf") || equals_ignoring_ascii_case(text, "infinity")) {
         magnitude = std::numeric_limits<double>::infinity();
-    } else if (equals_ignoring_case(text, "nan")) {
+    } else if (equals_ignoring_ascii_case(text, "nan")) {
         magnitude = std::numeric_limits<double>::quiet_NaN();
     } else if (is_plain_decimal(text)) {
         const auto [end, error] =
@@ -226,7 +210,7 @@ std::optional<std::string> currency_code(const nlohmann::json& value) {
     }
     std::string code;
     for (char c : text) {
-        const char lower = lower_ascii(c);
+        const char lower = ascii_lower(c);
         if (lower < 'a' || lower > 'z') {
             return std::nullopt;
         }

@@ -1,5 +1,6 @@
 #include "providers/codex/app_server.h"
 
+#include "providers/cli_discovery.h"
 #include "providers/cooldowns.h"
 #include "providers/json_integers.h"
 #include "support/clock.h"
@@ -330,6 +331,7 @@ CodexQuotaResult exchange(ChildProcess& child, LineChannel& channel,
         return codex_quota_failed(sent.error());
     }
     const SteadyInstant deadline = std::chrono::steady_clock::now() + time_limit;
+    std::size_t unrelated = 0; // since the last answer the session awaited
 
     for (;;) {
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -364,6 +366,16 @@ CodexQuotaResult exchange(ChildProcess& child, LineChannel& channel,
         }
 
         const auto id = message_id(message);
+        const bool awaited =
+            id == kInitializeId || (token && id == kLoginId) || id == kRateLimitsId;
+        if (!awaited) {
+            // Notifications, other requests and unknown ids are not ours to answer.
+            if (++unrelated >= kMaxUnrelatedMessages) {
+                return codex_quota_failed(kCodexUnsupportedResponseMessage);
+            }
+            continue;
+        }
+        unrelated = 0;
         if (id == kInitializeId) {
             if (member(message, "error") != nullptr) {
                 return codex_quota_failed(kCodexInitializeFailedMessage);
@@ -391,7 +403,6 @@ CodexQuotaResult exchange(ChildProcess& child, LineChannel& channel,
             const Json* result = member(message, "result");
             return {CodexQuotaResult::Limits{result != nullptr ? *result : Json(nullptr)}};
         }
-        // Notifications, other requests and unknown ids are not ours to answer.
     }
 }
 

@@ -25,6 +25,7 @@ class SessionChildren {
 public:
     std::expected<ChildProcess, std::string> spawn(SpawnOptions options) {
         options.new_process_group = true;
+        options.die_with_parent = true;
         std::lock_guard hold(mutex_);
         if (closed_) {
             return std::unexpected(std::string(page_text("The application is exiting.")));
