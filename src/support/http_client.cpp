@@ -694,12 +694,19 @@ std::shared_ptr<const TrustStore> ready_trust_store(std::shared_ptr<const Truste
 // The roots as the provider clients read them: with the system's, or without them when those
 // cannot be read, on a thread of its own so that start-up does not wait for the parsing.
 std::shared_ptr<const TrustStore> provider_trust_store(const HttpClientBuilder& builder) {
-    auto read = [system = builder.system_roots_file, extra = builder.extra_roots_file] {
-        auto roots = read_trusted_roots(system, extra);
-        if (!roots && system) {
-            roots = read_trusted_roots(std::nullopt, extra);
+    // Nothing may escape: the result is taken inside libcurl's callback.
+    auto read = [system = builder.system_roots_file,
+                 extra =
+                     builder.extra_roots_file]() noexcept -> std::shared_ptr<const TrustedRoots> {
+        try {
+            auto roots = read_trusted_roots(system, extra);
+            if (!roots && system) {
+                roots = read_trusted_roots(std::nullopt, extra);
+            }
+            return roots ? std::move(*roots) : nullptr;
+        } catch (...) {
+            return nullptr; // out of memory: connections fail as with unreadable roots
         }
-        return roots ? std::move(*roots) : nullptr;
     };
     try {
         return std::make_shared<const TrustStore>(
