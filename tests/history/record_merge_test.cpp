@@ -101,5 +101,34 @@ TEST(RecordMerge, ShardsGiveTheSameTotalsAsOne) {
     }
 }
 
+// The merge counts records it was given earlier: it keeps their extracts alive itself, also when
+// nothing else holds them (an extract the memory cache does not keep).
+TEST(RecordMerge, CountsExtractsNobodyElseHolds) {
+    for (const bool codex : {false, true}) {
+        const auto files = generated_files(codex, 40'000, 12);
+        for (const unsigned shards : {1U, 3U}) {
+            SCOPED_TRACE(::testing::Message() << (codex ? "codex " : "claude ") << shards);
+            const HistoryAggregate held = merged(files, codex, shards);
+            HistoryAggregate aggregate;
+            aggregate.claude = !codex;
+            aggregate.days = DayWindow(kToday, 30);
+            RecordMerge merge(aggregate, shards);
+            for (const auto& file : files) {
+                // A copy of its own, let go of as soon as it is added; the next copy is likely
+                // to take its place in memory.
+                merge.add(std::make_shared<const LogExtract>(*file));
+            }
+            merge.finish();
+            EXPECT_EQ(aggregate.record_count, held.record_count);
+            auto day = held.days.begin();
+            for (const auto& [date, totals] : aggregate.days) {
+                const DayTotals& expected = (day++)->second;
+                EXPECT_EQ(totals.total, expected.total);
+                EXPECT_EQ(totals.cost_usd, expected.cost_usd);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace tessaline
