@@ -2,8 +2,12 @@
 // memory of a scan with an empty extract folder, with the extract files of an earlier process,
 // and from the memory cache, beside a plain read of the same files through a 64 KiB buffer.
 // With --expected it also checks every day's totals against the generator's ground truth.
+// The stored mode reads every file of an extract folder with the reader a scan uses (the
+// writer's own form read directly) and with the general document reader (simdjson's DOM), in
+// processor time per pass.
 
 #include "history/service.h"
+#include "history/stored_extract.h"
 #include "support/json.h"
 
 #include <nlohmann/json.hpp>
@@ -16,6 +20,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -271,6 +277,81 @@ int scan(int argc, char** argv) {
     return status;
 }
 
+// The log metadata a cache file was written for, as its own text says (the readers refuse a
+// file for another size, time or zone).
+struct StoredFor {
+    std::uint64_t len = 0;
+    tessaline::FileTime modified;
+    std::int32_t zone = 0;
+};
+
+std::optional<StoredFor> stored_for(const std::string& text) {
+    const auto value = [&](const std::string& name) -> std::optional<std::string> {
+        const auto at = text.find("\"" + name + "\":");
+        if (at == std::string::npos) {
+            return std::nullopt;
+        }
+        const auto start = at + name.size() + 3;
+        const auto end = text.find_first_of(",}", start);
+        std::string found = text.substr(start, end - start);
+        if (!found.empty() && found.front() == '"') {
+            found = found.substr(1, found.size() - 2);
+        }
+        return found;
+    };
+    const auto len = value("len");
+    const auto modified = value("modified");
+    const auto zone = value("zone");
+    if (!len || !modified || !zone || modified->size() < 10) {
+        return std::nullopt;
+    }
+    const auto split = modified->size() - 9;
+    return StoredFor{std::stoull(*len),
+                     {std::stoll(modified->substr(0, split)),
+                      static_cast<std::uint32_t>(std::stoul(modified->substr(split)))},
+                     static_cast<std::int32_t>(std::stol(*zone))};
+}
+
+int stored(const std::filesystem::path& folder, int passes) {
+    std::vector<std::pair<std::string, StoredFor>> files;
+    std::uint64_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream read;
+        read << in.rdbuf();
+        std::string text = std::move(read).str();
+        if (const auto metadata = stored_for(text)) {
+            bytes += text.size();
+            files.emplace_back(std::move(text), *metadata);
+        }
+    }
+    std::printf("%zu extract files, %.1f MiB\n", files.size(),
+                static_cast<double>(bytes) / 1048576);
+    using Reader = std::optional<tessaline::LogExtract> (*)(std::string, std::uint64_t,
+                                                            tessaline::FileTime, std::int32_t);
+    const std::pair<const char*, Reader> readers[] = {
+        {"the scan's reader", &tessaline::read_stored_extract},
+        {"the document reader (simdjson DOM)", &tessaline::read_stored_extract_document}};
+    for (const auto& [name, reader] : readers) {
+        double best = 0.0;
+        std::size_t records = 0;
+        for (int pass = 0; pass < passes; ++pass) {
+            records = 0;
+            const CpuTime cpu = cpu_seconds();
+            for (const auto& [text, metadata] : files) {
+                const auto extract = reader(text, metadata.len, metadata.modified, metadata.zone);
+                records += extract ? extract->records.size() : 0;
+            }
+            const CpuTime took = cpu_seconds() - cpu;
+            if (pass == 0 || took.user + took.system < best) {
+                best = took.user + took.system;
+            }
+        }
+        std::printf("%-36s %7.3f s cpu (best of %d)   %zu records\n", name, best, passes, records);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -280,10 +361,14 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "scan") {
         return scan(argc, argv);
     }
+    if (argc >= 3 && std::string(argv[1]) == "stored") {
+        return stored(argv[2], argc >= 4 ? std::max(1, std::atoi(argv[3])) : 5);
+    }
     std::fprintf(stderr,
                  "usage: history_bench plain ROOT...\n"
                  "       history_bench scan --claude DIR --codex DIR [--days N] [--threads N]\n"
                  "                          [--label TEXT] [--expected FILE] [--replies FILE]\n"
-                 "                          [--memory-pass [--repeat N]]\n");
+                 "                          [--memory-pass [--repeat N]]\n"
+                 "       history_bench stored EXTRACT_FOLDER [PASSES]\n");
     return 2;
 }

@@ -5,8 +5,14 @@
 // (the exchange runs on the calling thread); the machines are shared, so compare runs made one
 // after the other.
 //
-//   build/bench/http_client_bench [ROUNDS]      default 30
+// The driver mode measures the headless driver from its start to its first reply (the set-up
+// before its first served command), beside the same exchange with `head -n 1`, which answers
+// the request line as soon as it has it: the cost of starting a process and of the pipes.
+//
+//   build/bench/http_client_bench [ROUNDS]                  default 30
+//   build/bench/http_client_bench driver [ROUNDS [PROGRAM]] default 30, the driver built with it
 
+#include "fixtures/dispatch_driver.h"
 #include "fixtures/loopback_server.h"
 #include "fixtures/temp_dir.h"
 #include "platform/secret_store.h"
@@ -17,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,9 +65,44 @@ void report(const char* what, Samples samples) {
                 samples.cpu[samples.cpu.size() / 2], samples.cpu.front());
 }
 
+// From starting `program` to its answer to one request line.
+void first_reply(const char* what, const std::filesystem::path& program,
+                 const std::vector<std::string>& args, int rounds) {
+    Samples samples;
+    for (int round = 0; round < rounds; ++round) {
+        testing::TempDir home;
+        const auto env = testing::driver_environment(home.path());
+        const Timer start;
+        testing::DispatchDriver driver(env, program, args);
+        driver.send(testing::request(1, "startup_enabled", "{}"));
+        const std::string reply = driver.read_line();
+        samples.add(start);
+        if (reply.empty()) {
+            std::fprintf(stderr, "%s gave no reply\n", what);
+            std::exit(1);
+        }
+        driver.finish();
+    }
+    report(what, samples);
+}
+
+int driver_mode(int argc, char** argv) {
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
+    const std::filesystem::path program = argc > 3 ? argv[3] : TESSALINE_DISPATCH_BIN;
+    for (int pass = 0; pass < 2; ++pass) {
+        first_reply("start to first reply: head -n 1 (reference)", "/usr/bin/head", {"-n", "1"},
+                    rounds);
+        first_reply("start to first reply: the driver", program, {}, rounds);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "driver") {
+        return driver_mode(argc, argv);
+    }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     testing::TempDir cache;
     testing::LoopbackServer server(testing::LoopbackServer::Scheme::https);

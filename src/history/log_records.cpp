@@ -494,20 +494,24 @@ std::optional<Row> decode_row(element root) {
     return row;
 }
 
-// The last value of a member: inside a usage object a repeated member is not an error, the last
-// one counts.
-std::optional<element> last_member(object from, std::string_view name) {
-    std::optional<element> found;
+// The last value of each of `names` (all different), in one pass over the members: inside a
+// usage object a repeated member is not an error, the last one counts.
+template <std::size_t N>
+std::array<std::optional<element>, N> last_members(object from,
+                                                   const std::array<std::string_view, N>& names) {
+    std::array<std::optional<element>, N> found{};
     for (const auto field : from) {
-        if (field.key == name) {
-            found = field.value;
+        for (std::size_t i = 0; i < N; ++i) {
+            if (field.key == names[i]) {
+                found[i] = field.value;
+                break;
+            }
         }
     }
     return found;
 }
 
-std::uint64_t count_or_zero(object from, std::string_view name) {
-    const auto value = last_member(from, name);
+std::uint64_t count_or_zero(const std::optional<element>& value) {
     return value ? json_count(*value).value_or(0) : 0;
 }
 
@@ -517,22 +521,22 @@ std::optional<TokenCounts> parse_token_usage(const std::optional<element>& usage
     if (!usage || usage->type() != element_type::OBJECT) {
         return std::nullopt;
     }
-    const object fields = usage->get_object().value_unsafe();
-    const auto input_value = last_member(fields, "input_tokens");
-    const auto output_value = last_member(fields, "output_tokens");
+    const auto [input_value, output_value, cached_value, cache_write_value, creation] =
+        last_members<5>(usage->get_object().value_unsafe(),
+                        {"input_tokens", "output_tokens",
+                         claude ? "cache_read_input_tokens" : "cached_input_tokens",
+                         "cache_creation_input_tokens", "cache_creation"});
     const auto fresh_input = input_value ? json_count(*input_value) : std::nullopt;
     const auto output = output_value ? json_count(*output_value) : std::nullopt;
     if (!fresh_input || !output) {
         return std::nullopt;
     }
-    const std::uint64_t cached =
-        count_or_zero(fields, claude ? "cache_read_input_tokens" : "cached_input_tokens");
-    const std::uint64_t cache_write = count_or_zero(fields, "cache_creation_input_tokens");
+    const std::uint64_t cached = count_or_zero(cached_value);
+    const std::uint64_t cache_write = count_or_zero(cache_write_value);
     std::uint64_t hour_writes = 0;
-    if (const auto creation = last_member(fields, "cache_creation");
-        creation && creation->type() == element_type::OBJECT) {
-        hour_writes =
-            count_or_zero(creation->get_object().value_unsafe(), "ephemeral_1h_input_tokens");
+    if (creation && creation->type() == element_type::OBJECT) {
+        hour_writes = count_or_zero(last_members<1>(creation->get_object().value_unsafe(),
+                                                    {"ephemeral_1h_input_tokens"})[0]);
     }
     std::uint64_t input = *fresh_input;
     if (claude && (__builtin_add_overflow(input, cached, &input) ||
@@ -555,7 +559,7 @@ bool usage_is_fast(const std::optional<element>& usage) {
     if (!usage || usage->type() != element_type::OBJECT) {
         return false;
     }
-    const auto speed = last_member(usage->get_object().value_unsafe(), "speed");
+    const auto speed = last_members<1>(usage->get_object().value_unsafe(), {"speed"})[0];
     return speed && json_string(*speed) == std::optional<std::string_view>("fast");
 }
 

@@ -26,16 +26,16 @@ constexpr std::size_t kMaxFilesAhead = 256;
 constexpr std::uint32_t kNoModel = std::numeric_limits<std::uint32_t>::max();
 
 // A record kept by a shard: a Codex report at its first sight, or a Claude Code message with
-// the counts of its largest report so far.
+// its largest report so far. The record itself stays in its file's extract, which the merge
+// holds until it has counted.
 struct KeptRecord {
     std::uint64_t sequence; // place of the first sight among all records of the scan
-    TokenCounts tokens;
+    const UsageRecord* record;
     std::uint32_t model; // in the shard's model list
     std::uint32_t day;   // place in the window
-    // A Claude Code message id in the shard's id text.
-    std::uint32_t id_offset;
-    std::uint32_t id_length;
     bool fast;
+
+    const TokenCounts& tokens() const { return record->tokens; }
 };
 
 // A list that grows in blocks of doubling size and never moves what it holds: the lists of a
@@ -169,27 +169,26 @@ private:
     // there yet is only looked for.
     void add_codex(const UsageRecord& record, const CodexKey& key, std::uint64_t hash,
                    std::uint64_t sequence, std::uint32_t day) {
-        const auto same_key = [&](std::uint32_t stored) { return codex_keys_[stored] == key; };
-        if (codex_keys_.size() >= kMaxCodexKeys) {
+        const auto same_key = [&](std::uint32_t stored) {
+            return std::get<CodexKey>(*codex[stored].record->key) == key;
+        };
+        if (codex.size() >= kMaxCodexKeys) {
             if (!codex_index_.find(hash, same_key)) {
                 codex_overflow = true;
             }
             return;
         }
-        if (codex_index_.find_or_insert(hash, static_cast<std::uint32_t>(codex_keys_.size()),
-                                        same_key)) {
+        if (codex_index_.find_or_insert(hash, static_cast<std::uint32_t>(codex.size()), same_key)) {
             return;
         }
-        codex_keys_.push_back(key);
         codex_parts[day % count_].push_back(static_cast<std::uint32_t>(codex.size()));
-        codex.push_back({sequence, record.tokens, model_of(record), day, 0, 0, record.fast});
+        codex.push_back({sequence, &record, model_of(record), day, record.fast});
     }
 
     void add_claude(const UsageRecord& record, std::string_view id, std::uint64_t hash,
                     std::uint64_t sequence, std::uint32_t day) {
         const auto same_id = [&](std::uint32_t stored) {
-            const KeptRecord& message = claude[stored];
-            return std::string_view(ids_).substr(message.id_offset, message.id_length) == id;
+            return std::get<ClaudeKey>(*claude[stored].record->key).message_id == id;
         };
         std::optional<std::uint32_t> found;
         if (claude.size() >= kMaxClaudeMessages) {
@@ -204,17 +203,14 @@ private:
         }
         if (found) {
             KeptRecord& message = claude[*found];
-            if (record.tokens.total > message.tokens.total) {
-                message.tokens = record.tokens;
+            if (record.tokens.total > message.tokens().total) {
+                message.record = &record;
             }
             message.fast = message.fast || record.fast;
             return;
         }
         claude_parts[day % count_].push_back(static_cast<std::uint32_t>(claude.size()));
-        claude.push_back({sequence, record.tokens, model_of(record), day,
-                          static_cast<std::uint32_t>(ids_.size()),
-                          static_cast<std::uint32_t>(id.size()), record.fast});
-        ids_ += id;
+        claude.push_back({sequence, &record, model_of(record), day, record.fast});
     }
 
     // Records of one file share their model text while it does not change; the text is kept
@@ -251,9 +247,7 @@ private:
     unsigned count_;
     std::vector<std::pair<std::uint32_t, std::uint64_t>> own_;
     KeyIndex codex_index_;
-    BlockList<CodexKey> codex_keys_;
     KeyIndex claude_index_;
-    std::string ids_;
     std::unordered_map<std::string, std::uint32_t, TransparentStringHash, std::equal_to<>>
         model_ids_;
     std::shared_ptr<const std::string> last_model_;
@@ -314,6 +308,7 @@ void RecordMerge::add(SharedExtract extract) {
     }
     const std::uint64_t first = next_sequence_;
     next_sequence_ += extract->records.size();
+    held_.push_back(extract);
     if (threads_.empty()) {
         for (auto& shard : shards_) {
             shard->add(*extract, first);
@@ -432,6 +427,7 @@ void RecordMerge::finish() {
         count_in_order(false);
         count_in_order(true);
     }
+    std::vector<SharedExtract>().swap(held_); // counted: the records are no longer looked at
 }
 
 // The Codex reports or the Claude Code messages in the order of first sight, as many as a scan
@@ -464,7 +460,7 @@ void RecordMerge::count_in_order(bool claude) {
         Shard& shard = *shards_[from];
         const KeptRecord& record = (shard.*list)[heads[from]++];
         add_model_record(aggregate_, record.day, shard.aggregate_models[record.model],
-                         record.tokens, record.fast);
+                         record.tokens(), record.fast);
     }
 }
 
@@ -518,13 +514,14 @@ void RecordMerge::count_by_days() {
                     const Shard& shard = *next->shard;
                     const KeptRecord& record = (shard.*list)[(*next->order)[next->at++]];
                     advance(*next);
-                    if (record.tokens.total == 0) {
+                    const TokenCounts& tokens = record.tokens();
+                    if (tokens.total == 0) {
                         continue;
                     }
                     const std::uint32_t model = shard.aggregate_models[record.model];
-                    add_to_day(aggregate_.days.at(record.day), aggregate_.models[model],
-                               record.tokens, record.fast);
-                    mine.model_totals[model] += record.tokens.total;
+                    add_to_day(aggregate_.days.at(record.day), aggregate_.models[model], tokens,
+                               record.fast);
+                    mine.model_totals[model] += tokens.total;
                     ++mine.records;
                 }
             }

@@ -49,6 +49,9 @@ private:
     HistoryAggregate& aggregate_;
     std::vector<std::unique_ptr<Shard>> shards_;
     std::uint64_t next_sequence_ = 0;
+    // Every extract added: the shards keep pointers to their records instead of copies, so
+    // they live until the merge has counted (the memory cache holds most of them anyway).
+    std::vector<SharedExtract> held_;
 
     // Extracts handed to the shard threads, in file order; one is let go once every shard is
     // past it.

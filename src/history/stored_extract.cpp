@@ -70,10 +70,17 @@ void append_key(std::string& out, const std::optional<Key>& key) {
 
 void write_stored_usage_list(std::string& out, const std::vector<UsageRecord>& records) {
     out += '[';
+    // Records come in runs of one day: the date's text is made once per run.
+    std::optional<LocalDate> date;
+    std::string date_text;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const UsageRecord& record = records[i];
+        if (date != record.date) {
+            date = record.date;
+            date_text = format_local_date(record.date);
+        }
         out += i == 0 ? "{\"date\":\"" : ",{\"date\":\"";
-        out += format_local_date(record.date);
+        out += date_text;
         out += "\",\"model\":";
         append_string(out, *record.model);
         out += ",\"key\":";

@@ -21,7 +21,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <future>
 #include <mutex>
+#include <system_error>
+#include <unordered_set>
 #include <utility>
 
 namespace tessaline {
@@ -164,46 +167,120 @@ std::expected<std::string, std::string> read_root_file(const std::filesystem::pa
     return text;
 }
 
-// Adds every certificate (and revocation list) of the PEM text to `store`. False when OpenSSL
-// cannot read all of it or it holds no certificate: one bad block would make the whole file
-// untrustworthy, as it would for libcurl reading it.
-bool add_certificates(X509_STORE* store, std::string_view pem) {
-    if (pem.empty()) {
-        return false;
-    }
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(
-        BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
-    if (!bio) {
-        return false;
-    }
-    auto free_infos = [](STACK_OF(X509_INFO) * infos) {
-        sk_X509_INFO_pop_free(infos, X509_INFO_free);
-    };
-    std::unique_ptr<STACK_OF(X509_INFO), decltype(free_infos)> infos(
-        PEM_X509_INFO_read_bio(bio.get(), nullptr, nullptr, nullptr), free_infos);
-    if (!infos) {
-        return false;
-    }
-    bool certificates = false;
-    for (int i = 0; i < sk_X509_INFO_num(infos.get()); ++i) {
-        const X509_INFO* info = sk_X509_INFO_value(infos.get(), i);
-        if (info->x509 != nullptr) {
-            if (X509_STORE_add_cert(store, info->x509) != 1) {
-                return false;
+// The "CERTIFICATE" blocks of a PEM text, found line by line as OpenSSL's reader finds blocks:
+// a block begins at a line starting "-----BEGIN " and ends with the next line starting
+// "-----END ". `text` is the block from its first byte up to its last marker (the key under
+// which repeats are recognised); `cut` is the same with the line end behind it.
+struct PemBlock {
+    std::string_view text;
+    std::size_t cut_begin = 0;
+    std::size_t cut_end = 0;
+};
+
+std::vector<PemBlock> certificate_blocks(std::string_view pem) {
+    constexpr std::string_view begin_marker = "-----BEGIN CERTIFICATE-----";
+    constexpr std::string_view end_marker = "-----END CERTIFICATE-----";
+    constexpr std::size_t none = std::string_view::npos;
+    std::vector<PemBlock> blocks;
+    std::size_t open = none; // where the block being read begins
+    bool open_is_certificate = false;
+    for (std::size_t line = 0; line < pem.size();) {
+        const std::size_t newline = std::min(pem.find('\n', line), pem.size());
+        const std::size_t next = std::min(newline + 1, pem.size());
+        std::string_view text = pem.substr(line, newline - line);
+        if (text.ends_with('\r')) {
+            text.remove_suffix(1);
+        }
+        if (open == none && text.starts_with("-----BEGIN ")) {
+            open = line;
+            open_is_certificate = text == begin_marker;
+        } else if (open != none && text.starts_with("-----END ")) {
+            if (open_is_certificate && text == end_marker) {
+                blocks.push_back({pem.substr(open, line + text.size() - open), open, next});
             }
-            certificates = true;
+            open = none;
         }
-        if (info->crl != nullptr && X509_STORE_add_crl(store, info->crl) != 1) {
-            return false;
-        }
+        line = next;
     }
-    return certificates;
+    return blocks;
 }
 
-std::expected<void, std::string> add_root_file(X509_STORE* store, const std::filesystem::path& path,
-                                               std::string_view what) {
-    const std::string pem = TRY(read_root_file(path, what));
-    if (!add_certificates(store, pem)) {
+// Reads certificates (and revocation lists) from PEM texts into one store, parsing each
+// certificate once: a block whose exact text an earlier one had is left out before OpenSSL
+// parses the text. Debian's bundle and the built-in list hold the same roots, and parsing a
+// certificate costs far more than recognising its text.
+class RootReader {
+public:
+    RootReader() : store_(X509_STORE_new(), &X509_STORE_free) {}
+
+    X509_STORE* store() const { return store_.get(); }
+
+    // Adds what `pem` holds. False when OpenSSL cannot read all of it or it holds no
+    // certificate: one bad block would make the whole file untrustworthy, as it would for
+    // libcurl reading it. A repeated block counts as a certificate the text holds.
+    bool add(std::string_view pem) {
+        if (store_ == nullptr || pem.empty()) {
+            return false;
+        }
+        std::string unseen;
+        std::size_t copied = 0;
+        bool repeats = false;
+        for (const PemBlock& block : certificate_blocks(pem)) {
+            if (seen_.emplace(block.text).second) {
+                continue;
+            }
+            unseen.append(pem.substr(copied, block.cut_begin - copied));
+            copied = block.cut_end;
+            repeats = true;
+        }
+        if (!repeats) {
+            return add_parsed(pem, false);
+        }
+        unseen.append(pem.substr(copied));
+        return add_parsed(unseen, true);
+    }
+
+private:
+    bool add_parsed(std::string_view pem, bool repeats) {
+        if (pem.find("-----BEGIN ") == std::string_view::npos) {
+            return repeats; // only repeats (and the text around them, which OpenSSL skips)
+        }
+        std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+            BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
+        if (!bio) {
+            return false;
+        }
+        auto free_infos = [](STACK_OF(X509_INFO) * infos) {
+            sk_X509_INFO_pop_free(infos, X509_INFO_free);
+        };
+        std::unique_ptr<STACK_OF(X509_INFO), decltype(free_infos)> infos(
+            PEM_X509_INFO_read_bio(bio.get(), nullptr, nullptr, nullptr), free_infos);
+        if (!infos) {
+            return false;
+        }
+        bool certificates = repeats;
+        for (int i = 0; i < sk_X509_INFO_num(infos.get()); ++i) {
+            const X509_INFO* info = sk_X509_INFO_value(infos.get(), i);
+            if (info->x509 != nullptr) {
+                if (X509_STORE_add_cert(store_.get(), info->x509) != 1) {
+                    return false;
+                }
+                certificates = true;
+            }
+            if (info->crl != nullptr && X509_STORE_add_crl(store_.get(), info->crl) != 1) {
+                return false;
+            }
+        }
+        return certificates;
+    }
+
+    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store_;
+    std::unordered_set<std::string> seen_;
+};
+
+std::expected<void, std::string>
+add_root_file(RootReader& reader, const std::filesystem::path& path, std::string_view what) {
+    if (!reader.add(TRY(read_root_file(path, what)))) {
         return std::unexpected(std::string(what) + " hold no usable certificate.");
     }
     return {};
@@ -509,17 +586,16 @@ std::string describe_transport_error(const TransportError& error) {
 // of its own holding them: libcurl changes the store of a connection as it sets the connection
 // up, so one store shared by connections on several threads would be written while in use.
 // Filling a store takes references to the parsed objects only.
-struct TrustStore {
-    TrustStore() = default;
-    ~TrustStore() {
+struct TrustedRoots {
+    TrustedRoots() = default;
+    ~TrustedRoots() {
         std::ranges::for_each(certificates, X509_free);
         std::ranges::for_each(revocation_lists, X509_CRL_free);
     }
-    TrustStore(const TrustStore&) = delete;
-    TrustStore& operator=(const TrustStore&) = delete;
+    TrustedRoots(const TrustedRoots&) = delete;
+    TrustedRoots& operator=(const TrustedRoots&) = delete;
 
-    // Takes the objects of `store`, which has weeded out repeats (the system's bundle and the
-    // built-in list share most of their roots).
+    // Takes the objects of `store`, which has weeded out repeats.
     bool take_objects(X509_STORE* store) {
         STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
         for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
@@ -564,38 +640,79 @@ struct TrustStore {
     std::vector<X509_CRL*> revocation_lists;
 };
 
+// The roots of a client, read now or still being read on a thread of their own; the first
+// connection that needs them waits for them. None when they could not be read.
+struct TrustStore {
+    std::shared_future<std::shared_ptr<const TrustedRoots>> roots;
+
+    const TrustedRoots* get() const { return roots.get().get(); }
+};
+
 namespace {
 
-// The system's roots (when the builder names them), the built-in list and the extra file.
-std::expected<std::shared_ptr<const TrustStore>, std::string>
-load_trust_store(const HttpClientBuilder& builder) {
-    const std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(),
-                                                                        &X509_STORE_free);
-    if (store == nullptr) {
+// The roots of one attempt: the system's (when named), the built-in list and the extra file.
+std::expected<std::shared_ptr<const TrustedRoots>, std::string>
+read_trusted_roots(const std::optional<std::filesystem::path>& system_roots_file,
+                   const std::optional<std::filesystem::path>& extra_roots_file) {
+    RootReader reader;
+    if (reader.store() == nullptr) {
         return std::unexpected("The HTTP library could not be initialized.");
     }
-    if (builder.system_roots_file) {
-        TRY(add_root_file(store.get(), *builder.system_roots_file,
-                          "The system's trusted root certificates"));
+    if (system_roots_file) {
+        TRY(add_root_file(reader, *system_roots_file, "The system's trusted root certificates"));
     }
-    if (!add_certificates(store.get(), embedded_root_certificates)) {
+    if (!reader.add(embedded_root_certificates)) {
         return std::unexpected("The built-in root certificates hold no usable certificate.");
     }
-    if (builder.extra_roots_file) {
-        TRY(add_root_file(store.get(), *builder.extra_roots_file,
-                          "The extra trusted certificates"));
+    if (extra_roots_file) {
+        TRY(add_root_file(reader, *extra_roots_file, "The extra trusted certificates"));
     }
-    auto trust = std::make_shared<TrustStore>();
-    if (!trust->take_objects(store.get())) {
+    auto roots = std::make_shared<TrustedRoots>();
+    if (!roots->take_objects(reader.store())) {
         return std::unexpected("The HTTP library could not be initialized.");
     }
-    return trust;
+    return roots;
+}
+
+std::shared_ptr<const TrustStore> ready_trust_store(std::shared_ptr<const TrustedRoots> roots) {
+    std::promise<std::shared_ptr<const TrustedRoots>> promise;
+    promise.set_value(std::move(roots));
+    return std::make_shared<const TrustStore>(TrustStore{promise.get_future().share()});
+}
+
+// The roots as the provider clients read them: with the system's, or without them when those
+// cannot be read, on a thread of its own so that start-up does not wait for the parsing.
+std::shared_ptr<const TrustStore> provider_trust_store(const HttpClientBuilder& builder) {
+    // Nothing may escape: the result is taken inside libcurl's callback.
+    auto read = [system = builder.system_roots_file,
+                 extra =
+                     builder.extra_roots_file]() noexcept -> std::shared_ptr<const TrustedRoots> {
+        try {
+            auto roots = read_trusted_roots(system, extra);
+            if (!roots && system) {
+                roots = read_trusted_roots(std::nullopt, extra);
+            }
+            return roots ? std::move(*roots) : nullptr;
+        } catch (...) {
+            return nullptr; // out of memory: connections fail as with unreadable roots
+        }
+    };
+    try {
+        return std::make_shared<const TrustStore>(
+            TrustStore{std::async(std::launch::async, read).share()});
+    } catch (const std::system_error&) {
+        return ready_trust_store(read()); // no thread to spare: read them here
+    }
 }
 
 // libcurl calls this for each new TLS connection: the connection trusts the client's
 // certificates.
 CURLcode use_trust_store(CURL* /*handle*/, void* ssl_context, void* trust) {
-    X509_STORE* store = static_cast<const TrustStore*>(trust)->new_store();
+    const TrustedRoots* roots = static_cast<const TrustStore*>(trust)->get();
+    if (roots == nullptr) {
+        return CURLE_SSL_CACERT_BADFILE;
+    }
+    X509_STORE* store = roots->new_store();
     if (store == nullptr) {
         return CURLE_OUT_OF_MEMORY;
     }
@@ -842,6 +959,11 @@ HttpClient::fetch_limited(const HttpRequest& request, std::size_t body_limit,
     return response;
 }
 
+std::size_t trusted_certificate_count(const TrustStore& store) {
+    const TrustedRoots* roots = store.get();
+    return roots == nullptr ? 0 : roots->certificates.size();
+}
+
 const std::shared_ptr<const TrustStore>& HttpClient::trust_store() const {
     return state_->trust_store;
 }
@@ -851,7 +973,8 @@ std::expected<HttpClient, std::string> HttpClientBuilder::build() const {
     auto state = std::make_shared<HttpClient::State>();
     state->trust_store = trust_store;
     if (!state->trust_store) {
-        state->trust_store = TRY(load_trust_store(*this));
+        state->trust_store =
+            ready_trust_store(TRY(read_trusted_roots(system_roots_file, extra_roots_file)));
     }
     state->time_limit = time_limit;
     state->share = curl_share_init();
@@ -907,10 +1030,16 @@ HttpClientBuilder provider_http_client_builder() {
 }
 
 std::expected<HttpClient, std::string> build_provider_http_client(HttpClientBuilder builder) {
-    if (auto client = builder.build()) {
-        return client;
+    if (!builder.trust_store) {
+        prepare_process(); // before the thread that reads the roots
+        // Only the extra file can fail both attempts (the built-in list is known to be good):
+        // its failure is reported now, and the rest is read off the caller's path.
+        if (builder.extra_roots_file) {
+            RootReader reader;
+            TRY(add_root_file(reader, *builder.extra_roots_file, "The extra trusted certificates"));
+        }
+        builder.trust_store = provider_trust_store(builder);
     }
-    builder.system_roots_file.reset();
     return builder.build();
 }
 

@@ -138,10 +138,13 @@ struct LimitedResponse {
 
 class HttpClientBuilder;
 
-// The certificates a client trusts, read and checked once when the client is built. Clients built
-// from one share it, and so do all their connections: reading the system's bundle is most of
-// what building a client costs.
+// The certificates a client trusts, read once: when the client is built, or for the provider
+// clients on a thread of its own, which their first connection waits for. Clients built from one
+// share it, and so do all their connections: parsing the roots is most of what a client costs.
 struct TrustStore;
+
+// How many certificates `store` trusts (waiting for them to be read); 0 when they could not be.
+std::size_t trusted_certificate_count(const TrustStore& store);
 
 // Safe for concurrent use: threads share its TLS sessions and DNS cache, and its idle
 // connections are kept for reuse by later requests. Copies share the same client.
@@ -193,8 +196,10 @@ public:
 // A builder with the provider configuration: system roots from Debian's bundle, 15 s limit.
 HttpClientBuilder provider_http_client_builder();
 
-// Builds from `builder`; when that fails, once more with the system roots switched off, so a
-// broken system store still leaves the built-in list. The error is the second attempt's text.
+// Builds from `builder` without waiting for the roots: unless the builder brings a trust store,
+// they are read on a thread of their own, and when the system's cannot be read, once more with
+// them switched off, so a broken system store still leaves the built-in list. Fails at once when
+// the extra file cannot be read or holds no certificate, as then both attempts would.
 std::expected<HttpClient, std::string>
 build_provider_http_client(HttpClientBuilder builder = provider_http_client_builder());
 

@@ -65,6 +65,25 @@ HistoryAggregate merged(const std::vector<SharedExtract>& files, bool codex, uns
     return aggregate;
 }
 
+// Every sum of `got` equals the one of `want`, the costs to the last bit.
+void expect_same_totals(const HistoryAggregate& got, const HistoryAggregate& want) {
+    EXPECT_EQ(got.partial, want.partial);
+    EXPECT_EQ(got.record_count, want.record_count);
+    auto day = want.days.begin();
+    for (const auto& [date, totals] : got.days) {
+        const DayTotals& expected = (day++)->second;
+        EXPECT_EQ(totals.input, expected.input);
+        EXPECT_EQ(totals.cached_input, expected.cached_input);
+        EXPECT_EQ(totals.output, expected.output);
+        EXPECT_EQ(totals.total, expected.total);
+        EXPECT_EQ(totals.cost_usd, expected.cost_usd) << "the same additions in order";
+        EXPECT_EQ(totals.unpriced_models, expected.unpriced_models);
+    }
+    for (const auto& model : want.models) {
+        EXPECT_EQ(got.model_total(model.name), want.model_total(model.name));
+    }
+}
+
 // Sharding spreads the de-duplication and the counting over threads; every sum, the costs to
 // the last bit, the limits and the partial flag must come out as with one shard. Beyond
 // 100,000 keys the first ones seen are counted; below, the days are counted apart.
@@ -80,23 +99,31 @@ TEST(RecordMerge, ShardsGiveTheSameTotalsAsOne) {
             }
             for (const unsigned shards : {2U, 5U}) {
                 SCOPED_TRACE(shards);
-                const HistoryAggregate many = merged(files, codex, shards);
-                EXPECT_EQ(many.partial, one.partial);
-                EXPECT_EQ(many.record_count, one.record_count);
-                auto day = one.days.begin();
-                for (const auto& [date, totals] : many.days) {
-                    const DayTotals& expected = (day++)->second;
-                    EXPECT_EQ(totals.input, expected.input);
-                    EXPECT_EQ(totals.cached_input, expected.cached_input);
-                    EXPECT_EQ(totals.output, expected.output);
-                    EXPECT_EQ(totals.total, expected.total);
-                    EXPECT_EQ(totals.cost_usd, expected.cost_usd) << "the same additions in order";
-                    EXPECT_EQ(totals.unpriced_models, expected.unpriced_models);
-                }
-                for (const auto& model : one.models) {
-                    EXPECT_EQ(many.model_total(model.name), one.model_total(model.name));
-                }
+                expect_same_totals(merged(files, codex, shards), one);
             }
+        }
+    }
+}
+
+// The merge counts records it was given earlier: it keeps their extracts alive itself, also when
+// nothing else holds them (an extract the memory cache does not keep).
+TEST(RecordMerge, CountsExtractsNobodyElseHolds) {
+    for (const bool codex : {false, true}) {
+        const auto files = generated_files(codex, 40'000, 12);
+        for (const unsigned shards : {1U, 3U}) {
+            SCOPED_TRACE(::testing::Message() << (codex ? "codex " : "claude ") << shards);
+            const HistoryAggregate held = merged(files, codex, shards);
+            HistoryAggregate aggregate;
+            aggregate.claude = !codex;
+            aggregate.days = DayWindow(kToday, 30);
+            RecordMerge merge(aggregate, shards);
+            for (const auto& file : files) {
+                // A copy of its own, let go of as soon as it is added; the next copy is likely
+                // to take its place in memory.
+                merge.add(std::make_shared<const LogExtract>(*file));
+            }
+            merge.finish();
+            expect_same_totals(aggregate, held);
         }
     }
 }

@@ -1,16 +1,26 @@
 #include "support/http_client.h"
+#include "support/unique_fd.h"
 
 #include "fixtures/loopback_server.h"
 #include "fixtures/no_proxy.h"
+#include "fixtures/scoped_env.h"
+#include "fixtures/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <future>
+#include <latch>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace tessaline {
 namespace {
@@ -363,6 +373,141 @@ TEST_F(HttpClientTls, TheFallbackWithoutSystemRootsNoLongerTrustsTheSystemStore)
     ASSERT_TRUE(with_system && without_system);
     expect_trusted(*with_system, true);
     expect_trusted(*without_system, false);
+}
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The provider clients read their roots on a thread of their own and trust what a client built
+// in one step trusts: the system's roots when all of them can be read, else only the built-in
+// list, and the extra file of TESSALINE_EXTRA_CA_FILE either way.
+TEST_F(HttpClientTls, AProviderClientReadingItsRootsInTheBackgroundTrustsTheSame) {
+    testing::TempDir dir;
+    const std::string broken_block =
+        "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n";
+    const auto ca = server_.ca_certificate_file();
+    const auto broken = dir.write("broken.pem", broken_block);
+    const auto ca_then_broken = dir.write("ca-then-broken.pem", file_text(ca) + broken_block);
+    const std::filesystem::path bundle(system_root_certificates_file);
+    struct Case {
+        const char* name;
+        std::filesystem::path system_roots;
+        bool ca_as_extra;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"system bundle, the CA as extra file", bundle, true, true},
+        {"broken system store, the CA as extra file", broken, true, true},
+        {"missing system store, the CA as extra file", dir / "missing.pem", true, true},
+        {"the CA in the system store", ca, false, true},
+        {"system bundle alone", bundle, false, false},
+        {"the CA beside a broken block in the system store", ca_then_broken, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing::ScopedEnv extra("TESSALINE_EXTRA_CA_FILE",
+                                       c.ca_as_extra ? std::optional(ca.string()) : std::nullopt);
+        auto builder = provider_http_client_builder();
+        builder.system_roots_file = c.system_roots;
+        const auto client = build_provider_http_client(builder);
+        ASSERT_TRUE(client) << client.error();
+        expect_trusted(*client, c.trusted);
+    }
+}
+
+// A root met again, in the same file or another, is trusted once, and a file that holds only
+// roots met before still holds usable certificates.
+TEST_F(HttpClientTls, ARootRepeatedInTheRootFilesIsTrustedOnce) {
+    testing::TempDir dir;
+    const std::string ca = file_text(server_.ca_certificate_file());
+    std::string ca_crlf;
+    for (const char c : ca) {
+        ca_crlf += c == '\n' ? "\r\n" : std::string(1, c);
+    }
+    const testing::TestCertificates others;
+    const auto other = dir.write("other.pem", file_text(others.ca_file()));
+    auto reference = provider_http_client_builder();
+    reference.system_roots_file = other;
+    reference.extra_roots_file.reset();
+    const auto without_ca = reference.build();
+    ASSERT_TRUE(without_ca) << without_ca.error();
+    const std::size_t base = trusted_certificate_count(*without_ca->trust_store());
+
+    struct Case {
+        const char* name;
+        std::string system_roots;
+        std::string extra_roots;
+    };
+    const Case cases[] = {
+        {"twice in the system store", ca + file_text(other) + ca, ""},
+        {"in the system store and as the extra file", file_text(other) + ca, ca},
+        {"twice, once with CR LF line ends", ca + file_text(other) + ca_crlf, ca},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto builder = provider_http_client_builder();
+        builder.system_roots_file = dir.write("system.pem", c.system_roots);
+        builder.extra_roots_file.reset();
+        if (!c.extra_roots.empty()) {
+            builder.extra_roots_file = dir.write("extra.pem", c.extra_roots);
+        }
+        for (const bool in_background : {false, true}) {
+            const auto client =
+                in_background ? build_provider_http_client(builder) : builder.build();
+            ASSERT_TRUE(client) << client.error();
+            EXPECT_EQ(trusted_certificate_count(*client->trust_store()), base + 1);
+            expect_trusted(*client, true);
+        }
+    }
+}
+
+// The opens of a file that a watch saw. Each open is followed by its close, so that no two
+// opens are queued back to back (the kernel would fold them into one event).
+int opens_seen(int watch) {
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            opens += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return opens;
+}
+
+// Requests that need the roots before they are read wait for the one reading there is.
+TEST_F(HttpClientTls, ConcurrentFirstRequestsShareOneReadingOfTheRoots) {
+    testing::TempDir dir;
+    const auto system = dir.write("system.pem", file_text(server_.ca_certificate_file()));
+    const UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_TRUE(watch);
+    ASSERT_GE(::inotify_add_watch(watch.get(), system.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+
+    auto builder = provider_http_client_builder();
+    builder.system_roots_file = system;
+    builder.extra_roots_file.reset();
+    const auto client = build_provider_http_client(builder);
+    ASSERT_TRUE(client) << client.error();
+    constexpr int kRequests = 8;
+    std::latch start(kRequests);
+    std::vector<std::future<std::string>> bodies;
+    for (int i = 0; i < kRequests; ++i) {
+        bodies.push_back(std::async(std::launch::async, [&] {
+            start.arrive_and_wait();
+            auto response = client->fetch_limited(get(server_.url()), 16, always);
+            return response ? response->body : response.error().detail;
+        }));
+    }
+    for (auto& body : bodies) {
+        EXPECT_EQ(body.get(), "ok");
+    }
+    // Every open of the file is queued by now.
+    EXPECT_EQ(opens_seen(watch.get()), 1);
 }
 
 TEST(HttpClientSecrets, NoFailureQuotesTheTokenOrTheQuery) {
