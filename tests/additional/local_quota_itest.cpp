@@ -125,6 +125,27 @@ TEST_F(JetBrainsTest, ConfigFolderFollowsItsVariable) {
     EXPECT_EQ(result->metrics[0].used_percent, 50.0);
 }
 
+// The IDEs save both counts as JSON texts.
+TEST_F(JetBrainsTest, CountsSavedAsDecimalTextsAreRead) {
+    struct Case {
+        nlohmann::json current;
+        nlohmann::json maximum;
+        double used_percent;
+    };
+    for (const auto& c : std::vector<Case>{{"20856.15", "300000", 20856.15 / 300000 * 100},
+                                           {"75", 300, 25.0},
+                                           {1.5, "3e0", 50.0}}) {
+        SCOPED_TRACE(c.current.dump() + " of " + c.maximum.dump());
+        auto info = quota();
+        info["current"] = c.current;
+        info["maximum"] = c.maximum;
+        save("IntelliJIdea2025.1", quota_xml(info), now() - kMinuteMs);
+        auto result = read("jetbrains");
+        ASSERT_TRUE(result) << result.error().message;
+        EXPECT_DOUBLE_EQ(result->metrics[0].used_percent, c.used_percent);
+    }
+}
+
 TEST_F(JetBrainsTest, ResetTimeFallsBackToTheNextRefill) {
     auto info = quota(30, 120);
     info.erase("until");
@@ -149,8 +170,14 @@ TEST_F(JetBrainsTest, QuotaThatCannotBeTrustedIsRefused) {
         std::int64_t age_ms;
         std::string message;
     };
-    auto text_current = quota();
-    text_current["current"] = "150";
+    // Counts given as texts must hold exactly one finite decimal number.
+    const auto with = [&](const char* member, nlohmann::json value) {
+        auto info = quota();
+        info[member] = std::move(value);
+        return quota_xml(info);
+    };
+    const std::string no_usage = "Missing IDE quota usage.";
+    const std::string no_allowance = "Missing IDE quota allowance.";
     auto expired = quota();
     expired["until"] = format_rfc3339_ms(now() - 1'000);
     const std::string stale =
@@ -170,8 +197,16 @@ TEST_F(JetBrainsTest, QuotaThatCannotBeTrustedIsRefused) {
          kMinuteMs, "The IDE quota JSON is invalid."},
         {"no quota", "<application><option name=\"other\" value=\"1\"/></application>", kMinuteMs,
          "The IDE has not saved an AI Assistant quota."},
-        {"usage as text", quota_xml(text_current), kMinuteMs, "Missing IDE quota usage."},
-        {"no allowance", quota_xml(quota(10, 0)), kMinuteMs, "Missing IDE quota allowance."},
+        {"usage as a text with a blank", with("current", "150 "), kMinuteMs, no_usage},
+        {"usage as a text with a separator", with("current", "1,500"), kMinuteMs, no_usage},
+        {"usage as hexadecimal text", with("current", "0x96"), kMinuteMs, no_usage},
+        {"usage as an infinite text", with("current", "Infinity"), kMinuteMs, no_usage},
+        {"usage as a negative text", with("current", "-1"), kMinuteMs, no_usage},
+        {"usage as an empty text", with("current", ""), kMinuteMs, no_usage},
+        {"usage as a boolean", with("current", true), kMinuteMs, no_usage},
+        {"no allowance", quota_xml(quota(10, 0)), kMinuteMs, no_allowance},
+        {"allowance as a zero text", with("maximum", "0.0"), kMinuteMs, no_allowance},
+        {"allowance as a NaN text", with("maximum", "nan"), kMinuteMs, no_allowance},
         {"window over", quota_xml(expired), kMinuteMs,
          "The saved IDE quota window has expired. Refresh AI Assistant in your IDE."},
     };

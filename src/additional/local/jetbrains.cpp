@@ -277,13 +277,13 @@ std::expected<AdditionalSnapshot, std::string> read_jetbrains_quota(const Provid
     if (!saved->quota_info) {
         return failure(kNoQuotaInfoMessage);
     }
-    const auto& current = member_at(*saved->quota_info, {"current"});
-    if (!current.is_number() || !passes_count(current.get<double>())) {
+    // The IDEs write both counts as JSON texts ("20856.15"); plain numbers are read too.
+    const auto current = read_count(member_at(*saved->quota_info, {"current"}));
+    if (!current) {
         return failure(kNoUsageMessage);
     }
-    const auto& maximum = member_at(*saved->quota_info, {"maximum"});
-    if (!maximum.is_number() || !passes_count(maximum.get<double>()) ||
-        !(maximum.get<double>() > 0.0)) {
+    const auto maximum = read_count(member_at(*saved->quota_info, {"maximum"}));
+    if (!maximum || !(*maximum > 0.0)) {
         return failure(kNoAllowanceMessage);
     }
     const auto& until = member_at(*saved->quota_info, {"until"});
@@ -304,7 +304,7 @@ std::expected<AdditionalSnapshot, std::string> read_jetbrains_quota(const Provid
     snapshot.warning = true;
     snapshot.metrics.push_back(
         Metric{.label = page_text("Saved IDE allowance"),
-               .used_percent = current.get<double>() / maximum.get<double>() * 100.0,
+               .used_percent = *current / *maximum * 100.0,
                .reset_at = reset_at,
                .period_minutes = std::nullopt});
     snapshot.notice = std::string(kNotice);
