@@ -358,6 +358,45 @@ TEST_F(KiroTest, SavedQuotaMustBeRecentDatedAndUsable) {
     EXPECT_FALSE(fs::exists(database())) << "a missing database is not created";
 }
 
+TEST_F(KiroTest, TrialPoolCountsWhileActiveOrWithoutStatusUntilItExpires) {
+    struct Case {
+        std::string name;
+        nlohmann::json trial;
+        bool counted;
+    };
+    const auto trial = [&](std::optional<nlohmann::json> status, std::int64_t expiry_in) {
+        nlohmann::json pool = {
+            {"expiryDate", in(expiry_in)}, {"currentUsage", 10}, {"usageLimit", 50}};
+        if (status) {
+            pool["freeTrialStatus"] = *status;
+        }
+        return pool;
+    };
+    const std::vector<Case> cases{
+        {"active", trial("ACTIVE", kHourMs), true},
+        {"no status", trial(std::nullopt, kHourMs), true},
+        {"no status, expired", trial(std::nullopt, -1'000), false},
+        {"no status, no expiry", {{"currentUsage", 10}, {"usageLimit", 50}}, false},
+        {"expired status", trial("EXPIRED", kHourMs), false},
+        {"null status", trial(nullptr, kHourMs), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        save_state(state(now() - kMinuteMs, {{{"resourceType", "CREDIT"},
+                                              {"currentUsage", 30},
+                                              {"usageLimit", 120},
+                                              {"freeTrialUsage", c.trial}}}));
+        auto result = read("kiro");
+        ASSERT_TRUE(result) << result.error().message;
+        ASSERT_EQ(result->metrics.size(), c.counted ? 2u : 1u);
+        if (c.counted) {
+            EXPECT_EQ(result->metrics[1].label, "Saved trial credits");
+            EXPECT_EQ(result->metrics[1].used_percent, 20.0);
+            EXPECT_EQ(result->metrics[1].reset_at, now() + kHourMs);
+        }
+    }
+}
+
 // ---- Cline -----------------------------------------------------------------------------------
 
 class ClineTest : public LocalQuotaTest {

@@ -286,8 +286,10 @@ void add_breakdown(std::vector<Metric>& metrics, const nlohmann::json& breakdown
                             ? member_at(breakdown, {"freeTrialInfo"})
                             : member_at(breakdown, {"freeTrialUsage"});
     const auto trial_end = first_time(trial, "freeTrialExpiry", "expiryDate");
-    if (is_json_text(member_at(trial, {"freeTrialStatus"}), "ACTIVE") && trial_end &&
-        now < *trial_end) {
+    // Kiro leaves the status out of a running trial's usage; its expiry still tells.
+    const bool trial_active = !has_member(trial, "freeTrialStatus") ||
+                              is_json_text(member_at(trial, {"freeTrialStatus"}), "ACTIVE");
+    if (trial_active && trial_end && now < *trial_end) {
         if (auto metric = kiro_credit_metric(page_text("Saved trial credits"), trial, trial_end)) {
             metrics.push_back(std::move(*metric));
         }
