@@ -486,5 +486,35 @@ TEST_F(ClineTest, AtMostAThousandTasksPerRoot) {
     }
 }
 
+// Ledgers that cannot be read whole (over the per-ledger limit, or a FIFO without a writer) are
+// skipped without waiting: the reading is partial and every other task counts, those of the
+// other root included.
+TEST_F(ClineTest, UnreadableLedgersAreSkippedAndTheRestCounts) {
+    const auto oversized = [&] {
+        const fs::path file = legacy_tasks() / "big/ui_messages.json";
+        write_file(file, "");
+        fs::resize_file(file, 16 * 1024 * 1024 + 1);
+    };
+    for (const char* kind : {"oversized", "fifo"}) {
+        SCOPED_TRACE(kind);
+        fs::remove_all(home());
+        ledger(legacy_tasks() / "small", {request(now() - 1, {{"tokensIn", 1}, {"tokensOut", 0}})});
+        ledger(extension_tasks() / "other",
+               {request(now() - 1, {{"tokensIn", 10}, {"tokensOut", 0}})});
+        const fs::path fifo = legacy_tasks() / "fifo/ui_messages.json";
+        if (std::string_view(kind) == "fifo") {
+            testing::make_fifo(fifo);
+        } else {
+            oversized();
+        }
+        service();
+        auto result = testing::read_within_bound(fifo, [&] { return read("cline"); });
+        ASSERT_TRUE(result) << result.error().message;
+        EXPECT_EQ(result->amounts[2].value, 11);
+        EXPECT_TRUE(result->warning);
+        EXPECT_EQ(result->notice, kPartialCline);
+    }
+}
+
 } // namespace
 } // namespace tessaline
