@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace tessaline {
 namespace {
 
@@ -395,6 +397,79 @@ TEST_F(KiroTest, TrialPoolCountsWhileActiveOrWithoutStatusUntilItExpires) {
             EXPECT_EQ(result->metrics[1].reset_at, now() + kHourMs);
         }
     }
+}
+
+// A FIFO in the database's place is refused without waiting for a writer.
+TEST_F(KiroTest, FifoAtTheDatabasePathIsNotWaitedOn) {
+    testing::make_fifo(database());
+    service();
+    const auto result = testing::read_within_bound(database(), [&] { return read("kiro"); });
+    EXPECT_EQ(testing::failure_text(result), "No readable Kiro IDE state was found.");
+}
+
+// Kiro keeps its state in write-ahead-log mode. Reading it must leave its folder as it was,
+// whether Kiro has closed the database (no log beside it) or still holds it open with changes
+// only in its log. The private copy that is read goes away with the read.
+TEST_F(KiroTest, WriteAheadLogDatabaseIsReadWithoutAddingFilesBesideIt) {
+    const fs::path temp = dir_.path() / "tmp";
+    fs::create_directories(temp);
+    ScopedEnv temp_env("TMPDIR", temp.string());
+    nlohmann::json credit = {
+        {{"resourceType", "CREDIT"}, {"currentUsage", 30}, {"usageLimit", 120}}};
+    save_state(state(now() - kMinuteMs, credit));
+    {
+        testing::TestDatabase db(database());
+        db.exec("PRAGMA journal_mode=WAL");
+    }
+    const fs::path folder = database().parent_path();
+    const auto closed_names = testing::file_names_in(folder);
+    ASSERT_EQ(closed_names, std::vector<std::string>{"state.vscdb"});
+    const auto closed_state = testing::file_state(database());
+    auto closed = read("kiro");
+    ASSERT_TRUE(closed) << closed.error().message;
+    EXPECT_EQ(closed->metrics[0].used_percent, 25.0);
+    EXPECT_EQ(testing::file_names_in(folder), closed_names);
+    EXPECT_EQ(testing::file_state(database()), closed_state);
+
+    testing::TestDatabase writer(database());
+    writer.exec("PRAGMA wal_autocheckpoint=0");
+    credit[0]["currentUsage"] = 60;
+    writer.put_text(
+        "ItemTable", "kiro.kiroAgent",
+        nlohmann::json{{"kiro.resourceNotifications.usageState", state(now(), credit)}}.dump());
+    const auto open_names = testing::file_names_in(folder);
+    ASSERT_EQ(open_names,
+              (std::vector<std::string>{"state.vscdb", "state.vscdb-shm", "state.vscdb-wal"}));
+    const auto open_state = testing::file_state(database());
+    const auto log_state = testing::file_state(folder / "state.vscdb-wal");
+    auto open = read("kiro");
+    ASSERT_TRUE(open) << open.error().message;
+    EXPECT_EQ(open->metrics[0].used_percent, 50.0) << "the change in the log is read";
+    EXPECT_EQ(testing::file_names_in(folder), open_names);
+    EXPECT_EQ(testing::file_state(database()), open_state);
+    EXPECT_EQ(testing::file_state(folder / "state.vscdb-wal"), log_state);
+    EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// A copy that SQLite's check finds broken is not read, even when the query would not touch the
+// broken page.
+TEST_F(KiroTest, DamagedWriteAheadLogDatabaseIsRefused) {
+    save_state(state(now() - kMinuteMs,
+                     {{{"resourceType", "CREDIT"}, {"currentUsage", 30}, {"usageLimit", 120}}}));
+    {
+        testing::TestDatabase db(database());
+        db.exec("PRAGMA journal_mode=WAL");
+        db.exec("CREATE TABLE filler(x)");
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+                "INSERT INTO filler SELECT randomblob(1000) FROM n");
+    }
+    ASSERT_TRUE(read("kiro")) << "the intact database is read";
+    const auto size = fs::file_size(database());
+    std::fstream file(database(), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(size - 4096));
+    file << std::string(64, '\x7f');
+    file.close();
+    EXPECT_EQ(testing::failure_text(read("kiro")), "No readable Kiro IDE state was found.");
 }
 
 // ---- Cline -----------------------------------------------------------------------------------
