@@ -49,8 +49,8 @@ std::expected<std::string, std::error_code> read_file_limited(const std::filesys
     return read_to_end_limited(fd.get(), limit);
 }
 
-std::expected<UniqueFd, std::error_code> open_regular_file(const std::filesystem::path& path,
-                                                           struct stat* status) {
+std::expected<UniqueFd, std::error_code>
+open_regular_file_nonblocking(const std::filesystem::path& path, struct stat* status) {
     // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
     UniqueFd fd = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (!fd) {
@@ -71,7 +71,7 @@ std::expected<UniqueFd, std::error_code> open_regular_file(const std::filesystem
 
 std::expected<std::string, std::error_code>
 read_regular_file_limited(const std::filesystem::path& path, std::size_t limit) {
-    const auto fd = open_regular_file(path);
+    const auto fd = open_regular_file_nonblocking(path);
     if (!fd) {
         return std::unexpected(fd.error());
     }

@@ -138,7 +138,7 @@ public:
 private:
     void read_ledger(const fs::path& task, const std::string& task_name) {
         struct stat status {};
-        const auto fd = open_regular_file(task / "ui_messages.json", &status);
+        const auto fd = open_regular_file_nonblocking(task / "ui_messages.json", &status);
         if (!fd || status.st_size > static_cast<off_t>(kMaxLedgerBytes)) {
             // An oversized ledger is skipped unread; the tasks after it still count.
             totals_.partial = true;

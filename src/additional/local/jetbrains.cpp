@@ -245,7 +245,7 @@ std::expected<AdditionalSnapshot, std::string> read_jetbrains_quota(const Provid
     if (!newest) {
         return failure(kNoQuotaMessage);
     }
-    const auto fd = open_regular_file(newest->file);
+    const auto fd = open_regular_file_nonblocking(newest->file);
     if (!fd) {
         return failure(kNotOpenedMessage);
     }

@@ -119,7 +119,7 @@ CopyStep copy_once(const fs::path& path, int db, const FileVersion& db_version,
                    const fs::path& folder) {
     const fs::path log = path.string() + "-wal";
     struct stat log_status {};
-    const auto log_fd = open_regular_file(log, &log_status);
+    const auto log_fd = open_regular_file_nonblocking(log, &log_status);
     if (!log_fd && log_fd.error() != std::errc::no_such_file_or_directory) {
         return CopyStep::failed;
     }
@@ -163,7 +163,7 @@ SqliteOpened open_with_timeout(const fs::path& path, int flags) {
 SqliteOpened open_copy(const fs::path& path) {
     for (int attempt = 0; attempt < kForeignDatabaseCopyAttempts; ++attempt) {
         struct stat status {};
-        const auto db = open_regular_file(path, &status);
+        const auto db = open_regular_file_nonblocking(path, &status);
         auto folder = make_private_folder();
         if (!db || !folder) {
             break;
@@ -206,7 +206,7 @@ PrivateFolder::~PrivateFolder() {
 
 SqliteOpened open_foreign_database(const fs::path& path) {
     // SQLite would wait on a FIFO for a writer: the type is checked first, without waiting.
-    const auto db = open_regular_file(path);
+    const auto db = open_regular_file_nonblocking(path);
     if (!db) {
         return {{}, nullptr, SqliteOpenFailure::open};
     }

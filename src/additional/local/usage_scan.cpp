@@ -324,7 +324,7 @@ read_jsonl_usage(const std::vector<fs::path>& files, LocalLineParser parser, std
     JsonlScan scan(parser, now_ms);
     std::size_t opened = 0;
     for (const fs::path& path : files) {
-        const auto file = open_regular_file(path);
+        const auto file = open_regular_file_nonblocking(path);
         if (!file) {
             scan.totals().partial = true;
             continue;
