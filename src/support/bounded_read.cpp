@@ -49,21 +49,33 @@ std::expected<std::string, std::error_code> read_file_limited(const std::filesys
     return read_to_end_limited(fd.get(), limit);
 }
 
-std::expected<std::string, std::error_code>
-read_regular_file_limited(const std::filesystem::path& path, std::size_t limit) {
+std::expected<UniqueFd, std::error_code>
+open_regular_file_nonblocking(const std::filesystem::path& path, struct stat* status) {
     // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
-    const UniqueFd fd = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    UniqueFd fd = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (!fd) {
         return std::unexpected(last_error());
     }
-    struct stat status {};
-    if (::fstat(fd.get(), &status) != 0) {
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0) {
         return std::unexpected(last_error());
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (!S_ISREG(opened.st_mode)) {
         return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     }
-    return read_to_end_limited(fd.get(), limit);
+    if (status != nullptr) {
+        *status = opened;
+    }
+    return fd;
+}
+
+std::expected<std::string, std::error_code>
+read_regular_file_limited(const std::filesystem::path& path, std::size_t limit) {
+    const auto fd = open_regular_file_nonblocking(path);
+    if (!fd) {
+        return std::unexpected(fd.error());
+    }
+    return read_to_end_limited(fd->get(), limit);
 }
 
 } // namespace tessaline

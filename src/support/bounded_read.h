@@ -1,9 +1,12 @@
 #pragma once
 
+#include "support/unique_fd.h"
+
 #include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace tessaline {
@@ -20,10 +23,16 @@ std::expected<std::string, std::error_code> read_to_end_limited(int fd, std::siz
 std::expected<std::string, std::error_code> read_file_limited(const std::filesystem::path& path,
                                                               std::size_t limit);
 
-// read_file_limited for files that only we write, such as the stores in the cache folder: the
-// file is opened without blocking and read only when the opened file is a regular file, so that
-// a FIFO or device put in its place can never hold the caller. Anything else gives the "invalid
-// argument" code without a byte read; a missing file gives "no such file or directory".
+// Opens `path` read-only (close-on-exec, links followed) without blocking, and keeps it only when
+// the opened file is a regular file, so that a FIFO or device put in its place can never hold
+// the caller. Anything else gives the "invalid argument" code; a missing file gives "no such file
+// or directory". `status`, when given, receives the opened file's status. The stores and the
+// local usage readers open their files through this.
+std::expected<UniqueFd, std::error_code>
+open_regular_file_nonblocking(const std::filesystem::path& path, struct stat* status = nullptr);
+
+// read_file_limited through open_regular_file_nonblocking: the stores in the cache folder and other
+// tools' files are read so. Without a byte read when the file is not a regular file.
 std::expected<std::string, std::error_code>
 read_regular_file_limited(const std::filesystem::path& path, std::size_t limit);
 

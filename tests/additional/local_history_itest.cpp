@@ -157,6 +157,26 @@ TEST_F(ZcodeTest, RowOfAMinuteAgoCountsTodayAndLeavesTheDatabaseUntouched) {
     EXPECT_FALSE(fs::exists(database("usage.sqlite-journal")));
 }
 
+// Zcode keeps its databases in write-ahead-log mode; reading one that Zcode has closed adds no
+// file beside it.
+TEST_F(ZcodeTest, ClosedWriteAheadLogDatabaseIsReadWithoutAddingFilesBesideIt) {
+    {
+        TestDatabase db(database("usage.sqlite"));
+        db.exec("PRAGMA journal_mode=WAL");
+        create_table(db);
+        insert(db, now() - kMinuteMs, 100, 50);
+    }
+    const fs::path folder = database("usage.sqlite").parent_path();
+    ASSERT_EQ(testing::file_names_in(folder), std::vector<std::string>{"usage.sqlite"});
+    const auto before = file_state(database("usage.sqlite"));
+    auto result = read("zcode");
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(result->amounts[2].value, 150);
+    EXPECT_FALSE(result->warning);
+    EXPECT_EQ(testing::file_names_in(folder), std::vector<std::string>{"usage.sqlite"});
+    EXPECT_EQ(file_state(database("usage.sqlite")), before);
+}
+
 TEST_F(ZcodeTest, DatabaseWithoutTheTableFails) {
     {
         TestDatabase db(database("usage.sqlite"));

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace tessaline {
 namespace {
 
@@ -127,6 +129,27 @@ TEST_F(JetBrainsTest, ConfigFolderFollowsItsVariable) {
     EXPECT_EQ(result->metrics[0].used_percent, 50.0);
 }
 
+// The IDEs save both counts as JSON texts.
+TEST_F(JetBrainsTest, CountsSavedAsDecimalTextsAreRead) {
+    struct Case {
+        nlohmann::json current;
+        nlohmann::json maximum;
+        double used_percent;
+    };
+    for (const auto& c : std::vector<Case>{{"20856.15", "300000", 20856.15 / 300000 * 100},
+                                           {"75", 300, 25.0},
+                                           {1.5, "3e0", 50.0}}) {
+        SCOPED_TRACE(c.current.dump() + " of " + c.maximum.dump());
+        auto info = quota();
+        info["current"] = c.current;
+        info["maximum"] = c.maximum;
+        save("IntelliJIdea2025.1", quota_xml(info), now() - kMinuteMs);
+        auto result = read("jetbrains");
+        ASSERT_TRUE(result) << result.error().message;
+        EXPECT_DOUBLE_EQ(result->metrics[0].used_percent, c.used_percent);
+    }
+}
+
 TEST_F(JetBrainsTest, ResetTimeFallsBackToTheNextRefill) {
     auto info = quota(30, 120);
     info.erase("until");
@@ -151,8 +174,14 @@ TEST_F(JetBrainsTest, QuotaThatCannotBeTrustedIsRefused) {
         std::int64_t age_ms;
         std::string message;
     };
-    auto text_current = quota();
-    text_current["current"] = "150";
+    // Counts given as texts must hold exactly one finite decimal number.
+    const auto with = [&](const char* member, nlohmann::json value) {
+        auto info = quota();
+        info[member] = std::move(value);
+        return quota_xml(info);
+    };
+    const std::string no_usage = "Missing IDE quota usage.";
+    const std::string no_allowance = "Missing IDE quota allowance.";
     auto expired = quota();
     expired["until"] = format_rfc3339_ms(now() - 1'000);
     const std::string stale =
@@ -172,8 +201,16 @@ TEST_F(JetBrainsTest, QuotaThatCannotBeTrustedIsRefused) {
          kMinuteMs, "The IDE quota JSON is invalid."},
         {"no quota", "<application><option name=\"other\" value=\"1\"/></application>", kMinuteMs,
          "The IDE has not saved an AI Assistant quota."},
-        {"usage as text", quota_xml(text_current), kMinuteMs, "Missing IDE quota usage."},
-        {"no allowance", quota_xml(quota(10, 0)), kMinuteMs, "Missing IDE quota allowance."},
+        {"usage as a text with a blank", with("current", "150 "), kMinuteMs, no_usage},
+        {"usage as a text with a separator", with("current", "1,500"), kMinuteMs, no_usage},
+        {"usage as hexadecimal text", with("current", "0x96"), kMinuteMs, no_usage},
+        {"usage as an infinite text", with("current", "Infinity"), kMinuteMs, no_usage},
+        {"usage as a negative text", with("current", "-1"), kMinuteMs, no_usage},
+        {"usage as an empty text", with("current", ""), kMinuteMs, no_usage},
+        {"usage as a boolean", with("current", true), kMinuteMs, no_usage},
+        {"no allowance", quota_xml(quota(10, 0)), kMinuteMs, no_allowance},
+        {"allowance as a zero text", with("maximum", "0.0"), kMinuteMs, no_allowance},
+        {"allowance as a NaN text", with("maximum", "nan"), kMinuteMs, no_allowance},
         {"window over", quota_xml(expired), kMinuteMs,
          "The saved IDE quota window has expired. Refresh AI Assistant in your IDE."},
     };
@@ -332,6 +369,118 @@ TEST_F(KiroTest, SavedQuotaMustBeRecentDatedAndUsable) {
     EXPECT_FALSE(fs::exists(database())) << "a missing database is not created";
 }
 
+TEST_F(KiroTest, TrialPoolCountsWhileActiveOrWithoutStatusUntilItExpires) {
+    struct Case {
+        std::string name;
+        nlohmann::json trial;
+        bool counted;
+    };
+    const auto trial = [&](std::optional<nlohmann::json> status, std::int64_t expiry_in) {
+        nlohmann::json pool = {
+            {"expiryDate", in(expiry_in)}, {"currentUsage", 10}, {"usageLimit", 50}};
+        if (status) {
+            pool["freeTrialStatus"] = *status;
+        }
+        return pool;
+    };
+    const std::vector<Case> cases{
+        {"active", trial("ACTIVE", kHourMs), true},
+        {"no status", trial(std::nullopt, kHourMs), true},
+        {"no status, expired", trial(std::nullopt, -1'000), false},
+        {"no status, no expiry", {{"currentUsage", 10}, {"usageLimit", 50}}, false},
+        {"expired status", trial("EXPIRED", kHourMs), false},
+        {"null status", trial(nullptr, kHourMs), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        save_state(state(now() - kMinuteMs, {{{"resourceType", "CREDIT"},
+                                              {"currentUsage", 30},
+                                              {"usageLimit", 120},
+                                              {"freeTrialUsage", c.trial}}}));
+        auto result = read("kiro");
+        ASSERT_TRUE(result) << result.error().message;
+        ASSERT_EQ(result->metrics.size(), c.counted ? 2u : 1u);
+        if (c.counted) {
+            EXPECT_EQ(result->metrics[1].label, "Saved trial credits");
+            EXPECT_EQ(result->metrics[1].used_percent, 20.0);
+            EXPECT_EQ(result->metrics[1].reset_at, now() + kHourMs);
+        }
+    }
+}
+
+// A FIFO in the database's place is refused without waiting for a writer.
+TEST_F(KiroTest, FifoAtTheDatabasePathIsNotWaitedOn) {
+    testing::make_fifo(database());
+    service();
+    const auto result = testing::read_within_bound(database(), [&] { return read("kiro"); });
+    EXPECT_EQ(testing::failure_text(result), "No readable Kiro IDE state was found.");
+}
+
+// Kiro keeps its state in write-ahead-log mode. Reading it must leave its folder as it was,
+// whether Kiro has closed the database (no log beside it) or still holds it open with changes
+// only in its log. The private copy that is read goes away with the read.
+TEST_F(KiroTest, WriteAheadLogDatabaseIsReadWithoutAddingFilesBesideIt) {
+    const fs::path temp = dir_.path() / "tmp";
+    fs::create_directories(temp);
+    ScopedEnv temp_env("TMPDIR", temp.string());
+    nlohmann::json credit = {
+        {{"resourceType", "CREDIT"}, {"currentUsage", 30}, {"usageLimit", 120}}};
+    save_state(state(now() - kMinuteMs, credit));
+    {
+        testing::TestDatabase db(database());
+        db.exec("PRAGMA journal_mode=WAL");
+    }
+    const fs::path folder = database().parent_path();
+    const auto closed_names = testing::file_names_in(folder);
+    ASSERT_EQ(closed_names, std::vector<std::string>{"state.vscdb"});
+    const auto closed_state = testing::file_state(database());
+    auto closed = read("kiro");
+    ASSERT_TRUE(closed) << closed.error().message;
+    EXPECT_EQ(closed->metrics[0].used_percent, 25.0);
+    EXPECT_EQ(testing::file_names_in(folder), closed_names);
+    EXPECT_EQ(testing::file_state(database()), closed_state);
+
+    testing::TestDatabase writer(database());
+    writer.exec("PRAGMA wal_autocheckpoint=0");
+    credit[0]["currentUsage"] = 60;
+    writer.put_text(
+        "ItemTable", "kiro.kiroAgent",
+        nlohmann::json{{"kiro.resourceNotifications.usageState", state(now(), credit)}}.dump());
+    const auto open_names = testing::file_names_in(folder);
+    ASSERT_EQ(open_names,
+              (std::vector<std::string>{"state.vscdb", "state.vscdb-shm", "state.vscdb-wal"}));
+    const auto open_state = testing::file_state(database());
+    const auto log_state = testing::file_state(folder / "state.vscdb-wal");
+    auto open = read("kiro");
+    ASSERT_TRUE(open) << open.error().message;
+    EXPECT_EQ(open->metrics[0].used_percent, 50.0) << "the change in the log is read";
+    EXPECT_EQ(testing::file_names_in(folder), open_names);
+    EXPECT_EQ(testing::file_state(database()), open_state);
+    EXPECT_EQ(testing::file_state(folder / "state.vscdb-wal"), log_state);
+    EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// A copy that SQLite's check finds broken is not read, even when the query would not touch the
+// broken page.
+TEST_F(KiroTest, DamagedWriteAheadLogDatabaseIsRefused) {
+    save_state(state(now() - kMinuteMs,
+                     {{{"resourceType", "CREDIT"}, {"currentUsage", 30}, {"usageLimit", 120}}}));
+    {
+        testing::TestDatabase db(database());
+        db.exec("PRAGMA journal_mode=WAL");
+        db.exec("CREATE TABLE filler(x)");
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+                "INSERT INTO filler SELECT randomblob(1000) FROM n");
+    }
+    ASSERT_TRUE(read("kiro")) << "the intact database is read";
+    const auto size = fs::file_size(database());
+    std::fstream file(database(), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(size - 4096));
+    file << std::string(64, '\x7f');
+    file.close();
+    EXPECT_EQ(testing::failure_text(read("kiro")), "No readable Kiro IDE state was found.");
+}
+
 // ---- Cline -----------------------------------------------------------------------------------
 
 class ClineTest : public LocalQuotaTest {
@@ -420,6 +569,36 @@ TEST_F(ClineTest, AtMostAThousandTasksPerRoot) {
         ASSERT_TRUE(result) << result.error().message;
         EXPECT_EQ(result->warning, tasks == 1'001);
         EXPECT_EQ(result->amounts[2].value, 1'000);
+    }
+}
+
+// Ledgers that cannot be read whole (over the per-ledger limit, or a FIFO without a writer) are
+// skipped without waiting: the reading is partial and every other task counts, those of the
+// other root included.
+TEST_F(ClineTest, UnreadableLedgersAreSkippedAndTheRestCounts) {
+    const auto oversized = [&] {
+        const fs::path file = legacy_tasks() / "big/ui_messages.json";
+        write_file(file, "");
+        fs::resize_file(file, 16 * 1024 * 1024 + 1);
+    };
+    for (const char* kind : {"oversized", "fifo"}) {
+        SCOPED_TRACE(kind);
+        fs::remove_all(home());
+        ledger(legacy_tasks() / "small", {request(now() - 1, {{"tokensIn", 1}, {"tokensOut", 0}})});
+        ledger(extension_tasks() / "other",
+               {request(now() - 1, {{"tokensIn", 10}, {"tokensOut", 0}})});
+        const fs::path fifo = legacy_tasks() / "fifo/ui_messages.json";
+        if (std::string_view(kind) == "fifo") {
+            testing::make_fifo(fifo);
+        } else {
+            oversized();
+        }
+        service();
+        auto result = testing::read_within_bound(fifo, [&] { return read("cline"); });
+        ASSERT_TRUE(result) << result.error().message;
+        EXPECT_EQ(result->amounts[2].value, 11);
+        EXPECT_TRUE(result->warning);
+        EXPECT_EQ(result->notice, kPartialCline);
     }
 }
 

@@ -6,19 +6,23 @@
 #include "fixtures/scoped_env.h"
 #include "fixtures/temp_dir.h"
 #include "providers/catalog/catalog.h"
+#include "providers/store_samples.h"
 #include "support/time.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tessaline::testing {
@@ -70,6 +74,29 @@ inline FileState file_state(const std::filesystem::path& path) {
     return {read_file(path), status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
 }
 
+// A FIFO at `path` without a writer: opening it for reading the usual way waits for ever.
+inline void make_fifo(const std::filesystem::path& path) {
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+}
+
+// Runs `read` on a thread of its own and waits for it at most a minute, far longer than any read
+// takes. A read still waiting then fails the test and is released: the FIFO at `fifo` is opened
+// for writing and closed, so that its reader sees the end of the file.
+template <typename Read> auto read_within_bound(const std::filesystem::path& fifo, Read read) {
+    auto reading = std::async(std::launch::async, std::move(read));
+    if (reading.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+        ADD_FAILURE() << "the read waits on the FIFO " << fifo;
+        while (reading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+        }
+    }
+    return reading.get();
+}
+
 // A database written by the test; statements that fail fail the test.
 class TestDatabase {
 public:
@@ -112,6 +139,12 @@ inline ProviderSpec reader_spec(std::string id, std::string name, std::string so
     spec.state = "ready";
     spec.source = std::move(source);
     return spec;
+}
+
+// The failure text of a read, or a text that says it succeeded, so that an unexpected success
+// fails the comparison instead of the test binary.
+template <typename Result> std::string failure_text(const Result& result) {
+    return result ? std::string("(the read succeeded)") : result.error().message;
 }
 
 // The amounts of a snapshot as (label, value) pairs.

@@ -10,12 +10,11 @@
 #include "support/json.h"
 #include "support/paths.h"
 #include "support/time.h"
-#include "support/unique_fd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
 
@@ -138,14 +137,15 @@ public:
 
 private:
     void read_ledger(const fs::path& task, const std::string& task_name) {
-        const std::size_t limit = std::min(budget_, kMaxLedgerBytes);
-        const UniqueFd fd =
-            open_retrying((task / "ui_messages.json").c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (!fd) {
+        struct stat status {};
+        const auto fd = open_regular_file_nonblocking(task / "ui_messages.json", &status);
+        if (!fd || status.st_size > static_cast<off_t>(kMaxLedgerBytes)) {
+            // An oversized ledger is skipped unread; the tasks after it still count.
             totals_.partial = true;
             return;
         }
-        auto bytes = read_to_end_limited(fd.get(), limit + 1);
+        const std::size_t limit = std::min(budget_, kMaxLedgerBytes);
+        auto bytes = read_to_end_limited(fd->get(), limit + 1);
         if (!bytes) {
             totals_.partial = true;
             return;
@@ -286,8 +286,10 @@ void add_breakdown(std::vector<Metric>& metrics, const nlohmann::json& breakdown
                             ? member_at(breakdown, {"freeTrialInfo"})
                             : member_at(breakdown, {"freeTrialUsage"});
     const auto trial_end = first_time(trial, "freeTrialExpiry", "expiryDate");
-    if (is_json_text(member_at(trial, {"freeTrialStatus"}), "ACTIVE") && trial_end &&
-        now < *trial_end) {
+    // Kiro leaves the status out of a running trial's usage; its expiry still tells.
+    const bool trial_active = !has_member(trial, "freeTrialStatus") ||
+                              is_json_text(member_at(trial, {"freeTrialStatus"}), "ACTIVE");
+    if (trial_active && trial_end && now < *trial_end) {
         if (auto metric = kiro_credit_metric(page_text("Saved trial credits"), trial, trial_end)) {
             metrics.push_back(std::move(*metric));
         }

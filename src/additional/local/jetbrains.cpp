@@ -8,12 +8,10 @@
 #include "support/paths.h"
 #include "support/text.h"
 #include "support/time.h"
-#include "support/unique_fd.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <fcntl.h>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
@@ -247,11 +245,11 @@ std::expected<AdditionalSnapshot, std::string> read_jetbrains_quota(const Provid
     if (!newest) {
         return failure(kNoQuotaMessage);
     }
-    const UniqueFd fd = open_retrying(newest->file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const auto fd = open_regular_file_nonblocking(newest->file);
     if (!fd) {
         return failure(kNotOpenedMessage);
     }
-    auto bytes = read_to_end_limited(fd.get(), kMaxQuotaFileBytes + 1);
+    auto bytes = read_to_end_limited(fd->get(), kMaxQuotaFileBytes + 1);
     if (!bytes) {
         return failure(kNotReadMessage);
     }
@@ -277,13 +275,13 @@ std::expected<AdditionalSnapshot, std::string> read_jetbrains_quota(const Provid
     if (!saved->quota_info) {
         return failure(kNoQuotaInfoMessage);
     }
-    const auto& current = member_at(*saved->quota_info, {"current"});
-    if (!current.is_number() || !passes_count(current.get<double>())) {
+    // The IDEs write both counts as JSON texts ("20856.15"); plain numbers are read too.
+    const auto current = read_count(member_at(*saved->quota_info, {"current"}));
+    if (!current) {
         return failure(kNoUsageMessage);
     }
-    const auto& maximum = member_at(*saved->quota_info, {"maximum"});
-    if (!maximum.is_number() || !passes_count(maximum.get<double>()) ||
-        !(maximum.get<double>() > 0.0)) {
+    const auto maximum = read_count(member_at(*saved->quota_info, {"maximum"}));
+    if (!maximum || !(*maximum > 0.0)) {
         return failure(kNoAllowanceMessage);
     }
     const auto& until = member_at(*saved->quota_info, {"until"});
@@ -302,11 +300,10 @@ std::expected<AdditionalSnapshot, std::string> read_jetbrains_quota(const Provid
     snapshot.fetched_at = newest->modified_ms;
     snapshot.cached = true;
     snapshot.warning = true;
-    snapshot.metrics.push_back(
-        Metric{.label = page_text("Saved IDE allowance"),
-               .used_percent = current.get<double>() / maximum.get<double>() * 100.0,
-               .reset_at = reset_at,
-               .period_minutes = std::nullopt});
+    snapshot.metrics.push_back(Metric{.label = page_text("Saved IDE allowance"),
+                                      .used_percent = *current / *maximum * 100.0,
+                                      .reset_at = reset_at,
+                                      .period_minutes = std::nullopt});
     snapshot.notice = std::string(kNotice);
     return snapshot;
 }

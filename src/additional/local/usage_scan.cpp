@@ -1,6 +1,7 @@
 #include "additional/local/usage_scan.h"
 #include "support/page_text.h"
 
+#include "support/bounded_read.h"
 #include "support/json.h"
 #include "support/line_reader.h"
 #include "support/unique_fd.h"
@@ -323,13 +324,13 @@ read_jsonl_usage(const std::vector<fs::path>& files, LocalLineParser parser, std
     JsonlScan scan(parser, now_ms);
     std::size_t opened = 0;
     for (const fs::path& path : files) {
-        const UniqueFd file = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        const auto file = open_regular_file_nonblocking(path);
         if (!file) {
             scan.totals().partial = true;
             continue;
         }
         ++opened;
-        if (!scan.read_file(file.get())) {
+        if (!scan.read_file(file->get())) {
             break;
         }
     }
