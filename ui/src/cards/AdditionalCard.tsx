@@ -55,7 +55,10 @@ export function AdditionalCard({
   };
 
   return (
-    <article className={`quick-provider additional-card${snapshot?.cached ? " is-cached" : ""}`} data-provider={result.id}>
+    <article
+      className={`quick-provider additional-card${collapsed ? " is-collapsed" : ""}${snapshot?.cached ? " is-cached" : ""}`}
+      data-provider={result.id}
+    >
       {!detailed ? (
         <CardHeading
           title={title}

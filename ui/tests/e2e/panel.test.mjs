@@ -174,7 +174,7 @@ describe("Additional provider card", () => {
                 id: "deepseek",
                 name: "DeepSeek",
                 plan: null,
-                metrics: [],
+                metrics: [{ label: "Monthly", usedPercent: 40, resetAt: now + 50 * hour, periodMinutes: 43_200 }],
                 amounts: [{ label: "Balance", value: 12.5, currency: "USD", unit: "" }],
                 fetchedAt: now,
                 cached: false,
@@ -188,12 +188,21 @@ describe("Additional provider card", () => {
     try {
       const expanded = () => page.evaluate(() => JSON.parse(localStorage.getItem("tessaline.settings.v2")).expandedCards ?? []);
       const card = page.locator("article.additional-card[data-provider=deepseek]");
+      const reset = card.locator(".quick-reset");
+      // Folded, the card is drawn as a compact row: the meter and amounts stay, the reset time goes.
+      await card.getByText("60% left").waitFor();
+      assert.equal(await reset.isVisible(), false);
+      assert.equal(await card.getByText("Balance").isVisible(), true);
+      await page.screenshot({ path: "test-results/additional-card-folded.png" });
       await card.getByRole("button", { name: "Expand DeepSeek overview card" }).click();
       await card.getByRole("button", { name: "Collapse DeepSeek overview card" }).waitFor();
       assert.deepEqual(await expanded(), ["additional:deepseek"]);
+      assert.equal(await reset.isVisible(), true);
+      await page.screenshot({ path: "test-results/additional-card-unfolded.png" });
       await card.getByRole("button", { name: "Collapse DeepSeek overview card" }).click();
       await card.getByRole("button", { name: "Expand DeepSeek overview card" }).waitFor();
       assert.deepEqual(await expanded(), []);
+      assert.equal(await reset.isVisible(), false);
       assert.deepEqual(panel.problems, []);
     } finally {
       await panel.close();
