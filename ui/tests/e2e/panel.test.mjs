@@ -163,6 +163,38 @@ describe("Codex card", () => {
 });
 
 describe("Additional provider card", () => {
+  test("the rail marks each provider as the connections page does, so names that share a letter stay apart", async () => {
+    const ids = ["kimi", "kiro", "minimax", "minimax-cn", "zai", "zed"];
+    const panel = await openPanel(server.url, {
+      settings: { ...consented, enabled: [], additionalConnections: ids.map((id) => ({ id, label: id, consentVersion: 1, enabled: true })) },
+      reply: (cmd) => (cmd === "refresh_additional_provider" ? { ok: false, error: "The provider did not answer." } : { ok: true, value: null }),
+    });
+    const { page } = panel;
+    try {
+      const railMarks = {};
+      for (const id of ids) {
+        const button = page.locator(`.quick-rail-button[title="${id}"]`);
+        const name = (await button.getAttribute("aria-label")).replace(/ details$/, "");
+        // The mark drawn: its picture, or the text drawn in its place.
+        railMarks[name] = await button.evaluate((b) => b.querySelector("img")?.getAttribute("src") ?? b.textContent);
+      }
+      await page.screenshot({ path: "test-results/rail-additional-marks.png" });
+      assert.equal(new Set(Object.values(railMarks)).size, ids.length);
+
+      await page.getByRole("button", { name: "Connections" }).click();
+      await page.getByText("More providers").click();
+      const pageMarks = {};
+      for (const row of await page.locator(".additional-row").all()) {
+        const name = await row.locator(".additional-name").innerText();
+        if (name in railMarks) pageMarks[name] = await row.locator("img.additional-logo").getAttribute("src");
+      }
+      assert.deepEqual(railMarks, pageMarks);
+      assert.deepEqual(panel.problems, []);
+    } finally {
+      await panel.close();
+    }
+  });
+
   test("folds on the overview under its own key, as the built-in cards do", async () => {
     const panel = await openPanel(server.url, {
       settings: { ...consented, enabled: [], additionalConnections: [{ id: "deepseek", label: "DeepSeek", consentVersion: 1, enabled: true }] },
