@@ -260,6 +260,7 @@ export const en = {
       paused: (wait: string) => `Usage paused. Retrying in ${wait}.`,
       requestsLimited: "Usage requests are rate limited.",
       renew: (name: string) => `Renew your ${name} sign-in to see limits.`,
+      codexCliMissing: "The official Codex CLI is not installed. Install it (npm install -g @openai/codex), then refresh.",
       tooLong: "The usage lookup took too long. Try refreshing again.",
       tryRefreshing: "Live limits unavailable. Try refreshing.",
       connect: "Connect",

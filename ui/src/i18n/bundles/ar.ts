@@ -315,6 +315,7 @@ export const ar: Messages = {
       paused: (wait: string) => `قراءة الاستخدام متوقفة مؤقتًا. إعادة المحاولة خلال ${wait}.`,
       requestsLimited: "تجاوزت طلبات الاستخدام الحد المسموح.",
       renew: (name: string) => `جدّد تسجيل دخولك إلى ${name} لرؤية الحدود.`,
+      codexCliMissing: "Codex CLI الرسمية غير مثبّتة. ثبّتها (\u2066npm install -g @openai/codex\u2069) ثم حدّث.",
       tooLong: "استغرقت قراءة الاستخدام وقتًا طويلًا. جرّب التحديث مرة أخرى.",
       tryRefreshing: "الحدود المباشرة غير متاحة. جرّب التحديث.",
       connect: "اتصال",

@@ -260,6 +260,7 @@ export const de: Messages = {
       paused: (wait: string) => `Nutzungsabfrage pausiert. Neuer Versuch in ${wait}.`,
       requestsLimited: "Nutzungsabfragen werden gedrosselt.",
       renew: (name: string) => `Erneuern Sie Ihre ${name}-Anmeldung, um die Limits zu sehen.`,
+      codexCliMissing: "Die offizielle Codex CLI ist nicht installiert. Installieren Sie sie (npm install -g @openai/codex) und aktualisieren Sie dann.",
       tooLong: "Die Nutzungsabfrage hat zu lange gedauert. Aktualisieren Sie erneut.",
       tryRefreshing: "Live-Limits nicht verfügbar. Versuchen Sie es mit Aktualisieren.",
       connect: "Verbinden",

@@ -267,6 +267,7 @@ export const es: Messages = {
       paused: (wait: string) => `Uso en pausa. Nuevo intento en ${wait}.`,
       requestsLimited: "Las solicitudes de uso tienen la frecuencia limitada.",
       renew: (name: string) => `Renueva tu inicio de sesión de ${name} para ver los límites.`,
+      codexCliMissing: "La CLI oficial de Codex no está instalada. Instálala (npm install -g @openai/codex) y luego actualiza.",
       tooLong: "La consulta de uso tardó demasiado. Vuelve a actualizar.",
       tryRefreshing: "Límites en directo no disponibles. Prueba a actualizar.",
       connect: "Conectar",

@@ -268,6 +268,7 @@ export const fr: Messages = {
       paused: (wait: string) => `Utilisation en pause. Nouvelle tentative dans ${wait}.`,
       requestsLimited: "Les demandes d’utilisation sont limitées en débit.",
       renew: (name: string) => `Renouvelez votre connexion ${name} pour voir les limites.`,
+      codexCliMissing: "La CLI officielle de Codex n’est pas installée. Installez-la (npm install -g @openai/codex), puis actualisez.",
       tooLong: "La lecture de l’utilisation a pris trop de temps. Essayez d’actualiser à nouveau.",
       tryRefreshing: "Limites en direct indisponibles. Essayez d’actualiser.",
       connect: "Connecter",

@@ -254,6 +254,7 @@ export const ja: Messages = {
       paused: (wait: string) => `使用状況の取得を一時停止中。${wait}後に再試行します。`,
       requestsLimited: "使用状況のリクエストがレート制限されています。",
       renew: (name: string) => `上限を確認するには${name}に再度サインインしてください。`,
+      codexCliMissing: "公式のCodex CLIがインストールされていません。npm install -g @openai/codex でインストールしてから、更新してください。",
       tooLong: "使用状況の取得に時間がかかりすぎました。もう一度更新してください。",
       tryRefreshing: "ライブの上限を取得できません。更新してみてください。",
       connect: "接続",

@@ -258,6 +258,7 @@ export const ptBR: Messages = {
       paused: (wait: string) => `Consulta de uso pausada. Nova tentativa em ${wait}.`,
       requestsLimited: "As consultas de uso atingiram o limite de taxa.",
       renew: (name: string) => `Entre novamente no ${name} para ver os limites.`,
+      codexCliMissing: "O Codex CLI oficial não está instalado. Instale-o (npm install -g @openai/codex) e depois atualize.",
       tooLong: "A consulta de uso demorou demais. Tente atualizar de novo.",
       tryRefreshing: "Limites ao vivo indisponíveis. Tente atualizar.",
       connect: "Conectar",
