@@ -44,7 +44,7 @@ export function AdditionalCard({
   const openDashboard = async () => {
     setDashboardFailed(false);
     if (!bridge) {
-      if (entry) window.open(entry.dashboard, "_blank", "noopener");
+      window.open(entry!.dashboard, "_blank", "noopener");
       return;
     }
     try {
@@ -68,9 +68,11 @@ export function AdditionalCard({
         />
       ) : (
         <div className="additional-links">
-          <button type="button" onClick={() => void openDashboard()}>
-            {text.dashboard}
-          </button>
+          {entry?.dashboard ? (
+            <button type="button" onClick={() => void openDashboard()}>
+              {text.dashboard}
+            </button>
+          ) : null}
           <ConnectionHealth health={result} settings={settings} retry={retry} disabled={waiting} />
         </div>
       )}

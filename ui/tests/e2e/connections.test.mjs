@@ -853,6 +853,34 @@ describe("more providers, further", () => {
   });
 });
 
+test("a provider's page offers its dashboard only when the provider has one", async () => {
+  const providers = [
+    ["deepseek", "DeepSeek", 1],
+    ["muse", "Meta Muse", 0],
+    ["xal", "Xal", 0],
+  ];
+  await withPanel(
+    {
+      settings: { ...consented, enabled: [], additionalConnections: providers.map(([id, name]) => ({ id, label: name, consentVersion: 1, enabled: true })) },
+      reply: (cmd, args, now) =>
+        cmd === "refresh_additional_provider"
+          ? { ok: true, value: { ...deepseekSnapshot(now), id: args.providerId, name: args.providerId, notice: null } }
+          : { ok: true, value: null },
+    },
+    async (panel) => {
+      const { page } = panel;
+      for (const [id, name, buttons] of providers) {
+        await page.getByRole("button", { name: `${name} details` }).click();
+        const card = page.locator(`.additional-card[data-provider=${id}]`);
+        await card.getByText(/^Reported by /).waitFor();
+        assert.equal(await card.getByRole("button", { name: "Usage dashboard" }).count(), buttons, id);
+        if (id === "muse") await page.screenshot({ path: "test-results/additional-page-no-dashboard.png" });
+      }
+      assert.deepEqual(panel.problems, []);
+    },
+  );
+});
+
 describe("preview mode", () => {
   test("outside the desktop app the page offers sample data and refuses profiles and providers", async () => {
     await withPanel({ settings: { ...consented, enabled: [] }, bridge: false }, async (panel) => {
