@@ -623,7 +623,7 @@ export const en = {
       heading: "Start at login",
       toggle: "Open Tessaline when you log in",
       description:
-        "Enabled by default. Starts quietly in the tray. You can turn it off here; this computer's setting is excluded from preference imports.",
+        "Turned on when the installed app first starts. Starts quietly in the tray. You can turn it off here; this computer's setting is excluded from preference imports.",
       readFailed: "The system login setting is unavailable. Try checking again.",
       on: "Tessaline will start when you log in.",
       off: "Start at login turned off.",

@@ -643,7 +643,7 @@ export const de: Messages = {
       heading: "Beim Anmelden starten",
       toggle: "Tessaline beim Anmelden öffnen",
       description:
-        "Standardmäßig aktiviert. Startet unauffällig in der Systemleiste. Sie können es hier ausschalten; diese Einstellung des Computers wird beim Import von Einstellungen nicht übernommen.",
+        "Wird beim ersten Start der installierten App eingeschaltet. Startet unauffällig in der Systemleiste. Sie können es hier ausschalten; diese Einstellung des Computers wird beim Import von Einstellungen nicht übernommen.",
       readFailed: "Die Starteinstellung des Systems ist nicht verfügbar. Versuchen Sie es erneut.",
       on: "Tessaline startet, wenn Sie sich anmelden.",
       off: "Start beim Anmelden ausgeschaltet.",

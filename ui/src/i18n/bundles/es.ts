@@ -690,7 +690,7 @@ export const es: Messages = {
       heading: "Iniciar al arrancar la sesión",
       toggle: "Abrir Tessaline al iniciar sesión",
       description:
-        "Activado de forma predeterminada. Se inicia discretamente en la bandeja del sistema. Puedes desactivarlo aquí; este ajuste propio del equipo no se incluye al importar preferencias.",
+        "Se activa la primera vez que se abre la aplicación instalada. Se inicia discretamente en la bandeja del sistema. Puedes desactivarlo aquí; este ajuste propio del equipo no se incluye al importar preferencias.",
       readFailed: "El ajuste de inicio del sistema no está disponible. Vuelve a comprobarlo.",
       on: "Tessaline se iniciará cuando inicies sesión.",
       off: "Inicio al arrancar la sesión desactivado.",

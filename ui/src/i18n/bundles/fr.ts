@@ -697,7 +697,7 @@ export const fr: Messages = {
       heading: "Démarrage à l’ouverture de session",
       toggle: "Ouvrir Tessaline à l’ouverture de session",
       description:
-        "Activé par défaut. Démarre discrètement dans la zone de notification. Vous pouvez le désactiver ici ; ce réglage propre à cet ordinateur est exclu des importations de préférences.",
+        "Activé au premier démarrage de l’application installée. Démarre discrètement dans la zone de notification. Vous pouvez le désactiver ici ; ce réglage propre à cet ordinateur est exclu des importations de préférences.",
       readFailed: "Le réglage de démarrage du système est indisponible. Essayez de vérifier à nouveau.",
       on: "Tessaline démarrera à l’ouverture de session.",
       off: "Démarrage à l’ouverture de session désactivé.",

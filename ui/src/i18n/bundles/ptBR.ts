@@ -627,7 +627,7 @@ export const ptBR: Messages = {
       heading: "Iniciar ao entrar",
       toggle: "Abrir o Tessaline ao entrar na sessão",
       description:
-        "Ativado por padrão. Inicia discretamente na bandeja. Você pode desativar aqui; a configuração deste computador fica fora das importações de preferências.",
+        "É ativado na primeira vez que o app instalado é aberto. Inicia discretamente na bandeja. Você pode desativar aqui; a configuração deste computador fica fora das importações de preferências.",
       readFailed: "A configuração de início do sistema está indisponível. Tente verificar novamente.",
       on: "O Tessaline será iniciado quando você entrar na sessão.",
       off: "Iniciar ao entrar desativado.",
