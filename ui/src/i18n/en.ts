@@ -513,7 +513,8 @@ export const en = {
       accountIdPlaceholder: "Detected from the access token when available",
       intro: (name: string) => `Use an account token when ${name} is not signed in on this computer.`,
       codexNote: "Paste the access token of your ChatGPT sign-in.",
-      cursorNote: "Paste the session token of your Cursor sign-in.",
+      cursorNote:
+        "Paste the session token of your Cursor sign-in: the value of the WorkosCursorSessionToken cookie that your browser keeps for cursor.com after you sign in there.",
       unsupported: "Account tokens are not an official interface and may stop working.",
       storage: "The token is kept in your keyring, never in the settings.",
       submit: "Connect with token",

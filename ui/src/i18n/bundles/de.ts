@@ -525,7 +525,8 @@ export const de: Messages = {
       accountIdPlaceholder: "Wird, wenn möglich, aus dem Zugriffstoken erkannt",
       intro: (name: string) => `Verwenden Sie ein Konto-Token, wenn ${name} auf diesem Computer nicht angemeldet ist.`,
       codexNote: "Fügen Sie das Zugriffstoken Ihrer ChatGPT-Anmeldung ein.",
-      cursorNote: "Fügen Sie das Sitzungstoken Ihrer Cursor-Anmeldung ein.",
+      cursorNote:
+        "Fügen Sie das Sitzungstoken Ihrer Cursor-Anmeldung ein: den Wert des Cookies WorkosCursorSessionToken, den Ihr Browser nach der Anmeldung auf cursor.com für diese Seite speichert.",
       unsupported: "Konto-Tokens sind keine offizielle Schnittstelle und können aufhören zu funktionieren.",
       storage: "Das Token wird in Ihrem Schlüsselbund aufbewahrt, nie in den Einstellungen.",
       submit: "Mit Token verbinden",

@@ -571,7 +571,8 @@ export const es: Messages = {
       accountIdPlaceholder: "Se obtiene del token de acceso si es posible",
       intro: (name: string) => `Usa un token de cuenta si no has iniciado sesión en ${name} en este equipo.`,
       codexNote: "Pega el token de acceso de tu inicio de sesión de ChatGPT.",
-      cursorNote: "Pega el token de sesión de tu inicio de sesión de Cursor.",
+      cursorNote:
+        "Pega el token de sesión de tu inicio de sesión de Cursor: el valor de la cookie WorkosCursorSessionToken que tu navegador guarda para cursor.com después de iniciar sesión allí.",
       unsupported: "Los tokens de cuenta no son una interfaz oficial y pueden dejar de funcionar.",
       storage: "El token se guarda en tu llavero, nunca en los ajustes.",
       submit: "Conectar con token",

@@ -575,7 +575,8 @@ export const fr: Messages = {
       accountIdPlaceholder: "Déduit du jeton d’accès si possible",
       intro: (name: string) => `Utilisez un jeton de compte lorsque ${name} n’est pas connecté sur cet ordinateur.`,
       codexNote: "Collez le jeton d’accès de votre connexion ChatGPT.",
-      cursorNote: "Collez le jeton de session de votre connexion Cursor.",
+      cursorNote:
+        "Collez le jeton de session de votre connexion Cursor : la valeur du cookie WorkosCursorSessionToken que votre navigateur conserve pour cursor.com une fois connecté à ce site.",
       unsupported: "Les jetons de compte ne sont pas une interface officielle et peuvent cesser de fonctionner.",
       storage: "Le jeton est conservé dans votre trousseau de clés, jamais dans les paramètres.",
       submit: "Connecter avec le jeton",

@@ -481,7 +481,8 @@ export const ja: Messages = {
       accountIdPlaceholder: "可能な場合はアクセストークンから自動検出",
       intro: (name: string) => `このコンピューターで${name}にサインインしていない場合は、アカウントトークンを使用します。`,
       codexNote: "ChatGPTのサインインのアクセストークンを貼り付けてください。",
-      cursorNote: "Cursorのサインインのセッショントークンを貼り付けてください。",
+      cursorNote:
+        "Cursorのサインインのセッショントークンを貼り付けてください。cursor.comにサインインした後、ブラウザーがcursor.com用に保存するCookie「WorkosCursorSessionToken」の値です。",
       unsupported: "アカウントトークンは公式のインターフェイスではなく、使えなくなる可能性があります。",
       storage: "トークンは設定ではなくキーリングに保管されます。",
       submit: "トークンで接続",

@@ -516,7 +516,8 @@ export const ptBR: Messages = {
       accountIdPlaceholder: "Detectado a partir do token de acesso, quando possível",
       intro: (name: string) => `Use um token de conta quando não houver login no ${name} neste computador.`,
       codexNote: "Cole o token de acesso do seu login do ChatGPT.",
-      cursorNote: "Cole o token de sessão do seu login do Cursor.",
+      cursorNote:
+        "Cole o token de sessão do seu login do Cursor: o valor do cookie WorkosCursorSessionToken que o seu navegador guarda para cursor.com depois que você entra lá.",
       unsupported: "Tokens de conta não são uma interface oficial e podem parar de funcionar.",
       storage: "O token fica no seu chaveiro, nunca nas configurações.",
       submit: "Conectar com token",
