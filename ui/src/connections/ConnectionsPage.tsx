@@ -163,7 +163,6 @@ export function ConnectionsPage(props: ConnectionsPageProps) {
       {dialog === "claude-live" ? (
         <ModalDialog title={text.claudeAccess.enable} onClose={() => setDialog(undefined)}>
           <p>{text.claudeAccess.intro}</p>
-          <p>{messages().common.claudeLive}</p>
           <p>{text.claudeAccess.note}</p>
           <div className="modal-actions">
             <button

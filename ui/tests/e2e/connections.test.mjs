@@ -75,6 +75,10 @@ describe("live Claude usage", () => {
     });
     assert.equal(panel.sent("refresh_provider").length, 0);
     await page.getByRole("button", { name: "Enable live Claude usage" }).click();
+    // The dialog says what live usage asks for once.
+    const dialog = page.getByRole("dialog", { name: "Enable live Claude usage" });
+    assert.equal(await dialog.getByText(/session and weekly limits/).count(), 1);
+    await page.screenshot({ path: "test-results/claude-live-dialog.png" });
     await page.getByRole("button", { name: "Enable live usage" }).click();
     await page.getByRole("button", { name: "Use history only" }).waitFor();
     const writes = await page.evaluate(() => window.__writes);

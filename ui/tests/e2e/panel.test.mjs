@@ -46,6 +46,15 @@ describe("consent", () => {
     assert.equal(await dialog.isVisible(), true, "Escape must not dismiss the consent dialog");
     assert.equal(panel.calls.filter((c) => c.cmd === "discover_local_providers" || readingCommands.includes(c.cmd)).length, 0);
 
+    // The documents wrap to the panel's width: no line ends inside a sentence.
+    for (const name of ["Read the full license", "Privacy and local data"]) {
+      const document = dialog.locator("details.license-details").filter({ has: page.locator("summary", { hasText: name }) });
+      await document.locator("summary").click();
+      const shown = await document.evaluate((details) => details.innerText);
+      assert.doesNotMatch(shown, /[a-z,'’]\n\s*[a-z(]/, name);
+    }
+    await dialog.screenshot({ path: "test-results/consent-documents.png" });
+
     const accept = dialog.getByRole("button", { name: "Agree and continue" });
     assert.equal(await accept.isDisabled(), true);
     await dialog.getByRole("checkbox", { name: /I agree to the personal-use license/ }).check();
