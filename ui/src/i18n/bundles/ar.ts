@@ -964,7 +964,7 @@ export const native: Record<string, string> = {
   "Antigravity production Cloud Code quota summary using a supplied OAuth access token. Missing pools remain unavailable. Argon stays separate; no dummy model fallback, local port discovery or OAuth renewal. The plan is not inferred.":
     "ملخص حصة Cloud Code الإنتاجية في Antigravity باستخدام رمز وصول OAuth مُدخَل. تبقى المجمّعات المفقودة غير متاحة. يبقى Argon منفصلًا؛ بلا نموذج بديل ولا اكتشاف للمنافذ المحلية ولا تجديد لـ OAuth. لا تُستنتج الخطة.",
   "Argon weekly":
-    "Argon أسبوعيًا",
+    "Argon أسبوعي",
   "Available requests":
     "الطلبات المتاحة",
   "Balance":
@@ -1016,7 +1016,7 @@ export const native: Record<string, string> = {
   "Claude subscription tokens are not supported. Use its optional local history connection.":
     "رموز اشتراك Claude غير مدعومة. استخدم اتصال السجل المحلي الاختياري الخاص به.",
   "Claude weekly":
-    "Claude أسبوعيًا",
+    "Claude أسبوعي",
   "Cline VS Code/legacy CLI request history on this device. Cache tokens are separate in this source. No account quota, billing or account ownership inference.":
     "سجل طلبات Cline في VS Code أو CLI القديمة على هذا الجهاز. رموز الذاكرة المؤقتة منفصلة في هذا المصدر. بلا استنتاج لحصة الحساب أو الفوترة أو ملكية الحساب.",
   "Cloud balances only. Team members may share these balances. Local models are not counted.":
@@ -1062,7 +1062,7 @@ export const native: Record<string, string> = {
   "DIEM balance":
     "رصيد DIEM",
   "Daily":
-    "يوميًا",
+    "يومي",
   "DeepSeek reports insufficient balance for API calls.":
     "يبلغ DeepSeek عن رصيد غير كافٍ لاستدعاءات API.",
   "Duck.ai offers no usage data that Tessaline can read yet.":
@@ -1196,7 +1196,7 @@ export const native: Record<string, string> = {
   "Missing IDE quota usage.":
     "استخدام حصة IDE مفقود.",
   "Monthly":
-    "شهريًا",
+    "شهري",
   "Monthly cap":
     "الحد الشهري",
   "Monthly characters":
@@ -1746,7 +1746,7 @@ export const native: Record<string, string> = {
   "Web searches":
     "عمليات البحث على الويب",
   "Weekly":
-    "أسبوعيًا",
+    "أسبوعي",
   "Yesterday":
     "أمس",
   "Your Claude Code sign-in cannot read usage limits. Sign in again in Claude Code with your Claude account.":
