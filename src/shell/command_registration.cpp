@@ -31,13 +31,12 @@ void set_language(const std::function<TrayMenuLabels*()>& tray_menu,
         return;
     }
     exchange_current_language(*language);
-    const NativeStrings& strings = native_strings();
     TrayMenuLabels* menu = tray_menu ? tray_menu() : nullptr;
     if (menu == nullptr) {
         reply.resolve_null();
         return;
     }
-    reply.settle(relabel_tray_menu(*menu, strings));
+    reply.settle(relabel_tray_menu(*menu, *language));
 }
 
 // The list of provider ids of discover_local_providers. Every element is read, also those past

@@ -42,8 +42,15 @@ void on_menu_event(std::string_view id, const TrayMenuActions& actions) {
     }
 }
 
-std::expected<void, std::string> relabel_tray_menu(TrayMenuLabels& menu,
-                                                   const NativeStrings& strings) {
+bool is_right_to_left(Language language) {
+    return language == Language::Ar;
+}
+
+std::expected<void, std::string> relabel_tray_menu(TrayMenuLabels& menu, Language language) {
+    if (!menu.set_right_to_left(is_right_to_left(language))) {
+        return std::unexpected(std::string(kTrayMenuLanguageFailedText));
+    }
+    const NativeStrings& strings = native_strings_of(language);
     const std::array<std::pair<TrayMenuEntry, std::string_view>, 3> labels = {{
         {TrayMenuEntry::Show, strings.open_item},
         {TrayMenuEntry::Update, strings.check_updates_item},

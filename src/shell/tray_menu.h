@@ -59,11 +59,20 @@ public:
     virtual ~TrayMenuLabels() = default;
     // Sets the text of one entry; false when the menu refused.
     virtual bool set_entry_text(TrayMenuEntry entry, std::string_view text) = 0;
+    // Lays the menu out right to left (for Arabic) or left to right; false when the menu
+    // refused. A menu whose host cannot be told its direction keeps the host's.
+    virtual bool set_right_to_left(bool right_to_left) {
+        static_cast<void>(right_to_left);
+        return true;
+    }
 };
 
-// Gives "show", "update" and "quit" the texts of `strings`, in that order, stopping at the
-// first refusal (entries already changed keep their new text). Runs on the main thread.
-std::expected<void, std::string> relabel_tray_menu(TrayMenuLabels& menu,
-                                                   const NativeStrings& strings);
+// Whether the texts of `language` run right to left.
+bool is_right_to_left(Language language);
+
+// Lays the menu out in the direction of `language`, then gives "show", "update" and "quit" its
+// texts, in that order, stopping at the first refusal (entries already changed keep their new
+// text). Runs on the main thread.
+std::expected<void, std::string> relabel_tray_menu(TrayMenuLabels& menu, Language language);
 
 } // namespace tessaline::shell

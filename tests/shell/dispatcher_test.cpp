@@ -89,8 +89,14 @@ public:
         ++relabels;
         return true;
     }
+    bool set_right_to_left(bool right_to_left) override {
+        directions.push_back(right_to_left);
+        return !refuse_direction;
+    }
 
     std::optional<TrayMenuEntry> refuse;
+    bool refuse_direction = false;
+    std::vector<bool> directions;
     std::array<std::string, 3> texts{"Open Tessaline", "Check for updates…", "Quit Tessaline"};
     int relabels = 0;
 };
@@ -372,6 +378,20 @@ TEST_F(DispatcherTest, SetLanguageStoresTheLanguageAndRelabelsTheMenuWhenItExist
     // The language already in force relabels again.
     EXPECT_EQ(call("set_language", R"({"language":"fr"})"), resolved("null"));
     EXPECT_EQ(menu.relabels, 6);
+}
+
+TEST_F(DispatcherTest, TheMenuRunsRightToLeftInArabicAndBackInOtherLanguages) {
+    menu_built = true;
+    EXPECT_EQ(call("set_language", R"({"language":"ar"})"), resolved("null"));
+    EXPECT_EQ(call("set_language", R"({"language":"fr"})"), resolved("null"));
+    EXPECT_EQ(menu.directions, (std::vector<bool>{true, false}));
+
+    // A menu that cannot change direction is not relabelled either: its texts would run the
+    // wrong way.
+    menu.refuse_direction = true;
+    EXPECT_EQ(call("set_language", R"({"language":"ar"})"),
+              rejected("The tray menu language could not be updated"));
+    EXPECT_EQ(menu.texts[0], "Ouvrir Tessaline");
 }
 
 TEST_F(DispatcherTest, ARelabelFailureKeepsTheNewLanguageAndTheEntriesAlreadyChanged) {

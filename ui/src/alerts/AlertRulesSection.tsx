@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { AppSelect } from "../components/AppSelect";
+import { formatNumber } from "../i18n/format";
 import { messages } from "../i18n/language";
 import { trayPinChoices } from "../readings/calculations";
 import { isAlertThreshold, liveClaudeAllowed, maxAlertRules, type Settings } from "../settings/settings";
@@ -64,7 +65,7 @@ export function AlertRulesSection({
         <ul className="quick-alert-rules">
           {settings.alerts.map((rule) => {
             const name = ruleName(rule, choices, settings);
-            const percent = String(rule.threshold);
+            const percent = formatNumber(rule.threshold);
             return (
               <li key={rule.key}>
                 <label className="quick-check">

@@ -88,7 +88,7 @@ export function evaluateAlerts(
             name,
             translateNative(metric.label) ?? metric.label,
             formatNumber(metric.usedPercent, { maximumFractionDigits: 1 }),
-            String(rule.threshold),
+            formatNumber(rule.threshold),
           ),
         });
       }

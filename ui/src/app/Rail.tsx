@@ -1,6 +1,7 @@
 import type { CoreProviderId } from "../bridge/types";
 import { ProviderLogo } from "../cards/ProviderLogo";
 import { findCatalogEntry } from "../catalog/catalog";
+import { CatalogMark } from "../components/CatalogMark";
 import { Icon } from "../components/Icon";
 import { messages } from "../i18n/language";
 import { coreProviderNames } from "../readings/types";
@@ -56,9 +57,7 @@ export function Rail({
               aria-label={text.providerDetails(name)}
               title={connection.label}
             >
-              <span className="additional-mark" aria-hidden="true">
-                {name.slice(0, 1)}
-              </span>
+              <CatalogMark id={connection.id} size={22} />
             </button>
           );
         })}

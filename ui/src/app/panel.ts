@@ -207,11 +207,16 @@ export function panelModel(inputs: PanelInputs): PanelModel {
     anyLoading,
   });
 
+  // A card without windows to show tells its own failure (see ProviderCard); a status line
+  // would say it twice.
+  const failureOnCard = (result: CoreResult) =>
+    overviewCards.some((card) => card.connectionKey === result.key && !card.historyOnly && visibleMetrics(card, now).length === 0);
   const statusLines = demo
     ? []
     : core.results
         .filter((result) => page === "overview" || result.id === pageProvider)
         .filter((result) => !(pageProvider && selectedCard && result.key === selectedCard.connectionKey))
+        .filter((result) => !(page === "overview" && failureOnCard(result)))
         .filter((result) => (result.loading && !result.provider) || result.error)
         .map((result) => {
           const name = coreConnectionName(result.id, result.label);

@@ -44,7 +44,7 @@ export function AdditionalCard({
   const openDashboard = async () => {
     setDashboardFailed(false);
     if (!bridge) {
-      if (entry) window.open(entry.dashboard, "_blank", "noopener");
+      window.open(entry!.dashboard, "_blank", "noopener");
       return;
     }
     try {
@@ -55,7 +55,10 @@ export function AdditionalCard({
   };
 
   return (
-    <article className={`quick-provider additional-card${snapshot?.cached ? " is-cached" : ""}`} data-provider={result.id}>
+    <article
+      className={`quick-provider additional-card${collapsed ? " is-collapsed" : ""}${snapshot?.cached ? " is-cached" : ""}`}
+      data-provider={result.id}
+    >
       {!detailed ? (
         <CardHeading
           title={title}
@@ -65,9 +68,11 @@ export function AdditionalCard({
         />
       ) : (
         <div className="additional-links">
-          <button type="button" onClick={() => void openDashboard()}>
-            {text.dashboard}
-          </button>
+          {entry?.dashboard ? (
+            <button type="button" onClick={() => void openDashboard()}>
+              {text.dashboard}
+            </button>
+          ) : null}
           <ConnectionHealth health={result} settings={settings} retry={retry} disabled={waiting} />
         </div>
       )}

@@ -14,6 +14,7 @@ import { demoDailyCosts, demoRangeCost } from "./demo";
 import { HistoryBlock } from "./HistoryBlock";
 import { MeterRow } from "./MeterRow";
 import { formatMoney } from "./money";
+import { type QuotaFailure, quotaFailure } from "./failure";
 import { CursorNotice, UnofficialBadge } from "./notices";
 
 type CardSettings = Pick<Settings, "remaining" | "resetStyle" | "timeFormat" | "pacing" | "demo" | "historyDays">;
@@ -52,9 +53,6 @@ export function ProviderCard(props: ProviderCardProps) {
   const shown = visibleMetrics(card, now);
   const rateLimited = card.quotaState === "rate_limited";
   const waiting = rateLimited && typeof card.retryAt === "number" && card.retryAt > now;
-  const signInLike = !error || /sign.in|subscription|API.key|official.*CLI/i.test(error);
-  const tooLong = error?.includes("lookup took too long") ?? false;
-  const connectOffered = signInLike && !rateLimited;
   const label = accountLabelText(card.accountLabel);
   const plan = planText(card);
   const parts: ReactNode[] = [];
@@ -121,25 +119,17 @@ export function ProviderCard(props: ProviderCardProps) {
 
   if (shown.length === 0 && !card.historyOnly) {
     if (!detailed) {
-      const line = card.quotaLoading
-        ? p.quota.readingLimits
-        : card.history?.available
-          ? p.quota.unavailableWithHistory
-          : p.quota.unavailable;
-      // A failed read says so on its own card, with a way to try again.
-      const canRetry = props.retry && error && !card.quotaLoading;
+      // A failed read says so on its own card, with the action its provider page offers.
       parts.push(
-        <p key="no-metrics" className="quick-info" title={canRetry ? translateNative(error) : undefined}>
-          {line}
-          {canRetry ? (
-            <>
-              {" "}
-              <button type="button" disabled={waiting || busy} onClick={props.retry}>
-                {waiting ? p.quota.waiting : p.quota.retry}
-              </button>
-            </>
-          ) : null}
-        </p>,
+        error && !card.quotaLoading ? (
+          <p key="no-metrics" className="quick-info" role="status" title={translateNative(error)}>
+            <FailureLine failure={quotaFailure(card, error, now)} busy={busy} reconnect={props.reconnect} retry={props.retry} />
+          </p>
+        ) : (
+          <p key="no-metrics" className="quick-info">
+            {card.quotaLoading ? p.quota.readingLimits : card.history?.available ? p.quota.unavailableWithHistory : p.quota.unavailable}
+          </p>
+        ),
       );
     } else {
       const windows = card.id === "cursor" ? ["Monthly"] : ["Session", "Weekly"];
@@ -166,24 +156,9 @@ export function ProviderCard(props: ProviderCardProps) {
           ))}
         </div>,
       );
-      let reconnectText: string;
-      if (rateLimited) reconnectText = waiting ? p.quota.paused(retryWaitText(card.retryAt!, now)) : p.quota.requestsLimited;
-      else if (card.quotaLoading) reconnectText = p.quota.readingLimits;
-      else if (signInLike) reconnectText = p.quota.renew(card.name);
-      else if (tooLong) reconnectText = p.quota.tooLong;
-      else reconnectText = p.quota.tryRefreshing;
       parts.push(
         <div key="reconnect" className="quick-reconnect" role="status" title={translateNative(error)}>
-          <span>{reconnectText}</span>
-          {card.quotaLoading ? null : connectOffered ? (
-            <button type="button" onClick={props.reconnect}>
-              {p.quota.connect}
-            </button>
-          ) : (
-            <button type="button" disabled={waiting || busy} onClick={props.retry}>
-              {waiting ? p.quota.waiting : p.quota.retry}
-            </button>
-          )}
+          <FailureLine failure={quotaFailure(card, error, now)} busy={busy} reconnect={props.reconnect} retry={props.retry} />
         </div>,
       );
     }
@@ -251,6 +226,34 @@ export function ProviderCard(props: ProviderCardProps) {
     <article className={classes.join(" ")} data-provider={card.id} data-connection={card.connectionKey}>
       {parts}
     </article>
+  );
+}
+
+function FailureLine({
+  failure,
+  busy,
+  reconnect,
+  retry,
+}: {
+  failure: QuotaFailure;
+  busy: boolean;
+  reconnect: (() => void) | undefined;
+  retry: (() => void) | undefined;
+}) {
+  const q = messages().provider.quota;
+  return (
+    <>
+      <span>{failure.text}</span>{" "}
+      {failure.action === "none" ? null : failure.action === "connect" ? (
+        <button type="button" onClick={reconnect}>
+          {q.connect}
+        </button>
+      ) : (
+        <button type="button" disabled={failure.action === "waiting" || busy} onClick={retry}>
+          {failure.action === "waiting" ? q.waiting : q.retry}
+        </button>
+      )}
+    </>
   );
 }
 

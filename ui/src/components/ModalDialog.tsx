@@ -85,3 +85,17 @@ export function ModalDialog({
     </dialog>
   );
 }
+
+// A failure line in a dialog, scrolled into view when it appears or changes: a tall dialog in the
+// narrow panel would otherwise keep it below the panel's edge.
+export function DialogAlert({ children }: { children: string }) {
+  const ref = useRef<HTMLParagraphElement>(null);
+  useEffect(() => {
+    ref.current?.scrollIntoView({ block: "nearest" });
+  }, [children]);
+  return (
+    <p ref={ref} role="alert">
+      {children}
+    </p>
+  );
+}

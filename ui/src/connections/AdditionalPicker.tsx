@@ -2,7 +2,7 @@ import { useState } from "react";
 import { invokeCommand } from "../bridge/bridge";
 import { type CatalogEntry, requestHosts } from "../catalog/catalog";
 import { CatalogMark } from "../components/CatalogMark";
-import { ModalDialog } from "../components/ModalDialog";
+import { DialogAlert, ModalDialog } from "../components/ModalDialog";
 import { messages, translateNative } from "../i18n/language";
 import { hasConsent, type Settings } from "../settings/settings";
 import { failureText, finishCredentialRemoval, runConnectionChange, type Update } from "./changes";
@@ -210,8 +210,6 @@ function AdditionalConnectDialog({
     event.preventDefault();
     if (!ready || !hasConsent(settings)) return;
     const token = additionalToken(entry, credential, scope);
-    setCredential("");
-    setScope("");
     setBusy(true);
     setMessage("");
     const recorded = connectionLabel(label, entry.name);
@@ -276,7 +274,7 @@ function AdditionalConnectDialog({
         <button type="submit" className="primary" disabled={!ready}>
           {busy ? text.checking : messages().connections.connectNamed(entry.name)}
         </button>
-        {message ? <p role="alert">{message}</p> : null}
+        {message ? <DialogAlert>{message}</DialogAlert> : null}
       </form>
     </ModalDialog>
   );

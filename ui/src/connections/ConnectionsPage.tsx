@@ -2,7 +2,7 @@ import { type RefObject, useState } from "react";
 import { invokeCommand } from "../bridge/bridge";
 import type { CoreProviderId } from "../bridge/types";
 import { findCatalogEntry } from "../catalog/catalog";
-import { ModalDialog } from "../components/ModalDialog";
+import { DialogAlert, ModalDialog } from "../components/ModalDialog";
 import { messages, translateNative } from "../i18n/language";
 import { liveClaudeAllowed, type PendingCredentialWrite, type Settings } from "../settings/settings";
 import { AdditionalPicker, type PickerResult } from "./AdditionalPicker";
@@ -163,7 +163,6 @@ export function ConnectionsPage(props: ConnectionsPageProps) {
       {dialog === "claude-live" ? (
         <ModalDialog title={text.claudeAccess.enable} onClose={() => setDialog(undefined)}>
           <p>{text.claudeAccess.intro}</p>
-          <p>{messages().common.claudeLive}</p>
           <p>{text.claudeAccess.note}</p>
           <div className="modal-actions">
             <button
@@ -279,7 +278,6 @@ function CoreConnectDialog({
     event.preventDefault();
     if (busy || token.trim() === "") return;
     const typed = token;
-    setToken("");
     setMessage("");
     setBusy(true);
     try {
@@ -358,7 +356,7 @@ function CoreConnectDialog({
           </form>
         </details>
       ) : null}
-      {message ? <p role="alert">{message}</p> : null}
+      {message ? <DialogAlert>{message}</DialogAlert> : null}
     </ModalDialog>
   );
 }

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import noticesPath from "virtual:third-party-notices";
 import { messages } from "../i18n/language";
-import { licenseText, noticesChunks, privacyText } from "./documents";
+import { documentBlocks, licenseText, noticesChunks, privacyText } from "./documents";
 
 const kilobytes = (characters: number) => messages().connections.legal.kilobytes(Math.ceil(characters / 1_000));
 
@@ -56,17 +56,30 @@ function NoticesViewer() {
   );
 }
 
+// A short document set in the panel's own line width.
+function DocumentText({ text }: { text: string }) {
+  return (
+    <div className="legal-text">
+      {documentBlocks(text).map((block, index) => (
+        <p key={index} className={block.item ? "legal-item" : undefined}>
+          {block.text}
+        </p>
+      ))}
+    </div>
+  );
+}
+
 export function LegalDocuments() {
   const text = messages().connections.legal;
   return (
     <div className="legal-documents">
       <details className="license-details">
         <summary>{text.license}</summary>
-        <pre>{licenseText}</pre>
+        <DocumentText text={licenseText} />
       </details>
       <details className="license-details">
         <summary>{text.privacy}</summary>
-        <pre>{privacyText}</pre>
+        <DocumentText text={privacyText} />
       </details>
       <NoticesViewer />
     </div>

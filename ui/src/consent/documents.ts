@@ -52,6 +52,32 @@ choose. Removing a connection deletes its saved token; deleting Tessaline's
 cache folder removes its saved readings.
 `;
 
+// A document's blocks as written, each one line: paragraphs and headings end at a blank line or
+// at the next list item; an item ("- " or "1. ") takes its indented continuation lines. The
+// panel wraps them to its own width.
+export interface DocumentBlock {
+  text: string;
+  item: boolean;
+}
+
+export function documentBlocks(text: string): DocumentBlock[] {
+  const blocks: DocumentBlock[] = [];
+  let open = false;
+  for (const line of text.split("\n")) {
+    const trimmed = line.trim();
+    if (trimmed === "") {
+      open = false;
+      continue;
+    }
+    const item = /^(-|\d+\.) /.test(trimmed);
+    const last = blocks.at(-1);
+    if (open && last && !item && (last.item ? line !== trimmed : true)) last.text += ` ${trimmed}`;
+    else blocks.push({ text: trimmed, item });
+    open = true;
+  }
+  return blocks;
+}
+
 // The notices file is long; it is shown in chunks that end at a line break.
 export const noticesChunkSize = 200_000;
 

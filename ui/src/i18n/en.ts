@@ -260,6 +260,7 @@ export const en = {
       paused: (wait: string) => `Usage paused. Retrying in ${wait}.`,
       requestsLimited: "Usage requests are rate limited.",
       renew: (name: string) => `Renew your ${name} sign-in to see limits.`,
+      codexCliMissing: "The official Codex CLI is not installed. Install it (npm install -g @openai/codex), then refresh.",
       tooLong: "The usage lookup took too long. Try refreshing again.",
       tryRefreshing: "Live limits unavailable. Try refreshing.",
       connect: "Connect",
@@ -512,7 +513,8 @@ export const en = {
       accountIdPlaceholder: "Detected from the access token when available",
       intro: (name: string) => `Use an account token when ${name} is not signed in on this computer.`,
       codexNote: "Paste the access token of your ChatGPT sign-in.",
-      cursorNote: "Paste the session token of your Cursor sign-in.",
+      cursorNote:
+        "Paste the session token of your Cursor sign-in: the value of the WorkosCursorSessionToken cookie that your browser keeps for cursor.com after you sign in there.",
       unsupported: "Account tokens are not an official interface and may stop working.",
       storage: "The token is kept in your keyring, never in the settings.",
       submit: "Connect with token",
@@ -622,7 +624,7 @@ export const en = {
       heading: "Start at login",
       toggle: "Open Tessaline when you log in",
       description:
-        "Enabled by default. Starts quietly in the tray. You can turn it off here; this computer's setting is excluded from preference imports.",
+        "Turned on when the installed app first starts. Starts quietly in the tray. You can turn it off here; this computer's setting is excluded from preference imports.",
       readFailed: "The system login setting is unavailable. Try checking again.",
       on: "Tessaline will start when you log in.",
       off: "Start at login turned off.",

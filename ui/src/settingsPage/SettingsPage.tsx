@@ -59,10 +59,12 @@ function ShortcutSection({ bridge, shortcut }: { bridge: boolean; shortcut: Shor
   const [modifier, setModifier] = useState(parts[1] ?? "Shift");
   const [letter, setLetter] = useState(parts[2] ?? "M");
   const combination = `CommandOrControl+${modifier}+${letter}`;
+  // The active combination in the picker's own key names ("Strg + Umschalt + M").
+  const modifierText = (name: string | undefined) => (name === "Alt" ? text.alt : text.shift);
   const status = shortcut.error
     ? (translateNative(shortcut.error) ?? shortcut.error)
     : shortcut.active
-      ? text.active(shortcut.active.replace("CommandOrControl", "Ctrl"))
+      ? text.active(`${modifierText(parts[1])} + ${parts[2] ?? ""}`)
       : text.none;
   return (
     <>

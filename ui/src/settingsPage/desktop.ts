@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { invokeCommand } from "../bridge/bridge";
-import { messages } from "../i18n/language";
+import { messages, translateNative } from "../i18n/language";
 
 // A desktop switch shows only what the shell confirmed: unknown until it answers.
 export interface SwitchTexts {
@@ -64,7 +64,7 @@ export function useDesktopSwitch(
         setState(answer === true);
         setStatus(texts.changed(requested, answer === true));
       })
-      .catch(async () => {
+      .catch(async (rejection: unknown) => {
         let again: boolean | undefined;
         try {
           again = (await read()) === true;
@@ -73,7 +73,8 @@ export function useDesktopSwitch(
         }
         if (!alive.current) return;
         setState(again);
-        setStatus(texts.changeFailed);
+        // The shell's own reason when it gave one (why it refused), else the general text.
+        setStatus(typeof rejection === "string" && rejection !== "" ? (translateNative(rejection) ?? rejection) : texts.changeFailed);
       })
       .finally(() => alive.current && setBusy(false));
   };

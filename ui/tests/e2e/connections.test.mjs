@@ -75,6 +75,10 @@ describe("live Claude usage", () => {
     });
     assert.equal(panel.sent("refresh_provider").length, 0);
     await page.getByRole("button", { name: "Enable live Claude usage" }).click();
+    // The dialog says what live usage asks for once.
+    const dialog = page.getByRole("dialog", { name: "Enable live Claude usage" });
+    assert.equal(await dialog.getByText(/session and weekly limits/).count(), 1);
+    await page.screenshot({ path: "test-results/claude-live-dialog.png" });
     await page.getByRole("button", { name: "Enable live usage" }).click();
     await page.getByRole("button", { name: "Use history only" }).waitFor();
     const writes = await page.evaluate(() => window.__writes);
@@ -151,6 +155,63 @@ describe("account tokens", () => {
       });
     });
   }
+
+  // Whether the whole of `locator` lies inside the window (the panel's visible height).
+  const inView = (locator) =>
+    locator.evaluate((element) => {
+      const box = element.getBoundingClientRect();
+      return box.top >= 0 && box.bottom <= window.innerHeight;
+    });
+
+  test("a refused connection keeps what was typed and brings its reason into view", async () => {
+    const reason = "The account token has expired or cannot read subscription limits. Replace it in Connections.";
+    await withPanel(
+      {
+        settings: { ...consented, enabled: ["cursor", "codex"], liveProviders: [], additionalConnections: [] },
+        reply: (cmd) => {
+          if (cmd === "discover_local_providers") return { ok: true, value: [] };
+          if (cmd === "connect_account_token") return { ok: false, error: { code: "sign_in_required", message: reason, retryAt: null, lastSnapshot: null } };
+          if (cmd === "connect_additional_provider") return { ok: false, error: "The provider rejected the API key." };
+          return { ok: true, value: null };
+        },
+      },
+      async (panel) => {
+        const { page } = panel;
+        // A panel shorter than the Cursor dialog: the dialog scrolls.
+        await page.setViewportSize({ width: 420, height: 480 });
+        await openConnections(page);
+        await page.getByRole("button", { name: "Connect Cursor" }).click();
+        const dialog = page.getByRole("dialog");
+        await dialog.getByText("Advanced: use an account token instead").click();
+        await dialog.getByLabel("Account access token").fill("typed-session-token");
+        // Scrolled as far as the button, as a user does, and no further.
+        const submit = dialog.getByRole("button", { name: "Connect with token" });
+        await submit.evaluate((button) => button.scrollIntoView({ block: "end" }));
+        await submit.click();
+        const alert = dialog.getByRole("alert");
+        await alert.getByText(reason).waitFor();
+        assert.equal(await dialog.getByLabel("Account access token").inputValue(), "typed-session-token");
+        // Playwright reads the dialog's scrolled state as it is, without scrolling for us.
+        assert.equal(await inView(alert), true, "the reason lies outside the panel");
+        await page.screenshot({ path: "test-results/cursor-token-refused.png" });
+        await dialog.getByRole("button", { name: "Close dialog" }).click();
+        await dialog.waitFor({ state: "detached" });
+
+        await page.getByText("More providers").click();
+        await page.getByRole("button", { name: "Connect DeepSeek" }).click();
+        const additional = page.getByRole("dialog");
+        await additional.getByLabel("API key").fill("sk-typed");
+        await additional.getByLabel("Allow this provider’s read-only usage connection.").check();
+        await additional.getByRole("button", { name: "Connect DeepSeek" }).click();
+        const refused = additional.getByRole("alert");
+        await refused.waitFor();
+        assert.equal(await additional.getByLabel("API key").inputValue(), "sk-typed");
+        assert.equal(await inView(refused), true, "the reason lies outside the panel");
+        await page.screenshot({ path: "test-results/additional-key-refused.png" });
+        assert.deepEqual(panel.problems, []);
+      },
+    );
+  });
 
   test("a write left pending by a closed page is resumed at the next start, before the language is sent", async () => {
     await withPanel({
@@ -851,6 +912,34 @@ describe("more providers, further", () => {
       },
     );
   });
+});
+
+test("a provider's page offers its dashboard only when the provider has one", async () => {
+  const providers = [
+    ["deepseek", "DeepSeek", 1],
+    ["muse", "Meta Muse", 0],
+    ["xal", "Xal", 0],
+  ];
+  await withPanel(
+    {
+      settings: { ...consented, enabled: [], additionalConnections: providers.map(([id, name]) => ({ id, label: name, consentVersion: 1, enabled: true })) },
+      reply: (cmd, args, now) =>
+        cmd === "refresh_additional_provider"
+          ? { ok: true, value: { ...deepseekSnapshot(now), id: args.providerId, name: args.providerId, notice: null } }
+          : { ok: true, value: null },
+    },
+    async (panel) => {
+      const { page } = panel;
+      for (const [id, name, buttons] of providers) {
+        await page.getByRole("button", { name: `${name} details` }).click();
+        const card = page.locator(`.additional-card[data-provider=${id}]`);
+        await card.getByText(/^Reported by /).waitFor();
+        assert.equal(await card.getByRole("button", { name: "Usage dashboard" }).count(), buttons, id);
+        if (id === "muse") await page.screenshot({ path: "test-results/additional-page-no-dashboard.png" });
+      }
+      assert.deepEqual(panel.problems, []);
+    },
+  );
 });
 
 describe("preview mode", () => {

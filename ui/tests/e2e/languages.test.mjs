@@ -394,3 +394,38 @@ describe("language picker and local discovery", () => {
     }
   });
 });
+
+describe("a usage alert in Arabic", () => {
+  test("names the window with the word the settings page uses", async () => {
+    const panel = await openPanel(server.url, {
+      settings: {
+        ...consented,
+        language: "ar",
+        enabled: ["codex"],
+        liveProviders: ["codex"],
+        alerts: [{ key: "weekly30", providerId: "codex", threshold: 30, enabled: true }],
+      },
+      fixedTime: T0,
+      reply: (cmd, args, now) =>
+        cmd === "refresh_provider" ? { ok: true, value: snapshots.codex(now) } : reply(cmd, args, now),
+    });
+    const { page } = panel;
+    try {
+      await page.waitForFunction(() => document.documentElement.lang === "ar");
+      const notices = page.locator("section.usage-alerts .notice p");
+      await notices.nth(1).waitFor();
+      // The session is 88 % used, the week 35 %.
+      const weekly = (await notices.allInnerTexts()).find((text) => !/88|٨٨/.test(text)) ?? "";
+      await page.screenshot({ path: `${pictures}/ar-usage-alert.png` });
+      // The word the settings page offers for the weekly window.
+      await page.locator(".quick-rail-bottom button").nth(2).click();
+      const settingsWord = await page.locator(".quick-settings").getByText("أسبوعي", { exact: true }).count();
+      assert.ok(settingsWord > 0, "the settings page names the weekly window أسبوعي");
+      assert.match(weekly, /أسبوعي /);
+      assert.doesNotMatch(weekly, /أسبوعيًا/);
+      assert.deepEqual(panel.problems, []);
+    } finally {
+      await panel.close();
+    }
+  });
+});

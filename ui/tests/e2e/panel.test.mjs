@@ -46,6 +46,15 @@ describe("consent", () => {
     assert.equal(await dialog.isVisible(), true, "Escape must not dismiss the consent dialog");
     assert.equal(panel.calls.filter((c) => c.cmd === "discover_local_providers" || readingCommands.includes(c.cmd)).length, 0);
 
+    // The documents wrap to the panel's width: no line ends inside a sentence.
+    for (const name of ["Read the full license", "Privacy and local data"]) {
+      const document = dialog.locator("details.license-details").filter({ has: page.locator("summary", { hasText: name }) });
+      await document.locator("summary").click();
+      const shown = await document.evaluate((details) => details.innerText);
+      assert.doesNotMatch(shown, /[a-z,'’]\n\s*[a-z(]/, name);
+    }
+    await dialog.screenshot({ path: "test-results/consent-documents.png" });
+
     const accept = dialog.getByRole("button", { name: "Agree and continue" });
     assert.equal(await accept.isDisabled(), true);
     await dialog.getByRole("checkbox", { name: /I agree to the personal-use license/ }).check();
@@ -163,6 +172,38 @@ describe("Codex card", () => {
 });
 
 describe("Additional provider card", () => {
+  test("the rail marks each provider as the connections page does, so names that share a letter stay apart", async () => {
+    const ids = ["kimi", "kiro", "minimax", "minimax-cn", "zai", "zed"];
+    const panel = await openPanel(server.url, {
+      settings: { ...consented, enabled: [], additionalConnections: ids.map((id) => ({ id, label: id, consentVersion: 1, enabled: true })) },
+      reply: (cmd) => (cmd === "refresh_additional_provider" ? { ok: false, error: "The provider did not answer." } : { ok: true, value: null }),
+    });
+    const { page } = panel;
+    try {
+      const railMarks = {};
+      for (const id of ids) {
+        const button = page.locator(`.quick-rail-button[title="${id}"]`);
+        const name = (await button.getAttribute("aria-label")).replace(/ details$/, "");
+        // The mark drawn: its picture, or the text drawn in its place.
+        railMarks[name] = await button.evaluate((b) => b.querySelector("img")?.getAttribute("src") ?? b.textContent);
+      }
+      await page.screenshot({ path: "test-results/rail-additional-marks.png" });
+      assert.equal(new Set(Object.values(railMarks)).size, ids.length);
+
+      await page.getByRole("button", { name: "Connections" }).click();
+      await page.getByText("More providers").click();
+      const pageMarks = {};
+      for (const row of await page.locator(".additional-row").all()) {
+        const name = await row.locator(".additional-name").innerText();
+        if (name in railMarks) pageMarks[name] = await row.locator("img.additional-logo").getAttribute("src");
+      }
+      assert.deepEqual(railMarks, pageMarks);
+      assert.deepEqual(panel.problems, []);
+    } finally {
+      await panel.close();
+    }
+  });
+
   test("folds on the overview under its own key, as the built-in cards do", async () => {
     const panel = await openPanel(server.url, {
       settings: { ...consented, enabled: [], additionalConnections: [{ id: "deepseek", label: "DeepSeek", consentVersion: 1, enabled: true }] },
@@ -174,7 +215,7 @@ describe("Additional provider card", () => {
                 id: "deepseek",
                 name: "DeepSeek",
                 plan: null,
-                metrics: [],
+                metrics: [{ label: "Monthly", usedPercent: 40, resetAt: now + 50 * hour, periodMinutes: 43_200 }],
                 amounts: [{ label: "Balance", value: 12.5, currency: "USD", unit: "" }],
                 fetchedAt: now,
                 cached: false,
@@ -188,12 +229,21 @@ describe("Additional provider card", () => {
     try {
       const expanded = () => page.evaluate(() => JSON.parse(localStorage.getItem("tessaline.settings.v2")).expandedCards ?? []);
       const card = page.locator("article.additional-card[data-provider=deepseek]");
+      const reset = card.locator(".quick-reset");
+      // Folded, the card is drawn as a compact row: the meter and amounts stay, the reset time goes.
+      await card.getByText("60% left").waitFor();
+      assert.equal(await reset.isVisible(), false);
+      assert.equal(await card.getByText("Balance").isVisible(), true);
+      await page.screenshot({ path: "test-results/additional-card-folded.png" });
       await card.getByRole("button", { name: "Expand DeepSeek overview card" }).click();
       await card.getByRole("button", { name: "Collapse DeepSeek overview card" }).waitFor();
       assert.deepEqual(await expanded(), ["additional:deepseek"]);
+      assert.equal(await reset.isVisible(), true);
+      await page.screenshot({ path: "test-results/additional-card-unfolded.png" });
       await card.getByRole("button", { name: "Collapse DeepSeek overview card" }).click();
       await card.getByRole("button", { name: "Expand DeepSeek overview card" }).waitFor();
       assert.deepEqual(await expanded(), []);
+      assert.equal(await reset.isVisible(), false);
       assert.deepEqual(panel.problems, []);
     } finally {
       await panel.close();

@@ -73,6 +73,35 @@ describe("settings page", () => {
     await panel.close();
   });
 
+  test("a refused change shows the shell's reason, in the page's language", async () => {
+    for (const [language, reason] of [
+      ["en", "Open the installed app before enabling Start at login."],
+      ["de", "Öffnen Sie die installierte App, bevor Sie „Beim Anmelden starten“ aktivieren."],
+    ]) {
+      const panel = await openPanel(server.url, {
+        fixedTime: T0,
+        settings: { ...consented, enabled: [], language },
+        reply: (cmd) => {
+          if (cmd === "startup_enabled") return { ok: true, value: false };
+          if (cmd === "set_startup_enabled") return { ok: false, error: "Open the installed app before enabling Start at login." };
+          return { ok: true, value: null };
+        },
+      });
+      const { page } = panel;
+      try {
+        await page.locator(".quick-rail-bottom .quick-rail-button").last().click();
+        const login = page.locator(".quick-settings input[type=checkbox]").first();
+        await settle(page, 100);
+        await login.click();
+        await page.getByText(reason).waitFor();
+        assert.equal(await login.isChecked(), false);
+        assert.equal(panel.sent("startup_enabled").length, 2, "the state is read again after the refusal");
+      } finally {
+        await panel.close();
+      }
+    }
+  });
+
   test("without the bridge the desktop switches are disabled and silent", async () => {
     const panel = await openSettings({ settings: { ...consented, enabled: [] }, bridge: false });
     const { page } = panel;

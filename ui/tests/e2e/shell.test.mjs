@@ -81,7 +81,16 @@ describe("inside Tessaline on Linux", () => {
       fixedTime: T0,
       reply: (cmd, args, now) =>
         cmd === "refresh_provider" && args.providerId === "cursor"
-          ? { ok: false, error: "Usage limits could not be read." }
+          ? {
+              ok: false,
+              // A failure with a last reading to show keeps its card's meters and names its reason in a status line.
+              error: {
+                code: "unavailable",
+                message: "Usage limits could not be read.",
+                retryAt: null,
+                lastSnapshot: { ...codex(now - 10 * minute), id: "cursor", name: "Cursor", plan: "pro" },
+              },
+            }
           : cmd === "refresh_provider"
             ? { ok: true, value: { ...codex(now), metrics: [...codex(now).metrics, ...codex(now).metrics.map((m) => ({ ...m, label: `${m.label} (extra)` }))] } }
             : reply(cmd, args, now),
@@ -98,23 +107,72 @@ describe("inside Tessaline on Linux", () => {
     await panel.close();
   });
 
-  test("a connection whose first read fails shows as that provider's failure, with a retry", async () => {
-    const panel = await openPanel(server.url, {
-      settings: { ...consented, enabled: ["codex"], liveProviders: ["codex"] },
-      fixedTime: T0,
-      reply: (cmd, args, now) => (cmd === "refresh_provider" ? { ok: false, error: "Usage limits could not be read." } : reply(cmd, args, now)),
+  // A failed first read is told once, on the connection's card, with the one action that can help;
+  // the provider's page says and offers the same.
+  const failures = [
+    {
+      name: "a passing failure gives the core's reason and a retry",
+      error: { code: "unavailable", message: "Usage limits could not be read.", retryAt: null, lastSnapshot: null },
+      text: "Usage limits could not be read.",
+      action: "Retry",
+    },
+    {
+      name: "a sign-in failure asks to connect",
+      error: {
+        code: "sign_in_required",
+        message: "Codex could not read quotas. Sign in using the official CLI; API-key-only accounts may not provide plan quotas.",
+        retryAt: null,
+        lastSnapshot: null,
+      },
+      text: "Renew your Codex sign-in to see limits.",
+      action: "Connect",
+    },
+    {
+      name: "a missing CLI says how to get it",
+      error: {
+        code: "unavailable",
+        message: "Install the official Codex CLI and sign in there to read quotas. Local history still works.",
+        retryAt: null,
+        lastSnapshot: null,
+      },
+      text: "The official Codex CLI is not installed. Install it (npm install -g @openai/codex), then refresh.",
+      action: "Retry",
+    },
+  ];
+  for (const [index, failure] of failures.entries()) {
+    test(`a connection whose first read fails: ${failure.name}`, async () => {
+      const panel = await openPanel(server.url, {
+        settings: { ...consented, enabled: ["codex"], liveProviders: ["codex"] },
+        fixedTime: T0,
+        reply: (cmd, args, now) => (cmd === "refresh_provider" ? { ok: false, error: failure.error } : reply(cmd, args, now)),
+      });
+      const { page } = panel;
+      try {
+        const card = page.locator("article.quick-provider[data-provider=codex]");
+        await card.getByText(failure.text).waitFor();
+        await page.screenshot({ path: `test-results/first-read-failed-${index}.png` });
+        // The fold toggle, then the one action.
+        assert.deepEqual(await card.getByRole("button").allInnerTexts(), ["Codex", failure.action]);
+        assert.equal(await page.locator(".quick-status-lines").count(), 0);
+        assert.equal(await page.getByRole("button", { name: "Choose providers" }).count(), 0);
+        if (failure.action === "Retry") {
+          const before = panel.sent("refresh_provider").length;
+          await card.getByRole("button", { name: "Retry" }).click();
+          await settle(page, 200);
+          assert.equal(panel.sent("refresh_provider").length, before + 1);
+        }
+
+        await page.getByRole("button", { name: "Codex details" }).click();
+        const row = page.locator("article.quick-detail .quick-reconnect");
+        assert.equal(await row.getByText(failure.text).count(), 1);
+        assert.deepEqual(await row.getByRole("button").allInnerTexts(), [failure.action]);
+        await page.screenshot({ path: `test-results/first-read-failed-${index}-page.png` });
+        assert.deepEqual(panel.problems, []);
+      } finally {
+        await panel.close();
+      }
     });
-    const { page } = panel;
-    const card = page.locator("article.quick-provider[data-provider=codex]");
-    await card.getByText("Live allowances unavailable.").waitFor();
-    await page.locator(".quick-status-lines").getByText("Codex: Usage limits could not be read.").waitFor();
-    assert.equal(await page.getByRole("button", { name: "Choose providers" }).count(), 0);
-    const before = panel.sent("refresh_provider").length;
-    await card.getByRole("button", { name: "Retry" }).click();
-    await settle(page, 200);
-    assert.equal(panel.sent("refresh_provider").length, before + 1);
-    await panel.close();
-  });
+  }
 
   test("lists low allowances first and opens the connection's page", async () => {
     const panel = await openPanel(server.url, {

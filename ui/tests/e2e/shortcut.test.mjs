@@ -23,6 +23,29 @@ async function shortcutSection(page, names = { settings: "Settings", heading: "K
 }
 
 describe("panel shortcut", () => {
+  test("the active shortcut is named with the picker's key names, in the page's language", async () => {
+    for (const [language, picker, state] of [
+      ["de", "Strg + Alt", "Aktiv: Strg + Alt + M"],
+      ["fr", "Ctrl + Maj", "Actif : Ctrl + Maj + M"],
+    ]) {
+      const modifier = picker.endsWith("Alt") ? "Alt" : "Shift";
+      const panel = await openPanel(server.url, {
+        settings: { ...consented, enabled: [], language, panelShortcut: `CommandOrControl+${modifier}+M` },
+        reply: (cmd, args) => ({ ok: true, value: cmd === "set_panel_shortcut" ? args.shortcut : null }),
+      });
+      try {
+        const { page } = panel;
+        await page.locator(".quick-rail-bottom .quick-rail-button").last().click();
+        const section = page.locator(".quick-settings-section", { has: page.locator(".quick-shortcut") });
+        await section.getByRole("status").getByText(state).waitFor();
+        assert.equal(await section.locator(".quick-shortcut").getByText(picker).count(), 1);
+        await section.screenshot({ path: `test-results/shortcut-${language}.png` });
+      } finally {
+        await panel.close();
+      }
+    }
+  });
+
   test("the saved shortcut is registered once at start; a change is saved as answered; removing it drops the key", async () => {
     let answerStart;
     const started = new Promise((resolve) => (answerStart = resolve));
@@ -45,13 +68,13 @@ describe("panel shortcut", () => {
       assert.equal(await ui.apply.isDisabled(), true);
       assert.equal(await ui.status.textContent(), "No keyboard shortcut is active.");
       answerStart();
-      await ui.status.getByText("Active: Ctrl+Shift+M").waitFor();
+      await ui.status.getByText("Active: Ctrl + Shift + M").waitFor();
       assert.equal(await ui.apply.isDisabled(), true, "the active combination cannot be applied again");
 
       await ui.letter.fill("k");
       assert.equal(await ui.letter.inputValue(), "K");
       await ui.apply.click();
-      await ui.status.getByText("Active: Ctrl+Shift+K").waitFor();
+      await ui.status.getByText("Active: Ctrl + Shift + K").waitFor();
       assert.equal((await stored(page)).panelShortcut, "CommandOrControl+Shift+K");
 
       await ui.remove.click();
@@ -162,7 +185,7 @@ describe("panel shortcut", () => {
       assert.equal(await ui.apply.isDisabled(), false);
       assert.deepEqual(panel.sent("set_panel_shortcut"), []);
       await ui.apply.click();
-      await ui.status.getByText("Active: Ctrl+Shift+M").waitFor();
+      await ui.status.getByText("Active: Ctrl + Shift + M").waitFor();
       await settle(page, 100);
       assert.deepEqual(panel.sent("set_panel_shortcut").map((c) => c.args.shortcut), ["CommandOrControl+Shift+M"]);
     } finally {

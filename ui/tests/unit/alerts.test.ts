@@ -1,5 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { dismissAlert, evaluateAlerts, readDismissals, ruleChoices, withDismissal } from "../../src/alerts/alerts";
+import { applyLanguage, loadLanguage } from "../../src/i18n/language";
+import { setCurrentLocale } from "../../src/i18n/locale";
 import { freshnessWindowMs } from "../../src/readings/fresh";
 import type { AdditionalResult } from "../../src/readings/types";
 import type { UsageAlert } from "../../src/settings/settings";
@@ -15,6 +17,21 @@ describe("evaluateAlerts", () => {
       { key: `r1:codex:Session:${Math.round(reset / minute)}`, message: "Codex: Session is 80% used (alert at 80%)." },
     ]);
     expect(evaluateAlerts([rule()], [codex(79.9)], T0, false)).toEqual([]);
+  });
+
+  test("writes the threshold in the same digits as the use", async () => {
+    await loadLanguage("ar");
+    applyLanguage("ar", ["ar-EG"]);
+    // A formatter that writes Arabic-Indic digits, as a desktop web view may for Arabic.
+    setCurrentLocale("ar-EG");
+    try {
+      const [alert] = evaluateAlerts([rule()], [codex(90)], T0, false);
+      expect(alert.message).toContain("٩٠%");
+      expect(alert.message).toContain("٨٠%");
+      expect(alert.message).not.toMatch(/[0-9]/);
+    } finally {
+      applyLanguage("en", ["en-US"]);
+    }
   });
 
   test.each([

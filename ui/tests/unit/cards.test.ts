@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, test } from "vitest";
 import { placeholderCard } from "../../src/app/panel";
+import { quotaFailure } from "../../src/cards/failure";
 import { meterModel } from "../../src/cards/meter";
 import { moveInOrder } from "../../src/catalog/catalog";
 import { type SelectOption, typeAheadMatch } from "../../src/components/AppSelect";
@@ -114,4 +115,39 @@ test("a failed Claude connection without live access gets a history-only placeho
   expect(local.quotaState).toBeUndefined();
   const live = placeholderCard("claude", "claude", undefined, { code: "rate_limited" }, settingsWith({ claudeLive: true }));
   expect(live).toMatchObject({ historyOnly: false, quotaState: "rate_limited" });
+});
+
+describe("a card's failed read", () => {
+  const codex = { id: "codex", name: "Codex", quotaLoading: false } as const;
+  const claude = { id: "claude", name: "Claude", quotaLoading: false } as const;
+  test.each<[string, Parameters<typeof quotaFailure>[0], string | undefined, string, string]>([
+    ["no error text", codex, undefined, "Renew your Codex sign-in to see limits.", "connect"],
+    ["a sign-in failure", claude, "Your Claude Code sign-in has expired.", "Renew your Claude sign-in to see limits.", "connect"],
+    [
+      "a missing Codex CLI",
+      codex,
+      "Install the official Codex CLI to use a supplied account token. No CLI sign-in or local history is required.",
+      "The official Codex CLI is not installed. Install it (npm install -g @openai/codex), then refresh.",
+      "retry",
+    ],
+    [
+      "another missing CLI: the core's own words",
+      claude,
+      "Install the official native Claude Code CLI to renew usage access automatically.",
+      "Install the official native Claude Code CLI to renew usage access automatically.",
+      "retry",
+    ],
+    ["a slow lookup", codex, "The usage lookup took too long.", "The usage lookup took too long. Try refreshing again.", "retry"],
+    [
+      "any other failure: the core's reason",
+      claude,
+      "The Claude Code credential file is readable by other users.",
+      "The Claude Code credential file is readable by other users.",
+      "retry",
+    ],
+    ["a rate limit with a retry time", { ...codex, quotaState: "rate_limited", retryAt: T0 + 120_000 }, "Limited.", "Usage paused. Retrying in 2m.", "waiting"],
+    ["a read in progress", { ...codex, quotaLoading: true }, "Failed.", "Reading limits…", "none"],
+  ])("%s", (_, card, error, text, action) => {
+    expect(quotaFailure(card, error, T0)).toEqual({ text, action });
+  });
 });

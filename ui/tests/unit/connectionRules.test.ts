@@ -1,7 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { findCatalogEntry } from "../../src/catalog/catalog";
 import { edgeScrollStep } from "../../src/connections/controls";
-import { additionalToken, connectDefaultPatch, pickerLists, type RowResult, rowStateText } from "../../src/connections/rules";
+import { additionalToken, connectDefaultPatch, enableClaudeLivePatch, pickerLists, type RowResult, rowStateText } from "../../src/connections/rules";
 import { copyDefaults, type Settings } from "../../src/settings/settings";
 
 const settings = (patch: Partial<Settings>): Settings => ({ ...copyDefaults(), legalVersion: "1.1-providers-7", ...patch });
@@ -32,6 +32,16 @@ describe("changes and lists", () => {
     const patch = connectDefaultPatch(current, "codex");
     expect(patch).toMatchObject({ liveProviders: ["codex"], tokenProviders: [], ignoredLocalProviders: [], demo: false });
     expect(patch.profiles!.map((p) => p.paused)).toEqual([true, false]);
+  });
+
+  test.each<[string, Settings["profiles"], string[]]>([
+    ["no Claude profile: the default connection goes live", [profile("codex")], ["codex", "claude"]],
+    ["a paused Claude profile: the default connection goes live", [profile("claude", true)], ["codex", "claude"]],
+    ["an unpaused Claude profile: the profile is the connection, not the default", [profile("claude")], ["codex"]],
+  ])("switching on live Claude with %s", (_name, profiles, live) => {
+    const patch = enableClaudeLivePatch(settings({ liveProviders: ["codex"], profiles }));
+    expect(patch).toMatchObject({ claudeLive: true, liveProviders: live });
+    expect(patch.enabled).toContain("claude");
   });
 
   test.each([

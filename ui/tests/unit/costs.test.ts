@@ -14,6 +14,16 @@ describe("historyRange", () => {
     expect(historyRange(priced, range).recorded.map((d) => d.date)).toEqual(expected);
   });
 
+  test.each([90, 365])("30 Days of a %d-day history covers its last 30 days only", (length) => {
+    const long = history(
+      dates(length).map((date) => day(date, 1_000, 1)),
+      { periodDays: length },
+    );
+    const summary = historyRange(long, "30 Days");
+    expect(summary.recorded.map((d) => d.date)).toEqual(dates(30));
+    expect([summary.total, summary.cost]).toEqual([30_000, 30]);
+  });
+
   test("yesterday of a one-day history has no days and no cost", () => {
     const summary = historyRange(history([day("2025-03-20", 100, 0.1)]), "Yesterday");
     expect(summary.recorded).toEqual([]);

@@ -311,6 +311,24 @@ describe("pace", () => {
     expect(engine.errors).toEqual([]);
   });
 
+  test("an episode that goes risk, close and risk again owes its risk notice once and keeps working", async () => {
+    const engine = harness({ pace: true, low: false });
+    const step = async (used: number) => {
+      engine.after(minute);
+      return (await engine.cycle([paced(used)])).flat();
+    };
+    expect(await step(30)).toEqual([]); // the baseline, on track
+    expect(await step(56)).toEqual(["pace_risk:Session"]); // 112 %
+    for (let swing = 0; swing < 3; swing += 1) {
+      expect(await step(48)).toEqual([]); // 96 %: closer, still the same episode
+      expect(await step(56)).toEqual([]);
+    }
+    // What was stored of the episode reads back after a restart.
+    engine.restart();
+    expect(await step(56)).toEqual([]);
+    expect(engine.errors).toEqual([]);
+  });
+
   test.each([
     [44.9, []],
     [45, ["pace_close:Session"]], // 90 %

@@ -315,6 +315,7 @@ export const ar: Messages = {
       paused: (wait: string) => `قراءة الاستخدام متوقفة مؤقتًا. إعادة المحاولة خلال ${wait}.`,
       requestsLimited: "تجاوزت طلبات الاستخدام الحد المسموح.",
       renew: (name: string) => `جدّد تسجيل دخولك إلى ${name} لرؤية الحدود.`,
+      codexCliMissing: "Codex CLI الرسمية غير مثبّتة. ثبّتها (\u2066npm install -g @openai/codex\u2069) ثم حدّث.",
       tooLong: "استغرقت قراءة الاستخدام وقتًا طويلًا. جرّب التحديث مرة أخرى.",
       tryRefreshing: "الحدود المباشرة غير متاحة. جرّب التحديث.",
       connect: "اتصال",
@@ -598,7 +599,8 @@ export const ar: Messages = {
       accountIdPlaceholder: "يُستخرج من رمز الوصول عند توفره",
       intro: (name: string) => `استخدم رمز حساب عندما لا يكون ${name} مسجَّل الدخول على هذا الحاسوب.`,
       codexNote: "الصق رمز الوصول الخاص بتسجيل دخولك إلى ChatGPT.",
-      cursorNote: "الصق رمز الجلسة الخاص بتسجيل دخولك إلى Cursor.",
+      cursorNote:
+        "الصق رمز الجلسة الخاص بتسجيل دخولك إلى Cursor: قيمة ملف تعريف الارتباط \u2066WorkosCursorSessionToken\u2069 الذي يحفظه متصفحك لموقع \u2066cursor.com\u2069 بعد تسجيل دخولك فيه.",
       unsupported: "رموز الحسابات ليست واجهة رسمية وقد تتوقف عن العمل.",
       storage: "يُحفظ الرمز في حلقة المفاتيح، ولا يُحفظ أبدًا في الإعدادات.",
       submit: "الاتصال بالرمز",
@@ -715,7 +717,7 @@ export const ar: Messages = {
       heading: "التشغيل عند تسجيل الدخول",
       toggle: "فتح Tessaline عند تسجيل الدخول",
       description:
-        "مفعّل افتراضيًا. يبدأ بهدوء في شريط النظام. يمكنك إيقافه هنا؛ ولا يُنقل إعداد هذا الحاسوب عند استيراد التفضيلات.",
+        "يُفعَّل عند أول تشغيل للتطبيق المثبّت. يبدأ بهدوء في شريط النظام. يمكنك إيقافه هنا؛ ولا يُنقل إعداد هذا الحاسوب عند استيراد التفضيلات.",
       readFailed: "إعداد تسجيل الدخول في النظام غير متاح. جرّب الفحص مرة أخرى.",
       on: "ستبدأ Tessaline عند تسجيل دخولك.",
       off: "أُوقف التشغيل عند تسجيل الدخول.",
@@ -962,7 +964,7 @@ export const native: Record<string, string> = {
   "Antigravity production Cloud Code quota summary using a supplied OAuth access token. Missing pools remain unavailable. Argon stays separate; no dummy model fallback, local port discovery or OAuth renewal. The plan is not inferred.":
     "ملخص حصة Cloud Code الإنتاجية في Antigravity باستخدام رمز وصول OAuth مُدخَل. تبقى المجمّعات المفقودة غير متاحة. يبقى Argon منفصلًا؛ بلا نموذج بديل ولا اكتشاف للمنافذ المحلية ولا تجديد لـ OAuth. لا تُستنتج الخطة.",
   "Argon weekly":
-    "Argon أسبوعيًا",
+    "Argon أسبوعي",
   "Available requests":
     "الطلبات المتاحة",
   "Balance":
@@ -1014,7 +1016,7 @@ export const native: Record<string, string> = {
   "Claude subscription tokens are not supported. Use its optional local history connection.":
     "رموز اشتراك Claude غير مدعومة. استخدم اتصال السجل المحلي الاختياري الخاص به.",
   "Claude weekly":
-    "Claude أسبوعيًا",
+    "Claude أسبوعي",
   "Cline VS Code/legacy CLI request history on this device. Cache tokens are separate in this source. No account quota, billing or account ownership inference.":
     "سجل طلبات Cline في VS Code أو CLI القديمة على هذا الجهاز. رموز الذاكرة المؤقتة منفصلة في هذا المصدر. بلا استنتاج لحصة الحساب أو الفوترة أو ملكية الحساب.",
   "Cloud balances only. Team members may share these balances. Local models are not counted.":
@@ -1060,7 +1062,7 @@ export const native: Record<string, string> = {
   "DIEM balance":
     "رصيد DIEM",
   "Daily":
-    "يوميًا",
+    "يومي",
   "DeepSeek reports insufficient balance for API calls.":
     "يبلغ DeepSeek عن رصيد غير كافٍ لاستدعاءات API.",
   "Duck.ai offers no usage data that Tessaline can read yet.":
@@ -1194,7 +1196,7 @@ export const native: Record<string, string> = {
   "Missing IDE quota usage.":
     "استخدام حصة IDE مفقود.",
   "Monthly":
-    "شهريًا",
+    "شهري",
   "Monthly cap":
     "الحد الشهري",
   "Monthly characters":
@@ -1744,7 +1746,7 @@ export const native: Record<string, string> = {
   "Web searches":
     "عمليات البحث على الويب",
   "Weekly":
-    "أسبوعيًا",
+    "أسبوعي",
   "Yesterday":
     "أمس",
   "Your Claude Code sign-in cannot read usage limits. Sign in again in Claude Code with your Claude account.":

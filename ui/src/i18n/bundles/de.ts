@@ -260,6 +260,7 @@ export const de: Messages = {
       paused: (wait: string) => `Nutzungsabfrage pausiert. Neuer Versuch in ${wait}.`,
       requestsLimited: "Nutzungsabfragen werden gedrosselt.",
       renew: (name: string) => `Erneuern Sie Ihre ${name}-Anmeldung, um die Limits zu sehen.`,
+      codexCliMissing: "Die offizielle Codex CLI ist nicht installiert. Installieren Sie sie (npm install -g @openai/codex) und aktualisieren Sie dann.",
       tooLong: "Die Nutzungsabfrage hat zu lange gedauert. Aktualisieren Sie erneut.",
       tryRefreshing: "Live-Limits nicht verfügbar. Versuchen Sie es mit Aktualisieren.",
       connect: "Verbinden",
@@ -524,7 +525,8 @@ export const de: Messages = {
       accountIdPlaceholder: "Wird, wenn möglich, aus dem Zugriffstoken erkannt",
       intro: (name: string) => `Verwenden Sie ein Konto-Token, wenn ${name} auf diesem Computer nicht angemeldet ist.`,
       codexNote: "Fügen Sie das Zugriffstoken Ihrer ChatGPT-Anmeldung ein.",
-      cursorNote: "Fügen Sie das Sitzungstoken Ihrer Cursor-Anmeldung ein.",
+      cursorNote:
+        "Fügen Sie das Sitzungstoken Ihrer Cursor-Anmeldung ein: den Wert des Cookies WorkosCursorSessionToken, den Ihr Browser nach der Anmeldung auf cursor.com für diese Seite speichert.",
       unsupported: "Konto-Tokens sind keine offizielle Schnittstelle und können aufhören zu funktionieren.",
       storage: "Das Token wird in Ihrem Schlüsselbund aufbewahrt, nie in den Einstellungen.",
       submit: "Mit Token verbinden",
@@ -642,7 +644,7 @@ export const de: Messages = {
       heading: "Beim Anmelden starten",
       toggle: "Tessaline beim Anmelden öffnen",
       description:
-        "Standardmäßig aktiviert. Startet unauffällig in der Systemleiste. Sie können es hier ausschalten; diese Einstellung des Computers wird beim Import von Einstellungen nicht übernommen.",
+        "Wird beim ersten Start der installierten App eingeschaltet. Startet unauffällig in der Systemleiste. Sie können es hier ausschalten; diese Einstellung des Computers wird beim Import von Einstellungen nicht übernommen.",
       readFailed: "Die Starteinstellung des Systems ist nicht verfügbar. Versuchen Sie es erneut.",
       on: "Tessaline startet, wenn Sie sich anmelden.",
       off: "Start beim Anmelden ausgeschaltet.",

@@ -267,6 +267,7 @@ export const es: Messages = {
       paused: (wait: string) => `Uso en pausa. Nuevo intento en ${wait}.`,
       requestsLimited: "Las solicitudes de uso tienen la frecuencia limitada.",
       renew: (name: string) => `Renueva tu inicio de sesión de ${name} para ver los límites.`,
+      codexCliMissing: "La CLI oficial de Codex no está instalada. Instálala (npm install -g @openai/codex) y luego actualiza.",
       tooLong: "La consulta de uso tardó demasiado. Vuelve a actualizar.",
       tryRefreshing: "Límites en directo no disponibles. Prueba a actualizar.",
       connect: "Conectar",
@@ -570,7 +571,8 @@ export const es: Messages = {
       accountIdPlaceholder: "Se obtiene del token de acceso si es posible",
       intro: (name: string) => `Usa un token de cuenta si no has iniciado sesión en ${name} en este equipo.`,
       codexNote: "Pega el token de acceso de tu inicio de sesión de ChatGPT.",
-      cursorNote: "Pega el token de sesión de tu inicio de sesión de Cursor.",
+      cursorNote:
+        "Pega el token de sesión de tu inicio de sesión de Cursor: el valor de la cookie WorkosCursorSessionToken que tu navegador guarda para cursor.com después de iniciar sesión allí.",
       unsupported: "Los tokens de cuenta no son una interfaz oficial y pueden dejar de funcionar.",
       storage: "El token se guarda en tu llavero, nunca en los ajustes.",
       submit: "Conectar con token",
@@ -689,7 +691,7 @@ export const es: Messages = {
       heading: "Iniciar al arrancar la sesión",
       toggle: "Abrir Tessaline al iniciar sesión",
       description:
-        "Activado de forma predeterminada. Se inicia discretamente en la bandeja del sistema. Puedes desactivarlo aquí; este ajuste propio del equipo no se incluye al importar preferencias.",
+        "Se activa la primera vez que se abre la aplicación instalada. Se inicia discretamente en la bandeja del sistema. Puedes desactivarlo aquí; este ajuste propio del equipo no se incluye al importar preferencias.",
       readFailed: "El ajuste de inicio del sistema no está disponible. Vuelve a comprobarlo.",
       on: "Tessaline se iniciará cuando inicies sesión.",
       off: "Inicio al arrancar la sesión desactivado.",

@@ -268,6 +268,7 @@ export const fr: Messages = {
       paused: (wait: string) => `Utilisation en pause. Nouvelle tentative dans ${wait}.`,
       requestsLimited: "Les demandes d’utilisation sont limitées en débit.",
       renew: (name: string) => `Renouvelez votre connexion ${name} pour voir les limites.`,
+      codexCliMissing: "La CLI officielle de Codex n’est pas installée. Installez-la (npm install -g @openai/codex), puis actualisez.",
       tooLong: "La lecture de l’utilisation a pris trop de temps. Essayez d’actualiser à nouveau.",
       tryRefreshing: "Limites en direct indisponibles. Essayez d’actualiser.",
       connect: "Connecter",
@@ -574,7 +575,8 @@ export const fr: Messages = {
       accountIdPlaceholder: "Déduit du jeton d’accès si possible",
       intro: (name: string) => `Utilisez un jeton de compte lorsque ${name} n’est pas connecté sur cet ordinateur.`,
       codexNote: "Collez le jeton d’accès de votre connexion ChatGPT.",
-      cursorNote: "Collez le jeton de session de votre connexion Cursor.",
+      cursorNote:
+        "Collez le jeton de session de votre connexion Cursor : la valeur du cookie WorkosCursorSessionToken que votre navigateur conserve pour cursor.com une fois connecté à ce site.",
       unsupported: "Les jetons de compte ne sont pas une interface officielle et peuvent cesser de fonctionner.",
       storage: "Le jeton est conservé dans votre trousseau de clés, jamais dans les paramètres.",
       submit: "Connecter avec le jeton",
@@ -696,7 +698,7 @@ export const fr: Messages = {
       heading: "Démarrage à l’ouverture de session",
       toggle: "Ouvrir Tessaline à l’ouverture de session",
       description:
-        "Activé par défaut. Démarre discrètement dans la zone de notification. Vous pouvez le désactiver ici ; ce réglage propre à cet ordinateur est exclu des importations de préférences.",
+        "Activé au premier démarrage de l’application installée. Démarre discrètement dans la zone de notification. Vous pouvez le désactiver ici ; ce réglage propre à cet ordinateur est exclu des importations de préférences.",
       readFailed: "Le réglage de démarrage du système est indisponible. Essayez de vérifier à nouveau.",
       on: "Tessaline démarrera à l’ouverture de session.",
       off: "Démarrage à l’ouverture de session désactivé.",

@@ -254,6 +254,7 @@ export const ja: Messages = {
       paused: (wait: string) => `使用状況の取得を一時停止中。${wait}後に再試行します。`,
       requestsLimited: "使用状況のリクエストがレート制限されています。",
       renew: (name: string) => `上限を確認するには${name}に再度サインインしてください。`,
+      codexCliMissing: "公式のCodex CLIがインストールされていません。npm install -g @openai/codex でインストールしてから、更新してください。",
       tooLong: "使用状況の取得に時間がかかりすぎました。もう一度更新してください。",
       tryRefreshing: "ライブの上限を取得できません。更新してみてください。",
       connect: "接続",
@@ -480,7 +481,8 @@ export const ja: Messages = {
       accountIdPlaceholder: "可能な場合はアクセストークンから自動検出",
       intro: (name: string) => `このコンピューターで${name}にサインインしていない場合は、アカウントトークンを使用します。`,
       codexNote: "ChatGPTのサインインのアクセストークンを貼り付けてください。",
-      cursorNote: "Cursorのサインインのセッショントークンを貼り付けてください。",
+      cursorNote:
+        "Cursorのサインインのセッショントークンを貼り付けてください。cursor.comにサインインした後、ブラウザーがcursor.com用に保存するCookie「WorkosCursorSessionToken」の値です。",
       unsupported: "アカウントトークンは公式のインターフェイスではなく、使えなくなる可能性があります。",
       storage: "トークンは設定ではなくキーリングに保管されます。",
       submit: "トークンで接続",
@@ -590,7 +592,7 @@ export const ja: Messages = {
       heading: "ログイン時に起動",
       toggle: "ログイン時にTessalineを開く",
       description:
-        "既定でオンです。トレイで目立たずに起動します。ここでオフにできます。このコンピューターの設定は環境設定のインポートの対象外です。",
+        "インストールしたアプリの初回起動時にオンになります。トレイで目立たずに起動します。ここでオフにできます。このコンピューターの設定は環境設定のインポートの対象外です。",
       readFailed: "システムのログイン設定を取得できません。もう一度確認してください。",
       on: "ログイン時にTessalineが起動します。",
       off: "ログイン時の起動をオフにしました。",

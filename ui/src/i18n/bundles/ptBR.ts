@@ -258,6 +258,7 @@ export const ptBR: Messages = {
       paused: (wait: string) => `Consulta de uso pausada. Nova tentativa em ${wait}.`,
       requestsLimited: "As consultas de uso atingiram o limite de taxa.",
       renew: (name: string) => `Entre novamente no ${name} para ver os limites.`,
+      codexCliMissing: "O Codex CLI oficial não está instalado. Instale-o (npm install -g @openai/codex) e depois atualize.",
       tooLong: "A consulta de uso demorou demais. Tente atualizar de novo.",
       tryRefreshing: "Limites ao vivo indisponíveis. Tente atualizar.",
       connect: "Conectar",
@@ -515,7 +516,8 @@ export const ptBR: Messages = {
       accountIdPlaceholder: "Detectado a partir do token de acesso, quando possível",
       intro: (name: string) => `Use um token de conta quando não houver login no ${name} neste computador.`,
       codexNote: "Cole o token de acesso do seu login do ChatGPT.",
-      cursorNote: "Cole o token de sessão do seu login do Cursor.",
+      cursorNote:
+        "Cole o token de sessão do seu login do Cursor: o valor do cookie WorkosCursorSessionToken que o seu navegador guarda para cursor.com depois que você entra lá.",
       unsupported: "Tokens de conta não são uma interface oficial e podem parar de funcionar.",
       storage: "O token fica no seu chaveiro, nunca nas configurações.",
       submit: "Conectar com token",
@@ -626,7 +628,7 @@ export const ptBR: Messages = {
       heading: "Iniciar ao entrar",
       toggle: "Abrir o Tessaline ao entrar na sessão",
       description:
-        "Ativado por padrão. Inicia discretamente na bandeja. Você pode desativar aqui; a configuração deste computador fica fora das importações de preferências.",
+        "É ativado na primeira vez que o app instalado é aberto. Inicia discretamente na bandeja. Você pode desativar aqui; a configuração deste computador fica fora das importações de preferências.",
       readFailed: "A configuração de início do sistema está indisponível. Tente verificar novamente.",
       on: "O Tessaline será iniciado quando você entrar na sessão.",
       off: "Iniciar ao entrar desativado.",
