@@ -449,4 +449,14 @@ bool SniStatusItem::set_entry_text(shell::TrayMenuEntry entry, std::string_view 
     return false;
 }
 
+bool SniStatusItem::set_right_to_left(bool right_to_left) {
+    if (menu_server_ == nullptr) {
+        return false;
+    }
+    // The host lays the menu out in the direction the menu's server announces.
+    dbusmenu_server_set_text_direction(menu_server_, right_to_left ? DBUSMENU_TEXT_DIRECTION_RTL
+                                                                   : DBUSMENU_TEXT_DIRECTION_LTR);
+    return true;
+}
+
 } // namespace tessaline::platform::linux_desktop

@@ -59,6 +59,7 @@ public:
 
     // TrayMenuLabels
     bool set_entry_text(shell::TrayMenuEntry entry, std::string_view text) override;
+    bool set_right_to_left(bool right_to_left) override;
 
     // Called by the D-Bus glue.
     struct Glue;

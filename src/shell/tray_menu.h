@@ -61,10 +61,7 @@ public:
     virtual bool set_entry_text(TrayMenuEntry entry, std::string_view text) = 0;
     // Lays the menu out right to left (for Arabic) or left to right; false when the menu
     // refused. A menu whose host cannot be told its direction keeps the host's.
-    virtual bool set_right_to_left(bool right_to_left) {
-        static_cast<void>(right_to_left);
-        return true;
-    }
+    virtual bool set_right_to_left(bool right_to_left) = 0;
 };
 
 // Whether the texts of `language` run right to left.

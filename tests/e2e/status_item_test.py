@@ -57,7 +57,11 @@ class RegistrationAndMenu(StatusItemTest):
             ("Quit Tessaline", True, True, False),
         ])
 
+        # Arabic lays the menu out right to left; the next language takes it back.
+        self.assertIsNone(self.harness.call("set_language", {"language": "ar"}))
+        self.assertEqual(self.client.menu_text_direction(), "rtl")
         self.assertIsNone(self.harness.call("set_language", {"language": "fr"}))
+        self.assertEqual(self.client.menu_text_direction(), "ltr")
         _, entries = self.client.menu()
         self.assertEqual([entry[1] for entry in entries], [
             "Tessaline 0.1.5", "", "Ouvrir Tessaline", "Rechercher des mises \u00e0 jour\u2026",

@@ -239,6 +239,14 @@ class ItemClient:
                             props.get("enabled", True), props.get("type") == "separator"))
         return path, entries
 
+    def menu_text_direction(self):
+        """The direction the menu's server announces: "ltr" or "rtl"."""
+        path = self.properties()["Menu"]
+        return self.bus.call_sync(
+            self.item, path, "org.freedesktop.DBus.Properties", "Get",
+            GLib.Variant("(ss)", ("com.canonical.dbusmenu", "TextDirection")), None,
+            Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+
     def click_menu(self, label):
         path, entries = self.menu()
         entry_id = next(entry[0] for entry in entries if entry[1] == label)
