@@ -25,6 +25,7 @@ namespace tessaline {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::failure_text;
 using testing::write_file;
 
 constexpr std::string_view kFakeTool = TESSALINE_FAKE_BIN_DIR "/usage_cli";
@@ -180,7 +181,7 @@ TEST_F(BytePlusTest, SignedOutAnswerNeverRunsTheUsageCommand) {
         SCOPED_TRACE(status);
         fs::remove(log_file());
         commands({{"out", kPlan.dump()}}, {{"out", status}});
-        EXPECT_EQ(read("byteplus", "BytePlus").error().message,
+        EXPECT_EQ(failure_text(read("byteplus", "BytePlus")),
                   "Sign in using the BytePlus Ark CLI, then reconnect. Tessaline does not start a "
                   "login flow.");
         EXPECT_EQ(log_lines("argv").size(), 1u);
@@ -233,6 +234,7 @@ TEST_F(BytePlusTest, ToolThatNeverEndsItsOutputTimesOut) {
     commands({{"out", "{"}, {"sleep", 30'000}});
     auto value = run_cli_json(tools_, bin() / "arkcli", {"usage", "plan", "--format", "json"},
                               {.output_wait = std::chrono::milliseconds(300)});
+    ASSERT_FALSE(value);
     EXPECT_EQ(value.error(), "The provider usage command timed out.");
     const pid_t pid = log_lines("argv").at(0)["pid"].get<pid_t>();
     EXPECT_EQ(::kill(pid, 0), -1) << "the tool is killed and reaped";
@@ -260,18 +262,18 @@ TEST_F(BytePlusTest, BackgroundChildOfTheToolIsGoneAfterASuccessfulRead) {
 
 TEST_F(BytePlusTest, ToolIsLookedForOnlyWhereItIsInstalled) {
     fs::remove(bin() / "arkcli");
-    EXPECT_EQ(read("byteplus", "BytePlus").error().message,
+    EXPECT_EQ(failure_text(read("byteplus", "BytePlus")),
               "Install the official BytePlus Ark CLI and sign in there before connecting.");
 
     // An empty PATH piece would mean the working folder: it is not searched.
     tools_.env[0] = "PATH=::" + (dir_.path() / "none").string();
     write_file(fs::current_path() / "arkcli", "");
-    EXPECT_EQ(read("byteplus", "BytePlus").error().message,
+    EXPECT_EQ(failure_text(read("byteplus", "BytePlus")),
               "Install the official BytePlus Ark CLI and sign in there before connecting.");
     fs::remove(fs::current_path() / "arkcli");
 
     write_file(dir_.path() / "home/.arkcli-bp/bin/arkcli", "not a program");
-    EXPECT_EQ(read("byteplus", "BytePlus").error().message,
+    EXPECT_EQ(failure_text(read("byteplus", "BytePlus")),
               "The provider usage reader could not start.");
 }
 
@@ -426,8 +428,7 @@ TEST_F(QoderTest, UnrelatedMessagesAreSkippedUpToTheirLimit) {
         if (count == 255) {
             EXPECT_TRUE(result) << result.error().message;
         } else {
-            EXPECT_EQ(result.error().message,
-                      "Qoder returned too many unrelated control messages.");
+            EXPECT_EQ(failure_text(result), "Qoder returned too many unrelated control messages.");
         }
     }
 }
@@ -490,7 +491,7 @@ TEST_F(QoderTest, HelperThatLeftTheSessionDoesNotKeepTheReaderAfterTheAnswer) {
 
 TEST_F(QoderTest, SecondNameInAHomeFolderIsFoundLast) {
     fs::remove(bin() / "qodercli");
-    EXPECT_EQ(read("qoder", "Qoder").error().message,
+    EXPECT_EQ(failure_text(read("qoder", "Qoder")),
               "Install the official Qoder CLI and sign in there, then connect again.");
     fs::create_directories(dir_.path() / "home/.qoder/bin");
     fs::create_symlink(std::string(kFakeTool), dir_.path() / "home/.qoder/bin/qoder");
