@@ -388,7 +388,7 @@ describe("reordering", () => {
         await page.mouse.move(handle.x, handle.y);
         await page.mouse.down();
         await page.mouse.move(handle.x + dx, handle.y + dy);
-        await settle(page, 0);
+        await settle(page);
         assert.deepEqual(await dragging(page), [], `${dx},${dy}`);
         await page.mouse.up();
       }
@@ -400,7 +400,7 @@ describe("reordering", () => {
         await page.mouse.move(handle.x, handle.y);
         await page.mouse.down();
         await page.mouse.move(handle.x + dx, handle.y + dy);
-        await settle(page, 0);
+        await settle(page);
         assert.deepEqual(await dragging(page), ["codex"], `${dx},${dy}`);
         // Released over its own row: nothing moves.
         await page.mouse.up();
@@ -845,7 +845,7 @@ describe("more providers, further", () => {
         const reads = panel.sent("refresh_additional_provider").length;
         await card.locator(".connection-health summary").click();
         await card.getByRole("button", { name: "Refresh this connection" }).click();
-        for (let i = 0; i < 100 && panel.sent("refresh_additional_provider").length === reads; i += 1) await settle(page, 20);
+        await settle(page);
         const forced = panel.sent("refresh_additional_provider").slice(reads);
         assert.deepEqual(forced.map((c) => c.args), [{ providerId: "deepseek", forceRefresh: true }]);
       },

@@ -100,7 +100,7 @@ describe("visual style", () => {
         const mark = page.locator(".quick-rail .app-mark");
         assert.equal(await mark.evaluate((img) => img.complete && img.naturalWidth > 0), true);
 
-        await settle(page, 100);
+        await settle(page);
         await page.screenshot({ path: `test-results/style/${theme}-history-and-alerts.png`, fullPage: true });
         assert.deepEqual(panel.problems, []);
       } finally {
