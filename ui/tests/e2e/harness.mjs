@@ -111,7 +111,7 @@ export const hour = 60 * minute;
 // `fixedTime` pins Date.now() while timers run in real time; `time` installs a
 // paused clock that the test moves with page.clock.runFor. `beforeOpen(page)` runs
 // before the page loads (to route its requests); `panelState` is the state of the
-// panel element to wait for ("attached" while it may still be hidden).
+// panel element to wait for ("attached" while it may still be hidden, null for none).
 export async function openPanel(
   url,
   { settings, reply = () => ({ ok: true, value: null }), time, fixedTime, bridge = true, beforeOpen, panelState = "visible" } = {},
@@ -183,7 +183,7 @@ async function preparePanel(url, context, close, { settings, reply, time, fixedT
   });
   if (beforeOpen) await beforeOpen(page);
   await page.goto(url);
-  await page.waitForSelector(".quick-panel", { state: panelState });
+  if (panelState) await page.waitForSelector(".quick-panel", { state: panelState });
   // Plays the core's side of a connection change: sends {id, snapshot} on the command's ready
   // channel and answers with the page's `saved`, as the core waits for it before committing.
   const sendChange = async (args, snapshot = null) => {
@@ -223,9 +223,14 @@ function bounded(promise, what) {
 // still loading (`requests: false` leaves out the ones a test holds back on purpose), and a few
 // turns of its task queue pass without a new command.
 export async function settle(page, { requests = true } = {}) {
+  const deadline = Date.now() + patience;
   let quietTurns = 0;
   let lastSent = -1;
   while (quietTurns < 3) {
+    if (Date.now() > deadline) {
+      const loading = [...(requestsInFlight.get(page) ?? [])].map((request) => request.url());
+      throw new Error(`the page did not settle (requests still loading: ${JSON.stringify(loading)})`);
+    }
     const { sent, pending } = await bounded(
       page.evaluate(async () => {
         await window.__tessalineTurn();
