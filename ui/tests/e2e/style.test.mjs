@@ -136,3 +136,34 @@ describe("visual style", () => {
     }
   });
 });
+
+describe("first paint", () => {
+  // Until the page's script has run, the panel shows the background of the system's colour scheme.
+  for (const [colorScheme, background] of [
+    ["light", "rgb(245, 245, 246)"],
+    ["dark", "rgb(34, 34, 37)"],
+  ]) {
+    test(`the ${colorScheme} background shows before the script runs`, async () => {
+      const panel = await openPanel(server.url, {
+        settings: consented,
+        panelState: null,
+        beforeOpen: async (page) => {
+          await page.emulateMedia({ colorScheme });
+          await page.route(/\/assets\/index-[^/]*\.js$/, (route) => route.abort());
+        },
+      });
+      try {
+        const { page } = panel;
+        assert.equal(await page.locator("#root").innerHTML(), "");
+        assert.equal(await style(page.locator("html"), "backgroundColor"), background);
+        await page.screenshot({ path: `test-results/style/before-script-${colorScheme}.png` });
+        assert.deepEqual(
+          panel.problems.filter((problem) => !/Failed to load resource/.test(problem)),
+          [],
+        );
+      } finally {
+        await panel.close();
+      }
+    });
+  }
+});
