@@ -609,7 +609,7 @@ describe("built-in connections", () => {
         await waiting.waitFor();
         assert.equal(await waiting.isDisabled(), true);
         await page.keyboard.press("Escape");
-        await settle(page);
+        await settle(page, { held: 1 });
         assert.equal(await dialog.isVisible(), true);
         const reads = panel.sent("refresh_provider").length;
         release();

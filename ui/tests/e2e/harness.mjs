@@ -219,10 +219,11 @@ function bounded(promise, what) {
   return Promise.race([promise, hang]).finally(() => clearTimeout(timer));
 }
 
-// Waits until the page is quiet: every command it sent has its reply, none of its requests is
-// still loading (`requests: false` leaves out the ones a test holds back on purpose), and a few
-// turns of its task queue pass without a new command.
-export async function settle(page, { requests = true } = {}) {
+// Waits until the page is quiet: every command it sent has its reply (but the `held` ones whose
+// replies the test holds back on purpose), none of its requests is still loading (`requests:
+// false` leaves out those a test holds back), and a few turns of its task queue pass without a
+// new command.
+export async function settle(page, { requests = true, held = 0 } = {}) {
   const deadline = Date.now() + patience;
   let quietTurns = 0;
   let lastSent = -1;
@@ -239,7 +240,7 @@ export async function settle(page, { requests = true } = {}) {
       "the page did not settle",
     );
     const loading = requests ? requestsInFlight.get(page)?.size ?? 0 : 0;
-    quietTurns = pending === 0 && loading === 0 && sent === lastSent ? quietTurns + 1 : 0;
+    quietTurns = pending <= held && loading === 0 && sent === lastSent ? quietTurns + 1 : 0;
     lastSent = sent;
   }
 }

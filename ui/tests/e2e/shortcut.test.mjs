@@ -40,7 +40,7 @@ describe("panel shortcut", () => {
     try {
       const { page } = panel;
       const ui = await shortcutSection(page);
-      await settle(page);
+      await settle(page, { held: 1 });
       // Busy while the start registration runs.
       assert.equal(await ui.apply.isDisabled(), true);
       assert.equal(await ui.status.textContent(), "No keyboard shortcut is active.");
