@@ -244,16 +244,3 @@ export async function settle(page, { requests = true, held = 0 } = {}) {
     lastSent = sent;
   }
 }
-
-// Retries `check` (an assertion) until it passes; the last failure is the test's.
-export async function eventually(check) {
-  const deadline = Date.now() + patience;
-  for (;;) {
-    try {
-      return await check();
-    } catch (error) {
-      if (Date.now() > deadline) throw error;
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    }
-  }
-}
