@@ -29,7 +29,7 @@ if [ -n "$1" ]; then
   /usr/bin/python3 "$FAKE_SERVER" "$1" "$FAKE_RECORD" > "$FAKE_READY" &
   tries=0
   until grep -q ready "$FAKE_READY" 2>/dev/null; do
-    tries=$((tries + 1)); [ "$tries" -gt 400 ] && exit 1; sleep 0.05
+    tries=$((tries + 1)); [ "$tries" -gt 1200 ] && exit 1; sleep 0.05
   done
 fi
 exec "$DRIVER"

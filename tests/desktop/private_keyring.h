@@ -48,7 +48,7 @@ tries=0
 until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true; do
   tries=$((tries + 1))
-  if [ "$tries" -gt 200 ]; then kill "$daemon"; exit 1; fi
+  if [ "$tries" -gt 1200 ]; then kill "$daemon"; exit 1; fi
   sleep 0.05
 done
 printf '%s\n' "$DBUS_SESSION_BUS_ADDRESS"
@@ -56,6 +56,9 @@ read -r _
 kill "$daemon"
 wait "$daemon"
 )";
+
+// The interface of the marker signal that ends a watch of the bus.
+inline constexpr std::string_view kMarkerInterface = "org.tessaline.Test";
 
 class PrivateKeyring {
 public:
@@ -140,7 +143,8 @@ public:
         SpawnOptions options;
         options.program = "/usr/bin/dbus-monitor";
         options.args = {"type=method_call,interface=org.freedesktop.Secret.Service,member=Unlock",
-                        "type=method_call,interface=org.freedesktop.Secret.Prompt"};
+                        "type=method_call,interface=org.freedesktop.Secret.Prompt",
+                        "type=signal,interface=" + std::string(kMarkerInterface)};
         options.env = env_;
         options.new_process_group = true;
         options.pipe_stdout = true;
@@ -156,13 +160,30 @@ public:
             seen.push_back(c);
         }
         auto shared = std::make_shared<ChildProcess>(std::move(*monitor));
-        return [shared] {
+        return [shared, env = env_] {
             using namespace std::chrono_literals;
-            std::this_thread::sleep_for(200ms); // lets the monitor print what it received
+            // A signal of the test's own, sent after the calls watched for: the bus hands the
+            // monitor its messages in the order it got them, so those calls come before it.
+            SpawnOptions marker;
+            marker.program = "/usr/bin/dbus-send";
+            marker.args = {"--session", "--type=signal", "/",
+                           std::string(kMarkerInterface) + ".Marker"};
+            marker.env = env;
+            (void)run_with_deadline(marker, std::nullopt, 60s, 65'536);
+            std::string printed;
+            char byte = 0;
+            while (printed.find("member=Marker") == std::string::npos &&
+                   ::read(shared->stdout_fd(), &byte, 1) == 1) {
+                printed.push_back(byte);
+            }
             shared->kill_group();
-            auto rest = read_pipe_to_end(shared->stdout_fd(), 1 << 20);
             (void)shared->wait_until(std::chrono::steady_clock::now() + 5s);
-            return rest ? rest->bytes : std::string("the bus monitor could not be read");
+            const auto at = printed.find("member=Marker");
+            if (at == std::string::npos) {
+                return std::string("the bus monitor could not be read");
+            }
+            const auto line = printed.rfind('\n', at);
+            return printed.substr(0, line == std::string::npos ? 0 : line + 1);
         };
     }
 

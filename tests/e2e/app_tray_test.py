@@ -45,13 +45,22 @@ const shown = () => new Promise((resolve) => {
 """
 
 TRAY_SCRIPT = WHEN_SHOWN + r"""
-const call = (cmd, args) => window.webkit.messageHandlers.tessaline.postMessage({cmd, args});
+// The page's own start-up (its language and menu-bar summary) runs once it is first painted;
+// the calls below wait until the core has answered both, so that they come last.
+const handler = window.webkit.messageHandlers.tessaline;
+const post = handler.postMessage.bind(handler);
+const answered = {};
+const startUp = ['set_language', 'set_tray_summary'].map(
+  (cmd) => new Promise((resolve) => { answered[cmd] = resolve; }));
+handler.postMessage = (message) => {
+  const reply = post(message);
+  reply.finally(() => answered[message.cmd]?.());
+  return reply;
+};
+const call = (cmd, args) => post({cmd, args});
 report('ready');
 await shown();
-// The page's own start-up (its language and menu-bar summary) runs once it is first painted;
-// let it settle so that the calls below come last.
-await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-await new Promise((resolve) => setTimeout(resolve, 1500));
+await Promise.all(startUp);
 report(await call('set_language', {language: 'fr'}));
 const claude = {provider: 'claude', remaining: 42, cached: true, demo: false};
 report(await call('set_tray_summary', {summary: 'Claude 42% left', status: claude}));

@@ -619,7 +619,8 @@ TEST(DesktopTest, AUsageNotificationReachesTheNotificationServerAsWritten) {
     // dunst keeps what it showed once it is closed.
     run_tool("/usr/bin/dunstctl", {"close-all"});
     nlohmann::json history;
-    for (int attempt = 0; attempt < 100 && history.empty(); ++attempt) {
+    for (const auto deadline = generous_deadline();
+         history.empty() && std::chrono::steady_clock::now() < deadline;) {
         const auto parsed = parse_json(run_tool("/usr/bin/dunstctl", {"history"}));
         if (parsed && (*parsed)["data"].is_array() && !(*parsed)["data"][0].empty()) {
             history = (*parsed)["data"][0];

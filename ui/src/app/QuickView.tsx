@@ -1,15 +1,11 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { startTransition, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { UsageAlerts } from "../alerts/UsageAlerts";
 import { hasDesktopBridge } from "../bridge/bridge";
 import { isCoreProviderId } from "../bridge/types";
 import { OverviewPage } from "../cards/OverviewPage";
-import { ProviderPage } from "../cards/ProviderPage";
 import { AdditionalCard } from "../cards/AdditionalCard";
-import { ConnectionsPage } from "../connections/ConnectionsPage";
 import { usePendingWrites } from "../connections/pending";
-import { ConsentDialog } from "../consent/ConsentDialog";
 import type { CostRange } from "../costs/costs";
-import { CostsPage } from "../costs/CostsPage";
 import { currentLanguage, messages } from "../i18n/language";
 import { useNotifications } from "../notifications/useNotifications";
 import { accountLabelText } from "../readings/calculations";
@@ -19,18 +15,27 @@ import { validateAdditionalSnapshot } from "../scheduler/additional";
 import { useAdditionalReaders, useCoreReaders, useLocalDiscovery } from "../scheduler/hooks";
 import { hasConsent, resetPreferences } from "../settings/settings";
 import { usePanelShortcut } from "../settingsPage/desktop";
-import { SettingsPage } from "../settingsPage/SettingsPage";
 import { useSettings } from "../settings/useSettings";
 import { useClock, usePanelHeight, useTraySummary, useTransientMessage, useUsageWake } from "./effects";
 import { Footer } from "./Footer";
 import { Header } from "./Header";
-import { type HelpDialog, HelpDialogs } from "./HelpDialogs";
-import { HelpPage } from "./HelpPage";
+import type { HelpDialog } from "./HelpDialogs";
 import { useLanguageSync } from "./languageSync";
 import { orderedCards, panelModel } from "./panel";
 import { sizesPanelAndWakes } from "./platform";
 import { Rail } from "./Rail";
 import { followTheme } from "./theme";
+import { lazyComponent } from "./lazyComponent";
+
+// What the first screen does not show loads when it is first needed, keeping the page's first
+// script small.
+const ProviderPage = lazyComponent(() => import("../cards/ProviderPage"), "ProviderPage");
+const HelpPage = lazyComponent(() => import("./HelpPage"), "HelpPage");
+const ConnectionsPage = lazyComponent(() => import("../connections/ConnectionsPage"), "ConnectionsPage");
+const SettingsPage = lazyComponent(() => import("../settingsPage/SettingsPage"), "SettingsPage");
+const CostsPage = lazyComponent(() => import("../costs/CostsPage"), "CostsPage");
+const HelpDialogs = lazyComponent(() => import("./HelpDialogs"), "HelpDialogs");
+const ConsentDialog = lazyComponent(() => import("../consent/ConsentDialog"), "ConsentDialog");
 
 const bridgeGate = { bridge: hasDesktopBridge() };
 
@@ -52,7 +57,8 @@ export function QuickView() {
 
   const setPage = useCallback((next: string) => {
     setMenuOpen(false);
-    setPageState(next);
+    // A page that has not loaded yet leaves the current one on screen until it arrives.
+    startTransition(() => setPageState(next));
   }, []);
 
   // ---- start-up order: pending credential writes, language, shortcut, readers, discovery --
@@ -238,7 +244,7 @@ export function QuickView() {
               refreshAll={refreshAll}
             />
             <UsageAlerts settings={settings} cards={cards} additionalResults={additional.results} now={now} />
-            {body}
+            <Suspense fallback={null}>{body}</Suspense>
             {model.statusLines.length > 0 || message ? (
               <div className="quick-status-lines" role="status">
                 {model.statusLines.map((line) => (
@@ -260,17 +266,21 @@ export function QuickView() {
           setMessage={setMessage}
         />
       </main>
-      <HelpDialogs
-        dialog={dialog}
-        close={() => setDialog(undefined)}
-        reset={() => {
-          if (updateSettings(resetPreferences(latest.current))) {
-            setDialog(undefined);
-            setMessage(text.panel.messages.preferencesReset);
-          }
-        }}
-      />
-      {bridgeGate.bridge && !hasConsent(settings) ? <ConsentDialog updateSettings={updateSettings} /> : null}
+      <Suspense fallback={null}>
+        {dialog ? (
+          <HelpDialogs
+            dialog={dialog}
+            close={() => setDialog(undefined)}
+            reset={() => {
+              if (updateSettings(resetPreferences(latest.current))) {
+                setDialog(undefined);
+                setMessage(text.panel.messages.preferencesReset);
+              }
+            }}
+          />
+        ) : null}
+        {bridgeGate.bridge && !hasConsent(settings) ? <ConsentDialog updateSettings={updateSettings} /> : null}
+      </Suspense>
     </div>
   );
 }

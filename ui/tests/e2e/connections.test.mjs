@@ -449,7 +449,7 @@ describe("reordering", () => {
         await page.mouse.move(handle.x, handle.y);
         await page.mouse.down();
         await page.mouse.move(handle.x + dx, handle.y + dy);
-        await settle(page, 0);
+        await settle(page);
         assert.deepEqual(await dragging(page), [], `${dx},${dy}`);
         await page.mouse.up();
       }
@@ -461,7 +461,7 @@ describe("reordering", () => {
         await page.mouse.move(handle.x, handle.y);
         await page.mouse.down();
         await page.mouse.move(handle.x + dx, handle.y + dy);
-        await settle(page, 0);
+        await settle(page);
         assert.deepEqual(await dragging(page), ["codex"], `${dx},${dy}`);
         // Released over its own row: nothing moves.
         await page.mouse.up();
@@ -670,7 +670,7 @@ describe("built-in connections", () => {
         await waiting.waitFor();
         assert.equal(await waiting.isDisabled(), true);
         await page.keyboard.press("Escape");
-        await settle(page);
+        await settle(page, { held: 1 });
         assert.equal(await dialog.isVisible(), true);
         const reads = panel.sent("refresh_provider").length;
         release();
@@ -906,7 +906,7 @@ describe("more providers, further", () => {
         const reads = panel.sent("refresh_additional_provider").length;
         await card.locator(".connection-health summary").click();
         await card.getByRole("button", { name: "Refresh this connection" }).click();
-        for (let i = 0; i < 100 && panel.sent("refresh_additional_provider").length === reads; i += 1) await settle(page, 20);
+        await settle(page);
         const forced = panel.sent("refresh_additional_provider").slice(reads);
         assert.deepEqual(forced.map((c) => c.args), [{ providerId: "deepseek", forceRefresh: true }]);
       },

@@ -85,7 +85,7 @@ describe("usage export", () => {
     const panel = await openPanel(server.url, { settings, reply, fixedTime: T0, ...options });
     await panel.page.getByRole("button", { name: "Settings", exact: true }).click();
     await panel.page.getByRole("button", { name: "Export CSV" }).waitFor();
-    await settle(panel.page, 200);
+    await settle(panel.page);
     return panel;
   };
 
@@ -162,10 +162,10 @@ describe("usage export", () => {
 
       // The same exports through the shell's save command carry the same bytes.
       await page.evaluate(() => {
-        window.webkit = { messageHandlers: { tessaline: { postMessage: (message) => window.__tessalineFake(message, Date.now()) } } };
+        window.webkit = { messageHandlers: { tessaline: { postMessage: window.__tessalinePost } } };
       });
       for (const format of ["csv", "json"]) await page.getByRole("button", { name: `Export ${format.toUpperCase()}` }).click();
-      await settle(page, 100);
+      await settle(page);
       const sent = panel.sent("save_usage_export").map((call) => call.args);
       assert.deepEqual(sent.map((args) => args.format), ["csv", "json"]);
       for (const { format, content } of sent) assert.ok(Buffer.from(content, "utf8").equals(downloads[format]), format);

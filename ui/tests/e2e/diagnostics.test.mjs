@@ -116,7 +116,7 @@ describe("diagnostics report", () => {
       let release;
       answer = () => new Promise((resolve) => (release = () => resolve({ ok: true, value: true })));
       await section.getByRole("button", { name: "Export diagnostics" }).click();
-      await settle(page);
+      await settle(page, { held: 1 });
       for (const name of ["Export diagnostics", "Refresh diagnostics", "Clear diagnostic history"])
         assert.equal(await section.getByRole("button", { name }).isDisabled(), true, name);
       release();

@@ -111,7 +111,7 @@ export const hour = 60 * minute;
 // `fixedTime` pins Date.now() while timers run in real time; `time` installs a
 // paused clock that the test moves with page.clock.runFor. `beforeOpen(page)` runs
 // before the page loads (to route its requests); `panelState` is the state of the
-// panel element to wait for ("attached" while it may still be hidden).
+// panel element to wait for ("attached" while it may still be hidden, null for none).
 export async function openPanel(
   url,
   { settings, reply = () => ({ ok: true, value: null }), time, fixedTime, bridge = true, beforeOpen, panelState = "visible" } = {},
@@ -125,8 +125,49 @@ export async function openPanel(
   }
 }
 
+// Runs in the page before its own scripts (and before the test clock, whose timers it must not
+// use): stored settings, a report of policy violations and the stand-in for the desktop bridge.
+const pageSetUp = ({ settings: stored, bridge: withBridge }) => {
+  if (stored) localStorage.setItem("tessaline.settings.v2", JSON.stringify(stored));
+  document.addEventListener("securitypolicyviolation", (event) =>
+    console.error(`CSP violation: ${event.violatedDirective} ${event.blockedURI}`),
+  );
+  // Counts the commands sent and those still waiting for their reply, for settle().
+  const bridgeState = { sent: 0, pending: 0 };
+  window.__tessalineBridgeState = bridgeState;
+  window.__tessalinePost = (message) => {
+    bridgeState.sent += 1;
+    bridgeState.pending += 1;
+    return window.__tessalineFake(message, Date.now()).finally(() => {
+      bridgeState.pending -= 1;
+    });
+  };
+  // One turn of the page's task queue that the test clock does not control.
+  const realSetTimeout = window.setTimeout.bind(window);
+  window.__tessalineTurn = () =>
+    new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => realSetTimeout(resolve, 0);
+      channel.port2.postMessage(null);
+    });
+  if (withBridge) window.webkit = { messageHandlers: { tessaline: { postMessage: window.__tessalinePost } } };
+};
+
 async function preparePanel(url, context, close, { settings, reply, time, fixedTime, bridge, beforeOpen, panelState }) {
-  const page = context.pages()[0] ?? (await context.newPage());
+  // The clock is set while the browser shows no page, so that the page's clock starts exactly at
+  // the given time: set on an open page, it would already have moved on by the time it is paused.
+  for (const blank of context.pages()) await blank.close();
+  await context.addInitScript(pageSetUp, { settings, bridge });
+  if (fixedTime !== undefined) await context.clock.setFixedTime(fixedTime);
+  if (time !== undefined) {
+    await context.clock.install({ time });
+    await context.clock.pauseAt(time);
+  }
+  const page = await context.newPage();
+  const loading = new Set();
+  page.on("request", (request) => loading.add(request));
+  for (const done of ["requestfinished", "requestfailed"]) page.on(done, (request) => loading.delete(request));
+  requestsInFlight.set(page, loading);
   const calls = [];
   const problems = [];
   const finishes = new Map();
@@ -140,26 +181,9 @@ async function preparePanel(url, context, close, { settings, reply, time, fixedT
     if (message.cmd === "finish_connection_change") finishes.get(message.args.id)?.(message.args.saved);
     return (await reply(message.cmd, message.args ?? {}, now)) ?? { ok: true, value: null };
   });
-  await page.addInitScript(
-    ({ settings: stored, bridge: withBridge }) => {
-      if (stored) localStorage.setItem("tessaline.settings.v2", JSON.stringify(stored));
-      document.addEventListener("securitypolicyviolation", (event) =>
-        console.error(`CSP violation: ${event.violatedDirective} ${event.blockedURI}`),
-      );
-      if (withBridge) {
-        window.webkit = {
-          messageHandlers: { tessaline: { postMessage: (message) => window.__tessalineFake(message, Date.now()) } },
-        };
-      }
-    },
-    { settings, bridge },
-  );
-  if (fixedTime !== undefined) await page.clock.setFixedTime(fixedTime);
-  if (time !== undefined) await page.clock.install({ time });
   if (beforeOpen) await beforeOpen(page);
   await page.goto(url);
-  if (time !== undefined) await page.clock.pauseAt(time + 1_000);
-  await page.waitForSelector(".quick-panel", { state: panelState });
+  if (panelState) await page.waitForSelector(".quick-panel", { state: panelState });
   // Plays the core's side of a connection change: sends {id, snapshot} on the command's ready
   // channel and answers with the page's `saved`, as the core waits for it before committing.
   const sendChange = async (args, snapshot = null) => {
@@ -181,8 +205,42 @@ async function preparePanel(url, context, close, { settings, reply, time, fixedT
   };
 }
 
-// Lets pending replies and effects settle.
-export async function settle(page, ms = 50) {
-  for (let i = 0; i < 5; i += 1) await page.evaluate(() => new Promise((resolve) => queueMicrotask(resolve)));
-  await page.waitForTimeout(ms);
+const requestsInFlight = new WeakMap();
+
+// Bounds a wait that only a hang would exhaust.
+const patience = 60_000;
+
+// `promise`, or a failure saying `what` if it has not finished within the patience.
+function bounded(promise, what) {
+  let timer;
+  const hang = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(what)), patience);
+  });
+  return Promise.race([promise, hang]).finally(() => clearTimeout(timer));
+}
+
+// Waits until the page is quiet: every command it sent has its reply (but the `held` ones whose
+// replies the test holds back on purpose), none of its requests is still loading (`requests:
+// false` leaves out those a test holds back), and a few turns of its task queue pass without a
+// new command.
+export async function settle(page, { requests = true, held = 0 } = {}) {
+  const deadline = Date.now() + patience;
+  let quietTurns = 0;
+  let lastSent = -1;
+  while (quietTurns < 3) {
+    if (Date.now() > deadline) {
+      const loading = [...(requestsInFlight.get(page) ?? [])].map((request) => request.url());
+      throw new Error(`the page did not settle (requests still loading: ${JSON.stringify(loading)})`);
+    }
+    const { sent, pending } = await bounded(
+      page.evaluate(async () => {
+        await window.__tessalineTurn();
+        return window.__tessalineBridgeState;
+      }),
+      "the page did not settle",
+    );
+    const loading = requests ? requestsInFlight.get(page)?.size ?? 0 : 0;
+    quietTurns = pending <= held && loading === 0 && sent === lastSent ? quietTurns + 1 : 0;
+    lastSent = sent;
+  }
 }

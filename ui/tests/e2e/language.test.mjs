@@ -49,7 +49,7 @@ describe("language sync", () => {
     });
     try {
       const { page } = panel;
-      await settle(page, 100);
+      await settle(page, { requests: false });
       assert.deepEqual(await rootState(page), { lang: "en", dir: "", loading: true, panelVisible: false });
       assert.deepEqual(panel.sent("set_language"), []);
       chunk.release();
@@ -94,14 +94,14 @@ describe("language sync", () => {
     try {
       const { page } = panel;
       // A system language that matches none of ours gives English.
-      await settle(page, 100);
+      await settle(page);
       assert.deepEqual(panel.sent("set_language").map((c) => c.args), [{ language: "en" }]);
       const heading = await openSettings(page);
       await page.evaluate(() => {
         window.__languages = ["ja-JP", "en-US"];
         window.dispatchEvent(new Event("languagechange"));
       });
-      await settle(page, 100);
+      await settle(page, { requests: false });
       assert.equal(chunk.requests, 1);
       assert.equal(await heading.textContent(), "Language");
       assert.deepEqual(await rootState(page), { lang: "en", dir: "ltr", loading: false, panelVisible: true });
@@ -113,7 +113,7 @@ describe("language sync", () => {
         }, languages);
       await system(["zh-CN"]);
       chunk.release();
-      await settle(page, 200);
+      await settle(page);
       assert.equal(await heading.textContent(), "Language");
       assert.equal(await page.evaluate(() => document.documentElement.lang), "en");
       assert.deepEqual(panel.sent("set_language").map((c) => c.args.language), ["en"]);
@@ -139,13 +139,13 @@ describe("language sync", () => {
     try {
       const { page } = panel;
       await page.waitForFunction(() => !document.documentElement.classList.contains("loading-initial-language"));
-      await settle(page, 100);
+      await settle(page);
       assert.deepEqual(await rootState(page), { lang: "en", dir: "ltr", loading: false, panelVisible: true });
       const heading = await openSettings(page);
       assert.equal(await heading.textContent(), "Language");
       // The choice stays Japanese; the page and the core use English.
       assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem("tessaline.settings.v2")).language), "ja");
-      await settle(page, 100);
+      await settle(page);
       assert.deepEqual(panel.sent("set_language").map((c) => c.args), [{ language: "en" }]);
       assert.deepEqual(
         panel.problems.filter((problem) => !/Failed to load resource|Failed to fetch dynamically imported module/.test(problem)),

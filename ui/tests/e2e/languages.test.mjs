@@ -233,7 +233,7 @@ async function picturePage(page, name) {
   const count = Math.min(10, Math.max(1, Math.ceil((height - 40) / (view - 40))));
   for (let i = 0; i < count; i += 1) {
     await scroll.evaluate((element, top) => (element.scrollTop = top), i * (view - 40));
-    await settle(page, 30);
+    await settle(page);
     await page.screenshot({ path: `${pictures}/${name}${i === 0 ? "" : `-${i + 1}`}.png` });
   }
   await scroll.evaluate((element) => (element.scrollTop = 0));
@@ -241,7 +241,7 @@ async function picturePage(page, name) {
 
 // Pictures a page and notes what is wrong with it in `found`, so one run shows every page's faults.
 async function checkPage(page, language, name, forbidden, found) {
-  await settle(page, 150);
+  await settle(page);
   await picturePage(page, `${language}-${name}`);
   const where = `${language} ${name}`;
   for (const cut of await cutTexts(page)) found.push(`${where}: cut text ${cut}`);
@@ -255,7 +255,7 @@ async function openDisclosures(page, within) {
     const closed = page.locator(`${within} details:not([open]) > summary`).filter({ visible: true });
     if ((await closed.count()) === 0) return;
     await closed.first().click();
-    await settle(page, 30);
+    await settle(page);
   }
 }
 

@@ -45,7 +45,7 @@ describe("desktop notifications", () => {
     try {
       const { page } = panel;
       await page.getByText("40% left").first().waitFor();
-      await settle(page, 200);
+      await settle(page);
       const key = `threshold:a1:50:${JSON.stringify(["codex", "codex", "Session", Math.round(resetAt / minute)])}`;
       const id = createHash("sha256").update(key).digest("hex");
       assert.deepEqual(
@@ -68,17 +68,17 @@ describe("desktop notifications", () => {
     try {
       const { page } = panel;
       await page.getByText("70% left").first().waitFor();
-      await settle(page, 200);
+      await settle(page);
       assert.equal(panel.sent("queue_usage_notification").length, 0);
       const reminder = resetAt - 60 * minute;
       await page.clock.setFixedTime(reminder - 3 * minute);
       await page.evaluate(() => window.dispatchEvent(new Event("tessaline-usage-wake")));
-      await settle(page, 200);
+      await settle(page);
       assert.equal(panel.sent("set_usage_wake").at(-1).args.deadline, reminder);
       assert.equal(panel.sent("queue_usage_notification").length, 0);
       await page.clock.setFixedTime(reminder);
       await page.evaluate(() => window.dispatchEvent(new Event("tessaline-usage-wake")));
-      await settle(page, 200);
+      await settle(page);
       assert.deepEqual(
         panel.sent("queue_usage_notification").map((call) => call.args.notices.map((notice) => notice.kind)),
         [["reset"]],
@@ -104,7 +104,7 @@ describe("desktop notifications", () => {
       refuse = false;
       await section.locator("details summary").click();
       await section.getByRole("button", { name: "Clear notification history" }).click();
-      await settle(page, 200);
+      await settle(page);
       assert.equal(await section.locator(".quick-section-status").textContent(), "");
       assert.deepEqual(
         panel.sent("queue_usage_notification").map((call) => call.args.notices.map((notice) => notice.kind)),
@@ -140,7 +140,7 @@ describe("desktop notifications", () => {
       await section.getByText("Blocked in system notification settings.", { exact: false }).waitFor();
       await section.getByText("turned off in your desktop's notification settings", { exact: false }).waitFor();
       await section.getByRole("button", { name: "Open notification settings" }).click();
-      await settle(page, 100);
+      await settle(page);
       assert.equal(panel.sent("open_notification_settings").length, 1);
       assert.equal(panel.sent("queue_usage_notification").length, 0);
       assert.deepEqual(panel.problems, []);
@@ -182,7 +182,7 @@ describe("desktop notifications", () => {
           await page.setViewportSize({ width: 360, height: 900 });
           const section = await openSettings(page);
           await section.locator("details summary").click();
-          await settle(page, 100);
+          await settle(page);
           const overflow = await section.evaluate((element) => element.scrollWidth > element.clientWidth + 1);
           assert.equal(overflow, false);
           await section.screenshot({ path: `test-results/notifications/${name}-${theme}.png` });

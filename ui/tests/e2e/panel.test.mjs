@@ -42,7 +42,7 @@ describe("consent", () => {
     const dialog = page.getByRole("dialog", { name: "Before you connect" });
     await dialog.waitFor();
     await page.keyboard.press("Escape");
-    await settle(page, 200);
+    await settle(page);
     assert.equal(await dialog.isVisible(), true, "Escape must not dismiss the consent dialog");
     assert.equal(panel.calls.filter((c) => c.cmd === "discover_local_providers" || readingCommands.includes(c.cmd)).length, 0);
 
@@ -61,7 +61,7 @@ describe("consent", () => {
     await accept.click();
     await dialog.waitFor({ state: "detached" });
     await page.getByText("78% left").first().waitFor();
-    await settle(page, 200);
+    await settle(page);
 
     assert.equal(panel.sent("discover_local_providers").length, 1);
     assert.deepEqual(panel.sent("discover_local_providers")[0].args, { providerIds: ["claude", "codex", "cursor"] });
@@ -82,10 +82,10 @@ describe("consent", () => {
     const { page } = panel;
     const accept = page.getByRole("button", { name: "Agree and continue" });
     await accept.waitFor();
-    await settle(page, 200);
+    await settle(page);
     const height = panel.sent("resize_quick").at(-1).args.height;
     await page.setViewportSize({ width: 420, height });
-    await settle(page, 200);
+    await settle(page);
     const box = await accept.boundingBox();
     assert.ok(box && box.y + box.height <= height, `"Agree and continue" ends at ${box && box.y + box.height}, panel ${height}`);
     const scrolls = await page.locator("dialog[open]").evaluate((dialog) => dialog.scrollHeight > dialog.clientHeight);

@@ -86,7 +86,7 @@ describe("rate limits", () => {
       await card.getByRole("progressbar").getAttribute("aria-label"),
       "Cached Codex Session remaining",
     );
-    await settle(page, 100);
+    await settle(page);
     assert.deepEqual(lastPayload(panel), {
       summary: "Codex Session 60% left (cached) · Codex: usage lookup failed; Codex: cached usage",
       status: { provider: "codex", remaining: 60, cached: true, demo: false, warning: false },
@@ -118,7 +118,7 @@ describe("menu-bar summary", () => {
       reply,
     });
     await panel.page.getByText("78% left").waitFor();
-    await settle(panel.page, 100);
+    await settle(panel.page);
     assert.deepEqual(lastPayload(panel), {
       summary: "Codex Session 78% left",
       status: { provider: "codex", remaining: 78, cached: false, demo: false, warning: false },
@@ -138,7 +138,7 @@ describe("menu-bar summary", () => {
       reply,
     });
     await panel.page.getByText("0% left").first().waitFor();
-    await settle(panel.page, 100);
+    await settle(panel.page);
     assert.deepEqual(lastPayload(panel), {
       summary: "Cursor Monthly 0% left · Cursor: Monthly exhausted",
       status: { provider: "cursor", remaining: 0, cached: false, demo: false, warning: true },
@@ -159,7 +159,7 @@ describe("menu-bar summary", () => {
       reply,
     });
     await panel.page.getByText("90% left").first().waitFor();
-    await settle(panel.page, 100);
+    await settle(panel.page);
     assert.deepEqual(lastPayload(panel), {
       summary: "Cursor Monthly 0% left · Codex Session 78% left · Claude Session 90% left · Cursor: Monthly exhausted",
       status: { provider: "cursor", remaining: 0, cached: false, demo: false, warning: true },

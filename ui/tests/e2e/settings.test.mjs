@@ -58,7 +58,7 @@ describe("settings page", () => {
     });
     const { page } = panel;
     const login = page.getByRole("checkbox", { name: "Open Tessaline when you log in" });
-    await settle(page, 100);
+    await settle(page);
     assert.equal(await login.isChecked(), false);
     await login.click();
     await page.getByText("The system did not confirm the requested login setting.").waitFor();
@@ -91,7 +91,7 @@ describe("settings page", () => {
       try {
         await page.locator(".quick-rail-bottom .quick-rail-button").last().click();
         const login = page.locator(".quick-settings input[type=checkbox]").first();
-        await settle(page, 100);
+        await settle(page);
         await login.click();
         await page.getByText(reason).waitFor();
         assert.equal(await login.isChecked(), false);
@@ -133,13 +133,13 @@ describe("alerts", () => {
     assert.equal(await notice.count(), 0);
     await page.reload();
     await page.locator(".quick-provider").first().waitFor();
-    await settle(page, 200);
+    await settle(page);
     assert.equal(await notice.count(), 0);
     // The window resets at T0 + 4 h: the next cycle's reading at 80 % raises the alert again.
     await page.clock.setFixedTime(T0 + 4 * hour - 1);
     await page.reload();
     await page.locator(".quick-provider").first().waitFor();
-    await settle(page, 200);
+    await settle(page);
     assert.equal(await notice.count(), 0, "still the dismissed cycle");
     await page.clock.setFixedTime(T0 + 4 * hour);
     await page.reload();
@@ -156,7 +156,7 @@ describe("alerts", () => {
           : { ok: true, value: null },
     });
     await cached.page.locator(".quick-provider").first().waitFor();
-    await settle(cached.page, 200);
+    await settle(cached.page);
     assert.equal(await cached.page.locator(".usage-alerts").count(), 0);
     await cached.close();
   });
@@ -202,28 +202,28 @@ describe("settings sections", () => {
     const panel = await openSettings({ settings: both, reply });
     try {
       const { page } = panel;
-      await settle(page, 200);
+      await settle(page);
       assert.equal(shown(panel), "codex 78");
       assert.deepEqual(await options(page, "Account"), ["Follow current view", "Codex", "Cursor"]);
       assert.equal(await page.getByRole("combobox", { name: "Quota window" }).count(), 0, "no window without a pin");
 
       await choose(page, "Account", "Cursor");
-      await settle(page, 100);
+      await settle(page);
       assert.deepEqual((await stored(page)).trayPin, { provider: "cursor", connection: "cursor" });
       assert.equal(shown(panel), "cursor 70");
 
       await choose(page, "Account", "Codex");
       assert.deepEqual(await options(page, "Quota window"), ["Tray allowance", "Session", "Weekly"]);
       await choose(page, "Quota window", "Weekly");
-      await settle(page, 100);
+      await settle(page);
       assert.deepEqual((await stored(page)).trayPin, { provider: "codex", connection: "codex", metric: "Weekly" });
       assert.equal(shown(panel), "codex 53");
 
       await choose(page, "Quota window", "Tray allowance");
-      await settle(page, 100);
+      await settle(page);
       assert.deepEqual((await stored(page)).trayPin, { provider: "codex", connection: "codex" });
       await choose(page, "Account", "Follow current view");
-      await settle(page, 100);
+      await settle(page);
       assert.equal((await stored(page)).trayPin, undefined);
       assert.equal(shown(panel), "codex 78");
       assert.equal(await page.getByRole("combobox", { name: "Quota window" }).count(), 0);

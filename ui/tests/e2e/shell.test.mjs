@@ -32,7 +32,7 @@ describe("inside Tessaline on Linux", () => {
     });
     const { page } = panel;
     await page.getByText("78% left").waitFor();
-    await settle(page, 100);
+    await settle(page);
     const classes = await page.evaluate(() => [...document.documentElement.classList].sort());
     assert.deepEqual(classes, ["native-linux", "tray-panel"]);
     assert.deepEqual(panel.sent("set_language").map((c) => c.args), [{ language: "en" }]);
@@ -46,7 +46,7 @@ describe("inside Tessaline on Linux", () => {
     const reads = panel.sent("refresh_provider").length;
     await page.clock.setFixedTime(T0 + interval);
     await page.evaluate(() => window.dispatchEvent(new Event("tessaline-usage-wake")));
-    await settle(page, 100);
+    await settle(page);
     assert.equal(panel.sent("refresh_provider").length, reads + 1);
     assert.equal(panel.sent("read_usage_history").length, 2);
     assert.equal(panel.sent("set_usage_wake").at(-1).args.deadline, T0 + 2 * interval);
@@ -62,15 +62,15 @@ describe("inside Tessaline on Linux", () => {
     });
     const { page } = panel;
     await page.getByText("78% left").waitFor();
-    await settle(page, 200);
+    await settle(page);
     const heights = () => panel.sent("resize_quick").map((c) => c.args.height);
     const overview = heights().at(-1);
     assert.ok(Number.isInteger(overview) && overview >= 302 && overview < 850, `overview height ${overview}`);
     await page.getByRole("button", { name: "Settings" }).click();
-    await settle(page, 200);
+    await settle(page);
     assert.equal(heights().at(-1), 850);
     await page.getByRole("button", { name: "Overview", exact: true }).click();
-    await settle(page, 200);
+    await settle(page);
     assert.equal(heights().at(-1), overview);
     await panel.close();
   });
@@ -98,10 +98,10 @@ describe("inside Tessaline on Linux", () => {
     const { page } = panel;
     await page.locator(".quick-status-lines").waitFor();
     assert.ok(panel.sent("resize_quick").at(-1).args.height > 300, "the content must be taller than the smallest panel");
-    await settle(page, 200);
+    await settle(page);
     const height = panel.sent("resize_quick").at(-1).args.height;
     await page.setViewportSize({ width: 420, height });
-    await settle(page, 200);
+    await settle(page);
     const hidden = await page.locator(".quick-scroll").evaluate((scroll) => scroll.scrollHeight - scroll.clientHeight);
     assert.equal(hidden, 0, `${hidden} px of the page lie below the panel`);
     await panel.close();
@@ -158,7 +158,7 @@ describe("inside Tessaline on Linux", () => {
         if (failure.action === "Retry") {
           const before = panel.sent("refresh_provider").length;
           await card.getByRole("button", { name: "Retry" }).click();
-          await settle(page, 200);
+          await settle(page);
           assert.equal(panel.sent("refresh_provider").length, before + 1);
         }
 

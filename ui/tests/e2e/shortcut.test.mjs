@@ -63,7 +63,7 @@ describe("panel shortcut", () => {
     try {
       const { page } = panel;
       const ui = await shortcutSection(page);
-      await settle(page);
+      await settle(page, { held: 1 });
       // Busy while the start registration runs.
       assert.equal(await ui.apply.isDisabled(), true);
       assert.equal(await ui.status.textContent(), "No keyboard shortcut is active.");
@@ -180,13 +180,13 @@ describe("panel shortcut", () => {
     try {
       const { page } = panel;
       const ui = await shortcutSection(page);
-      await settle(page, 100);
+      await settle(page);
       assert.equal(await ui.status.textContent(), "No keyboard shortcut is active.");
       assert.equal(await ui.apply.isDisabled(), false);
       assert.deepEqual(panel.sent("set_panel_shortcut"), []);
       await ui.apply.click();
       await ui.status.getByText("Active: Ctrl + Shift + M").waitFor();
-      await settle(page, 100);
+      await settle(page);
       assert.deepEqual(panel.sent("set_panel_shortcut").map((c) => c.args.shortcut), ["CommandOrControl+Shift+M"]);
     } finally {
       await panel.close();

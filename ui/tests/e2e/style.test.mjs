@@ -100,7 +100,7 @@ describe("visual style", () => {
         const mark = page.locator(".quick-rail .app-mark");
         assert.equal(await mark.evaluate((img) => img.complete && img.naturalWidth > 0), true);
 
-        await settle(page, 100);
+        await settle(page);
         await page.screenshot({ path: `test-results/style/${theme}-history-and-alerts.png`, fullPage: true });
         assert.deepEqual(panel.problems, []);
       } finally {
@@ -135,4 +135,35 @@ describe("visual style", () => {
       await panel.close();
     }
   });
+});
+
+describe("first paint", () => {
+  // Until the page's script has run, the panel shows the background of the system's colour scheme.
+  for (const [colorScheme, background] of [
+    ["light", "rgb(245, 245, 246)"],
+    ["dark", "rgb(34, 34, 37)"],
+  ]) {
+    test(`the ${colorScheme} background shows before the script runs`, async () => {
+      const panel = await openPanel(server.url, {
+        settings: consented,
+        panelState: null,
+        beforeOpen: async (page) => {
+          await page.emulateMedia({ colorScheme });
+          await page.route(/\/assets\/index-[^/]*\.js$/, (route) => route.abort());
+        },
+      });
+      try {
+        const { page } = panel;
+        assert.equal(await page.locator("#root").innerHTML(), "");
+        assert.equal(await style(page.locator("html"), "backgroundColor"), background);
+        await page.screenshot({ path: `test-results/style/before-script-${colorScheme}.png` });
+        assert.deepEqual(
+          panel.problems.filter((problem) => !/Failed to load resource/.test(problem)),
+          [],
+        );
+      } finally {
+        await panel.close();
+      }
+    });
+  }
 });
