@@ -419,6 +419,7 @@ describe("a usage alert in Arabic", () => {
       await page.screenshot({ path: `${pictures}/ar-usage-alert.png` });
       // The word the settings page offers for the weekly window.
       await page.locator(".quick-rail-bottom button").nth(2).click();
+      await page.locator(".quick-settings").waitFor();
       const settingsWord = await page.locator(".quick-settings").getByText("أسبوعي", { exact: true }).count();
       assert.ok(settingsWord > 0, "the settings page names the weekly window أسبوعي");
       assert.match(weekly, /أسبوعي /);

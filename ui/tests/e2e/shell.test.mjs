@@ -164,6 +164,7 @@ describe("inside Tessaline on Linux", () => {
 
         await page.getByRole("button", { name: "Codex details" }).click();
         const row = page.locator("article.quick-detail .quick-reconnect");
+        await row.waitFor();
         assert.equal(await row.getByText(failure.text).count(), 1);
         assert.deepEqual(await row.getByRole("button").allInnerTexts(), [failure.action]);
         await page.screenshot({ path: `test-results/first-read-failed-${index}-page.png` });
