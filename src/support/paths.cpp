@@ -190,4 +190,18 @@ canonical_path(const std::filesystem::path& path) {
     return std::filesystem::path(resolved.get());
 }
 
+OwnedFolder& OwnedFolder::operator=(OwnedFolder&& other) noexcept {
+    if (this != &other) {
+        OwnedFolder dropped(std::exchange(path_, std::exchange(other.path_, {})));
+    }
+    return *this;
+}
+
+OwnedFolder::~OwnedFolder() {
+    if (!path_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+}
+
 } // namespace tessaline

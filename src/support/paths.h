@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace tessaline {
 
@@ -41,6 +42,23 @@ std::filesystem::path temp_dir();
 // user chose it), else the runtime folder (per-user, owner-only, memory-backed, emptied at
 // logout), else "/tmp".
 std::filesystem::path private_temp_dir();
+
+// A folder of ours, removed with everything in it when this is dropped (or replaced). Empty: none.
+class OwnedFolder {
+public:
+    OwnedFolder() = default;
+    explicit OwnedFolder(std::filesystem::path path) : path_(std::move(path)) {}
+    OwnedFolder(OwnedFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+    OwnedFolder& operator=(OwnedFolder&& other) noexcept;
+    OwnedFolder(const OwnedFolder&) = delete;
+    OwnedFolder& operator=(const OwnedFolder&) = delete;
+    ~OwnedFolder();
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 // Compare paths component by component, as written. Empty and "." components are ignored, so
 // "/a/b/" and "/a/./b" both equal "/a/b", while a leading root still tells an absolute path from

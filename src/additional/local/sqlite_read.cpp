@@ -104,12 +104,12 @@ bool copy_file_to(int from, const fs::path& to, std::uintmax_t& budget) {
     }
 }
 
-std::optional<PrivateFolder> make_private_folder() {
+std::optional<OwnedFolder> make_private_folder() {
     std::string pattern = (private_temp_dir() / "tessaline-database-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         return std::nullopt;
     }
-    return PrivateFolder(fs::path(pattern));
+    return OwnedFolder(fs::path(pattern));
 }
 
 enum class CopyStep { taken, changed, failed };
@@ -189,20 +189,6 @@ SqliteOpened open_copy(const fs::path& path) {
 }
 
 } // namespace
-
-PrivateFolder& PrivateFolder::operator=(PrivateFolder&& other) noexcept {
-    if (this != &other) {
-        PrivateFolder dropped(std::exchange(path_, std::exchange(other.path_, {})));
-    }
-    return *this;
-}
-
-PrivateFolder::~PrivateFolder() {
-    if (!path_.empty()) {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-}
 
 SqliteOpened open_foreign_database(const fs::path& path) {
     // SQLite would wait on a FIFO for a writer: the type is checked first, without waiting.

@@ -8,6 +8,8 @@
 // its log into a private temporary folder and the copy is read: the copy is kept only when
 // neither file changed while it was taken, and only when SQLite's quick check passes it.
 
+#include "support/paths.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -35,29 +37,13 @@ inline constexpr int kForeignDatabaseCopyAttempts = 3;
 inline constexpr std::uintmax_t kMaxForeignDatabaseCopyBytes = 256 * 1024 * 1024;
 
 // A folder of ours that is removed, with all it holds, when dropped.
-class PrivateFolder {
-public:
-    PrivateFolder() = default;
-    explicit PrivateFolder(std::filesystem::path path) : path_(std::move(path)) {}
-    PrivateFolder(PrivateFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
-    PrivateFolder& operator=(PrivateFolder&& other) noexcept;
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-    ~PrivateFolder();
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 enum class SqliteOpenFailure { open, busy_timeout };
 
 // Opens `path` for reading as said above; null with the step that failed. Only a regular file is
 // opened: a FIFO or device at the path is refused without waiting.
 struct SqliteOpened {
-    PrivateFolder copy; // the copy that is read instead of the database, if one was taken
-    SqliteDatabase db;  // declared after `copy`: closed before the copy is removed
+    OwnedFolder copy;  // the copy that is read instead of the database, if one was taken
+    SqliteDatabase db; // declared after `copy`: closed before the copy is removed
     SqliteOpenFailure failure = SqliteOpenFailure::open;
 };
 SqliteOpened open_foreign_database(const std::filesystem::path& path);

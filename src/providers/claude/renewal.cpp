@@ -268,13 +268,6 @@ void forget_renewal_attempt(RenewalAttempts& attempts, const std::filesystem::pa
     attempts.forget(folder);
 }
 
-RenewalWorkspace::~RenewalWorkspace() {
-    if (!path_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-}
-
 std::expected<RenewalWorkspace, std::string> create_renewal_workspace() {
     const auto path = private_temp_dir() / fmt::format("{}{}-{}", kWorkspacePrefix, ::getpid(),
                                                        nanoseconds_since_epoch());

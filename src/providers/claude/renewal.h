@@ -10,6 +10,7 @@
 #include "providers/claude/credentials.h"
 #include "support/clock.h"
 #include "support/page_text.h"
+#include "support/paths.h"
 #include "support/pty_process.h"
 
 #include <array>
@@ -134,20 +135,7 @@ void forget_renewal_attempt(RenewalAttempts& attempts, const std::filesystem::pa
 
 // An empty private folder (mode 0700) in the temporary folder, the CLI's working folder for one
 // attempt; removed with its contents when dropped.
-class RenewalWorkspace {
-public:
-    explicit RenewalWorkspace(std::filesystem::path path) : path_(std::move(path)) {}
-    RenewalWorkspace(RenewalWorkspace&& other) noexcept : path_(std::exchange(other.path_, {})) {}
-    RenewalWorkspace& operator=(RenewalWorkspace&&) = delete;
-    RenewalWorkspace(const RenewalWorkspace&) = delete;
-    RenewalWorkspace& operator=(const RenewalWorkspace&) = delete;
-    ~RenewalWorkspace();
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using RenewalWorkspace = OwnedFolder;
 
 // "tessaline-claude-renew-<pid>-<nanoseconds since the epoch>", created new, never reused.
 std::expected<RenewalWorkspace, std::string> create_renewal_workspace();
