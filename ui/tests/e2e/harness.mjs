@@ -142,12 +142,14 @@ const pageSetUp = ({ settings: stored, bridge: withBridge }) => {
       bridgeState.pending -= 1;
     });
   };
-  // One turn of the page's task queue that the test clock does not control.
+  // One turn of the page's task queue and one rendered frame, neither controlled by the test
+  // clock: size observers report during a frame, so work they start is seen by the next turn.
   const realSetTimeout = window.setTimeout.bind(window);
+  const realFrame = window.requestAnimationFrame.bind(window);
   window.__tessalineTurn = () =>
     new Promise((resolve) => {
       const channel = new MessageChannel();
-      channel.port1.onmessage = () => realSetTimeout(resolve, 0);
+      channel.port1.onmessage = () => realFrame(() => realSetTimeout(resolve, 0));
       channel.port2.postMessage(null);
     });
   if (withBridge) window.webkit = { messageHandlers: { tessaline: { postMessage: window.__tessalinePost } } };
