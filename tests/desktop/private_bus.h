@@ -25,6 +25,19 @@ inline std::optional<std::string_view> missing_bus_tool() {
     return std::nullopt;
 }
 
+// The next line a helper writes on `fd`, without its line feed; none when its output ends first.
+inline std::optional<std::string> read_line(int fd) {
+    std::string line;
+    char c = 0;
+    while (::read(fd, &c, 1) == 1) {
+        if (c == '\n') {
+            return line;
+        }
+        line.push_back(c);
+    }
+    return std::nullopt;
+}
+
 class PrivateBus {
 public:
     PrivateBus() {
@@ -53,6 +66,9 @@ public:
 
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
+
+    // The bus's address; none when it did not start.
+    const std::optional<std::string>& address() const { return address_; }
 
     // Points this process's GLib at the bus; false when it did not start. Call before the first
     // D-Bus call: GLib reads the address once.
@@ -85,18 +101,6 @@ public:
     }
 
 private:
-    static std::optional<std::string> read_line(int fd) {
-        std::string line;
-        char c = 0;
-        while (::read(fd, &c, 1) == 1) {
-            if (c == '\n') {
-                return line;
-            }
-            line.push_back(c);
-        }
-        return std::nullopt;
-    }
-
     std::optional<ChildProcess> session_; // ends, with its bus, when dropped
     std::optional<std::string> address_;
 };
