@@ -740,6 +740,8 @@ TEST(DesktopTest, OpensProviderPagesInTheBrowserAndTheSettingsOnlyOnAKnownDeskto
                          report_call("open_provider_page", "{providerId: 'muse', page: 'usage'}") +
                          report_call("open_notification_settings")));
     env.push_back("FAKE_BROWSER_LOG=" + log.string());
+    // The answer waits for the opener to end, so the browser has written its line by then.
+    env.push_back("TESSALINE_TEST_OPENER_WAIT_MS=90000");
     Launch app(std::move(env));
     EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":null})"));
     EXPECT_EQ(app.next_report(),

@@ -28,6 +28,10 @@ protected:
         env_set(env, "FAKE_BROWSER_EXIT", browser_exit);
         if (hold) {
             env_set(env, "FAKE_BROWSER_HOLD", release_file().string());
+        } else {
+            // The answer then waits for the opener to end, however long a loaded machine takes
+            // to run it: the browser has written its line by then.
+            env_set(env, "TESSALINE_TEST_OPENER_WAIT_MS", "90000");
         }
         return DispatchDriver(std::move(env));
     }
