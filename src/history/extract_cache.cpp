@@ -32,42 +32,40 @@ std::string entry_key(bool codex, const std::filesystem::path& path) {
 
 // ---- Cache file I/O -------------------------------------------------------------------------
 
-// Reads at most `limit` + 1 bytes, like read_to_end_limited, into `text`, whose capacity is
-// kept from file to file and which is sized from the file's metadata without clearing it first:
-// a warm scan reads thousands of these files. The text is followed by kJsonPadding zeros, which
-// are part of `text`.
-bool read_sized(int fd, std::uint64_t size_hint, std::size_t limit, std::string& text) {
-    std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(size_hint, limit)) + 1;
-    std::size_t got = 0;
-    text.clear();
-    while (true) {
-        text.reserve(room + kJsonPadding);
-        bool failed = false;
-        text.resize_and_overwrite(room, [&](char* data, std::size_t size) {
-            while (got < size) {
-                const auto read = read_retrying(fd, std::span(data + got, size - got));
-                if (!read) {
-                    failed = true;
-                    break;
-                }
-                if (*read == 0) {
-                    break;
-                }
-                got += *read;
-            }
-            return got;
-        });
-        if (failed || got > limit) {
-            return false;
-        }
-        if (got < room) {
-            // Zeros behind the text for the readers that look at a word at a time.
-            text.append(kJsonPadding, '\0');
-            return true;
-        }
-        // The file grew since its metadata were read.
-        room = std::min(room * 2, limit + 1);
+// Reads the `size` bytes the file's metadata gave at its open into `text`, whose capacity is
+// kept from file to file: a warm scan reads thousands of these files. A file larger than
+// `limit` is not read. Cache files are replaced whole by a rename and never written in place,
+// so the read stops at that size instead of asking for the end with one more call. The text is
+// followed by kJsonPadding zeros, which are part of `text`.
+bool read_sized(int fd, std::uint64_t size, std::size_t limit, std::string& text) {
+    if (size > limit) {
+        return false;
     }
+    const auto wanted = static_cast<std::size_t>(size);
+    bool failed = false;
+    text.clear();
+    text.reserve(wanted + kJsonPadding);
+    text.resize_and_overwrite(wanted, [&](char* data, std::size_t room) {
+        std::size_t got = 0;
+        while (got < room) {
+            const auto read = read_retrying(fd, std::span(data + got, room - got));
+            if (!read) {
+                failed = true;
+                break;
+            }
+            if (*read == 0) {
+                break; // shorter than it was: what there is, which its reader then refuses
+            }
+            got += *read;
+        }
+        return got;
+    });
+    if (failed) {
+        return false;
+    }
+    // Zeros behind the text for the readers that look at a word at a time.
+    text.append(kJsonPadding, '\0');
+    return true;
 }
 
 // The text of the cache file `name` in the folder open as `folder_fd` when it is a regular file
@@ -241,6 +239,15 @@ SharedExtract load_log_extract(bool codex, const std::filesystem::path& path, st
     if (auto cached = find_cached_extract(cache, codex, path, len, modified, zone, workspace)) {
         return cached;
     }
+    return read_and_keep_log_extract(codex, path, len, modified, std::move(fd), cache, budget,
+                                     now_ms, workspace);
+}
+
+SharedExtract read_and_keep_log_extract(bool codex, const std::filesystem::path& path,
+                                        std::uint64_t len, FileTime modified, UniqueFd fd,
+                                        ExtractCache& cache, std::uint64_t& budget,
+                                        std::int64_t now_ms, LogReadWorkspace& workspace) {
+    const std::int32_t zone = local_utc_offset_seconds(now_ms);
     auto read = read_log_extract(codex, path, len, fd.get(), budget, now_ms, workspace);
     budget -= std::min(budget, read.bytes_read);
     if (read.extract->reusable) {

@@ -66,6 +66,8 @@ struct ExtractCache {
     std::uint64_t clock = 0;
     // The trimming of the folder that the last scan left running after its reply.
     std::thread trimming;
+    // Whether a scan trimmed the folder (or started to) since the cache was made.
+    bool trimmed = false;
 };
 
 // Memory insertion (the caller holds `cache.mutex`). Extracts of more than 62,500 records are
@@ -108,5 +110,11 @@ SharedExtract load_log_extract(bool codex, const std::filesystem::path& path, st
                                FileTime modified, UniqueFd fd, ExtractCache& cache,
                                std::uint64_t& budget, std::int64_t now_ms,
                                LogReadWorkspace& workspace);
+// Its steps after the look-ups, for a log known to have no extract: reads the log and keeps a
+// reusable result.
+SharedExtract read_and_keep_log_extract(bool codex, const std::filesystem::path& path,
+                                        std::uint64_t len, FileTime modified, UniqueFd fd,
+                                        ExtractCache& cache, std::uint64_t& budget,
+                                        std::int64_t now_ms, LogReadWorkspace& workspace);
 
 } // namespace tessaline
