@@ -132,37 +132,33 @@ void remember_extract(ExtractCache& cache, bool codex, const std::filesystem::pa
     }
 }
 
-void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLookup> logs,
-                          std::int32_t zone, LogReadWorkspace& workspace) {
+namespace {
+
+// The memory part of find_cached_extracts, under one lock; whether the cache has a folder.
+bool find_in_memory(ExtractCache& cache, bool codex, std::span<CachedLookup> logs) {
     std::vector<std::string> keys;
     keys.reserve(logs.size());
     for (const auto& log : logs) {
         keys.push_back(entry_key(codex, *log.path));
     }
-    std::optional<std::filesystem::path> folder;
-    {
-        std::lock_guard lock(cache.mutex);
-        for (std::size_t i = 0; i < logs.size(); ++i) {
-            ++cache.clock;
-            if (const auto entry = cache.entries.find(keys[i]);
-                entry != cache.entries.end() && entry->second.len == logs[i].len &&
-                entry->second.modified == logs[i].modified) {
-                entry->second.last_used = cache.clock;
-                logs[i].extract = entry->second.extract;
-            }
+    std::lock_guard lock(cache.mutex);
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        ++cache.clock;
+        if (const auto entry = cache.entries.find(keys[i]);
+            entry != cache.entries.end() && entry->second.len == logs[i].len &&
+            entry->second.modified == logs[i].modified) {
+            entry->second.last_used = cache.clock;
+            logs[i].extract = entry->second.extract;
         }
-        folder = cache.folder;
     }
-    if (!folder) {
-        return;
-    }
+    return cache.folder.has_value();
+}
+
+// The cache files of the logs memory did not answer, in the folder open as `folder_fd`.
+void find_in_files(ExtractCache& cache, bool codex, std::span<CachedLookup> logs, std::int32_t zone,
+                   LogReadWorkspace& workspace, int folder_fd) {
     // The files are read and checked without the lock so that scans of other logs go on; a file
     // being replaced at the same time is read either whole before or whole after the rename.
-    // They are opened relative to the folder, which is looked up once.
-    const UniqueFd folder_fd = open_retrying(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (!folder_fd) {
-        return;
-    }
     bool found = false;
     std::vector<bool> from_file(logs.size(), false);
     for (std::size_t i = 0; i < logs.size(); ++i) {
@@ -171,7 +167,7 @@ void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLooku
         }
         std::string& text = workspace.file_text();
         const bool read =
-            read_extract_file(folder_fd.get(), extract_file_name(codex, *logs[i].path), text);
+            read_extract_file(folder_fd, extract_file_name(codex, *logs[i].path), text);
         auto stored = read ? read_stored_extract_padded(
                                  std::string_view(text).substr(0, text.size() - kJsonPadding),
                                  logs[i].len, logs[i].modified, zone, workspace)
@@ -193,6 +189,39 @@ void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLooku
             remember_extract(cache, codex, *logs[i].path, logs[i].len, logs[i].modified,
                              logs[i].extract);
         }
+    }
+}
+
+} // namespace
+
+UniqueFd open_extract_folder(ExtractCache& cache) {
+    std::optional<std::filesystem::path> folder;
+    {
+        std::lock_guard lock(cache.mutex);
+        folder = cache.folder;
+    }
+    if (!folder) {
+        return {};
+    }
+    return open_retrying(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLookup> logs,
+                          std::int32_t zone, LogReadWorkspace& workspace) {
+    if (!find_in_memory(cache, codex, logs)) {
+        return;
+    }
+    // The files are opened relative to the folder, which is looked up once.
+    const UniqueFd folder_fd = open_extract_folder(cache);
+    if (folder_fd) {
+        find_in_files(cache, codex, logs, zone, workspace, folder_fd.get());
+    }
+}
+
+void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLookup> logs,
+                          std::int32_t zone, LogReadWorkspace& workspace, int folder_fd) {
+    if (find_in_memory(cache, codex, logs) && folder_fd >= 0) {
+        find_in_files(cache, codex, logs, zone, workspace, folder_fd);
     }
 }
 

@@ -97,6 +97,12 @@ struct CachedLookup {
 // threads that took the lock for every file would mostly wait for each other.
 void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLookup> logs,
                           std::int32_t zone, LogReadWorkspace& workspace);
+// The same with the extract folder open as `folder_fd` (from open_extract_folder) for a scan's
+// many look-ups; no file is read when it is negative.
+void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLookup> logs,
+                          std::int32_t zone, LogReadWorkspace& workspace, int folder_fd);
+// The cache's folder opened for reading; none without a folder or when it cannot be opened.
+UniqueFd open_extract_folder(ExtractCache& cache);
 
 // Writes the cache file of a reusable extract (when there is a folder); failures are ignored.
 void write_extract_file(const std::optional<std::filesystem::path>& folder, bool codex,
