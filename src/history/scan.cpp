@@ -361,6 +361,8 @@ struct ScanContext {
     std::uint64_t read_left = kScanBytes;
     // Whether the scan wrote (or tried to write) a cache file.
     bool wrote = false;
+    // The extract folder, opened once for all look-ups; negative without one.
+    int folder_fd = -1;
 };
 
 void read_files_in_order(const std::vector<LogFile>& files, ScanContext& scan) {
@@ -375,10 +377,12 @@ void read_files_in_order(const std::vector<LogFile>& files, ScanContext& scan) {
     };
     for (const auto& file : files) {
         // A log whose extract matches what the walk's stat said is not opened.
-        if (auto cached = find_cached_extract(scan.cache, scan.codex, file.path, file.size,
-                                              file.modified, scan.zone, workspace)) {
+        CachedLookup lookup{&file.path, file.size, file.modified, nullptr};
+        find_cached_extracts(scan.cache, scan.codex, std::span(&lookup, 1), scan.zone, workspace,
+                             scan.folder_fd);
+        if (lookup.extract) {
             if (take_size(file.size)) {
-                scan.merger.add(std::move(cached));
+                scan.merger.add(std::move(lookup.extract));
             }
             continue;
         }
@@ -544,7 +548,7 @@ private:
         }
         try {
             find_cached_extracts(scan_.cache, scan_.codex, std::span(lookups.data(), end - begin),
-                                 scan_.zone, workspace);
+                                 scan_.zone, workspace, scan_.folder_fd);
         } catch (...) {
             // Without memory for the look-ups the logs are read, as far as memory allows.
         }
@@ -908,6 +912,8 @@ UsageHistory scan_history_logs(CoreProvider provider,
     const bool threaded = options.extract_threads > 1 && files.size() > 1;
     RecordMerge merger(aggregate, threaded ? options.extract_threads : 1);
     ScanContext scan{codex, *extracts, now_ms, zone, options, merger, partial};
+    const UniqueFd folder_fd = open_extract_folder(*extracts);
+    scan.folder_fd = folder_fd.get();
     if (threaded) {
         ParallelReader(files, scan).run();
     } else {
