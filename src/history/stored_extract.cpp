@@ -347,9 +347,11 @@ public:
         }
         extract.partial = partial;
         extract.reusable = true;
-        // Records take 200 to 300 bytes of text each. Room that stays unused is never touched,
-        // so it costs address space only, where growing would copy every record.
-        extract.records.reserve(static_cast<std::size_t>(end_ - at_) / 180 + 1);
+        // Sized exactly, so that the records of consecutive files lie packed in memory: every
+        // page a start fills costs a fault.
+        extract.records.reserve(
+            std::min(count_records(std::string_view(at_, static_cast<std::size_t>(end_ - at_))),
+                     kMaxStoredRecords));
         if (!literal("]")) {
             while (true) {
                 if (extract.records.size() == kMaxStoredRecords) {
@@ -374,6 +376,21 @@ public:
     }
 
 private:
+    // Each record of the writer's form opens with this text, which no string in it can hold (its
+    // quotes would be escaped there). The writer's shortest record is kShortestRecord bytes
+    // long, so the search for the next one starts that far on; were one shorter, the count
+    // would only come out low and the list grow.
+    static std::size_t count_records(std::string_view records) {
+        constexpr std::string_view kOpen = "{\"date\":";
+        constexpr std::size_t kShortestRecord = 174;
+        std::size_t count = 0;
+        for (auto at = records.find(kOpen); at != std::string_view::npos;
+             at = records.find(kOpen, at + kShortestRecord)) {
+            ++count;
+        }
+        return count;
+    }
+
     // A record's key as its text gives it; made into a Key once the record is known good.
     struct KeyText {
         enum class Kind { None, Claude, Codex } kind = Kind::None;
