@@ -32,42 +32,40 @@ std::string entry_key(bool codex, const std::filesystem::path& path) {
 
 // ---- Cache file I/O -------------------------------------------------------------------------
 
-// Reads at most `limit` + 1 bytes, like read_to_end_limited, into `text`, whose capacity is
-// kept from file to file and which is sized from the file's metadata without clearing it first:
-// a warm scan reads thousands of these files. The text is followed by kJsonPadding zeros, which
-// are part of `text`.
-bool read_sized(int fd, std::uint64_t size_hint, std::size_t limit, std::string& text) {
-    std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(size_hint, limit)) + 1;
-    std::size_t got = 0;
-    text.clear();
-    while (true) {
-        text.reserve(room + kJsonPadding);
-        bool failed = false;
-        text.resize_and_overwrite(room, [&](char* data, std::size_t size) {
-            while (got < size) {
-                const auto read = read_retrying(fd, std::span(data + got, size - got));
-                if (!read) {
-                    failed = true;
-                    break;
-                }
-                if (*read == 0) {
-                    break;
-                }
-                got += *read;
-            }
-            return got;
-        });
-        if (failed || got > limit) {
-            return false;
-        }
-        if (got < room) {
-            // Zeros behind the text for the readers that look at a word at a time.
-            text.append(kJsonPadding, '\0');
-            return true;
-        }
-        // The file grew since its metadata were read.
-        room = std::min(room * 2, limit + 1);
+// Reads the `size` bytes the file's metadata gave at its open into `text`, whose capacity is
+// kept from file to file: a warm scan reads thousands of these files. A file larger than
+// `limit` is not read. Cache files are replaced whole by a rename and never written in place,
+// so the read stops at that size instead of asking for the end with one more call. The text is
+// followed by kJsonPadding zeros, which are part of `text`.
+bool read_sized(int fd, std::uint64_t size, std::size_t limit, std::string& text) {
+    if (size > limit) {
+        return false;
     }
+    const auto wanted = static_cast<std::size_t>(size);
+    bool failed = false;
+    text.clear();
+    text.reserve(wanted + kJsonPadding);
+    text.resize_and_overwrite(wanted, [&](char* data, std::size_t room) {
+        std::size_t got = 0;
+        while (got < room) {
+            const auto read = read_retrying(fd, std::span(data + got, room - got));
+            if (!read) {
+                failed = true;
+                break;
+            }
+            if (*read == 0) {
+                break; // shorter than it was: what there is, which its reader then refuses
+            }
+            got += *read;
+        }
+        return got;
+    });
+    if (failed) {
+        return false;
+    }
+    // Zeros behind the text for the readers that look at a word at a time.
+    text.append(kJsonPadding, '\0');
+    return true;
 }
 
 // The text of the cache file `name` in the folder open as `folder_fd` when it is a regular file
@@ -134,37 +132,33 @@ void remember_extract(ExtractCache& cache, bool codex, const std::filesystem::pa
     }
 }
 
-void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLookup> logs,
-                          std::int32_t zone, LogReadWorkspace& workspace) {
+namespace {
+
+// The memory part of find_cached_extracts, under one lock; whether the cache has a folder.
+bool find_in_memory(ExtractCache& cache, bool codex, std::span<CachedLookup> logs) {
     std::vector<std::string> keys;
     keys.reserve(logs.size());
     for (const auto& log : logs) {
         keys.push_back(entry_key(codex, *log.path));
     }
-    std::optional<std::filesystem::path> folder;
-    {
-        std::lock_guard lock(cache.mutex);
-        for (std::size_t i = 0; i < logs.size(); ++i) {
-            ++cache.clock;
-            if (const auto entry = cache.entries.find(keys[i]);
-                entry != cache.entries.end() && entry->second.len == logs[i].len &&
-                entry->second.modified == logs[i].modified) {
-                entry->second.last_used = cache.clock;
-                logs[i].extract = entry->second.extract;
-            }
+    std::lock_guard lock(cache.mutex);
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        ++cache.clock;
+        if (const auto entry = cache.entries.find(keys[i]);
+            entry != cache.entries.end() && entry->second.len == logs[i].len &&
+            entry->second.modified == logs[i].modified) {
+            entry->second.last_used = cache.clock;
+            logs[i].extract = entry->second.extract;
         }
-        folder = cache.folder;
     }
-    if (!folder) {
-        return;
-    }
+    return cache.folder.has_value();
+}
+
+// The cache files of the logs memory did not answer, in the folder open as `folder_fd`.
+void find_in_files(ExtractCache& cache, bool codex, std::span<CachedLookup> logs, std::int32_t zone,
+                   LogReadWorkspace& workspace, int folder_fd) {
     // The files are read and checked without the lock so that scans of other logs go on; a file
     // being replaced at the same time is read either whole before or whole after the rename.
-    // They are opened relative to the folder, which is looked up once.
-    const UniqueFd folder_fd = open_retrying(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (!folder_fd) {
-        return;
-    }
     bool found = false;
     std::vector<bool> from_file(logs.size(), false);
     for (std::size_t i = 0; i < logs.size(); ++i) {
@@ -173,7 +167,7 @@ void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLooku
         }
         std::string& text = workspace.file_text();
         const bool read =
-            read_extract_file(folder_fd.get(), extract_file_name(codex, *logs[i].path), text);
+            read_extract_file(folder_fd, extract_file_name(codex, *logs[i].path), text);
         auto stored = read ? read_stored_extract_padded(
                                  std::string_view(text).substr(0, text.size() - kJsonPadding),
                                  logs[i].len, logs[i].modified, zone, workspace)
@@ -195,6 +189,39 @@ void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLooku
             remember_extract(cache, codex, *logs[i].path, logs[i].len, logs[i].modified,
                              logs[i].extract);
         }
+    }
+}
+
+} // namespace
+
+UniqueFd open_extract_folder(ExtractCache& cache) {
+    std::optional<std::filesystem::path> folder;
+    {
+        std::lock_guard lock(cache.mutex);
+        folder = cache.folder;
+    }
+    if (!folder) {
+        return {};
+    }
+    return open_retrying(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLookup> logs,
+                          std::int32_t zone, LogReadWorkspace& workspace) {
+    if (!find_in_memory(cache, codex, logs)) {
+        return;
+    }
+    // The files are opened relative to the folder, which is looked up once.
+    const UniqueFd folder_fd = open_extract_folder(cache);
+    if (folder_fd) {
+        find_in_files(cache, codex, logs, zone, workspace, folder_fd.get());
+    }
+}
+
+void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLookup> logs,
+                          std::int32_t zone, LogReadWorkspace& workspace, int folder_fd) {
+    if (find_in_memory(cache, codex, logs) && folder_fd >= 0) {
+        find_in_files(cache, codex, logs, zone, workspace, folder_fd);
     }
 }
 
@@ -241,6 +268,15 @@ SharedExtract load_log_extract(bool codex, const std::filesystem::path& path, st
     if (auto cached = find_cached_extract(cache, codex, path, len, modified, zone, workspace)) {
         return cached;
     }
+    return read_and_keep_log_extract(codex, path, len, modified, std::move(fd), cache, budget,
+                                     now_ms, workspace);
+}
+
+SharedExtract read_and_keep_log_extract(bool codex, const std::filesystem::path& path,
+                                        std::uint64_t len, FileTime modified, UniqueFd fd,
+                                        ExtractCache& cache, std::uint64_t& budget,
+                                        std::int64_t now_ms, LogReadWorkspace& workspace) {
+    const std::int32_t zone = local_utc_offset_seconds(now_ms);
     auto read = read_log_extract(codex, path, len, fd.get(), budget, now_ms, workspace);
     budget -= std::min(budget, read.bytes_read);
     if (read.extract->reusable) {

@@ -66,6 +66,8 @@ struct ExtractCache {
     std::uint64_t clock = 0;
     // The trimming of the folder that the last scan left running after its reply.
     std::thread trimming;
+    // Whether a scan trimmed the folder (or started to) since the cache was made.
+    bool trimmed = false;
 };
 
 // Memory insertion (the caller holds `cache.mutex`). Extracts of more than 62,500 records are
@@ -95,6 +97,12 @@ struct CachedLookup {
 // threads that took the lock for every file would mostly wait for each other.
 void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLookup> logs,
                           std::int32_t zone, LogReadWorkspace& workspace);
+// The same with the extract folder open as `folder_fd` (from open_extract_folder) for a scan's
+// many look-ups; no file is read when it is negative.
+void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLookup> logs,
+                          std::int32_t zone, LogReadWorkspace& workspace, int folder_fd);
+// The cache's folder opened for reading; none without a folder or when it cannot be opened.
+UniqueFd open_extract_folder(ExtractCache& cache);
 
 // Writes the cache file of a reusable extract (when there is a folder); failures are ignored.
 void write_extract_file(const std::optional<std::filesystem::path>& folder, bool codex,
@@ -108,5 +116,11 @@ SharedExtract load_log_extract(bool codex, const std::filesystem::path& path, st
                                FileTime modified, UniqueFd fd, ExtractCache& cache,
                                std::uint64_t& budget, std::int64_t now_ms,
                                LogReadWorkspace& workspace);
+// Its steps after the look-ups, for a log known to have no extract: reads the log and keeps a
+// reusable result.
+SharedExtract read_and_keep_log_extract(bool codex, const std::filesystem::path& path,
+                                        std::uint64_t len, FileTime modified, UniqueFd fd,
+                                        ExtractCache& cache, std::uint64_t& budget,
+                                        std::int64_t now_ms, LogReadWorkspace& workspace);
 
 } // namespace tessaline

@@ -138,9 +138,14 @@ void list_folder(UniqueFd open_folder, const std::filesystem::path& folder, unsi
             continue;
         }
         const FileTime modified = file_time(info.st_mtim);
-        if (!time_before(modified, cutoff)) {
-            walk.found(LogFile{modified, std::move(path)});
+        if (time_before(modified, cutoff)) {
+            continue;
         }
+        if (!S_ISREG(info.st_mode)) {
+            partial = true; // replaced since the listing; it could not be read either
+            continue;
+        }
+        walk.found(LogFile{modified, std::move(path), static_cast<std::uint64_t>(info.st_size)});
     }
 }
 
@@ -354,25 +359,48 @@ struct ScanContext {
     bool& partial;
     std::uint64_t size_left = kScanBytes;
     std::uint64_t read_left = kScanBytes;
+    // Whether the scan wrote (or tried to write) a cache file.
+    bool wrote = false;
+    // The extract folder, opened once for all look-ups; negative without one.
+    int folder_fd = -1;
 };
 
 void read_files_in_order(const std::vector<LogFile>& files, ScanContext& scan) {
     LogReadWorkspace workspace(scan.options.line_options);
+    const auto take_size = [&scan](std::uint64_t size) {
+        if (size > scan.size_left) {
+            scan.partial = true;
+            return false;
+        }
+        scan.size_left -= size;
+        return true;
+    };
     for (const auto& file : files) {
+        // A log whose extract matches what the walk's stat said is not opened.
+        CachedLookup lookup{&file.path, file.size, file.modified, nullptr};
+        find_cached_extracts(scan.cache, scan.codex, std::span(&lookup, 1), scan.zone, workspace,
+                             scan.folder_fd);
+        if (lookup.extract) {
+            if (take_size(file.size)) {
+                scan.merger.add(std::move(lookup.extract));
+            }
+            continue;
+        }
         auto opened = open_regular_file(file.path);
         if (!opened) {
             scan.partial = true;
             continue;
         }
-        if (opened->size > scan.size_left) {
-            scan.partial = true;
+        if (!take_size(opened->size)) {
             continue;
         }
-        scan.size_left -= opened->size;
-        const auto extract = load_log_extract(scan.codex, file.path, opened->size, opened->modified,
-                                              std::move(opened->fd), scan.cache, scan.read_left,
-                                              scan.now_ms, workspace);
-        scan.merger.add(extract);
+        scan.wrote = true;
+        // A log that changed since the walk may have an extract for what it is now.
+        const bool changed = opened->size != file.size || opened->modified != file.modified;
+        const auto load = changed ? load_log_extract : read_and_keep_log_extract;
+        scan.merger.add(load(scan.codex, file.path, opened->size, opened->modified,
+                             std::move(opened->fd), scan.cache, scan.read_left, scan.now_ms,
+                             workspace));
     }
 }
 
@@ -421,8 +449,13 @@ private:
     static constexpr std::size_t kWindow = 64;
     static constexpr std::size_t kBatch = 8;
 
+    // A log whose extract was found is not opened: the walk's stat said what it was made for.
+    // `log` is the log opened for reading otherwise.
     struct Slot {
-        std::optional<OpenedFile> opened;
+        bool found = false; // a file to count: its extract was found or its log opened
+        std::uint64_t size = 0;
+        FileTime modified;
+        std::optional<OpenedFile> log;
         SharedExtract extract;
         bool from_cache = false;
         std::uint64_t bytes_read = 0;
@@ -447,7 +480,7 @@ private:
             worker.join();
         }
         for (std::size_t i = merged_; i < slots_.size(); ++i) {
-            slots_[i].opened.reset();
+            slots_[i].log.reset();
         }
     }
 
@@ -503,43 +536,43 @@ private:
         }
     }
 
-    // Files [begin, end) into `results`: opened, looked up in the caches together, and the
-    // others read from their logs. A file that fails here for want of memory is left out like
-    // one that cannot be opened.
+    // Files [begin, end) into `results`: looked up in the caches together by what the walk's
+    // stat said, and the others opened and read from their logs. A file that fails here for
+    // want of memory is left out like one that cannot be opened.
     void extract(std::size_t begin, std::size_t end, LogReadWorkspace& workspace,
                  std::vector<Slot>& results) noexcept {
         std::array<CachedLookup, kBatch> lookups;
-        std::size_t opened_count = 0;
         for (std::size_t i = begin; i < end; ++i) {
-            Slot& result = results[i - begin];
-            result = Slot{};
-            result.opened = open_regular_file(files_[i].path);
-            if (result.opened) {
-                lookups[opened_count++] = {&files_[i].path, result.opened->size,
-                                           result.opened->modified, nullptr};
-            }
+            results[i - begin] = Slot{};
+            lookups[i - begin] = {&files_[i].path, files_[i].size, files_[i].modified, nullptr};
         }
         try {
-            find_cached_extracts(scan_.cache, scan_.codex, std::span(lookups.data(), opened_count),
-                                 scan_.zone, workspace);
+            find_cached_extracts(scan_.cache, scan_.codex, std::span(lookups.data(), end - begin),
+                                 scan_.zone, workspace, scan_.folder_fd);
         } catch (...) {
             // Without memory for the look-ups the logs are read, as far as memory allows.
         }
-        std::size_t looked_up = 0;
         for (std::size_t i = begin; i < end; ++i) {
             Slot& result = results[i - begin];
-            if (!result.opened) {
+            result.extract = std::move(lookups[i - begin].extract);
+            if (result.extract) {
+                result.found = true;
+                result.from_cache = true;
+                result.size = files_[i].size;
+                result.modified = files_[i].modified;
                 continue;
             }
-            result.extract = std::move(lookups[looked_up++].extract);
-            result.from_cache = result.extract != nullptr;
-            if (result.from_cache) {
+            result.log = open_regular_file(files_[i].path);
+            if (!result.log) {
                 continue;
             }
+            result.found = true;
+            result.size = result.log->size;
+            result.modified = result.log->modified;
             try {
                 auto read =
-                    read_log_extract(scan_.codex, files_[i].path, result.opened->size,
-                                     result.opened->fd.get(), kScanBytes, scan_.now_ms, workspace);
+                    read_log_extract(scan_.codex, files_[i].path, result.log->size,
+                                     result.log->fd.get(), kScanBytes, scan_.now_ms, workspace);
                 result.extract = std::move(read.extract);
                 result.bytes_read = read.bytes_read;
             } catch (...) {
@@ -568,22 +601,23 @@ private:
     }
 
     void merge(const LogFile& file, Slot& slot) {
-        if (!slot.opened) {
+        if (!slot.found) {
             scan_.partial = true;
             return;
         }
-        const OpenedFile opened = std::move(*slot.opened);
-        if (opened.size > scan_.size_left) {
+        const std::optional<OpenedFile> log = std::move(slot.log);
+        slot.log.reset();
+        if (slot.size > scan_.size_left) {
             scan_.partial = true;
             return;
         }
-        scan_.size_left -= opened.size;
+        scan_.size_left -= slot.size;
         SharedExtract extract = slot.extract;
         if (!slot.from_cache) {
             if (slot.bytes_read > scan_.read_left) {
                 // Only more than 8 GiB of decompressed logs get here.
-                ::lseek(opened.fd.get(), 0, SEEK_SET);
-                auto again = read_log_extract(scan_.codex, file.path, opened.size, opened.fd.get(),
+                ::lseek(log->fd.get(), 0, SEEK_SET);
+                auto again = read_log_extract(scan_.codex, file.path, slot.size, log->fd.get(),
                                               scan_.read_left, scan_.now_ms, main_workspace_);
                 extract = std::move(again.extract);
                 scan_.read_left -= std::min(scan_.read_left, again.bytes_read);
@@ -593,13 +627,14 @@ private:
             if (extract->reusable) {
                 {
                     std::lock_guard lock(scan_.cache.mutex);
-                    remember_extract(scan_.cache, scan_.codex, file.path, opened.size,
-                                     opened.modified, extract);
+                    remember_extract(scan_.cache, scan_.codex, file.path, slot.size, slot.modified,
+                                     extract);
                 }
                 if (scan_.cache.folder) {
                     std::lock_guard lock(mutex_);
-                    writes_.push_back({static_cast<std::size_t>(&file - files_.data()), opened.size,
-                                       opened.modified, extract});
+                    scan_.wrote = true;
+                    writes_.push_back({static_cast<std::size_t>(&file - files_.data()), slot.size,
+                                       slot.modified, extract});
                     if (idle_ > 0) {
                         work_.notify_one();
                     }
@@ -877,16 +912,23 @@ UsageHistory scan_history_logs(CoreProvider provider,
     const bool threaded = options.extract_threads > 1 && files.size() > 1;
     RecordMerge merger(aggregate, threaded ? options.extract_threads : 1);
     ScanContext scan{codex, *extracts, now_ms, zone, options, merger, partial};
+    const UniqueFd folder_fd = open_extract_folder(*extracts);
+    scan.folder_fd = folder_fd.get();
     if (threaded) {
         ParallelReader(files, scan).run();
     } else {
         read_files_in_order(files, scan);
     }
 
+    // The folder grows only by what scans write: it is trimmed after a scan that wrote to it,
+    // and once per process for what an earlier one may have left.
     std::optional<std::filesystem::path> folder;
     {
         std::lock_guard lock(extracts->mutex);
-        folder = extracts->folder;
+        if (scan.wrote || !extracts->trimmed) {
+            folder = extracts->folder;
+            extracts->trimmed = true;
+        }
     }
     if (folder) {
         trim_extract_folder(*extracts, *folder, options.extract_threads > 1);

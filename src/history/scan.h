@@ -33,6 +33,9 @@ struct WalkLimits {
 struct LogFile {
     FileTime modified;
     std::filesystem::path path;
+    // The size the walk's stat gave; with `modified` it finds the log's extract without
+    // opening the log.
+    std::uint64_t size = 0;
 };
 
 // Whether `a` counts as older than `b`: earlier modification, then the smaller path compared

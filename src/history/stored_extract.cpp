@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -346,9 +347,11 @@ public:
         }
         extract.partial = partial;
         extract.reusable = true;
-        // Records take 200 to 300 bytes of text each. Room that stays unused is never touched,
-        // so it costs address space only, where growing would copy every record.
-        extract.records.reserve(static_cast<std::size_t>(end_ - at_) / 180 + 1);
+        // Sized exactly, so that the records of consecutive files lie packed in memory: every
+        // page a start fills costs a fault.
+        extract.records.reserve(
+            std::min(count_records(std::string_view(at_, static_cast<std::size_t>(end_ - at_))),
+                     kMaxStoredRecords));
         if (!literal("]")) {
             while (true) {
                 if (extract.records.size() == kMaxStoredRecords) {
@@ -373,13 +376,35 @@ public:
     }
 
 private:
+    // Each record of the writer's form opens with this text, which no string in it can hold (its
+    // quotes would be escaped there). The writer's shortest record is kShortestRecord bytes
+    // long, so the search for the next one starts that far on; were one shorter, the count
+    // would only come out low and the list grow.
+    static std::size_t count_records(std::string_view records) {
+        constexpr std::string_view kOpen = "{\"date\":";
+        constexpr std::size_t kShortestRecord = 174;
+        std::size_t count = 0;
+        for (auto at = records.find(kOpen); at != std::string_view::npos;
+             at = records.find(kOpen, at + kShortestRecord)) {
+            ++count;
+        }
+        return count;
+    }
+
+    // A record's key as its text gives it; made into a Key once the record is known good.
+    struct KeyText {
+        enum class Kind { None, Claude, Codex } kind = Kind::None;
+        std::string_view claude;
+        CodexKey codex;
+    };
+
     Outcome record(std::vector<UsageRecord>& records) {
         std::string_view date_text;
         std::string_view model;
         std::array<std::uint64_t, 5> counts{};
         std::uint64_t hour_writes = 0;
         bool fast = false;
-        std::optional<Key> key;
+        KeyText key;
         if (!literal("{\"date\":") || !plain_string(date_text) || !literal(",\"model\":") ||
             !plain_string(model) || !literal(",\"key\":")) {
             return Outcome::OtherForm;
@@ -408,13 +433,21 @@ private:
         if (!last_model_ || *last_model_ != model) {
             last_model_ = std::make_shared<const std::string>(model);
         }
-        records.push_back(UsageRecord{
-            std::move(key), last_model_,
-            TokenCounts{input, cached, cache_write, hour_writes, output, total}, *date, fast});
+        // Made in its place: a record moved into the list would move its key twice.
+        UsageRecord& made = records.emplace_back();
+        if (key.kind == KeyText::Kind::Claude) {
+            made.key.emplace(std::in_place_type<ClaudeKey>, ClaudeKey{std::string(key.claude)});
+        } else if (key.kind == KeyText::Kind::Codex) {
+            made.key.emplace(std::in_place_type<CodexKey>, key.codex);
+        }
+        made.model = last_model_;
+        made.tokens = TokenCounts{input, cached, cache_write, hour_writes, output, total};
+        made.date = *date;
+        made.fast = fast;
         return Outcome::Read;
     }
 
-    Outcome stored_key(std::optional<Key>& key) {
+    Outcome stored_key(KeyText& key) {
         if (literal("null")) {
             return Outcome::Read;
         }
@@ -426,7 +459,8 @@ private:
             if (id.size() > kMaxStoredTextBytes) {
                 return Outcome::Refused;
             }
-            key = ClaudeKey{std::string(id)};
+            key.kind = KeyText::Kind::Claude;
+            key.claude = id;
             return Outcome::Read;
         }
         CodexKey codex;
@@ -440,7 +474,8 @@ private:
             codex.cached_input > codex.input) {
             return Outcome::Refused;
         }
-        key = codex;
+        key.kind = KeyText::Kind::Codex;
+        key.codex = codex;
         return Outcome::Read;
     }
 
@@ -602,7 +637,15 @@ private:
                                        has_zero(word ^ (kOnes * '\\')) |
                                        ((word - kOnes * 0x20) & ~word & kHighs) | (word & kHighs);
             if (stop != 0) {
-                break;
+                // The lowest mark is exact (a borrow only marks bytes above a true one): the
+                // first byte that stops here ends the string or is refused.
+                c += std::countr_zero(stop) / 8;
+                if (*c != '"') {
+                    return false;
+                }
+                text = std::string_view(start, static_cast<std::size_t>(c - start));
+                at_ = c + 1;
+                return true;
             }
             c += 8;
         }

@@ -345,6 +345,58 @@ TEST_F(Scan, AnotherTimeZoneReadsEveryFileAgain) {
     EXPECT_EQ(day(scan(CoreProvider::Claude), late).date, "2026-06-15");
 }
 
+TEST_F(Scan, ALogRewrittenInPlaceWithItsSizeIsReadAgain) {
+    for (int i = 0; i < 3; ++i) {
+        log(projects() / "p" / fmt::format("{}.jsonl", i),
+            claude_line(fmt::format("m{}", i), "claude-sonnet-4-5", kNowMs - kHourMs, {100, 10}),
+            kNowMs - kHourMs - i * 1000);
+    }
+    EXPECT_EQ(day(scan(CoreProvider::Claude), kNowMs).total_tokens, 330U);
+    // Other counts of as many digits, written later: only the time tells the change.
+    const auto rewritten = projects() / "p" / "0.jsonl";
+    const auto size = std::filesystem::file_size(rewritten);
+    log(rewritten, claude_line("m0", "claude-sonnet-4-5", kNowMs - kHourMs, {100, 20}),
+        kNowMs - kHourMs + 1);
+    ASSERT_EQ(std::filesystem::file_size(rewritten), size);
+    for (const unsigned threads : {1U, 4U}) {
+        EXPECT_EQ(day(scan(CoreProvider::Claude, 30, threads), kNowMs).total_tokens, 340U)
+            << threads << " threads, from memory";
+        cache_ = std::make_shared<ExtractCache>(extracts());
+        EXPECT_EQ(day(scan(CoreProvider::Claude, 30, threads), kNowMs).total_tokens, 340U)
+            << threads << " threads, from the extract files";
+    }
+}
+
+TEST_F(Scan, TheFirstScanOfAProgramAndEachScanThatWritesTrimTheExtractFolder) {
+    // A sparse cache file older than any written here; two of them pass 256 MiB.
+    const auto large = [&](int i) {
+        const auto path = extracts() / fmt::format("{:064x}.json", i);
+        testing::write_file(path, "");
+        std::filesystem::resize_file(path, 200ULL * 1024 * 1024);
+        testing::set_mtime(path, kNowMs - 100 * kDayMs + i * 1000);
+        return path;
+    };
+    log(projects() / "p" / "a.jsonl", claude_line("m1", "x", kNowMs - kHourMs, {1, 1}));
+    scan(CoreProvider::Claude);
+    const auto first = large(1);
+    const auto second = large(2);
+    cache_ = std::make_shared<ExtractCache>(extracts());
+    scan(CoreProvider::Claude); // a new program, which writes nothing
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_TRUE(std::filesystem::exists(second));
+
+    const auto third = large(3);
+    scan(CoreProvider::Claude); // nothing written since the last trimming
+    EXPECT_TRUE(std::filesystem::exists(second));
+
+    log(projects() / "p" / "b.jsonl", claude_line("m2", "x", kNowMs - kHourMs, {1, 1}));
+    scan(CoreProvider::Claude);
+    EXPECT_FALSE(std::filesystem::exists(second));
+    EXPECT_TRUE(std::filesystem::exists(third));
+    EXPECT_TRUE(std::filesystem::exists(
+        extract_file_path(extracts(), false, projects() / "p" / "b.jsonl")));
+}
+
 // ---- The walk -------------------------------------------------------------------------------
 
 class Walk : public Scan {
