@@ -17,6 +17,8 @@ from gi.repository import Gio, GLib  # noqa: E402
 
 # Room for a loaded machine; a fault shows as a wrong answer, never as a slow one.
 PATIENCE = 90.0
+# A call to the item is given as long: a loaded machine may keep its main loop busy for seconds.
+CALL_PATIENCE_MS = int(PATIENCE * 1000)
 
 WATCHER_XML = """<node><interface name="org.kde.StatusNotifierWatcher">
   <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
@@ -220,7 +222,7 @@ class ItemClient:
     def item_call(self, interface, method, signature, args):
         return self.bus.call_sync(self.item, ITEM_PATH, interface, method,
                                   GLib.Variant(signature, args) if signature else None, None,
-                                  Gio.DBusCallFlags.NONE, 5000, None).unpack()
+                                  Gio.DBusCallFlags.NONE, CALL_PATIENCE_MS, None).unpack()
 
     def properties(self):
         return self.item_call("org.freedesktop.DBus.Properties", "GetAll", "(s)",
@@ -231,7 +233,7 @@ class ItemClient:
         path = self.properties()["Menu"]
         revision, (root_id, root_props, children) = self.bus.call_sync(
             self.item, path, "com.canonical.dbusmenu", "GetLayout",
-            GLib.Variant("(iias)", (0, -1, [])), None, Gio.DBusCallFlags.NONE, 5000,
+            GLib.Variant("(iias)", (0, -1, [])), None, Gio.DBusCallFlags.NONE, CALL_PATIENCE_MS,
             None).unpack()
         entries = []
         for child_id, props, _ in children:
@@ -245,14 +247,14 @@ class ItemClient:
         return self.bus.call_sync(
             self.item, path, "org.freedesktop.DBus.Properties", "Get",
             GLib.Variant("(ss)", ("com.canonical.dbusmenu", "TextDirection")), None,
-            Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+            Gio.DBusCallFlags.NONE, CALL_PATIENCE_MS, None).unpack()[0]
 
     def click_menu(self, label):
         path, entries = self.menu()
         entry_id = next(entry[0] for entry in entries if entry[1] == label)
         self.bus.call_sync(self.item, path, "com.canonical.dbusmenu", "Event",
                            GLib.Variant("(isvu)", (entry_id, "clicked", GLib.Variant("i", 0), 0)),
-                           None, Gio.DBusCallFlags.NONE, 5000, None)
+                           None, Gio.DBusCallFlags.NONE, CALL_PATIENCE_MS, None)
 
     def activate(self, x, y):
         self.item_call(ITEM_INTERFACE, "Activate", "(ii)", (x, y))
