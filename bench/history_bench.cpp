@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -226,8 +227,9 @@ int scan(int argc, char** argv) {
         -> std::expected<std::filesystem::path, std::string> {
         return provider == CoreProvider::Claude ? claude : codex;
     };
-    tessaline::HistoryService service(tessaline::history_extract_folder(), folders,
-                                      tessaline::system_clock(), options);
+    auto owned_service = std::make_unique<tessaline::HistoryService>(
+        tessaline::history_extract_folder(), folders, tessaline::system_clock(), options);
+    tessaline::HistoryService& service = *owned_service;
     std::vector<std::pair<CoreProvider, std::string>> replies;
     const auto start = std::chrono::steady_clock::now();
     const CpuTime cpu = cpu_seconds();
@@ -241,6 +243,11 @@ int scan(int argc, char** argv) {
     }
     report(label + " (" + std::to_string(threads) + " threads)", seconds_since(start),
            cpu_seconds() - cpu);
+    if (!memory_pass) {
+        // Threaded scans write the extract files after their replies; the service's end waits.
+        owned_service.reset();
+        report(label + ", extract files written", seconds_since(start), cpu_seconds() - cpu);
+    }
 
     int status = 0;
     if (memory_pass) {
