@@ -6,6 +6,7 @@
 // writer's own form read directly) and with the general document reader (simdjson's DOM), in
 // processor time per pass.
 
+#include "history/log_records.h"
 #include "history/service.h"
 #include "history/stored_extract.h"
 #include "support/json.h"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -59,6 +61,20 @@ CpuTime cpu_seconds() {
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The least processor time of `passes` runs of `pass`.
+template <class Pass> double best_cpu_seconds(int passes, Pass&& pass) {
+    double best = 0.0;
+    for (int i = 0; i < passes; ++i) {
+        const CpuTime cpu = cpu_seconds();
+        pass();
+        const CpuTime took = cpu_seconds() - cpu;
+        if (i == 0 || took.user + took.system < best) {
+            best = took.user + took.system;
+        }
+    }
+    return best;
 }
 
 void report(const std::string& label, double seconds, CpuTime cpu, const std::string& extra = "") {
@@ -211,8 +227,9 @@ int scan(int argc, char** argv) {
         -> std::expected<std::filesystem::path, std::string> {
         return provider == CoreProvider::Claude ? claude : codex;
     };
-    tessaline::HistoryService service(tessaline::history_extract_folder(), folders,
-                                      tessaline::system_clock(), options);
+    auto owned_service = std::make_unique<tessaline::HistoryService>(
+        tessaline::history_extract_folder(), folders, tessaline::system_clock(), options);
+    tessaline::HistoryService& service = *owned_service;
     std::vector<std::pair<CoreProvider, std::string>> replies;
     const auto start = std::chrono::steady_clock::now();
     const CpuTime cpu = cpu_seconds();
@@ -226,6 +243,11 @@ int scan(int argc, char** argv) {
     }
     report(label + " (" + std::to_string(threads) + " threads)", seconds_since(start),
            cpu_seconds() - cpu);
+    if (!memory_pass) {
+        // Threaded scans write the extract files after their replies; the service's end waits.
+        owned_service.reset();
+        report(label + ", extract files written", seconds_since(start), cpu_seconds() - cpu);
+    }
 
     int status = 0;
     if (memory_pass) {
@@ -275,6 +297,57 @@ int scan(int argc, char** argv) {
         }
     }
     return status;
+}
+
+// The logs' bytes held in memory, read by the line reader alone on one thread: the processor
+// time of the extraction without file or cache work, best of several passes.
+int extract(const std::filesystem::path& claude_root, const std::filesystem::path& codex_root,
+            int passes) {
+    class Bytes final : public tessaline::ByteStream {
+    public:
+        explicit Bytes(const std::string& text) : text_(text) {}
+        std::expected<std::size_t, std::string> read(std::span<char> into) override {
+            const std::size_t n = std::min(into.size(), text_.size() - given_);
+            std::copy_n(text_.data() + given_, n, into.data());
+            given_ += n;
+            return n;
+        }
+
+    private:
+        const std::string& text_;
+        std::size_t given_ = 0;
+    };
+    std::vector<std::pair<bool, std::string>> logs;
+    std::uint64_t bytes = 0;
+    for (const auto& [codex, root] : {std::pair{false, claude_root}, std::pair{true, codex_root}}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            if (entry.is_regular_file() && entry.path().extension() == ".jsonl") {
+                std::ifstream in(entry.path(), std::ios::binary);
+                std::ostringstream read;
+                read << in.rdbuf();
+                logs.emplace_back(codex, std::move(read).str());
+                bytes += logs.back().second.size();
+            }
+        }
+    }
+    std::printf("%zu logs, %.1f MiB in memory\n", logs.size(),
+                static_cast<double>(bytes) / 1048576);
+    const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    tessaline::LogReadWorkspace workspace;
+    std::size_t records = 0;
+    const double best = best_cpu_seconds(passes, [&] {
+        records = 0;
+        for (const auto& [codex, text] : logs) {
+            Bytes stream(text);
+            records +=
+                tessaline::extract_usage_records(codex, stream, now_ms, workspace).records.size();
+        }
+    });
+    std::printf("%-36s %7.3f s cpu (best of %d)   %zu records\n", "records from the logs", best,
+                passes, records);
+    return 0;
 }
 
 // The log metadata a cache file was written for, as its own text says (the readers refuse a
@@ -333,20 +406,14 @@ int stored(const std::filesystem::path& folder, int passes) {
         {"the scan's reader", &tessaline::read_stored_extract},
         {"the document reader (simdjson DOM)", &tessaline::read_stored_extract_document}};
     for (const auto& [name, reader] : readers) {
-        double best = 0.0;
         std::size_t records = 0;
-        for (int pass = 0; pass < passes; ++pass) {
+        const double best = best_cpu_seconds(passes, [&] {
             records = 0;
-            const CpuTime cpu = cpu_seconds();
             for (const auto& [text, metadata] : files) {
                 const auto extract = reader(text, metadata.len, metadata.modified, metadata.zone);
                 records += extract ? extract->records.size() : 0;
             }
-            const CpuTime took = cpu_seconds() - cpu;
-            if (pass == 0 || took.user + took.system < best) {
-                best = took.user + took.system;
-            }
-        }
+        });
         std::printf("%-36s %7.3f s cpu (best of %d)   %zu records\n", name, best, passes, records);
     }
     return 0;
@@ -361,6 +428,9 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "scan") {
         return scan(argc, argv);
     }
+    if (argc >= 4 && std::string(argv[1]) == "extract") {
+        return extract(argv[2], argv[3], argc >= 5 ? std::max(1, std::atoi(argv[4])) : 5);
+    }
     if (argc >= 3 && std::string(argv[1]) == "stored") {
         return stored(argv[2], argc >= 4 ? std::max(1, std::atoi(argv[3])) : 5);
     }
@@ -369,6 +439,7 @@ int main(int argc, char** argv) {
                  "       history_bench scan --claude DIR --codex DIR [--days N] [--threads N]\n"
                  "                          [--label TEXT] [--expected FILE] [--replies FILE]\n"
                  "                          [--memory-pass [--repeat N]]\n"
-                 "       history_bench stored EXTRACT_FOLDER [PASSES]\n");
+                 "       history_bench stored EXTRACT_FOLDER [PASSES]\n"
+                 "       history_bench extract CLAUDE_PROJECTS CODEX_SESSIONS [PASSES]\n");
     return 2;
 }

@@ -53,18 +53,34 @@ occurrences_avx2(std::string_view text, std::string_view needle, std::size_t& at
     const char* data = text.data();
     const __m256i second = _mm256_set1_epi8(needle[1]);
     const __m256i final_byte = _mm256_set1_epi8(needle[length - 1]);
-    for (; at + 32 + length - 1 <= text.size(); at += 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 1));
+    // The candidates among the 32 positions from `from`, one bit each.
+    const auto candidates = [&](std::size_t from) __attribute__((target("avx2"))) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + from + 1));
         const __m256i b =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + length - 1));
-        auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + from + length - 1));
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(
             _mm256_and_si256(_mm256_cmpeq_epi8(a, second), _mm256_cmpeq_epi8(b, final_byte))));
+    };
+    const auto check = [&](std::uint64_t mask) {
         while (mask != 0) {
-            const std::size_t position = at + static_cast<std::size_t>(__builtin_ctz(mask));
+            const std::size_t position = at + static_cast<std::size_t>(__builtin_ctzll(mask));
             if (std::memcmp(data + position, needle.data(), length) == 0 && !visit(position)) {
                 return false;
             }
             mask &= mask - 1;
+        }
+        return true;
+    };
+    // Two blocks per step: a candidate is rare, and one test covers both.
+    for (; at + 64 + length - 1 <= text.size(); at += 64) {
+        const std::uint64_t mask = candidates(at) | (std::uint64_t{candidates(at + 32)} << 32);
+        if (mask != 0 && !check(mask)) {
+            return false;
+        }
+    }
+    for (; at + 32 + length - 1 <= text.size(); at += 32) {
+        if (!check(candidates(at))) {
+            return false;
         }
     }
     return true;

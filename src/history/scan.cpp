@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
@@ -404,17 +403,30 @@ void read_files_in_order(const std::vector<LogFile>& files, ScanContext& scan) {
     }
 }
 
+// A fresh extract whose cache file is still to be written.
+struct ExtractWrite {
+    std::filesystem::path path;
+    std::uint64_t len;
+    FileTime modified;
+    SharedExtract extract;
+};
+
 // The same reading spread over several threads. Workers open and extract files ahead of the
 // merge, at most `kWindow` files beyond it; the calling thread takes the results strictly in
 // file order and does everything that depends on that order: the two byte budgets, keeping the
-// fresh extracts and merging the records. The workers also write the cache files of the
-// extracts the merge kept. A file whose read would have crossed the read budget in file order
-// is read again with what was left, so the outcome equals the single-thread one.
+// fresh extracts and merging the records. The cache files of the extracts the merge kept are
+// listed for writing after the reply (see finish_extract_folder). A file whose read would have
+// crossed the read budget in file order is read again with what was left, so the outcome
+// equals the single-thread one.
 class ParallelReader {
 public:
-    ParallelReader(const std::vector<LogFile>& files, ScanContext& scan)
+    // `write_files`: whether the extracts read are to be written to the cache folder.
+    ParallelReader(const std::vector<LogFile>& files, ScanContext& scan, bool write_files)
         : files_(files), scan_(scan), slots_(files.size()),
-          main_workspace_(scan.options.line_options), main_results_(1) {}
+          main_workspace_(scan.options.line_options), main_results_(1), write_files_(write_files) {}
+
+    // The cache files the scan leaves to write.
+    std::vector<ExtractWrite> take_writes() { return std::move(writes_); }
 
     void run() {
         std::vector<std::thread> workers;
@@ -462,18 +474,11 @@ private:
         bool done = false;
     };
 
-    struct PendingWrite {
-        std::size_t index;
-        std::uint64_t len;
-        FileTime modified;
-        SharedExtract extract;
-    };
-
     void stop(std::vector<std::thread>& workers) noexcept {
         {
             std::lock_guard lock(mutex_);
             finished_ = true;
-            next_ = files_.size(); // nothing more is claimed; writes still go out
+            next_ = files_.size(); // nothing more is claimed
         }
         work_.notify_all();
         for (auto& worker : workers) {
@@ -496,19 +501,6 @@ private:
         }
         std::unique_lock lock(mutex_);
         while (true) {
-            if (!writes_.empty()) {
-                PendingWrite write = std::move(writes_.front());
-                writes_.pop_front();
-                lock.unlock();
-                try {
-                    write_extract_file(scan_.cache.folder, scan_.codex, files_[write.index].path,
-                                       write.len, write.modified, *write.extract, scan_.zone);
-                } catch (...) {
-                    // A cache file that cannot be written only costs a read next time.
-                }
-                lock.lock();
-                continue;
-            }
             if (next_ < files_.size() && next_ < merged_ + kWindow) {
                 // A few files at once: their memory look-ups share one lock of the cache.
                 const std::size_t begin = next_;
@@ -630,14 +622,9 @@ private:
                     remember_extract(scan_.cache, scan_.codex, file.path, slot.size, slot.modified,
                                      extract);
                 }
-                if (scan_.cache.folder) {
-                    std::lock_guard lock(mutex_);
+                if (write_files_) {
                     scan_.wrote = true;
-                    writes_.push_back({static_cast<std::size_t>(&file - files_.data()), slot.size,
-                                       slot.modified, extract});
-                    if (idle_ > 0) {
-                        work_.notify_one();
-                    }
+                    writes_.push_back({file.path, slot.size, slot.modified, extract});
                 }
             }
         }
@@ -654,7 +641,9 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable work_;
-    std::deque<PendingWrite> writes_;
+    // Only the merge touches these.
+    bool write_files_ = false;
+    std::vector<ExtractWrite> writes_;
     std::size_t next_ = 0;
     std::size_t merged_ = 0;
     std::size_t waiting_for_ = kNobody;
@@ -722,44 +711,58 @@ void prepare_thread_heaps() {
 #endif
 }
 
-// Trimming the folder changes nothing in the reply, so with threads to spare it runs on after
-// the reply; the next scan, or the end of the cache, waits for it. Failures there are of no
-// consequence.
-void trim_extract_folder(ExtractCache& cache, const std::filesystem::path& folder,
-                         bool in_background) {
-    const auto prune = [folder]() noexcept {
-        try {
-            prune_extract_folder(folder);
-        } catch (...) {
+// Writing the scan's new cache files and trimming the folder change nothing in the reply, so
+// with threads to spare they run on after it. Such jobs run one after the other: each first
+// waits for the one before, and the end of the cache waits for the last. Failures there are of
+// no consequence: a cache file that is not written costs a read of its log next time.
+void finish_extract_folder(ExtractCache& cache, const std::filesystem::path& folder, bool codex,
+                           std::int32_t zone, std::vector<ExtractWrite> writes,
+                           bool in_background) {
+    struct Job {
+        std::filesystem::path folder;
+        bool codex;
+        std::int32_t zone;
+        std::vector<ExtractWrite> writes;
+
+        void run() noexcept {
+            for (const auto& write : writes) {
+                try {
+                    write_extract_file(folder, codex, write.path, write.len, write.modified,
+                                       *write.extract, zone);
+                } catch (...) {
+                }
+            }
+            try {
+                prune_extract_folder(folder);
+            } catch (...) {
+            }
         }
     };
+    auto job = std::make_shared<Job>(Job{folder, codex, zone, std::move(writes)});
     if (!in_background) {
-        prune();
+        job->run();
         return;
     }
-    std::thread previous;
+    std::shared_ptr<std::thread> previous;
     {
         std::lock_guard lock(cache.mutex);
-        previous.swap(cache.trimming);
+        previous = std::make_shared<std::thread>(std::move(cache.trimming));
+        try {
+            cache.trimming = std::thread([previous, job]() noexcept {
+                if (previous->joinable()) {
+                    previous->join();
+                }
+                job->run();
+            });
+            return;
+        } catch (...) {
+            // No thread to spare: the job runs here.
+        }
     }
-    if (previous.joinable()) {
-        previous.join();
+    if (previous->joinable()) {
+        previous->join();
     }
-    std::thread trimming;
-    try {
-        trimming = std::thread(prune);
-    } catch (...) {
-        prune();
-        return;
-    }
-    {
-        std::lock_guard lock(cache.mutex);
-        // A scan of another profile may have left its own trimming meanwhile.
-        trimming.swap(cache.trimming);
-    }
-    if (trimming.joinable()) {
-        trimming.join();
-    }
+    job->run();
 }
 
 } // namespace
@@ -914,24 +917,34 @@ UsageHistory scan_history_logs(CoreProvider provider,
     ScanContext scan{codex, *extracts, now_ms, zone, options, merger, partial};
     const UniqueFd folder_fd = open_extract_folder(*extracts);
     scan.folder_fd = folder_fd.get();
+    std::optional<std::filesystem::path> folder;
+    {
+        std::lock_guard lock(extracts->mutex);
+        folder = extracts->folder;
+    }
+    std::vector<ExtractWrite> writes;
     if (threaded) {
-        ParallelReader(files, scan).run();
+        ParallelReader reader(files, scan, folder.has_value());
+        reader.run();
+        writes = reader.take_writes();
     } else {
         read_files_in_order(files, scan);
     }
 
     // The folder grows only by what scans write: it is trimmed after a scan that wrote to it,
     // and once per process for what an earlier one may have left.
-    std::optional<std::filesystem::path> folder;
+    bool trim = false;
     {
         std::lock_guard lock(extracts->mutex);
         if (scan.wrote || !extracts->trimmed) {
-            folder = extracts->folder;
+            trim = true;
             extracts->trimmed = true;
         }
     }
-    if (folder) {
-        trim_extract_folder(*extracts, *folder, options.extract_threads > 1);
+    // (A scan that leaves files to write has written: `trim` is set then.)
+    if (folder && trim) {
+        finish_extract_folder(*extracts, *folder, codex, zone, std::move(writes),
+                              options.extract_threads > 1);
     }
 
     merger.finish();

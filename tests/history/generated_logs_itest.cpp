@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 namespace tessaline {
 namespace {
@@ -118,15 +119,33 @@ TEST_F(GeneratedLogs, DailyTotalsEqualTheGeneratorsForBothToolsAndWindows) {
     }
 }
 
+// The files of an extract folder by name, with their bytes.
+std::map<std::string, std::string> folder_files(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files[entry.path().filename().string()] = testing::read_file(entry.path());
+    }
+    return files;
+}
+
 TEST_F(GeneratedLogs, ThreadsAndExtractFilesGiveByteForByteTheSameReply) {
     for (const auto provider : {CoreProvider::Claude, CoreProvider::Codex}) {
         const auto folder = temp_.path() / "extracts";
+        const auto one_thread_folder = temp_.path() / "extracts-one-thread";
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(one_thread_folder);
         const auto sequential = serialize_usage_history(
-            scan(provider, 365, 1, std::make_shared<ExtractCache>(std::nullopt)));
-        const auto parallel_cold = std::make_shared<ExtractCache>(folder);
+            scan(provider, 365, 1, std::make_shared<ExtractCache>(one_thread_folder)));
+        auto parallel_cold = std::make_shared<ExtractCache>(folder);
         EXPECT_EQ(serialize_usage_history(scan(provider, 365, 4, parallel_cold)), sequential);
         EXPECT_EQ(serialize_usage_history(scan(provider, 365, 4, parallel_cold)), sequential)
             << "from memory";
+        // The threaded scans write their cache files after the reply; the end of the cache
+        // waits for them. They are the files one thread writes before its reply.
+        parallel_cold.reset();
+        const auto written = folder_files(folder);
+        EXPECT_GT(written.size(), 10U);
+        EXPECT_TRUE(written == folder_files(one_thread_folder));
         EXPECT_EQ(
             serialize_usage_history(scan(provider, 365, 4, std::make_shared<ExtractCache>(folder))),
             sequential)

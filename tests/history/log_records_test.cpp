@@ -436,6 +436,50 @@ TEST(TypeMarkers, MatchTheWholeValueInEitherSpacing) {
     EXPECT_TRUE(has_type_marker(R"({"x":1,"payload":{"type":"token_count"}})", "token_count"));
 }
 
+// The prefilter's rule read plainly, one search per text, for comparison with the scan that
+// looks at many positions at once.
+bool plain_prefilter(bool codex, std::string_view line) {
+    const auto has = [&](std::string_view text) { return line.find(text) != line.npos; };
+    const auto marker = [&](std::string_view name) {
+        const std::string value = '"' + std::string(name) + '"';
+        return has("\"type\":" + value) || has("\"type\": " + value);
+    };
+    if (codex) {
+        return marker("session_meta") || marker("turn_context") ||
+               (marker("event_msg") && marker("token_count"));
+    }
+    return (marker("assistant") && has("\"usage\"")) || marker("cost-state");
+}
+
+// Markers at every position of lines of many lengths, so that each falls at every place of the
+// blocks the scan compares at once, across their edges and in the last bytes of the line.
+TEST(TypeMarkers, PrefilterSeesMarkersAtEveryPosition) {
+    const std::vector<std::pair<bool, std::vector<std::string>>> kinds = {
+        {false, {R"("type":"assistant")", R"("usage")"}},
+        {false, {R"("type": "cost-state")"}},
+        {true, {R"("type":"event_msg")", R"("type": "token_count")"}},
+        {true, {R"("type":"turn_context")"}},
+    };
+    for (const auto& [codex, markers] : kinds) {
+        for (std::size_t length = 0; length < 160; length += 7) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                // The first marker at `at`, the others (if any) right at the end.
+                std::string line(length, 'x');
+                line.insert(at, markers[0]);
+                for (std::size_t i = 1; i < markers.size(); ++i) {
+                    line += markers[i];
+                }
+                EXPECT_TRUE(passes_line_prefilter(codex, line)) << line;
+                EXPECT_EQ(passes_line_prefilter(codex, line), plain_prefilter(codex, line));
+                // A marker with a byte cut out is no marker.
+                std::string cut = line;
+                cut.erase(at + markers[0].size() - 2, 1);
+                EXPECT_EQ(passes_line_prefilter(codex, cut), plain_prefilter(codex, cut)) << cut;
+            }
+        }
+    }
+}
+
 TEST(TypeMarkers, PrefilterNeedsBothCodexEventMarkers) {
     EXPECT_TRUE(
         passes_line_prefilter(true, R"({"type":"event_msg","payload":{"type":"token_count"}})"));
