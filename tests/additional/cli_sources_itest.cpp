@@ -230,10 +230,14 @@ TEST_F(BytePlusTest, OutputOfExactlyTheCapIsRead) {
     EXPECT_EQ(value->get_ref<const std::string&>().size(), kMaxCliOutputBytes - 2);
 }
 
+// The deadline of a tool that hangs: long enough for the tool (and any helper it starts) to be
+// running before it passes, even on a loaded machine; the test waits it out.
+constexpr std::chrono::milliseconds kHangDeadline{5'000};
+
 TEST_F(BytePlusTest, ToolThatNeverEndsItsOutputTimesOut) {
     commands({{"out", "{"}, {"sleep", 30'000}});
     auto value = run_cli_json(tools_, bin() / "arkcli", {"usage", "plan", "--format", "json"},
-                              {.output_wait = std::chrono::milliseconds(300)});
+                              {.output_wait = kHangDeadline});
     ASSERT_FALSE(value);
     EXPECT_EQ(value.error(), "The provider usage command timed out.");
     const pid_t pid = log_lines("argv").at(0)["pid"].get<pid_t>();
@@ -243,7 +247,7 @@ TEST_F(BytePlusTest, ToolThatNeverEndsItsOutputTimesOut) {
 TEST_F(BytePlusTest, HelperThatLeftTheSessionCannotKeepTheReaderPastTheDeadline) {
     scenario({{"commands", {{"usage", {{"out", kPlan.dump()}}}}}, {"escape", true}});
     auto value = run_cli_json(tools_, bin() / "arkcli", {"usage", "plan", "--format", "json"},
-                              {.output_wait = std::chrono::milliseconds(300)});
+                              {.output_wait = kHangDeadline});
     ASSERT_FALSE(value);
     EXPECT_EQ(value.error(), "The provider usage command timed out.");
     expect_escaped_output_released();

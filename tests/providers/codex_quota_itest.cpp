@@ -347,8 +347,10 @@ TEST(CodexQuotaSession, TheServersOwnHelpersEndWithTheSession) {
     const Case cases[] = {
         {"an answered session", answered_session({{"result", kRateLimits}}),
          std::chrono::seconds(20), CodexQuotaResult{CodexQuotaResult::Limits{kRateLimits}}},
-        {"a server that never answers", Json::array({{{"hang", true}}}),
-         std::chrono::milliseconds(300), codex_quota_failed(kCodexTimedOutMessage)},
+        // Long enough for the helper to be running when the limit passes, even on a loaded
+        // machine.
+        {"a server that never answers", Json::array({{{"hang", true}}}), std::chrono::seconds(5),
+         codex_quota_failed(kCodexTimedOutMessage)},
         {"a server that exits early", Json::array({{{"await", "initialize"}}, {{"exit", 1}}}),
          std::chrono::seconds(20), codex_quota_failed(kCodexLookupIncompleteMessage)},
     };

@@ -77,7 +77,8 @@ TEST(KeychainRead, RunsTheLookupWithTheServiceAsOneArgument) {
 TEST(KeychainRead, AToolThatHangsIsKilledAtTheDeadline) {
     FakeSecretTool store({{"Cursor Safe Storage", {{"out", "late"}, {"sleep_ms", 600'000}}}});
     auto tool = store.tool();
-    tool.time_limit = 300ms;
+    // Long enough for the tool to be running when it passes, even on a loaded machine.
+    tool.time_limit = 5s;
 
     EXPECT_EQ(
         read_keychain_password("Cursor Safe Storage", tool),

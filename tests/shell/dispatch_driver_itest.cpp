@@ -1,11 +1,13 @@
 #include "fixtures/dispatch_driver.h"
 #include "fixtures/temp_dir.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -220,29 +222,48 @@ std::int64_t wall_clock_ms() {
         .count();
 }
 
+// The next `count` lines of the driver, sorted: a wake due while replies are still on their
+// way (a loaded machine may take seconds to answer) may come before or between them.
+std::vector<std::string> next_lines_in_any_order(Driver& driver, int count) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i) {
+        lines.push_back(driver.read_line());
+    }
+    std::ranges::sort(lines);
+    return lines;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> lines) {
+    std::ranges::sort(lines);
+    return lines;
+}
+
 TEST(DispatchDriverTest, UsageWakeFiresOnceAtItsDeadlineAndNotWhenCancelled) {
     const std::string wake_event(testing::kUsageWakeLine);
     Driver driver;
     const std::int64_t deadline = wall_clock_ms() + 2000;
     const std::string arm = R"({"deadline":)" + std::to_string(deadline) + "}";
     driver.send(request(1, "set_usage_wake", arm));
-    EXPECT_EQ(driver.read_line(), resolution(1, "null"));
-    // The same deadline again keeps the wait that is running.
+    // The same deadline again keeps the wait that is running: one wake.
     driver.send(request(2, "set_usage_wake", arm));
-    EXPECT_EQ(driver.read_line(), resolution(2, "null"));
-    EXPECT_EQ(driver.read_line(), wake_event);
+    EXPECT_EQ(next_lines_in_any_order(driver, 3),
+              sorted({resolution(1, "null"), resolution(2, "null"), wake_event}));
     EXPECT_GE(wall_clock_ms(), deadline);
 
-    // A wake cancelled by null never fires: the next event is the one armed after it.
-    const std::int64_t cancelled = wall_clock_ms() + 1000;
+    // A wake cancelled by null never fires. Its deadline is far enough out for the cancel to
+    // come first however slow the machine; once it has passed, one more wake is armed, and it is
+    // the only wake left to come.
+    const std::int64_t cancelled = wall_clock_ms() + 3000;
     driver.send(request(3, "set_usage_wake", R"({"deadline":)" + std::to_string(cancelled) + "}"));
     driver.send(request(4, "set_usage_wake", R"({"deadline":null})"));
-    const std::int64_t next = wall_clock_ms() + 2000;
-    driver.send(request(5, "set_usage_wake", R"({"deadline":)" + std::to_string(next) + "}"));
-    for (int id = 3; id <= 5; ++id) {
-        EXPECT_EQ(driver.read_line(), resolution(id, "null"));
+    EXPECT_EQ(driver.read_line(), resolution(3, "null"));
+    EXPECT_EQ(driver.read_line(), resolution(4, "null"));
+    while (wall_clock_ms() <= cancelled + 500) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_EQ(driver.read_line(), wake_event);
+    const std::int64_t next = wall_clock_ms() + 1000;
+    driver.send(request(5, "set_usage_wake", R"({"deadline":)" + std::to_string(next) + "}"));
+    EXPECT_EQ(next_lines_in_any_order(driver, 2), sorted({resolution(5, "null"), wake_event}));
     EXPECT_GE(wall_clock_ms(), next);
     auto [rest, status] = driver.finish();
     EXPECT_TRUE(rest.empty());
