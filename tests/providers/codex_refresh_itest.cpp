@@ -241,8 +241,8 @@ TEST_F(CodexRefresh, CliFailuresBecomeProviderErrorsAndLeaveNothingBehind) {
         {"more than the output cap",
          Json::array({{{"raw", std::string(kAppServerOutputBudget + 1, 'a')}}}),
          kCodexOversizeMessage},
-        {"nothing until the deadline", Json::array({{{"hang", true}}}), kCodexTimedOutMessage,
-         300ms},
+        // Long enough for the CLI to be running when it passes, even on a loaded machine.
+        {"nothing until the deadline", Json::array({{{"hang", true}}}), kCodexTimedOutMessage, 5s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
