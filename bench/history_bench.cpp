@@ -4,7 +4,8 @@
 // With --expected it also checks every day's totals against the generator's ground truth.
 // The stored mode reads every file of an extract folder with the reader a scan uses (the
 // writer's own form read directly) and with the general document reader (simdjson's DOM), in
-// processor time per pass.
+// processor time per pass. The floor mode times the file system calls that every restart from
+// the extract files makes, as the least a restart can take.
 
 #include "history/log_records.h"
 #include "history/service.h"
@@ -13,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +28,8 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -117,6 +121,65 @@ int plain_read(const std::vector<std::filesystem::path>& roots) {
     }
     report("plain 64 KiB read", seconds_since(start), cpu_seconds() - cpu,
            "   (" + std::to_string(files) + " files, " + std::to_string(bytes >> 20) + " MiB)");
+    return 0;
+}
+
+// What a restart from the extract files cannot avoid, whatever it does with their text: a
+// status of every log (to know whether its extract still matches it) and one read of every
+// extract file, shared out over `threads` threads, with no parsing and no records.
+int restart_floor(const std::filesystem::path& extract_folder,
+                  const std::vector<std::filesystem::path>& roots, unsigned threads) {
+    const auto start = std::chrono::steady_clock::now();
+    const CpuTime cpu = cpu_seconds();
+    std::vector<std::filesystem::path> logs;
+    std::vector<std::filesystem::path> extracts;
+    std::error_code error;
+    for (const auto& root : roots) {
+        if (!std::filesystem::is_directory(root, error)) {
+            continue;
+        }
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root, error)) {
+            if (is_log(entry.path())) {
+                logs.push_back(entry.path());
+            }
+        }
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(extract_folder, error)) {
+        extracts.push_back(entry.path());
+    }
+    std::atomic<std::size_t> next_log{0};
+    std::atomic<std::size_t> next_extract{0};
+    std::atomic<std::uint64_t> bytes{0};
+    const auto work = [&] {
+        struct stat info {};
+        for (std::size_t i = next_log++; i < logs.size(); i = next_log++) {
+            ::lstat(logs[i].c_str(), &info);
+        }
+        std::vector<char> buffer(1U << 20);
+        for (std::size_t i = next_extract++; i < extracts.size(); i = next_extract++) {
+            const int fd = ::open(extracts[i].c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                continue;
+            }
+            ssize_t got = 0;
+            while ((got = ::read(fd, buffer.data(), buffer.size())) > 0) {
+                bytes += static_cast<std::uint64_t>(got);
+            }
+            ::close(fd);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < std::max(1U, threads); ++i) {
+        helpers.emplace_back(work);
+    }
+    work();
+    for (auto& helper : helpers) {
+        helper.join();
+    }
+    report("restart floor (" + std::to_string(std::max(1U, threads)) + " threads)",
+           seconds_since(start), cpu_seconds() - cpu,
+           "   (" + std::to_string(logs.size()) + " logs, " + std::to_string(extracts.size()) +
+               " extract files, " + std::to_string(bytes.load() >> 20) + " MiB)");
     return 0;
 }
 
@@ -425,6 +488,10 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "plain") {
         return plain_read(std::vector<std::filesystem::path>(argv + 2, argv + argc));
     }
+    if (argc >= 4 && std::string(argv[1]) == "floor") {
+        return restart_floor(argv[2], std::vector<std::filesystem::path>(argv + 4, argv + argc),
+                             static_cast<unsigned>(std::max(1, std::atoi(argv[3]))));
+    }
     if (argc >= 2 && std::string(argv[1]) == "scan") {
         return scan(argc, argv);
     }
@@ -439,6 +506,7 @@ int main(int argc, char** argv) {
                  "       history_bench scan --claude DIR --codex DIR [--days N] [--threads N]\n"
                  "                          [--label TEXT] [--expected FILE] [--replies FILE]\n"
                  "                          [--memory-pass [--repeat N]]\n"
+                 "       history_bench floor EXTRACT_FOLDER THREADS ROOT...\n"
                  "       history_bench stored EXTRACT_FOLDER [PASSES]\n"
                  "       history_bench extract CLAUDE_PROJECTS CODEX_SESSIONS [PASSES]\n");
     return 2;
