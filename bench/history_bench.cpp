@@ -92,6 +92,22 @@ bool is_log(const std::filesystem::path& path) {
     return name.ends_with(".jsonl") || name.ends_with(".jsonl.zst");
 }
 
+// Reads a whole file through `buffer`: the bytes read, or none when it cannot be opened.
+std::optional<std::uint64_t> read_through(const std::filesystem::path& path,
+                                          std::vector<char>& buffer) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::uint64_t bytes = 0;
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer.data(), buffer.size())) > 0) {
+        bytes += static_cast<std::uint64_t>(got);
+    }
+    ::close(fd);
+    return bytes;
+}
+
 int plain_read(const std::vector<std::filesystem::path>& roots) {
     const auto start = std::chrono::steady_clock::now();
     const CpuTime cpu = cpu_seconds();
@@ -107,16 +123,10 @@ int plain_read(const std::vector<std::filesystem::path>& roots) {
             if (!entry.is_regular_file() || !is_log(entry.path())) {
                 continue;
             }
-            const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                continue;
+            if (const auto got = read_through(entry.path(), buffer)) {
+                ++files;
+                bytes += *got;
             }
-            ++files;
-            ssize_t got = 0;
-            while ((got = ::read(fd, buffer.data(), buffer.size())) > 0) {
-                bytes += static_cast<std::uint64_t>(got);
-            }
-            ::close(fd);
         }
     }
     report("plain 64 KiB read", seconds_since(start), cpu_seconds() - cpu,
@@ -157,15 +167,7 @@ int restart_floor(const std::filesystem::path& extract_folder,
         }
         std::vector<char> buffer(1U << 20);
         for (std::size_t i = next_extract++; i < extracts.size(); i = next_extract++) {
-            const int fd = ::open(extracts[i].c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                continue;
-            }
-            ssize_t got = 0;
-            while ((got = ::read(fd, buffer.data(), buffer.size())) > 0) {
-                bytes += static_cast<std::uint64_t>(got);
-            }
-            ::close(fd);
+            bytes += read_through(extracts[i], buffer).value_or(0);
         }
     };
     std::vector<std::thread> helpers;

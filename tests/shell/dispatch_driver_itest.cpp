@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -222,6 +223,11 @@ std::int64_t wall_clock_ms() {
         .count();
 }
 
+std::vector<std::string> sorted(std::vector<std::string> lines) {
+    std::ranges::sort(lines);
+    return lines;
+}
+
 // The next `count` lines of the driver, sorted: a wake due while replies are still on their
 // way (a loaded machine may take seconds to answer) may come before or between them.
 std::vector<std::string> next_lines_in_any_order(Driver& driver, int count) {
@@ -229,13 +235,7 @@ std::vector<std::string> next_lines_in_any_order(Driver& driver, int count) {
     for (int i = 0; i < count; ++i) {
         lines.push_back(driver.read_line());
     }
-    std::ranges::sort(lines);
-    return lines;
-}
-
-std::vector<std::string> sorted(std::vector<std::string> lines) {
-    std::ranges::sort(lines);
-    return lines;
+    return sorted(std::move(lines));
 }
 
 TEST(DispatchDriverTest, UsageWakeFiresOnceAtItsDeadlineAndNotWhenCancelled) {
