@@ -95,7 +95,9 @@ std::optional<OpenedFile> open_regular_file_at(int dir_fd, const char* path) {
     }
     return OpenedFile{std::move(fd), static_cast<std::uint64_t>(info.st_size),
                       FileTime{static_cast<std::int64_t>(info.st_mtim.tv_sec),
-                               static_cast<std::uint32_t>(info.st_mtim.tv_nsec)}};
+                               static_cast<std::uint32_t>(info.st_mtim.tv_nsec)},
+                      static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
 }
 
 void remember_extract(ExtractCache& cache, bool codex, const std::filesystem::path& path,

@@ -27,6 +27,9 @@ struct OpenedFile {
     UniqueFd fd;
     std::uint64_t size = 0;
     FileTime modified;
+    // Which file it is, to know a file opened again by its path for the same one.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
 // Opens `path` read-only if it is a regular file. A link is not followed (O_NOFOLLOW) and a FIFO

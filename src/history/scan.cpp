@@ -27,8 +27,8 @@ namespace tessaline {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86'400;
-// One scan reads at most this much: file sizes (also of files served from a cache) and,
-// separately, bytes taken from the logs (decompressed for zstd logs).
+// One scan counts at most this much of file sizes (also of files served from a cache); the
+// bytes it takes from the logs have their own budget (ScanOptions::read_budget).
 constexpr std::uint64_t kScanBytes = 8ULL * 1024 * 1024 * 1024;
 
 // The extract folder after a scan: at most this many cache files and bytes.
@@ -357,7 +357,7 @@ struct ScanContext {
     RecordMerge& merger;
     bool& partial;
     std::uint64_t size_left = kScanBytes;
-    std::uint64_t read_left = kScanBytes;
+    std::uint64_t read_left = 0;
     // Whether the scan wrote (or tried to write) a cache file.
     bool wrote = false;
     // The extract folder, opened once for all look-ups; negative without one.
@@ -411,19 +411,64 @@ struct ExtractWrite {
     SharedExtract extract;
 };
 
-// The same reading spread over several threads. Workers open and extract files ahead of the
-// merge, at most `kWindow` files beyond it; the calling thread takes the results strictly in
-// file order and does everything that depends on that order: the two byte budgets, keeping the
-// fresh extracts and merging the records. The cache files of the extracts the merge kept are
-// listed for writing after the reply (see finish_extract_folder). A file whose read would have
-// crossed the read budget in file order is read again with what was left, so the outcome
-// equals the single-thread one.
+// The machine's cores, shared out among the scans that run at once (the page asks for the
+// Claude Code and the Codex history together): each may use its part, and a scan that is
+// still reading takes more threads once another one is done.
+class CoreShare {
+public:
+    static CoreShare& process() {
+        static CoreShare share(std::max(1U, std::thread::hardware_concurrency()));
+        return share;
+    }
+
+    // Counts a scan in for as long as it lives.
+    class Member {
+    public:
+        explicit Member(CoreShare& share) : share_(share) { share_.scans_.fetch_add(1); }
+        ~Member() { share_.scans_.fetch_sub(1); }
+        Member(const Member&) = delete;
+        Member& operator=(const Member&) = delete;
+
+        // The threads this scan may use now, at most `most`.
+        unsigned threads(unsigned most) const {
+            const unsigned scans = std::max(1U, share_.scans_.load(std::memory_order_relaxed));
+            return std::clamp(share_.cores_ / scans, 1U, std::max(1U, most));
+        }
+
+    private:
+        CoreShare& share_;
+    };
+
+private:
+    explicit CoreShare(unsigned cores) : cores_(cores) {}
+
+    const unsigned cores_;
+    std::atomic<unsigned> scans_{0};
+};
+
+// The same reading spread over several threads. Workers claim files largest first, so that no
+// large log is left to read alone at the end, and open and extract them; the calling thread
+// takes the results strictly in file order, reading itself the files no worker has claimed
+// yet, and does everything that depends on that order: the two byte budgets, keeping the fresh
+// extracts and merging the records. The cache files of the extracts the merge kept are listed
+// for writing after the reply (see finish_extract_folder). A file whose read would have crossed
+// the read budget in file order is read again with what was left, so the outcome equals the
+// single-thread one.
 class ParallelReader {
 public:
     // `write_files`: whether the extracts read are to be written to the cache folder.
-    ParallelReader(const std::vector<LogFile>& files, ScanContext& scan, bool write_files)
-        : files_(files), scan_(scan), slots_(files.size()),
-          main_workspace_(scan.options.line_options), main_results_(1), write_files_(write_files) {}
+    ParallelReader(const std::vector<LogFile>& files, ScanContext& scan, bool write_files,
+                   const CoreShare::Member& share)
+        : files_(files), scan_(scan), share_(share), slots_(files.size()),
+          main_workspace_(scan.options.line_options), write_files_(write_files) {
+        order_.resize(files.size());
+        for (std::size_t i = 0; i < order_.size(); ++i) {
+            order_[i] = i;
+        }
+        std::stable_sort(order_.begin(), order_.end(), [&files](std::size_t a, std::size_t b) {
+            return files[a].size > files[b].size;
+        });
+    }
 
     // The cache files the scan leaves to write.
     std::vector<ExtractWrite> take_writes() { return std::move(writes_); }
@@ -431,140 +476,161 @@ public:
     void run() {
         std::vector<std::thread> workers;
         // Stops and joins the workers on every way out, also when starting a thread or the
-        // merge throws (out of resources), and closes the files no merge took.
+        // merge throws (out of resources).
         struct Stop {
             ParallelReader& reader;
             std::vector<std::thread>& workers;
             ~Stop() { reader.stop(workers); }
         } stop{*this, workers};
-        const std::size_t count =
-            std::min<std::size_t>(scan_.options.extract_threads, files_.size());
-        workers.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            workers.emplace_back([this] { work(); });
-        }
+        // The calling thread counts as one of the scan's threads.
+        const auto add_workers = [&] {
+            const std::size_t wanted = std::min<std::size_t>(
+                share_.threads(scan_.options.extract_threads) - 1, files_.size());
+            while (workers.size() < wanted && work_left()) {
+                workers.emplace_back([this] { work(); });
+            }
+        };
+        add_workers();
         for (std::size_t i = 0; i < files_.size(); ++i) {
             Slot& slot = wait_for(i);
             merge(files_[i], slot);
-            std::lock_guard lock(mutex_);
-            merged_ = i + 1;
             slot.extract.reset();
-            // Workers that wait for room are woken in bursts, once half the window is free:
-            // files answered from memory cost microseconds, less than a wake-up each.
-            if (idle_ > 0 && next_ < files_.size() && merged_ + kWindow - next_ >= kWindow / 2) {
-                work_.notify_all();
-            }
+            add_workers();
         }
     }
 
 private:
-    static constexpr std::size_t kWindow = 64;
+    // A worker claims up to this many files at once, so that their memory look-ups share one
+    // lock of the cache, as long as their logs stay within `kBatchBytes` together.
     static constexpr std::size_t kBatch = 8;
+    static constexpr std::uint64_t kBatchBytes = 1024 * 1024;
 
     // A log whose extract was found is not opened: the walk's stat said what it was made for.
-    // `log` is the log opened for reading otherwise.
+    // Otherwise the log was opened and read, and closed after its read: `device` and `inode`
+    // say which file it was, should the merge have to read it again.
     struct Slot {
         bool found = false; // a file to count: its extract was found or its log opened
         std::uint64_t size = 0;
         FileTime modified;
-        std::optional<OpenedFile> log;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
         SharedExtract extract;
         bool from_cache = false;
         std::uint64_t bytes_read = 0;
-        bool done = false;
     };
+
+    // Whether a file is still to be claimed; a worker that finds none ends.
+    bool work_left() {
+        std::lock_guard lock(mutex_);
+        return next_ < order_.size();
+    }
 
     void stop(std::vector<std::thread>& workers) noexcept {
         {
             std::lock_guard lock(mutex_);
-            finished_ = true;
-            next_ = files_.size(); // nothing more is claimed
+            next_ = order_.size(); // nothing more is claimed
         }
-        work_.notify_all();
         for (auto& worker : workers) {
             worker.join();
         }
-        for (std::size_t i = merged_; i < slots_.size(); ++i) {
-            slots_[i].log.reset();
-        }
     }
+
+    // The next files for a worker, in claim order, skipping those the merge took itself.
+    std::size_t claim(std::array<std::size_t, kBatch>& batch) {
+        std::size_t count = 0;
+        std::uint64_t bytes = 0;
+        while (next_ < order_.size() && count < kBatch) {
+            const std::size_t index = order_[next_];
+            if (states_[index] != State::Free) {
+                ++next_;
+                continue;
+            }
+            const std::uint64_t size = files_[index].size;
+            if (count > 0 && bytes + size > kBatchBytes) {
+                break;
+            }
+            ++next_;
+            bytes += size;
+            states_[index] = State::Claimed;
+            batch[count++] = index;
+        }
+        return count;
+    }
+
+    enum class State : std::uint8_t { Free, Claimed, Done };
 
     void work() {
         std::optional<LogReadWorkspace> workspace;
-        std::vector<Slot> results;
+        std::array<Slot, kBatch> results;
         try {
             workspace.emplace(scan_.options.line_options);
-            results.resize(kBatch);
         } catch (...) {
             // Without its buffers this thread takes no files; the others and the merge do.
             return;
         }
+        std::array<std::size_t, kBatch> batch{};
         std::unique_lock lock(mutex_);
         while (true) {
-            if (next_ < files_.size() && next_ < merged_ + kWindow) {
-                // A few files at once: their memory look-ups share one lock of the cache.
-                const std::size_t begin = next_;
-                const std::size_t end =
-                    std::min({files_.size(), merged_ + kWindow, begin + kBatch});
-                next_ = end;
-                lock.unlock();
-                extract(begin, end, *workspace, results);
-                lock.lock();
-                for (std::size_t i = begin; i < end; ++i) {
-                    slots_[i] = std::move(results[i - begin]);
-                    slots_[i].done = true;
-                }
-                if (waiting_for_ >= begin && waiting_for_ < end) {
-                    ready_.notify_one();
-                }
-                continue;
-            }
-            if (finished_) {
+            const std::size_t count = claim(batch);
+            if (count == 0) {
                 return;
             }
-            ++idle_;
-            work_.wait(lock);
-            --idle_;
+            lock.unlock();
+            extract(std::span(batch.data(), count), *workspace, results);
+            lock.lock();
+            bool wake = false;
+            for (std::size_t i = 0; i < count; ++i) {
+                slots_[batch[i]] = std::move(results[i]);
+                states_[batch[i]] = State::Done;
+                wake = wake || batch[i] == waiting_for_;
+            }
+            if (wake) {
+                ready_.notify_one();
+            }
         }
     }
 
-    // Files [begin, end) into `results`: looked up in the caches together by what the walk's
+    // The files `indices` into `results`: looked up in the caches together by what the walk's
     // stat said, and the others opened and read from their logs. A file that fails here for
     // want of memory is left out like one that cannot be opened.
-    void extract(std::size_t begin, std::size_t end, LogReadWorkspace& workspace,
-                 std::vector<Slot>& results) noexcept {
+    void extract(std::span<const std::size_t> indices, LogReadWorkspace& workspace,
+                 std::span<Slot> results) noexcept {
         std::array<CachedLookup, kBatch> lookups;
-        for (std::size_t i = begin; i < end; ++i) {
-            results[i - begin] = Slot{};
-            lookups[i - begin] = {&files_[i].path, files_[i].size, files_[i].modified, nullptr};
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            const LogFile& file = files_[indices[i]];
+            results[i] = Slot{};
+            lookups[i] = {&file.path, file.size, file.modified, nullptr};
         }
         try {
-            find_cached_extracts(scan_.cache, scan_.codex, std::span(lookups.data(), end - begin),
-                                 scan_.zone, workspace, scan_.folder_fd);
+            find_cached_extracts(scan_.cache, scan_.codex,
+                                 std::span(lookups.data(), indices.size()), scan_.zone, workspace,
+                                 scan_.folder_fd);
         } catch (...) {
             // Without memory for the look-ups the logs are read, as far as memory allows.
         }
-        for (std::size_t i = begin; i < end; ++i) {
-            Slot& result = results[i - begin];
-            result.extract = std::move(lookups[i - begin].extract);
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            const LogFile& file = files_[indices[i]];
+            Slot& result = results[i];
+            result.extract = std::move(lookups[i].extract);
             if (result.extract) {
                 result.found = true;
                 result.from_cache = true;
-                result.size = files_[i].size;
-                result.modified = files_[i].modified;
+                result.size = file.size;
+                result.modified = file.modified;
                 continue;
             }
-            result.log = open_regular_file(files_[i].path);
-            if (!result.log) {
+            const std::optional<OpenedFile> log = open_regular_file(file.path);
+            if (!log) {
                 continue;
             }
             result.found = true;
-            result.size = result.log->size;
-            result.modified = result.log->modified;
+            result.size = log->size;
+            result.modified = log->modified;
+            result.device = log->device;
+            result.inode = log->inode;
             try {
-                auto read =
-                    read_log_extract(scan_.codex, files_[i].path, result.log->size,
-                                     result.log->fd.get(), kScanBytes, scan_.now_ms, workspace);
+                auto read = read_log_extract(scan_.codex, file.path, log->size, log->fd.get(),
+                                             scan_.options.read_budget, scan_.now_ms, workspace);
                 result.extract = std::move(read.extract);
                 result.bytes_read = read.bytes_read;
             } catch (...) {
@@ -573,21 +639,23 @@ private:
         }
     }
 
-    // The result of file `index`: a worker's, or the merge's own when no worker took the file
-    // yet (the merge is ahead, or no worker could start).
+    // The result of file `index`: a worker's, or the merge's own when no worker claimed the
+    // file yet.
     Slot& wait_for(std::size_t index) {
         std::unique_lock lock(mutex_);
-        if (next_ == index) {
-            next_ = index + 1;
+        if (states_[index] == State::Free) {
+            states_[index] = State::Claimed;
             lock.unlock();
-            extract(index, index + 1, main_workspace_, main_results_);
+            const std::size_t indices[] = {index};
+            Slot result;
+            extract(indices, main_workspace_, std::span(&result, 1));
             lock.lock();
-            slots_[index] = std::move(main_results_[0]);
-            slots_[index].done = true;
+            slots_[index] = std::move(result);
+            states_[index] = State::Done;
             return slots_[index];
         }
         waiting_for_ = index;
-        ready_.wait(lock, [&] { return slots_[index].done; });
+        ready_.wait(lock, [&] { return states_[index] == State::Done; });
         waiting_for_ = kNobody;
         return slots_[index];
     }
@@ -597,8 +665,6 @@ private:
             scan_.partial = true;
             return;
         }
-        const std::optional<OpenedFile> log = std::move(slot.log);
-        slot.log.reset();
         if (slot.size > scan_.size_left) {
             scan_.partial = true;
             return;
@@ -607,8 +673,15 @@ private:
         SharedExtract extract = slot.extract;
         if (!slot.from_cache) {
             if (slot.bytes_read > scan_.read_left) {
-                // Only more than 8 GiB of decompressed logs get here.
-                ::lseek(log->fd.get(), 0, SEEK_SET);
+                // Only more than the whole read budget of logs gets here: the file is read
+                // again with what is left, if it is still the file that was read.
+                const std::optional<OpenedFile> log = open_regular_file(file.path);
+                if (!log || log->device != slot.device || log->inode != slot.inode ||
+                    log->size != slot.size || log->modified != slot.modified) {
+                    scan_.partial = true;
+                    scan_.read_left = 0;
+                    return;
+                }
                 auto again = read_log_extract(scan_.codex, file.path, slot.size, log->fd.get(),
                                               scan_.read_left, scan_.now_ms, main_workspace_);
                 extract = std::move(again.extract);
@@ -635,20 +708,20 @@ private:
 
     const std::vector<LogFile>& files_;
     ScanContext& scan_;
+    const CoreShare::Member& share_;
+    // File indices in the order workers claim them: largest first.
+    std::vector<std::size_t> order_;
     std::vector<Slot> slots_;
     LogReadWorkspace main_workspace_;
-    std::vector<Slot> main_results_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::condition_variable work_;
     // Only the merge touches these.
     bool write_files_ = false;
     std::vector<ExtractWrite> writes_;
+    // Guarded by the mutex.
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::vector<State> states_ = std::vector<State>(files_.size(), State::Free);
     std::size_t next_ = 0;
-    std::size_t merged_ = 0;
     std::size_t waiting_for_ = kNobody;
-    std::size_t idle_ = 0;
-    bool finished_ = false;
 };
 
 // ---- The reply ------------------------------------------------------------------------------
@@ -881,10 +954,15 @@ UsageHistory scan_history_logs(CoreProvider provider,
     }
     // Files are read newest first, so that the budgets, should they run out, cut off the oldest
     // data.
+    // The threads the scan may use now; more once other scans are done.
+    const CoreShare::Member share(CoreShare::process());
+    const unsigned threads = share.threads(options.extract_threads);
     std::optional<std::vector<LogFile>> found;
     if (options.extract_threads > 1) {
         prepare_thread_heaps();
-        found = collect_log_files_shared(folders, limits, options.extract_threads, partial);
+    }
+    if (threads > 1) {
+        found = collect_log_files_shared(folders, limits, threads, partial);
     }
     if (!found) {
         LogQueue queue;
@@ -913,8 +991,9 @@ UsageHistory scan_history_logs(CoreProvider provider,
     }
 
     const bool threaded = options.extract_threads > 1 && files.size() > 1;
-    RecordMerge merger(aggregate, threaded ? options.extract_threads : 1);
+    RecordMerge merger(aggregate, threaded ? threads : 1);
     ScanContext scan{codex, *extracts, now_ms, zone, options, merger, partial};
+    scan.read_left = options.read_budget;
     const UniqueFd folder_fd = open_extract_folder(*extracts);
     scan.folder_fd = folder_fd.get();
     std::optional<std::filesystem::path> folder;
@@ -924,7 +1003,7 @@ UsageHistory scan_history_logs(CoreProvider provider,
     }
     std::vector<ExtractWrite> writes;
     if (threaded) {
-        ParallelReader reader(files, scan, folder.has_value());
+        ParallelReader reader(files, scan, folder.has_value(), share);
         reader.run();
         writes = reader.take_writes();
     } else {

@@ -51,9 +51,13 @@ using LogQueue = std::priority_queue<LogFile, std::vector<LogFile>, NewerFirst>;
 
 struct ScanOptions {
     // Threads that walk the log folders, read and parse log files, and merge and count their
-    // records at once. The reply is the same for any count: what depends on order is done in
-    // the one order a single thread would use.
+    // records at once, at most: scans that run at once share the machine's cores, and one takes
+    // more of them when another is done. The reply is the same for any count: what depends on
+    // order is done in the one order a single thread would use.
     unsigned extract_threads = 1;
+    // Bytes one scan takes from the logs at most (decompressed bytes for zstd logs); the logs it
+    // cannot read within them are left out and the reply is partial.
+    std::uint64_t read_budget = 8ULL * 1024 * 1024 * 1024;
     LineParseOptions line_options;
 };
 

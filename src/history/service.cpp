@@ -20,7 +20,9 @@ constexpr std::string_view kScanFailed = page_text("Usage history could not be r
 constexpr std::uint32_t kDefaultDays = 30;
 constexpr auto kResultLifetime = std::chrono::seconds(60);
 constexpr std::size_t kMaxResults = 16;
-constexpr unsigned kMaxExtractThreads = 4;
+// Each thread of a scan keeps buffers of its own; more than eight add memory on large machines
+// for little time.
+constexpr unsigned kMaxExtractThreads = 8;
 
 // Calls the wake at the end of the body, on every path.
 class WakeWhenDone {

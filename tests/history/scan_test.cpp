@@ -39,12 +39,14 @@ protected:
         return path;
     }
 
-    UsageHistory scan(CoreProvider provider, std::uint32_t days = 30, unsigned threads = 1) {
+    UsageHistory scan(CoreProvider provider, std::uint32_t days = 30, unsigned threads = 1,
+                      std::uint64_t read_budget = ScanOptions{}.read_budget) {
         const std::vector<std::filesystem::path> roots = provider == CoreProvider::Claude
                                                              ? std::vector{projects()}
                                                              : std::vector{sessions(), archived()};
         ScanOptions options;
         options.extract_threads = threads;
+        options.read_budget = read_budget;
         return scan_history_logs(provider, roots, local_date_of(clock_.now_ms()), days, cache_,
                                  clock_, options);
     }
@@ -300,6 +302,34 @@ TEST_F(Scan, GivesTheSameReplyWhateverTheNumberOfThreads) {
     cache_ = std::make_shared<ExtractCache>(std::nullopt);
     EXPECT_EQ(serialize_usage_history(scan(CoreProvider::Codex, 30, 4)), single);
     EXPECT_EQ(serialize_usage_history(scan(CoreProvider::Codex, 30, 3)), single) << "from memory";
+}
+
+TEST_F(Scan, AReadBudgetThatRunsOutCutsTheOldestLogsWhateverTheNumberOfThreads) {
+    std::uint64_t budget = 0;
+    for (int i = 0; i < 30; ++i) {
+        std::string text;
+        for (int j = 0; j < 10; ++j) {
+            text += claude_line(fmt::format("m{}-{}", i, j), "claude-sonnet-4-5",
+                                kNowMs - i * kHourMs - j * 1000, {100, 10});
+        }
+        // Newest first: the budget takes the first eight logs and half of the ninth.
+        if (i < 8) {
+            budget += text.size();
+        } else if (i == 8) {
+            budget += text.size() / 2;
+        }
+        log(projects() / "p" / fmt::format("{}.jsonl", i), text, kNowMs - i * 1000);
+    }
+    const auto single = scan(CoreProvider::Claude, 30, 1, budget);
+    EXPECT_TRUE(single.partial);
+    EXPECT_GT(single.record_count, 80U);
+    EXPECT_LT(single.record_count, 90U);
+    for (const unsigned threads : {2U, 4U}) {
+        cache_ = std::make_shared<ExtractCache>(std::nullopt);
+        EXPECT_EQ(serialize_usage_history(scan(CoreProvider::Claude, 30, threads, budget)),
+                  serialize_usage_history(single))
+            << threads << " threads";
+    }
 }
 
 TEST_F(Scan, ASecondProgramGivesTheSameReplyFromTheExtractFiles) {
