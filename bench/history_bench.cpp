@@ -259,6 +259,7 @@ int scan(int argc, char** argv) {
     std::uint32_t days = 365;
     unsigned threads = tessaline::default_extract_threads();
     bool memory_pass = false;
+    bool together = false;
     int repeat = 1;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -281,6 +282,8 @@ int scan(int argc, char** argv) {
             repeat = std::max(1, std::stoi(value()));
         } else if (arg == "--memory-pass") {
             memory_pass = true;
+        } else if (arg == "--together") {
+            together = true;
         } else {
             std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
             return 2;
@@ -298,16 +301,31 @@ int scan(int argc, char** argv) {
     std::vector<std::pair<CoreProvider, std::string>> replies;
     const auto start = std::chrono::steady_clock::now();
     const CpuTime cpu = cpu_seconds();
-    for (const CoreProvider provider : {CoreProvider::Claude, CoreProvider::Codex}) {
-        auto reply = tessaline::read_usage_history(service, provider, std::nullopt, days, {});
-        if (!reply) {
-            std::fprintf(stderr, "read_usage_history failed: %s\n", reply.error().c_str());
+    // One after the other, or both at once as the page asks for them.
+    std::expected<std::string, std::string> read[2];
+    const auto read_one = [&](std::size_t i) {
+        read[i] = tessaline::read_usage_history(
+            service, i == 0 ? CoreProvider::Claude : CoreProvider::Codex, std::nullopt, days, {});
+    };
+    if (together) {
+        std::thread codex_read(read_one, 1);
+        read_one(0);
+        codex_read.join();
+    } else {
+        read_one(0);
+        read_one(1);
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (!read[i]) {
+            std::fprintf(stderr, "read_usage_history failed: %s\n", read[i].error().c_str());
             return 1;
         }
-        replies.emplace_back(provider, std::move(*reply));
+        replies.emplace_back(i == 0 ? CoreProvider::Claude : CoreProvider::Codex,
+                             std::move(*read[i]));
     }
-    report(label + " (" + std::to_string(threads) + " threads)", seconds_since(start),
-           cpu_seconds() - cpu);
+    report(label + " (" + std::to_string(threads) +
+               (together ? " threads at most, shared)" : " threads)"),
+           seconds_since(start), cpu_seconds() - cpu);
     if (!memory_pass) {
         // Threaded scans write the extract files after their replies; the service's end waits.
         owned_service.reset();
@@ -507,7 +525,7 @@ int main(int argc, char** argv) {
                  "usage: history_bench plain ROOT...\n"
                  "       history_bench scan --claude DIR --codex DIR [--days N] [--threads N]\n"
                  "                          [--label TEXT] [--expected FILE] [--replies FILE]\n"
-                 "                          [--memory-pass [--repeat N]]\n"
+                 "                          [--together] [--memory-pass [--repeat N]]\n"
                  "       history_bench floor EXTRACT_FOLDER THREADS ROOT...\n"
                  "       history_bench stored EXTRACT_FOLDER [PASSES]\n"
                  "       history_bench extract CLAUDE_PROJECTS CODEX_SESSIONS [PASSES]\n");
