@@ -991,7 +991,9 @@ UsageHistory scan_history_logs(CoreProvider provider,
     }
 
     const bool threaded = options.extract_threads > 1 && files.size() > 1;
-    RecordMerge merger(aggregate, threaded ? threads : 1);
+    // The merge's shards run beside the readers on the same cores: half as many as the scan's
+    // threads keep them from crowding the readers out.
+    RecordMerge merger(aggregate, threaded ? (threads + 1) / 2 : 1);
     ScanContext scan{codex, *extracts, now_ms, zone, options, merger, partial};
     scan.read_left = options.read_budget;
     const UniqueFd folder_fd = open_extract_folder(*extracts);
