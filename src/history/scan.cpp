@@ -475,19 +475,26 @@ public:
 
     void run() {
         std::vector<std::thread> workers;
-        // Stops and joins the workers on every way out, also when starting a thread or the
-        // merge throws (out of resources).
+        // Stops and joins the workers on every way out, also when the merge throws (out of
+        // resources).
         struct Stop {
             ParallelReader& reader;
             std::vector<std::thread>& workers;
             ~Stop() { reader.stop(workers); }
         } stop{*this, workers};
-        // The calling thread counts as one of the scan's threads.
+        // The calling thread counts as one of the scan's threads. A thread that cannot be
+        // started leaves the files to the others.
+        workers.reserve(std::max(1U, scan_.options.extract_threads));
+        bool can_start = true;
         const auto add_workers = [&] {
             const std::size_t wanted = std::min<std::size_t>(
                 share_.threads(scan_.options.extract_threads) - 1, files_.size());
-            while (workers.size() < wanted && work_left()) {
-                workers.emplace_back([this] { work(); });
+            while (can_start && workers.size() < wanted && work_left()) {
+                try {
+                    workers.emplace_back([this] { work(); });
+                } catch (...) {
+                    can_start = false;
+                }
             }
         };
         add_workers();
