@@ -302,10 +302,10 @@ int scan(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     const CpuTime cpu = cpu_seconds();
     // One after the other, or both at once as the page asks for them.
+    constexpr CoreProvider kProviders[2] = {CoreProvider::Claude, CoreProvider::Codex};
     std::expected<std::string, std::string> read[2];
     const auto read_one = [&](std::size_t i) {
-        read[i] = tessaline::read_usage_history(
-            service, i == 0 ? CoreProvider::Claude : CoreProvider::Codex, std::nullopt, days, {});
+        read[i] = tessaline::read_usage_history(service, kProviders[i], std::nullopt, days, {});
     };
     if (together) {
         std::thread codex_read(read_one, 1);
@@ -320,8 +320,7 @@ int scan(int argc, char** argv) {
             std::fprintf(stderr, "read_usage_history failed: %s\n", read[i].error().c_str());
             return 1;
         }
-        replies.emplace_back(i == 0 ? CoreProvider::Claude : CoreProvider::Codex,
-                             std::move(*read[i]));
+        replies.emplace_back(kProviders[i], std::move(*read[i]));
     }
     report(label + " (" + std::to_string(threads) +
                (together ? " threads at most, shared)" : " threads)"),

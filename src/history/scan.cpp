@@ -18,6 +18,7 @@
 #include <malloc.h>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -462,9 +463,7 @@ public:
         : files_(files), scan_(scan), share_(share), slots_(files.size()),
           main_workspace_(scan.options.line_options), write_files_(write_files) {
         order_.resize(files.size());
-        for (std::size_t i = 0; i < order_.size(); ++i) {
-            order_[i] = i;
-        }
+        std::iota(order_.begin(), order_.end(), std::size_t{0});
         std::stable_sort(order_.begin(), order_.end(), [&files](std::size_t a, std::size_t b) {
             return files[a].size > files[b].size;
         });
@@ -959,11 +958,11 @@ UsageHistory scan_history_logs(CoreProvider provider,
             folders.push_back(root);
         }
     }
-    // Files are read newest first, so that the budgets, should they run out, cut off the oldest
-    // data.
     // The threads the scan may use now; more once other scans are done.
     const CoreShare::Member share(CoreShare::process());
     const unsigned threads = share.threads(options.extract_threads);
+    // Files are read newest first, so that the budgets, should they run out, cut off the oldest
+    // data.
     std::optional<std::vector<LogFile>> found;
     if (options.extract_threads > 1) {
         prepare_thread_heaps();
