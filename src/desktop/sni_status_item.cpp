@@ -334,13 +334,7 @@ SniStatusItem::start(const std::vector<shell::TrayMenuItem>& menu) {
     }
 
     // Until the page sends its first summary: the application icon alone.
-    TrayDrawing icon;
-    icon.height = bar_thickness();
-    icon.width = shell::kTrayAppIconHeight;
-    icon.elements.push_back({TrayElement::Kind::AppIcon, "", 0.0,
-                             (icon.height - shell::kTrayAppIconHeight) / 2.0,
-                             shell::kTrayAppIconHeight, shell::kTrayAppIconHeight, 1.0});
-    set_image(icon);
+    set_reading({}, "");
 
     bus_name_ = fmt::format("org.kde.StatusNotifierItem-{}-1", ::getpid());
     name_id_ =
@@ -411,23 +405,17 @@ bool SniStatusItem::draw_icons() {
     return true;
 }
 
-bool SniStatusItem::set_image(const TrayDrawing& drawing) {
-    const TrayBadge previous = std::exchange(badge_, drawing.badge);
+bool SniStatusItem::set_reading(const TrayBadge& badge, std::string_view label) {
+    const TrayBadge previous = std::exchange(badge_, badge);
     if (!draw_icons()) {
         badge_ = previous;
         return false;
     }
     emit("NewIcon");
-    if (label_ != drawing.label) {
-        label_ = drawing.label;
+    if (label_ != label) {
+        label_ = label;
         emit("XAyatanaNewLabel", g_variant_new("(ss)", label_.c_str(), label_.c_str()));
     }
-    return true;
-}
-
-bool SniStatusItem::set_title(std::string_view) {
-    // The item's title stays the application's name; the reading reaches hosts as the label
-    // that comes with the image.
     return true;
 }
 

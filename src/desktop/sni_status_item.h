@@ -50,11 +50,8 @@ public:
     const std::string& bus_name() const { return bus_name_; }
 
     // StatusItem
-    double bar_thickness() const override { return TrayRenderer::kThickness; }
-    TextExtent measure_text(std::string_view text) override { return renderer_.measure_text(text); }
     bool has_app_icon() const override { return renderer_.has_app_icon(); }
-    bool set_image(const TrayDrawing& drawing) override;
-    bool set_title(std::string_view title) override;
+    bool set_reading(const TrayBadge& badge, std::string_view label) override;
     bool set_tooltip(std::string_view tooltip) override;
 
     // TrayMenuLabels

@@ -69,22 +69,13 @@ TrayColours tray_colours(Rgb theme_foreground, std::string_view current_desktop)
 // The icon sizes sent to hosts, in pixels: each host picks the one nearest its slot.
 inline constexpr std::array<int, 7> kTrayIconSizes = {16, 22, 24, 32, 44, 48, 64};
 
-// Draws the menu-bar summary with cairo and pango. Tray hosts show our pixels as they are
-// (they do not tint template images the way a macOS menu bar does), and panels come light or
-// dark, so marks and text are drawn in a light colour with a thin dark outline that stays
-// readable on either.
+// Draws the status item's icons with cairo and pango. Tray hosts show our pixels as they are,
+// on panels that come light or dark.
 class TrayRenderer {
 public:
-    // The height of the drawing in points: the usual panel icon height.
-    static constexpr double kThickness = 22.0;
-
     explicit TrayRenderer(RgbaImage app_icon);
 
     bool has_app_icon() const { return !app_icon_.empty(); }
-    // The size of `text` in the tray font (13 points), in points.
-    TextExtent measure_text(std::string_view text) const;
-    // The drawing at `scale` pixels per point, on a transparent background.
-    CairoSurface render(const TrayDrawing& drawing, double scale) const;
     // The square icon of `size` pixels: the badge's reading as large as it fits, a bar of the
     // allowance left under a percentage, in the tray colours; the application icon for an
     // empty badge.
@@ -100,9 +91,5 @@ private:
     // Dark text with a light halo until the theme is known.
     TrayColours colours_{{0.18, 0.20, 0.21}, {1.0, 1.0, 1.0}};
 };
-
-// A provider's mark as a coverage mask (CAIRO_FORMAT_A8) of its pixel size; null for a
-// provider without one.
-CairoSurface draw_tray_mark(std::string_view provider);
 
 } // namespace tessaline::platform::linux_desktop

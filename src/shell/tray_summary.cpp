@@ -3,27 +3,16 @@
 #include "providers/catalog/catalog.h"
 #include "support/text.h"
 
+#include <algorithm>
 #include <array>
-#include <cmath>
 
 #include <fmt/format.h>
 
 namespace tessaline::shell {
 namespace {
 
-using platform::TrayDrawing;
-using platform::TrayElement;
-
 constexpr std::string_view kCommand = "set_tray_summary";
 constexpr std::string_view kWarningSuffix = " \u26A0";
-
-// The mark artwork; "opencode"'s has a wide transparent border.
-constexpr std::array<TrayMark, 4> kTrayMarks = {{
-    {"claude", 40, 40, 13.5, 0.0},
-    {"cursor", 40, 40, 13.5, 0.0},
-    {"codex", 80, 80, 13.5, 0.0},
-    {"opencode", 96, 96, 16.2, 1.0 / 12.0},
-}};
 
 constexpr std::array<std::string_view, 6> kStatusKeys = {"provider", "remaining", "value",
                                                          "cached",   "demo",      "warning"};
@@ -32,10 +21,9 @@ bool built_in(std::string_view provider) {
     return provider == "claude" || provider == "codex" || provider == "cursor";
 }
 
-// v brought to the nearest multiple of 0.5, halves away from zero: images then sit on whole or
-// half points and stay sharp.
-double half(double value) {
-    return std::round(value * 2.0) / 2.0;
+// The providers whose mark stands for their name: their readings go without it.
+bool has_tray_mark(std::string_view provider) {
+    return built_in(provider) || provider == "opencode";
 }
 
 class StatusReader {
@@ -168,22 +156,6 @@ private:
     std::string_view key_;
 };
 
-// Appends a text element at x and moves x past it.
-void push_tray_text(TrayDrawing& drawing, double& x, platform::StatusItem& item,
-                    std::string_view text, double alpha) {
-    const auto extent = item.measure_text(text);
-    TrayElement element;
-    element.kind = TrayElement::Kind::Text;
-    element.content = std::string(text);
-    element.x = x;
-    element.y = half((drawing.height - extent.height) / 2.0);
-    element.width = extent.width;
-    element.height = extent.height;
-    element.alpha = alpha;
-    drawing.elements.push_back(std::move(element));
-    x += std::ceil(extent.width);
-}
-
 // What a square icon slot shows of `status`: the percentage without its sign, so that the
 // digits can be drawn as large as the slot allows, or the value text. The status has passed
 // tray_value_text.
@@ -202,16 +174,36 @@ platform::TrayBadge tray_badge(const std::optional<TrayStatus>& status) {
     return badge;
 }
 
-} // namespace
+// The label of one reading: its title without the space that keeps a title off its icon.
+std::string tray_single_label(std::string_view title) {
+    return std::string(title.substr(std::min(title.find_first_not_of(' '), title.size())));
+}
 
-const TrayMark* find_tray_mark(std::string_view provider) {
-    for (const auto& mark : kTrayMarks) {
-        if (mark.provider == provider) {
-            return &mark;
+// The label of several readings: "Demo " when any of them is demo, their texts, then "+N" for
+// the providers left out. The readings have passed tray_item_text.
+std::string tray_strip_label(const std::vector<TrayStatus>& items, std::uint8_t more,
+                             const MenuBarCatalog& catalog, const NativeStrings& strings) {
+    std::string label;
+    for (const auto& status : items) {
+        if (status.demo) {
+            label = std::string(strings.demo_label) + " ";
+            break;
         }
     }
-    return nullptr;
+    for (const auto& status : items) {
+        if (&status != &items.front()) {
+            label += kTrayLabelSeparator;
+        }
+        label += tray_item_text(status, catalog).value_or("");
+    }
+    if (more > 0) {
+        label += kTrayLabelSeparator;
+        label += fmt::format("+{}", more);
+    }
+    return label;
 }
+
+} // namespace
 
 std::expected<TrayStatus, std::string> read_tray_status(const nlohmann::json& value,
                                                         std::string_view key) {
@@ -278,7 +270,7 @@ std::expected<std::string, std::string> tray_item_text(const TrayStatus& status,
         return value;
     }
     std::string text;
-    if (find_tray_mark(status.provider) == nullptr) {
+    if (!has_tray_mark(status.provider)) {
         // The mark stands for the name where there is one; tray_value_text has made sure this
         // is a ready catalog provider.
         if (auto entry = catalog ? catalog(status.provider) : std::nullopt) {
@@ -291,91 +283,6 @@ std::expected<std::string, std::string> tray_item_text(const TrayStatus& status,
         text += kWarningSuffix;
     }
     return text;
-}
-
-std::expected<TrayDrawing, std::string>
-draw_tray_items(platform::StatusItem& item, const std::vector<TrayStatus>& items, std::uint8_t more,
-                const MenuBarCatalog& catalog, const NativeStrings& strings) {
-    TrayDrawing drawing;
-    drawing.height = item.bar_thickness();
-    double x = 0.0;
-    bool any_demo = false;
-    for (const auto& status : items) {
-        any_demo = any_demo || status.demo;
-    }
-    if (any_demo) {
-        push_tray_text(drawing, x, item, strings.demo_label, 1.0);
-        drawing.label = std::string(strings.demo_label) + " ";
-    }
-    for (const auto& status : items) {
-        if (!drawing.elements.empty()) {
-            x += kTrayItemGap;
-        }
-        const double alpha = status.cached ? kTrayCachedAlpha : 1.0;
-        if (const TrayMark* mark = find_tray_mark(status.provider)) {
-            const double h = mark->drawn_height;
-            const double w = mark->pixel_width * h / mark->pixel_height;
-            const double inset = w * mark->side_inset;
-            TrayElement image;
-            image.kind = TrayElement::Kind::Mark;
-            image.content = std::string(mark->provider);
-            image.x = half(x - inset);
-            image.y = half((drawing.height - h) / 2.0);
-            image.width = w;
-            image.height = h;
-            image.alpha = alpha;
-            drawing.elements.push_back(std::move(image));
-            x += std::ceil(w - 2.0 * inset) + kTrayMarkGap;
-        }
-        auto text = tray_item_text(status, catalog);
-        if (!text) {
-            return std::unexpected(text.error());
-        }
-        push_tray_text(drawing, x, item, *text, alpha);
-        if (&status != &items.front()) {
-            drawing.label += kTrayLabelSeparator;
-        }
-        drawing.label += *text;
-    }
-    if (more > 0) {
-        x += kTrayItemGap;
-        const std::string count = fmt::format("+{}", more);
-        push_tray_text(drawing, x, item, count, 1.0);
-        drawing.label += kTrayLabelSeparator;
-        drawing.label += count;
-    }
-    drawing.width = std::ceil(x);
-    return drawing;
-}
-
-TrayDrawing draw_tray_single(platform::StatusItem& item, const std::optional<TrayStatus>& status,
-                             std::string_view title) {
-    TrayDrawing drawing;
-    drawing.height = item.bar_thickness();
-    const TrayMark* mark = status ? find_tray_mark(status->provider) : nullptr;
-    TrayElement icon;
-    if (mark != nullptr) {
-        icon.kind = TrayElement::Kind::Mark;
-        icon.content = std::string(mark->provider);
-        icon.height = mark->drawn_height;
-        icon.width = mark->pixel_width * icon.height / mark->pixel_height;
-    } else {
-        // The application icon is square.
-        icon.kind = TrayElement::Kind::AppIcon;
-        icon.height = kTrayAppIconHeight;
-        icon.width = kTrayAppIconHeight;
-    }
-    icon.y = half((drawing.height - icon.height) / 2.0);
-    double x = std::ceil(icon.width);
-    drawing.elements.push_back(std::move(icon));
-    // The title starts with a space, which keeps it off the icon.
-    if (!title.empty()) {
-        push_tray_text(drawing, x, item, title, 1.0);
-    }
-    drawing.width = std::ceil(x);
-    drawing.badge = tray_badge(status);
-    drawing.label = title.substr(std::min(title.find_first_not_of(' '), title.size()));
-    return drawing;
 }
 
 std::expected<void, std::string> set_tray_summary(platform::StatusItem* item,
@@ -434,28 +341,18 @@ std::expected<void, std::string> set_tray_summary(platform::StatusItem* item,
 
     const bool strip = items.size() >= 2 || more > 0;
     if (strip) {
-        if (!item->set_title("")) {
-            return std::unexpected(std::string(kMenuBarTitleNotClearedText));
-        }
-        auto drawing = draw_tray_items(*item, items, more, catalog, strings);
-        if (!drawing) {
-            return std::unexpected(drawing.error());
-        }
         // A square slot has room for one reading: the one the page shows by default.
-        drawing->badge = tray_badge(status ? status : std::optional<TrayStatus>(items.front()));
-        if (!item->set_image(*drawing)) {
+        const auto badge = tray_badge(status ? status : std::optional<TrayStatus>(items.front()));
+        if (!item->set_reading(badge, tray_strip_label(items, more, catalog, strings))) {
             return std::unexpected(std::string(kMenuBarProvidersFailedText));
         }
     } else {
-        const bool needs_app_icon = !status || find_tray_mark(status->provider) == nullptr;
+        const bool needs_app_icon = !status || !has_tray_mark(status->provider);
         if (needs_app_icon && !item->has_app_icon()) {
             return std::unexpected(std::string(kApplicationIconMissingText));
         }
-        if (!item->set_image(draw_tray_single(*item, status, title))) {
+        if (!item->set_reading(tray_badge(status), tray_single_label(title))) {
             return std::unexpected(std::string(kMenuBarIconFailedText));
-        }
-        if (!item->set_title(title)) {
-            return std::unexpected(std::string(kMenuBarPercentageFailedText));
         }
     }
     if (!item->set_tooltip(tooltip)) {

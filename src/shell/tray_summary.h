@@ -25,10 +25,6 @@ inline constexpr std::string_view kInvalidMenuBarProvidersText = "Invalid menu-b
 inline constexpr std::string_view kTrayUnavailableText = "Tray is unavailable";
 inline constexpr std::string_view kApplicationIconMissingText = "Application icon is missing";
 inline constexpr std::string_view kMenuBarIconFailedText = "The menu-bar icon could not be updated";
-inline constexpr std::string_view kMenuBarPercentageFailedText =
-    "The menu-bar percentage could not be updated";
-inline constexpr std::string_view kMenuBarTitleNotClearedText =
-    "The menu-bar title could not be cleared";
 inline constexpr std::string_view kMenuBarProvidersFailedText =
     "The menu-bar providers could not be updated";
 inline constexpr std::string_view kTrayTooltipFailedText = "The tray tooltip could not be updated";
@@ -45,25 +41,8 @@ inline constexpr std::string_view kTrayDefaultTooltip = "Tessaline";
 // Between the readings of a strip in its plain-text label.
 inline constexpr std::string_view kTrayLabelSeparator = " \u00B7 ";
 
-inline constexpr double kTrayFontSize = 13.0;
-inline constexpr double kTrayItemGap = 10.0;
-inline constexpr double kTrayMarkGap = 4.0;
+// How much of its colour a cached reading keeps.
 inline constexpr double kTrayCachedAlpha = 0.45;
-inline constexpr double kTrayAppIconHeight = 18.0;
-
-// The providers that have a mark of their own: its pixel size and the height it is drawn at.
-struct TrayMark {
-    std::string_view provider;
-    int pixel_width;
-    int pixel_height;
-    double drawn_height;
-    // Transparent margin of the artwork on each side, as a fraction of its width; the strip
-    // pulls the mark in by as much so that the gaps look even.
-    double side_inset;
-};
-
-// The mark of `provider`, or null.
-const TrayMark* find_tray_mark(std::string_view provider);
 
 // ---- One reading -------------------------------------------------------------------------
 
@@ -108,16 +87,6 @@ std::expected<std::string, std::string> tray_status_title(const TrayStatus& stat
 // its name goes first), "3% ⚠".
 std::expected<std::string, std::string> tray_item_text(const TrayStatus& status,
                                                        const MenuBarCatalog& catalog);
-
-// The drawing of several readings side by side, then "+N" for the providers left out.
-std::expected<platform::TrayDrawing, std::string>
-draw_tray_items(platform::StatusItem& item, const std::vector<TrayStatus>& items, std::uint8_t more,
-                const MenuBarCatalog& catalog, const NativeStrings& strings);
-
-// The drawing of one reading: its mark (or the application icon) and its title.
-platform::TrayDrawing draw_tray_single(platform::StatusItem& item,
-                                       const std::optional<TrayStatus>& status,
-                                       std::string_view title);
 
 // The set_tray_summary command: checks everything first, so that a refused summary leaves the
 // status item as it was, then redraws it. `item` is null while there is no status item.

@@ -2,6 +2,7 @@
 
 #include "desktop/tray_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaline::platform::linux_desktop::testing {

@@ -1,7 +1,5 @@
 #include "desktop/tray_renderer.h"
 
-#include "shell/native_strings.h"
-#include "shell/tray_summary.h"
 #include "test_icon.h"
 
 #include <algorithm>
@@ -9,43 +7,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace tessaline::platform::linux_desktop {
 namespace {
-
-using nlohmann::json;
-
-// A status item that only keeps what it was given, measuring with the real renderer.
-class DrawingItem final : public StatusItem {
-public:
-    explicit DrawingItem(const TrayRenderer& renderer) : renderer_(renderer) {}
-    double bar_thickness() const override { return TrayRenderer::kThickness; }
-    TextExtent measure_text(std::string_view text) override { return renderer_.measure_text(text); }
-    bool has_app_icon() const override { return renderer_.has_app_icon(); }
-    bool set_image(const TrayDrawing& image) override {
-        drawing = image;
-        return true;
-    }
-    bool set_title(std::string_view) override { return true; }
-    bool set_tooltip(std::string_view) override { return true; }
-
-    TrayDrawing drawing;
-
-private:
-    const TrayRenderer& renderer_;
-};
-
-std::optional<shell::MenuBarCatalogEntry> catalog(std::string_view id) {
-    if (id == "kimi" || id == "opencode") {
-        return shell::MenuBarCatalogEntry{id == "kimi" ? "Kimi" : "OpenCode", true};
-    }
-    return std::nullopt;
-}
-
-json reading(std::string provider, int remaining, bool cached = false, bool demo = false) {
-    return {{"provider", provider}, {"remaining", remaining}, {"cached", cached}, {"demo", demo}};
-}
 
 std::uint8_t alpha_at(const SniPixmap& pixmap, int x, int y) {
     return pixmap.argb[static_cast<std::size_t>(y * pixmap.width + x) * 4];
@@ -60,97 +24,6 @@ std::uint8_t max_alpha(const SniPixmap& pixmap, int from, int to) {
         }
     }
     return most;
-}
-
-// Keeps the picture for a reviewer: the pixmap itself, and a preview of it at twice the size
-// on a dark and on a light bar.
-void keep_artefact(const TrayRenderer& renderer, const TrayDrawing& drawing,
-                   const std::string& name) {
-    const std::filesystem::path folder = TESSALINE_TEST_ARTIFACT_DIR;
-    std::filesystem::create_directories(folder);
-    CairoSurface plain = renderer.render(drawing, 1.0);
-    cairo_surface_write_to_png(plain.get(), (folder / ("tray-" + name + ".png")).c_str());
-
-    CairoSurface large = renderer.render(drawing, 2.0);
-    const int w = cairo_image_surface_get_width(large.get()) + 16;
-    const int h = cairo_image_surface_get_height(large.get());
-    CairoSurface preview(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, 2 * h));
-    cairo_t* cr = cairo_create(preview.get());
-    cairo_set_source_rgb(cr, 0.13, 0.13, 0.15);
-    cairo_rectangle(cr, 0, 0, w, h);
-    cairo_fill(cr);
-    cairo_set_source_rgb(cr, 0.92, 0.92, 0.90);
-    cairo_rectangle(cr, 0, h, w, h);
-    cairo_fill(cr);
-    cairo_set_source_surface(cr, large.get(), 8, 0);
-    cairo_paint(cr);
-    cairo_set_source_surface(cr, large.get(), 8, h);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_write_to_png(preview.get(), (folder / ("tray-" + name + "-preview.png")).c_str());
-}
-
-class TrayRendererTest : public ::testing::Test {
-protected:
-    TrayDrawing draw(json status, json items = nullptr, int more = 0) {
-        shell::SetTraySummaryArguments call;
-        call.summary = "summary";
-        call.status = std::move(status);
-        call.items = std::move(items);
-        call.more = static_cast<std::uint8_t>(more);
-        EXPECT_TRUE(shell::set_tray_summary(&item, call, catalog,
-                                            shell::native_strings_of(shell::Language::En)));
-        return item.drawing;
-    }
-
-    TrayRenderer renderer{testing::test_app_icon()};
-    DrawingItem item{renderer};
-};
-
-TEST_F(TrayRendererTest, SingleReadingShowsItsMarkThenItsTitle) {
-    const TrayDrawing drawing = draw(reading("claude", 42, true));
-    keep_artefact(renderer, drawing, "single-claude-cached");
-    const SniPixmap pixmap = TrayRenderer::to_sni_pixmap(renderer.render(drawing, 2.0).get());
-    EXPECT_EQ(pixmap.height, 44);
-    EXPECT_EQ(pixmap.width, static_cast<int>(std::ceil(drawing.width * 2)));
-    EXPECT_EQ(pixmap.argb.size(), static_cast<std::size_t>(pixmap.width * pixmap.height * 4));
-    // The mark covers its 27 pixels fully somewhere, and the title is drawn after it.
-    EXPECT_EQ(max_alpha(pixmap, 0, 27), 255);
-    EXPECT_GT(max_alpha(pixmap, 40, pixmap.width), 200);
-}
-
-TEST_F(TrayRendererTest, StripDrawsCachedReadingsFaint) {
-    const TrayDrawing drawing =
-        draw(nullptr, json::array({reading("claude", 42, true), reading("codex", 87)}), 3);
-    keep_artefact(renderer, drawing, "strip-claude-cached-codex-more");
-    const SniPixmap pixmap = TrayRenderer::to_sni_pixmap(renderer.render(drawing, 1.0).get());
-    ASSERT_EQ(drawing.elements.size(), 5u);
-    const auto& codex_mark = drawing.elements[2];
-    ASSERT_EQ(codex_mark.content, "codex");
-    // Claude's reading, cached, stays at 0.45 of full cover; Codex's is drawn fully.
-    EXPECT_LE(max_alpha(pixmap, 0, static_cast<int>(codex_mark.x) - 10), 0.45 * 255 + 1);
-    EXPECT_GE(max_alpha(pixmap, 0, static_cast<int>(codex_mark.x) - 10), 0.40 * 255);
-    EXPECT_EQ(max_alpha(pixmap, static_cast<int>(codex_mark.x), pixmap.width), 255);
-    // The 10-point gap before Codex is empty.
-    EXPECT_EQ(
-        max_alpha(pixmap, static_cast<int>(codex_mark.x) - 8, static_cast<int>(codex_mark.x) - 2),
-        0);
-}
-
-TEST_F(TrayRendererTest, KeepsPicturesOfTheOtherForms) {
-    keep_artefact(renderer, draw(nullptr), "app-icon");
-    keep_artefact(
-        renderer,
-        draw(nullptr, json::array({reading("opencode", 5), reading("kimi", 64, false, true),
-                                   reading("cursor", 12)})),
-        "strip-demo-opencode-kimi-cursor");
-    const TrayDrawing icon_only = draw(nullptr);
-    const SniPixmap pixmap = TrayRenderer::to_sni_pixmap(renderer.render(icon_only, 1.0).get());
-    // The application icon keeps its own colour: orange at its centre.
-    const std::size_t centre = static_cast<std::size_t>(11 * pixmap.width + 9) * 4;
-    EXPECT_EQ(pixmap.argb[centre], 255);
-    EXPECT_EQ(pixmap.argb[centre + 1], 0xF2);
-    EXPECT_EQ(pixmap.argb[centre + 3], 0x28);
 }
 
 // A badge laid on a panel of `background`, as the host shows it: the height of the box around
@@ -289,18 +162,6 @@ TEST(TrayPixmap, IsStraightAlphaArgbInNetworkOrder) {
     cairo_surface_mark_dirty(surface.get());
     const SniPixmap pixmap = TrayRenderer::to_sni_pixmap(surface.get());
     EXPECT_EQ(pixmap.argb, (std::vector<std::uint8_t>{0x80, 0x80, 0x40, 0x20, 0, 0, 0, 0}));
-}
-
-TEST(TrayMarks, EveryMarkHasItsPixelSize) {
-    for (std::string_view provider : {"claude", "cursor", "codex", "opencode"}) {
-        SCOPED_TRACE(provider);
-        CairoSurface mark = draw_tray_mark(provider);
-        ASSERT_TRUE(mark);
-        const shell::TrayMark* sizes = shell::find_tray_mark(provider);
-        EXPECT_EQ(cairo_image_surface_get_width(mark.get()), sizes->pixel_width);
-        EXPECT_EQ(cairo_image_surface_get_height(mark.get()), sizes->pixel_height);
-    }
-    EXPECT_FALSE(draw_tray_mark("kimi"));
 }
 
 } // namespace

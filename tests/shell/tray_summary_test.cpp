@@ -13,42 +13,27 @@ namespace tessaline::shell {
 namespace {
 
 using nlohmann::json;
-using platform::TrayDrawing;
-using platform::TrayElement;
-using Kind = platform::TrayElement::Kind;
+using platform::TrayBadge;
 
-// A status item with a fixed-pitch font: 7 points per character, 16 points high, in a bar 22
-// points thick. It records every change in order.
+// A status item that records every change in order.
 class FakeStatusItem final : public platform::StatusItem {
 public:
     bool app_icon = true;
-    bool refuse_image = false;
-    bool refuse_title = false;
+    bool refuse_reading = false;
     bool refuse_tooltip = false;
     std::vector<std::string> calls;
-    TrayDrawing image;
-    std::string title;
+    TrayBadge badge;
+    std::string label;
     std::string tooltip;
 
-    double bar_thickness() const override { return 22.0; }
-    platform::TextExtent measure_text(std::string_view text) override {
-        return {7.0 * static_cast<double>(count_characters(text)), 16.0};
-    }
     bool has_app_icon() const override { return app_icon; }
-    bool set_image(const TrayDrawing& drawing) override {
-        calls.push_back("image");
-        if (refuse_image) {
+    bool set_reading(const TrayBadge& shown, std::string_view text) override {
+        calls.push_back(fmt::format("reading '{}'", text));
+        if (refuse_reading) {
             return false;
         }
-        image = drawing;
-        return true;
-    }
-    bool set_title(std::string_view text) override {
-        calls.push_back(fmt::format("title '{}'", text));
-        if (refuse_title) {
-            return false;
-        }
-        title = text;
+        badge = shown;
+        label = text;
         return true;
     }
     bool set_tooltip(std::string_view text) override {
@@ -214,45 +199,34 @@ TEST(TraySummary, TitlesOfOneReading) {
     }
 }
 
-TEST(TraySummary, SingleReadingDrawsItsMarkAndTitle) {
+TEST(TraySummary, SingleReadingShowsItsBadgeAndLabel) {
     FakeStatusItem item;
     ASSERT_TRUE(set_tray_summary(
         &item, summary_call("Claude 42% left", reading("claude", 42, nullptr, true)), kCatalog,
         native_strings_of(Language::En)));
-    EXPECT_EQ(item.calls, (std::vector<std::string>{"image", "title ' 42% (cached)'",
+    EXPECT_EQ(item.calls, (std::vector<std::string>{"reading '42% (cached)'",
                                                     "tooltip 'Tessaline · Claude 42% left'"}));
-    const TrayDrawing expected{
-        105.0,
-        22.0,
-        {TrayElement{Kind::Mark, "claude", 0.0, 4.5, 13.5, 13.5, 1.0},
-         TrayElement{Kind::Text, " 42% (cached)", 14.0, 3.0, 91.0, 16.0, 1.0}},
-        platform::TrayBadge{"42", 0.42, 0.45},
-        "42% (cached)"};
-    EXPECT_EQ(item.image, expected);
+    EXPECT_EQ(item.badge, (TrayBadge{"42", 0.42, 0.45}));
 }
 
-TEST(TraySummary, SingleModeUsesTheApplicationIconWithoutAMark) {
+TEST(TraySummary, SingleModeNeedsTheApplicationIconWithoutAMark) {
     struct Case {
         std::string name;
         SetTraySummaryArguments call;
-        std::string title;
+        std::string label;
     };
     const json kimi = reading("kimi", 7);
     const std::vector<Case> cases = {
         {"nothing to show", summary_call("", nullptr), ""},
-        {"catalog provider", summary_call("s", kimi), " 7%"},
-        // One item without "more" is validated but the status is what is drawn.
-        {"one item", summary_call("s", kimi, json::array({reading("claude", 1)}), 0), " 7%"},
+        {"catalog provider", summary_call("s", kimi), "7%"},
+        // One item without "more" is validated but the status is what is shown.
+        {"one item", summary_call("s", kimi, json::array({reading("claude", 1)}), 0), "7%"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeStatusItem item;
         ASSERT_TRUE(set_tray_summary(&item, c.call, kCatalog, native_strings_of(Language::En)));
-        ASSERT_FALSE(item.image.elements.empty());
-        EXPECT_EQ(item.image.elements[0].kind, Kind::AppIcon);
-        EXPECT_EQ(item.image.elements[0].height, kTrayAppIconHeight);
-        EXPECT_EQ(item.image.elements.size(), c.title.empty() ? 1u : 2u);
-        EXPECT_EQ(item.title, c.title);
+        EXPECT_EQ(item.label, c.label);
 
         FakeStatusItem without_icon;
         without_icon.app_icon = false;
@@ -263,49 +237,11 @@ TEST(TraySummary, SingleModeUsesTheApplicationIconWithoutAMark) {
     }
 }
 
-TEST(TraySummary, StripDrawsReadingsSideBySide) {
-    FakeStatusItem item;
-    const json items = json::array({reading("claude", 42, nullptr, true), reading("kimi", 7)});
-    ASSERT_TRUE(set_tray_summary(&item, summary_call("s", reading("codex", 9), items, 3), kCatalog,
-                                 native_strings_of(Language::En)));
-    EXPECT_EQ(item.calls,
-              (std::vector<std::string>{"title ''", "image", "tooltip 'Tessaline · s'"}));
-    // Claude's mark and text at 0.45 (cached), 4 points between mark and text, 10 points
-    // before the next reading and before the count.
-    const TrayDrawing expected{122.0,
-                               22.0,
-                               {TrayElement{Kind::Mark, "claude", 0.0, 4.5, 13.5, 13.5, 0.45},
-                                TrayElement{Kind::Text, "42%", 18.0, 3.0, 21.0, 16.0, 0.45},
-                                TrayElement{Kind::Text, "Kimi 7%", 49.0, 3.0, 49.0, 16.0, 1.0},
-                                TrayElement{Kind::Text, "+3", 108.0, 3.0, 14.0, 16.0, 1.0}},
-                               // The square slot shows the status, the reading shown by default.
-                               platform::TrayBadge{"9", 0.09, 1.0},
-                               "42% \u00B7 Kimi 7% \u00B7 +3"};
-    EXPECT_EQ(item.image, expected);
-}
-
-TEST(TraySummary, StripStartsWithDemoAndPullsInTheWideMark) {
-    FakeStatusItem item;
-    const json items =
-        json::array({reading("opencode", 5), reading("cursor", 8, nullptr, false, true, true)});
-    ASSERT_TRUE(set_tray_summary(&item, summary_call("s", nullptr, items), kCatalog,
-                                 native_strings_of(Language::En)));
-    const auto& elements = item.image.elements;
-    ASSERT_EQ(elements.size(), 5u);
-    EXPECT_EQ(elements[0].content, "Demo");
-    // 28 + 10, less one twelfth of the 16.2-point mark, on a half point.
-    EXPECT_EQ(elements[1].kind, Kind::Mark);
-    EXPECT_EQ(elements[1].x, 36.5);
-    EXPECT_EQ(elements[1].width, 16.2);
-    EXPECT_EQ(elements[2].x, 38.0 + 14.0 + 4.0);
-    EXPECT_EQ(elements[4].content, "8% \u26A0");
-}
-
 TEST(TraySummary, SquareSlotAndLabelShowTheReadingWithoutTheMarks) {
     struct Case {
         std::string name;
         SetTraySummaryArguments call;
-        platform::TrayBadge badge;
+        TrayBadge badge;
         std::string label;
         std::string tooltip;
     };
@@ -323,14 +259,24 @@ TEST(TraySummary, SquareSlotAndLabelShowTheReadingWithoutTheMarks) {
          {"8", 0.08, 1.0},
          "Demo 8% \u26A0 \u00B7 42%",
          "Tessaline \u00B7 s"},
+        // The square slot shows the status, the reading shown by default; a catalog provider
+        // goes by its name, one with a mark without it, cached ones without their suffix.
+        {"strip with a status and more",
+         summary_call("s", reading("codex", 9),
+                      json::array({reading("claude", 42, nullptr, true), reading("kimi", 7),
+                                   reading("opencode", 5)}),
+                      3),
+         {"9", 0.09, 1.0},
+         "42% \u00B7 Kimi 7% \u00B7 5% \u00B7 +3",
+         "Tessaline \u00B7 s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeStatusItem item;
         ASSERT_TRUE(set_tray_summary(&item, c.call, kCatalog, native_strings_of(Language::En)));
-        EXPECT_EQ(item.image.badge, c.badge);
-        EXPECT_EQ(item.image.label, c.label);
-        EXPECT_EQ(item.tooltip, c.tooltip);
+        EXPECT_EQ(item.calls, (std::vector<std::string>{fmt::format("reading '{}'", c.label),
+                                                        fmt::format("tooltip '{}'", c.tooltip)}));
+        EXPECT_EQ(item.badge, c.badge);
     }
 }
 
@@ -342,15 +288,11 @@ TEST(TraySummary, FailedStepsNameTheStep) {
         std::string rejection;
     };
     const std::vector<Case> cases = {
-        {"icon", false, [](FakeStatusItem& i) { i.refuse_image = true; },
+        {"icon", false, [](FakeStatusItem& i) { i.refuse_reading = true; },
          std::string(kMenuBarIconFailedText)},
-        {"title", false, [](FakeStatusItem& i) { i.refuse_title = true; },
-         std::string(kMenuBarPercentageFailedText)},
         {"tooltip", false, [](FakeStatusItem& i) { i.refuse_tooltip = true; },
          std::string(kTrayTooltipFailedText)},
-        {"clearing the title", true, [](FakeStatusItem& i) { i.refuse_title = true; },
-         std::string(kMenuBarTitleNotClearedText)},
-        {"strip image", true, [](FakeStatusItem& i) { i.refuse_image = true; },
+        {"strip image", true, [](FakeStatusItem& i) { i.refuse_reading = true; },
          std::string(kMenuBarProvidersFailedText)},
     };
     const json claude = reading("claude", 42);
@@ -363,13 +305,13 @@ TEST(TraySummary, FailedStepsNameTheStep) {
         EXPECT_EQ(set_tray_summary(&item, call, kCatalog, native_strings_of(Language::En)),
                   std::unexpected(c.rejection));
     }
-    // What succeeded before a failure stays: a new icon with the old title.
+    // What succeeded before a failure stays: the new reading with the old tooltip.
     FakeStatusItem item;
-    item.refuse_title = true;
+    item.refuse_tooltip = true;
     (void)set_tray_summary(&item, summary_call("s", claude), kCatalog,
                            native_strings_of(Language::En));
-    EXPECT_EQ(item.image.elements.at(0).content, "claude");
-    EXPECT_EQ(item.title, "");
+    EXPECT_EQ(item.label, "42%");
+    EXPECT_EQ(item.tooltip, "");
 }
 
 } // namespace
