@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include <pango/pangocairo.h>
 
@@ -38,12 +39,21 @@ CairoSurface surface_from_rgba(const RgbaImage& image) {
     return surface;
 }
 
-// The halo's strength: enough to lift the text off a panel of the wrong lightness, faint enough
-// to be no frame on the right one.
-constexpr double kHaloAlpha = 0.7;
-// Bounds of the bar under a percentage, as fractions of the icon's side.
-constexpr double kBarHeight = 0.14;
-constexpr double kBarGap = 0.06;
+// The plate's proportions, as fractions of the icon's side at the usual 22 pixels: its rounded
+// corners; the room around the digits, beside and above them; the bar under a percentage and
+// the gap above it.
+constexpr double kCorner = 3.0 / 22.0;
+constexpr double kSideRoom = 1.0 / 22.0;
+constexpr double kTopRoom = 2.0 / 22.0;
+constexpr double kBarHeight = 3.0 / 22.0;
+constexpr double kBarGap = 2.0 / 22.0;
+// How narrow text may be squeezed before it is set smaller: three digits then stand as tall as
+// two.
+constexpr double kNarrowest = 0.6;
+// The width of the outline that thickens the digits, in pixels at 22.
+constexpr double kThickening = 0.6;
+// The bar's empty part, as a share of the digits' colour.
+constexpr double kTrackAlpha = 0.35;
 
 void set_source(cairo_t* cr, Rgb colour, double alpha) {
     cairo_set_source_rgba(cr, colour.red, colour.green, colour.blue, alpha);
@@ -88,14 +98,16 @@ bool is_desktop(std::string_view current_desktop, std::string_view name) {
 }
 
 TrayColours tray_colours(Rgb theme_foreground, std::string_view current_desktop) {
-    constexpr Rgb kBlack{0.0, 0.0, 0.0};
     constexpr Rgb kWhite{1.0, 1.0, 1.0};
+    constexpr Rgb kDarkPlate{0.12, 0.12, 0.12};
     constexpr Rgb kLightText{0.96, 0.96, 0.96};
     if (is_desktop(current_desktop, "GNOME")) {
-        return {kLightText, kBlack};
+        return {kDarkPlate, kLightText};
     }
-    const bool light_text = relative_luminance(theme_foreground) > 0.5;
-    return {theme_foreground, light_text ? kBlack : kWhite};
+    if (relative_luminance(theme_foreground) > 0.5) {
+        return {kDarkPlate, theme_foreground};
+    }
+    return {theme_foreground, kWhite};
 }
 
 TrayRenderer::TrayRenderer(RgbaImage app_icon) : app_icon_(std::move(app_icon)) {
@@ -118,58 +130,85 @@ CairoSurface TrayRenderer::render_badge(const TrayBadge& badge, int size) const 
         return surface;
     }
 
-    // The halo needs a pixel of room on each side at the usual 22 pixels, more on larger icons.
-    const double halo = std::max(1.0, side / 22.0);
-    const double bar = badge.remaining ? std::max(2.0, std::round(side * kBarHeight)) : 0.0;
-    const double gap = badge.remaining ? std::max(1.0, std::round(side * kBarGap)) : 0.0;
-    const double box_width = side - 2.0 * halo;
-    const double box_height = side - 2.0 * halo - bar - gap;
+    // The plate: a rounded square that the digits are read against, whatever the panel's
+    // colour.
+    const double unit = side / 22.0;
+    const double corner = std::round(kCorner * side);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, side - corner, corner, corner, -std::numbers::pi / 2, 0);
+    cairo_arc(cr, side - corner, side - corner, corner, 0, std::numbers::pi / 2);
+    cairo_arc(cr, corner, side - corner, corner, std::numbers::pi / 2, std::numbers::pi);
+    cairo_arc(cr, corner, corner, corner, std::numbers::pi, 3 * std::numbers::pi / 2);
+    cairo_close_path(cr);
+    set_source(cr, colours_.plate, 1.0);
+    cairo_fill(cr);
 
-    // The text's outline, set at a large size and scaled so that its ink fills the box.
+    const double side_room = std::max(1.0, std::round(kSideRoom * side));
+    const double top_room = std::max(1.0, std::round(kTopRoom * side));
+    const double bar = badge.remaining ? std::max(2.0, std::round(kBarHeight * side)) : 0.0;
+    const double gap = badge.remaining ? std::max(1.0, std::round(kBarGap * side)) : 0.0;
+    const double box_width = side - 2.0 * side_room;
+    const double box_top = top_room;
+    const double box_height = side - 2.0 * top_room - bar - gap;
+
+    // The text's outline, set at a large size, then scaled so that digits stand as tall as the
+    // box allows for three of them squeezed to the narrowest.
     Layout layout(pango_cairo_create_layout(cr));
-    pango_layout_set_text(layout.get(), badge.text.data(), static_cast<int>(badge.text.size()));
     PangoFontDescription* font = pango_font_description_from_string("Sans Bold");
     pango_font_description_set_absolute_size(font, 100.0 * PANGO_SCALE);
     pango_layout_set_font_description(layout.get(), font);
     pango_font_description_free(font);
-    PangoRectangle ink;
-    pango_layout_get_extents(layout.get(), &ink, nullptr);
+    auto ink_of = [&layout](std::string_view text) {
+        pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+        PangoRectangle ink;
+        pango_layout_get_extents(layout.get(), &ink, nullptr);
+        return ink;
+    };
+    const PangoRectangle digits = ink_of("000");
+    const double digits_width = std::max(1.0, static_cast<double>(digits.width) / PANGO_SCALE);
+    const double digits_height = std::max(1.0, static_cast<double>(digits.height) / PANGO_SCALE);
+    const double digit_height =
+        std::min(box_height, box_width / (digits_width / digits_height * kNarrowest));
+
+    const PangoRectangle ink = ink_of(badge.text);
     const double ink_x = static_cast<double>(ink.x) / PANGO_SCALE;
     const double ink_y = static_cast<double>(ink.y) / PANGO_SCALE;
     const double ink_width = std::max(1.0, static_cast<double>(ink.width) / PANGO_SCALE);
     const double ink_height = std::max(1.0, static_cast<double>(ink.height) / PANGO_SCALE);
-    const double scale = std::min(box_width / ink_width, box_height / ink_height);
+    double scale_y = std::min(digit_height / digits_height, box_height / ink_height);
+    double scale_x = std::min(scale_y, box_width / ink_width);
+    if (scale_x < kNarrowest * scale_y) {
+        scale_y = scale_x / kNarrowest;
+    }
     cairo_save(cr);
-    cairo_translate(cr, halo + (box_width - ink_width * scale) / 2.0 - ink_x * scale,
-                    halo + (box_height - ink_height * scale) / 2.0 - ink_y * scale);
-    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, side_room + (box_width - ink_width * scale_x) / 2.0 - ink_x * scale_x,
+                    box_top + (box_height - ink_height * scale_y) / 2.0 - ink_y * scale_y);
+    cairo_scale(cr, scale_x, scale_y);
     pango_cairo_layout_path(cr, layout.get());
     cairo_restore(cr);
     cairo_path_t* text = cairo_copy_path(cr);
     cairo_new_path(cr);
 
-    // Text and bar are composed first and faded together, so that a cached reading is faint
-    // as a whole.
+    // Digits and bar are composed first and laid on the plate together, so that a cached
+    // reading is faint as a whole, yet stands out from its plate.
     cairo_push_group(cr);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_width(cr, 2.0 * halo);
-    cairo_append_path(cr, text);
-    set_source(cr, colours_.halo, kHaloAlpha);
-    cairo_stroke(cr);
     if (badge.remaining) {
-        const double top = side - halo - bar;
-        cairo_rectangle(cr, 0, top - halo, side, bar + 2.0 * halo);
+        const double top = side - top_room - bar;
+        set_source(cr, colours_.ink, kTrackAlpha);
+        cairo_rectangle(cr, side_room, top, box_width, bar);
         cairo_fill(cr);
-        set_source(cr, colours_.foreground, 0.35);
-        cairo_rectangle(cr, halo, top, box_width, bar);
-        cairo_fill(cr);
-        set_source(cr, colours_.foreground, 1.0);
-        cairo_rectangle(cr, halo, top, box_width * std::clamp(*badge.remaining, 0.0, 1.0), bar);
+        set_source(cr, colours_.ink, 1.0);
+        cairo_rectangle(cr, side_room, top, box_width * std::clamp(*badge.remaining, 0.0, 1.0),
+                        bar);
         cairo_fill(cr);
     }
-    set_source(cr, colours_.foreground, 1.0);
+    // Squeezed digits have thin upright strokes: a thin outline of their own colour thickens them.
+    set_source(cr, colours_.ink, 1.0);
     cairo_append_path(cr, text);
-    cairo_fill(cr);
+    cairo_fill_preserve(cr);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, kThickening * unit);
+    cairo_stroke(cr);
     cairo_path_destroy(text);
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, badge.alpha);

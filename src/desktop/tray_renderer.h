@@ -49,11 +49,12 @@ struct Rgb {
 double relative_luminance(Rgb colour);
 double contrast_ratio(Rgb one, Rgb other);
 
-// The colours a reading is drawn in: the text, and a halo around it that keeps it readable
-// where the panel is not the colour the theme promised.
+// The colours a reading is drawn in: light digits (and the bar under them) on a dark plate of
+// their own, which the icon fills. No tray host tells its items the panel's colour, so the
+// digits are read against the plate, whatever lies around it.
 struct TrayColours {
-    Rgb foreground;
-    Rgb halo;
+    Rgb plate;
+    Rgb ink;
 
     bool operator==(const TrayColours&) const = default;
 };
@@ -61,9 +62,11 @@ struct TrayColours {
 // Whether XDG_CURRENT_DESKTOP (`current_desktop`, names joined by ":") names `name`.
 bool is_desktop(std::string_view current_desktop, std::string_view name);
 
-// The theme's text colour, which its panels are drawn to carry, with a halo of the opposite
-// lightness. GNOME Shell draws its top bar dark whatever the application theme, so readings
-// there are light. `current_desktop` is XDG_CURRENT_DESKTOP, a list joined by ":".
+// The colours for the theme's text colour, the colour its panels' icons take: a dark text
+// colour is the plate, under white digits; a light one makes the digits, on a near-black
+// plate. GNOME Shell draws its top bar dark whatever the application theme, so its readings
+// are light digits on the near-black plate. `current_desktop` is XDG_CURRENT_DESKTOP, a list
+// joined by ":".
 TrayColours tray_colours(Rgb theme_foreground, std::string_view current_desktop);
 
 // The icon sizes sent to hosts, in pixels: each host picks the one nearest its slot.
@@ -76,9 +79,9 @@ public:
     explicit TrayRenderer(RgbaImage app_icon);
 
     bool has_app_icon() const { return !app_icon_.empty(); }
-    // The square icon of `size` pixels: the badge's reading as large as it fits, a bar of the
-    // allowance left under a percentage, in the tray colours; the application icon for an
-    // empty badge.
+    // The square icon of `size` pixels: the badge's reading as large as it fits on its plate
+    // (three digits as tall as two), a bar of the allowance left under a percentage, in the
+    // tray colours; the application icon for an empty badge.
     CairoSurface render_badge(const TrayBadge& badge, int size) const;
 
     void set_colours(TrayColours colours) { colours_ = colours; }
@@ -88,7 +91,7 @@ public:
 
 private:
     RgbaImage app_icon_;
-    // Dark text with a light halo until the theme is known.
+    // White digits on a dark grey plate until the theme is known.
     TrayColours colours_{{0.18, 0.20, 0.21}, {1.0, 1.0, 1.0}};
 };
 

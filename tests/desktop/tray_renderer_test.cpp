@@ -3,75 +3,152 @@
 #include "test_icon.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace tessaline::platform::linux_desktop {
 namespace {
 
-std::uint8_t alpha_at(const SniPixmap& pixmap, int x, int y) {
-    return pixmap.argb[static_cast<std::size_t>(y * pixmap.width + x) * 4];
-}
+// How much of its colour a cached reading keeps.
+constexpr double kCachedAlpha = 0.45;
 
-// The strongest alpha within columns [from, to) of the pixmap.
-std::uint8_t max_alpha(const SniPixmap& pixmap, int from, int to) {
-    std::uint8_t most = 0;
-    for (int x = std::max(from, 0); x < std::min(to, pixmap.width); ++x) {
-        for (int y = 0; y < pixmap.height; ++y) {
-            most = std::max(most, alpha_at(pixmap, x, y));
-        }
+// A badge as a host shows it on a panel of one colour: whole-byte RGB rows, as on a screen.
+struct Shown {
+    int size = 0;
+    std::vector<std::array<std::uint8_t, 3>> pixels;
+
+    const std::array<std::uint8_t, 3>& at(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y * size + x)];
     }
-    return most;
-}
-
-// A badge laid on a panel of `background`, as the host shows it: the height of the box around
-// the pixels that stand out from the panel (contrast 3 or more) and the strongest contrast.
-struct OnPanel {
-    int ink_height = 0;
-    double strongest = 1.0;
 };
 
-OnPanel lay_on_panel(const SniPixmap& pixmap, Rgb background) {
-    OnPanel seen;
-    int top = pixmap.height;
-    int bottom = -1;
-    for (int y = 0; y < pixmap.height; ++y) {
-        for (int x = 0; x < pixmap.width; ++x) {
-            const auto* p = &pixmap.argb[static_cast<std::size_t>(y * pixmap.width + x) * 4];
-            const double a = p[0] / 255.0;
-            auto over = [a](std::uint8_t c, double under) {
-                return a * c / 255.0 + (1 - a) * under;
-            };
-            const Rgb shown{over(p[1], background.red), over(p[2], background.green),
-                            over(p[3], background.blue)};
-            const double ratio = contrast_ratio(shown, background);
-            seen.strongest = std::max(seen.strongest, ratio);
-            if (ratio >= 3.0) {
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
+Rgb rgb_of(const std::array<std::uint8_t, 3>& pixel) {
+    return {pixel[0] / 255.0, pixel[1] / 255.0, pixel[2] / 255.0};
+}
+
+Rgb rgb_of(std::uint32_t hex) {
+    return {(hex >> 16 & 0xFF) / 255.0, (hex >> 8 & 0xFF) / 255.0, (hex & 0xFF) / 255.0};
+}
+
+Shown lay_on_panel(const SniPixmap& pixmap, Rgb panel) {
+    Shown shown{pixmap.width, {}};
+    for (int i = 0; i < pixmap.width * pixmap.height; ++i) {
+        const auto* p = &pixmap.argb[static_cast<std::size_t>(i) * 4];
+        const double a = p[0] / 255.0;
+        auto over = [a](std::uint8_t c, double under) {
+            return static_cast<std::uint8_t>(std::lround((a * c / 255.0 + (1 - a) * under) * 255));
+        };
+        shown.pixels.push_back(
+            {over(p[1], panel.red), over(p[2], panel.green), over(p[3], panel.blue)});
+    }
+    return shown;
+}
+
+// The digits as a reader sees them, measured the way the desktop tests measure a panel: what
+// lies under them is the commonest colour of the icon (the panel, or a plate of the icon's
+// own); glyph pixels are those that differ from it (contrast 1.5 or more) on the side most of
+// them take, lighter or darker, outside the icon's corners (where a rounded plate shows the
+// panel); rows of glyph pixels make runs, and the digits are the tallest run, which leaves out
+// the allowance bar under them.
+struct Digits {
+    Rgb under;
+    int top = 0;
+    int height = 0;
+    // The median contrast of the digits' glyph pixels against what lies under them.
+    double contrast = 1.0;
+    // The digits' strongest pixel.
+    std::array<std::uint8_t, 3> ink{};
+    // The runs of glyph rows, top to bottom, as [first, last].
+    std::vector<std::pair<int, int>> runs;
+};
+
+Digits measure_digits(const Shown& shown) {
+    Digits digits;
+    std::map<std::array<std::uint8_t, 3>, int> counts;
+    for (const auto& pixel : shown.pixels) {
+        ++counts[pixel];
+    }
+    digits.under =
+        rgb_of(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                   return a.second < b.second;
+               })->first);
+    const double under = relative_luminance(digits.under);
+    const int corner = (shown.size * 3 + 21) / 22;
+    auto differs = [&](int x, int y) {
+        const bool in_corner =
+            std::min(x, shown.size - 1 - x) < corner && std::min(y, shown.size - 1 - y) < corner;
+        return !in_corner && contrast_ratio(rgb_of(shown.at(x, y)), digits.under) >= 1.5;
+    };
+    int lighter = 0;
+    int darker = 0;
+    for (int y = 0; y < shown.size; ++y) {
+        for (int x = 0; x < shown.size; ++x) {
+            if (differs(x, y)) {
+                ++(relative_luminance(rgb_of(shown.at(x, y))) > under ? lighter : darker);
             }
         }
     }
-    seen.ink_height = bottom >= top ? bottom - top + 1 : 0;
-    return seen;
+    const bool light_glyphs = lighter > darker;
+    auto glyph = [&](int x, int y) {
+        return differs(x, y) &&
+               (relative_luminance(rgb_of(shown.at(x, y))) > under) == light_glyphs;
+    };
+    for (int y = 0; y < shown.size; ++y) {
+        bool any = false;
+        for (int x = 0; x < shown.size; ++x) {
+            any = any || glyph(x, y);
+        }
+        if (any && !digits.runs.empty() && digits.runs.back().second == y - 1) {
+            digits.runs.back().second = y;
+        } else if (any) {
+            digits.runs.emplace_back(y, y);
+        }
+    }
+    if (digits.runs.empty()) {
+        return digits;
+    }
+    const auto tallest =
+        std::max_element(digits.runs.begin(), digits.runs.end(), [](const auto& a, const auto& b) {
+            return a.second - a.first < b.second - b.first;
+        });
+    digits.top = tallest->first;
+    digits.height = tallest->second - tallest->first + 1;
+    std::vector<double> contrasts;
+    double strongest = 0.0;
+    for (int y = tallest->first; y <= tallest->second; ++y) {
+        for (int x = 0; x < shown.size; ++x) {
+            if (glyph(x, y)) {
+                const double ratio = contrast_ratio(rgb_of(shown.at(x, y)), digits.under);
+                contrasts.push_back(ratio);
+                if (ratio > strongest) {
+                    strongest = ratio;
+                    digits.ink = shown.at(x, y);
+                }
+            }
+        }
+    }
+    std::nth_element(contrasts.begin(), contrasts.begin() + contrasts.size() / 2, contrasts.end());
+    digits.contrast = contrasts[contrasts.size() / 2];
+    return digits;
 }
 
-void keep_badge(const SniPixmap& pixmap, Rgb background, const std::string& name) {
+void keep_badge(const Shown& shown, const std::string& name) {
     const std::filesystem::path folder = TESSALINE_TEST_ARTIFACT_DIR;
     std::filesystem::create_directories(folder);
     CairoSurface picture(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixmap.width * 4, pixmap.height * 4));
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, shown.size * 4, shown.size * 4));
     cairo_t* cr = cairo_create(picture.get());
     cairo_scale(cr, 4, 4);
-    for (int y = 0; y < pixmap.height; ++y) {
-        for (int x = 0; x < pixmap.width; ++x) {
-            const auto* p = &pixmap.argb[static_cast<std::size_t>(y * pixmap.width + x) * 4];
-            const double a = p[0] / 255.0;
-            cairo_set_source_rgb(cr, a * p[1] / 255.0 + (1 - a) * background.red,
-                                 a * p[2] / 255.0 + (1 - a) * background.green,
-                                 a * p[3] / 255.0 + (1 - a) * background.blue);
+    for (int y = 0; y < shown.size; ++y) {
+        for (int x = 0; x < shown.size; ++x) {
+            const Rgb colour = rgb_of(shown.at(x, y));
+            cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue);
             cairo_rectangle(cr, x, y, 1, 1);
             cairo_fill(cr);
         }
@@ -80,57 +157,92 @@ void keep_badge(const SniPixmap& pixmap, Rgb background, const std::string& name
     cairo_surface_write_to_png(picture.get(), (folder / ("tray-badge-" + name + ".png")).c_str());
 }
 
-TEST(TrayBadge, ReadingFillsTheSquareSlotAndStandsOutOnLightAndDarkPanels) {
-    // Adwaita's text and window colours, light and dark.
-    const Rgb light_panel{0xF6 / 255.0, 0xF5 / 255.0, 0xF4 / 255.0};
-    const Rgb light_text{0x2E / 255.0, 0x34 / 255.0, 0x36 / 255.0};
-    const Rgb dark_panel{0x35 / 255.0, 0x35 / 255.0, 0x35 / 255.0};
-    const Rgb dark_text{0xEE / 255.0, 0xEE / 255.0, 0xEC / 255.0};
-    struct Case {
+// The panels a reading meets, with the text colour of the application theme there: xfce4-panel
+// on GTK's default theme, light and dark; a bar's tray on the blue of waybar's default style,
+// and a plain dark bar, both with the light theme's dark text.
+struct Host {
+    std::string name;
+    Rgb panel;
+    Rgb theme_text;
+};
+
+const std::vector<Host>& hosts() {
+    static const std::vector<Host> all = {
+        {"xfce-light", rgb_of(0xF6F5F4), rgb_of(0x2E3436)},
+        {"xfce-dark", rgb_of(0x353535), rgb_of(0xEEEEEC)},
+        {"waybar-default", rgb_of(0x2980B9), rgb_of(0x2E3436)},
+        {"dark-bar", rgb_of(0x222222), rgb_of(0x2E3436)},
+    };
+    return all;
+}
+
+Digits shown_digits(const Host& host, const TrayBadge& badge, int size, const std::string& name) {
+    TrayRenderer renderer{testing::test_app_icon()};
+    renderer.set_colours(tray_colours(host.theme_text, "XFCE"));
+    const SniPixmap pixmap = TrayRenderer::to_sni_pixmap(renderer.render_badge(badge, size).get());
+    EXPECT_EQ(pixmap.width, size);
+    EXPECT_EQ(pixmap.height, size);
+    const Shown shown = lay_on_panel(pixmap, host.panel);
+    keep_badge(shown, host.name + "-" + name);
+    return measure_digits(shown);
+}
+
+TEST(TrayBadge, DigitsAreTallAndReadableOnAnyPanelCachedOrNot) {
+    struct Reading {
         std::string name;
         TrayBadge badge;
         int size;
-        Rgb text;
-        Rgb panel;
-        int min_ink_height;
     };
-    const std::vector<Case> cases = {
-        {"42-light-22", {"42", 0.42, 1.0}, 22, light_text, light_panel, 11},
-        {"42-dark-22", {"42", 0.42, 1.0}, 22, dark_text, dark_panel, 11},
-        {"100-light-24", {"100", 1.0, 1.0}, 24, light_text, light_panel, 8},
-        {"value-dark-48", {"$3", std::nullopt, 1.0}, 48, dark_text, dark_panel, 24},
+    const std::vector<Reading> readings = {
+        {"42-22", {"42", 0.42, 1.0}, 22},
+        {"42-cached-22", {"42", 0.42, kCachedAlpha}, 22},
+        {"100-22", {"100", 1.0, 1.0}, 22},
+        {"100-cached-22", {"100", 1.0, kCachedAlpha}, 22},
+        {"7-24", {"7", 0.07, 1.0}, 24},
+        {"100-44", {"100", 1.0, 1.0}, 44},
+        {"value-48", {"$3", std::nullopt, 1.0}, 48},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TrayRenderer renderer{testing::test_app_icon()};
-        renderer.set_colours(tray_colours(c.text, "XFCE"));
-        const SniPixmap pixmap =
-            TrayRenderer::to_sni_pixmap(renderer.render_badge(c.badge, c.size).get());
-        ASSERT_EQ(pixmap.width, c.size);
-        ASSERT_EQ(pixmap.height, c.size);
-        keep_badge(pixmap, c.panel, c.name);
-        const OnPanel seen = lay_on_panel(pixmap, c.panel);
-        EXPECT_GE(seen.ink_height, c.min_ink_height);
-        EXPECT_GE(seen.strongest, 4.5);
+    for (const auto& host : hosts()) {
+        for (const auto& reading : readings) {
+            SCOPED_TRACE(host.name + " " + reading.name);
+            const Digits digits = shown_digits(host, reading.badge, reading.size, reading.name);
+            // At least half the icon's height, three digits as tall as two; the contrast that
+            // large text asks for, and 3 for a cached reading, which is dimmed on purpose.
+            EXPECT_GE(digits.height, reading.size / 2);
+            EXPECT_GE(digits.contrast, reading.badge.alpha < 1.0 ? 3.0 : 4.5);
+        }
+        SCOPED_TRACE(host.name);
+        EXPECT_NEAR(shown_digits(host, {"100", 1.0, 1.0}, 22, "100-22").height,
+                    shown_digits(host, {"42", 0.42, 1.0}, 22, "42-22").height, 1);
     }
 }
 
-TEST(TrayBadge, CachedReadingIsFaintAndNoReadingIsTheApplicationIcon) {
-    TrayRenderer renderer{testing::test_app_icon()};
-    const SniPixmap cached =
-        TrayRenderer::to_sni_pixmap(renderer.render_badge({"42", 0.42, 0.45}, 22).get());
-    EXPECT_LE(max_alpha(cached, 0, 22), 0.45 * 255 + 1);
-    EXPECT_GE(max_alpha(cached, 0, 22), 0.40 * 255);
+TEST(TrayBadge, CachedDigitsKeepTheirShareOfTheirColour) {
+    for (const auto& host : hosts()) {
+        SCOPED_TRACE(host.name);
+        const Digits live = shown_digits(host, {"42", 0.42, 1.0}, 22, "42-22");
+        const Digits cached = shown_digits(host, {"42", 0.42, kCachedAlpha}, 22, "42-cached-22");
+        const Rgb under = cached.under;
+        const std::array<double, 3> beneath = {under.red, under.green, under.blue};
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            EXPECT_NEAR(
+                cached.ink[channel],
+                kCachedAlpha * live.ink[channel] + (1 - kCachedAlpha) * beneath[channel] * 255, 3);
+        }
+    }
+}
 
+TEST(TrayBadge, NoReadingIsTheApplicationIcon) {
+    TrayRenderer renderer{testing::test_app_icon()};
     const SniPixmap icon = TrayRenderer::to_sni_pixmap(renderer.render_badge({}, 32).get());
     const std::size_t centre = static_cast<std::size_t>(16 * icon.width + 16) * 4;
     EXPECT_EQ(icon.argb[centre], 255);
     EXPECT_EQ(icon.argb[centre + 1], 0xF2);
 }
 
-TEST(TrayColoursOf, ThemeTextWithAnOppositeHaloAndLightTextOnGnomesDarkBar) {
-    const Rgb black{0, 0, 0};
+TEST(TrayColoursOf, ThemeTextIsThePlateOrTheDigitsWhicheverIsDark) {
     const Rgb white{1, 1, 1};
+    const Rgb dark_plate{0.12, 0.12, 0.12};
     const Rgb dark_text{0.18, 0.2, 0.21};
     const Rgb light_text{0.93, 0.93, 0.92};
     const Rgb gnome_text{0.96, 0.96, 0.96};
@@ -141,17 +253,17 @@ TEST(TrayColoursOf, ThemeTextWithAnOppositeHaloAndLightTextOnGnomesDarkBar) {
     };
     const std::vector<Case> cases = {
         {dark_text, "XFCE", {dark_text, white}},
-        {light_text, "KDE", {light_text, black}},
+        {light_text, "KDE", {dark_plate, light_text}},
         {dark_text, "", {dark_text, white}},
-        {dark_text, "ubuntu:GNOME", {gnome_text, black}},
-        {dark_text, "GNOME", {gnome_text, black}},
+        {dark_text, "ubuntu:GNOME", {dark_plate, gnome_text}},
+        {dark_text, "GNOME", {dark_plate, gnome_text}},
         {dark_text, "GNOME-Flashback", {dark_text, white}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.desktop);
         EXPECT_EQ(tray_colours(c.theme, c.desktop), c.colours);
     }
-    EXPECT_DOUBLE_EQ(contrast_ratio(black, white), 21.0);
+    EXPECT_DOUBLE_EQ(contrast_ratio(Rgb{0, 0, 0}, white), 21.0);
 }
 
 TEST(TrayPixmap, IsStraightAlphaArgbInNetworkOrder) {

@@ -4,12 +4,12 @@
 Runs under `xvfb-run -a -s "-screen 0 1280x720x24" dbus-run-session --` with the shell harness as
 the first argument. xfce4-panel, with one panel at the top of the screen holding only its
 notification area (its StatusNotifierItem host and watcher), is the tray; its settings come from
-a configuration folder of the test's own. The harness sends one reading, and the test measures
-the panel's pixels as the X server has them: the reading's ink must be tall enough and stand out
-from the panel's background. The cases: GTK's default light theme, its dark variant, and the
-light theme with the panel's own dark mode switched on while the item runs. Each case keeps its
-picture (the panel strip, and the same enlarged)
-in the folder named by TESSALINE_TEST_ARTIFACT_DIR.
+a configuration folder of the test's own. The harness sends readings (live, cached, and three
+digits), and the test measures the item's pixels as the X server has them: the digits alone,
+without the allowance bar under them, must be tall enough and stand out from what lies under
+them. The cases: GTK's default light theme, its dark variant, and the light theme with the
+panel's own dark mode switched on while the item runs. Each reading keeps its picture (the panel
+strip, and the same enlarged) in the folder named by TESSALINE_TEST_ARTIFACT_DIR.
 """
 
 import collections
@@ -49,10 +49,16 @@ PANEL_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
 </channel>
 """
 
-# What a reading must measure on the panel, in screen pixels: digits at least half the height of
-# a 22-pixel icon, with the contrast the accessibility guidelines ask of large text at the least.
-MIN_GLYPH_HEIGHT = 11
+# What a reading must measure on the panel: digits at least half as tall as the item, with the
+# contrast the accessibility guidelines ask of large text, and 3 for a cached reading, which is
+# dimmed on purpose.
 MIN_CONTRAST = 4.5
+MIN_CACHED_CONTRAST = 3.0
+
+CLAUDE = {"provider": "claude", "remaining": 42, "cached": False, "demo": False}
+# The readings each case shows in turn, by the name of their pictures.
+READINGS = [("42", CLAUDE), ("42-cached", dict(CLAUDE, cached=True)),
+            ("100", dict(CLAUDE, remaining=100))]
 
 
 def luminance(rgb):
@@ -80,16 +86,73 @@ def panel_pixels(picture):
             for y in range(PANEL_HEIGHT)]
 
 
-def measure(rows):
-    """The panel's background (its commonest colour), and the reading drawn on it: the height of
-    the box around the pixels that stand out (contrast 3 or more against the background) and the
-    strongest contrast among them."""
-    background = collections.Counter(p for row in rows for p in row).most_common(1)[0][0]
-    ink_rows = [y for y, row in enumerate(rows)
-                if any(contrast(p, background) >= 3 for p in row)]
-    strongest = max(contrast(p, background) for row in rows for p in row)
-    height = ink_rows[-1] - ink_rows[0] + 1 if ink_rows else 0
-    return background, height, strongest
+def commonest(rows):
+    """The commonest colour of `rows`."""
+    return collections.Counter(p for row in rows for p in row).most_common(1)[0][0]
+
+
+def item_box(rows, panel):
+    """The part of `rows` around every pixel that is not the colour `panel`: the item."""
+    ys = [y for y, row in enumerate(rows) if any(p != panel for p in row)]
+    xs = [x for x in range(len(rows[0])) if any(row[x] != panel for row in rows)]
+    if not ys:
+        return [[panel]]
+    return [row[xs[0]:xs[-1] + 1] for row in rows[ys[0]:ys[-1] + 1]]
+
+
+def measure_digits(rows):
+    """The digits of the reading in `rows`, the item's box: (height, median contrast).
+
+    What lies under the digits is the box's commonest colour (the panel, or a plate of the
+    item's own). Glyph pixels differ from it (contrast 1.5 or more) on the side most of them
+    take, lighter or darker, outside the box's corners (where a rounded plate shows the panel).
+    Rows of glyph pixels make runs; the digits are the tallest run, which leaves out the
+    allowance bar under them, and their contrast is the median of their glyph pixels'."""
+    under = commonest(rows)
+    height, width = len(rows), len(rows[0])
+    corner = (min(height, width) * 3 + 21) // 22
+    level = luminance(under)
+
+    def differs(x, y):
+        in_corner = (min(x, width - 1 - x) < corner and min(y, height - 1 - y) < corner)
+        return not in_corner and contrast(rows[y][x], under) >= 1.5
+
+    marked = [(x, y) for y in range(height) for x in range(width) if differs(x, y)]
+    lighter = sum(1 for x, y in marked if luminance(rows[y][x]) > level)
+    light = lighter > len(marked) - lighter
+    glyphs = {(x, y) for x, y in marked if (luminance(rows[y][x]) > level) == light}
+    runs = []
+    for y in sorted({y for _, y in glyphs}):
+        if runs and runs[-1][1] == y - 1:
+            runs[-1][1] = y
+        else:
+            runs.append([y, y])
+    if not runs:
+        return 0, 1.0
+    top, bottom = max(runs, key=lambda run: run[1] - run[0])
+    contrasts = sorted(contrast(rows[y][x], under) for x, y in glyphs if top <= y <= bottom)
+    return bottom - top + 1, contrasts[len(contrasts) // 2]
+
+
+def assert_readings_legible(case, shown, where):
+    """Has `case`'s harness show each of READINGS in turn and checks its digits on the host:
+    `shown(reading)` answers the item's box once the host shows the reading."""
+    heights = {}
+    for reading, status in READINGS:
+        with case.subTest(reading):
+            case.assertIsNone(case.harness.call(
+                "set_tray_summary", {"summary": "Claude left", "status": status}))
+            item = shown(reading)
+            height, typical = measure_digits(item)
+            heights[reading] = height
+            described = (f"{where} {reading}, item {len(item[0])}x{len(item)}: digits {height} "
+                         f"px high, contrast {typical:.1f}")
+            print(described, file=sys.stderr)
+            case.assertGreaterEqual(height, len(item) / 2, described)
+            case.assertGreaterEqual(
+                typical, MIN_CACHED_CONTRAST if status["cached"] else MIN_CONTRAST, described)
+    # Three digits stand as tall as two.
+    case.assertLessEqual(abs(heights["100"] - heights["42"]), 1, heights)
 
 
 def keep_enlarged(picture):
@@ -178,17 +241,17 @@ class XfcePanel(unittest.TestCase):
         pump(lambda: len(set(p for row in panel_pixels(picture) for p in row)) > 8,
              "the item on the panel")
         before = self.settled_picture(picture, empty)
+        panel = commonest(before)
 
-        claude = {"provider": "claude", "remaining": 42, "cached": False, "demo": False}
-        self.assertIsNone(self.harness.call("set_tray_summary",
-                                            {"summary": "Claude 42% left", "status": claude}))
-        self.assertEqual(self.item_property("XAyatanaLabel"), "42%")
+        def shown(reading):
+            nonlocal before
+            picture = os.path.join(folder, f"{name}-{reading}.png")
+            before = self.settled_picture(picture, before)
+            keep_enlarged(picture)
+            return item_box(before, panel)
+        assert_readings_legible(self, shown, f"{name} on #{bytes(panel).hex()}")
+        self.assertEqual(self.item_property("XAyatanaLabel"), "100%")
         self.assertEqual(self.item_property("Title"), "Tessaline")
-        background, height, strongest = measure(self.settled_picture(picture, before))
-        keep_enlarged(picture)
-        described = f"on #{bytes(background).hex()}: ink {height} px high, contrast {strongest:.1f}"
-        self.assertGreaterEqual(height, MIN_GLYPH_HEIGHT, described)
-        self.assertGreaterEqual(strongest, MIN_CONTRAST, described)
 
 
 class XfcePanelDark(XfcePanel):
@@ -200,31 +263,38 @@ class XfcePanelTurnedDark(XfcePanel):
     """A light application theme with the panel's own dark mode switched on while we run (the
     mode xfce4-panel's default settings have)."""
 
-    def reading_lightness(self):
-        """The mean luminance of the reading's fully drawn pixels in the 22-pixel icon."""
+    def reading_colours(self):
+        """The plate (the commonest colour of the 22-pixel icon's fully drawn pixels) and the
+        digits on it (the lightest of them)."""
         width, height, pixels = next(p for p in self.item_property("IconPixmap") if p[0] == 22)
         opaque = [tuple(pixels[i + 1:i + 4]) for i in range(0, len(pixels), 4)
                   if pixels[i] == 255]
         self.assertTrue(opaque)
-        return sum(luminance(p) for p in opaque) / len(opaque)
+        return collections.Counter(opaque).most_common(1)[0][0], max(opaque, key=luminance)
 
     def test_reading_is_legible_on_the_panel(self):
-        claude = {"provider": "claude", "remaining": 42, "cached": False, "demo": False}
         self.assertIsNone(self.harness.call("set_tray_summary",
-                                            {"summary": "Claude 42% left", "status": claude}))
-        self.assertLess(self.reading_lightness(), 0.2, "dark text on the light panel")
+                                            {"summary": "Claude 42% left", "status": CLAUDE}))
+        # The light theme's dark text is the plate, under white digits.
+        self.assertEqual(self.reading_colours(), ((0x2E, 0x34, 0x36), (255, 255, 255)))
 
         subprocess.run(["xfconf-query", "-c", "xfce4-panel", "-p", "/panels/dark-mode", "-s",
                         "true"], check=True, timeout=60)
-        pump(lambda: self.reading_lightness() > 0.6, "light text on the panel turned dark")
+        # The dark variant's light text makes the digits, on a dark plate.
+        pump(lambda: self.reading_colours() == ((30, 30, 30), (0xEE, 0xEE, 0xEC)),
+             "the digits in the dark variant's text colour")
         folder = os.environ["TESSALINE_TEST_ARTIFACT_DIR"]
         picture = os.path.join(folder, "xfce-panel-turned-dark.png")
-        pump(lambda: luminance(measure(panel_pixels(picture))[0]) < 0.2, "the panel to turn dark")
-        background, height, strongest = measure(self.settled_picture(picture, None))
+
+        pump(lambda: luminance(commonest(panel_pixels(picture))) < 0.2, "the panel to turn dark")
+        rows = self.settled_picture(picture, None)
         keep_enlarged(picture)
-        described = f"on #{bytes(background).hex()}: ink {height} px high, contrast {strongest:.1f}"
-        self.assertGreaterEqual(height, MIN_GLYPH_HEIGHT, described)
-        self.assertGreaterEqual(strongest, MIN_CONTRAST, described)
+        panel = commonest(rows)
+        height, typical = measure_digits(item_box(rows, panel))
+        described = (f"on #{bytes(panel).hex()}: digits {height} px high, "
+                     f"contrast {typical:.1f}")
+        self.assertGreaterEqual(height, len(item_box(rows, panel)) / 2, described)
+        self.assertGreaterEqual(typical, MIN_CONTRAST, described)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+"""Desktop test of the tray reading on waybar with its default style.
+
+Runs under `xvfb-run -a dbus-run-session --` with the shell harness as the first argument (its
+item lives on the session bus; the X display only gives GTK a home). sway runs headless, without
+a bar of its own (see wayland_session_test.py for how, and as whom); waybar runs on it with only
+its tray (the StatusNotifierItem watcher and host) and Debian's default style sheet, which draws
+the tray on blue. The harness sends readings (live, cached, and three digits); grim's picture of
+the bar gives the item's pixels, and the digits alone, without the allowance bar under them,
+must be tall enough and stand out from what lies under them (measured as xfce_panel_test.py
+does). Each reading keeps its picture in the folder named by TESSALINE_TEST_ARTIFACT_DIR. Exits
+with SKIP_STATUS when sway, waybar or grim is not installed.
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+from tray_watcher import PATIENCE, Program, pump
+from wayland_session_test import SKIP_STATUS, HeadlessSway
+from xfce_panel_test import assert_readings_legible, item_box
+
+HARNESS = None
+STYLE = "/etc/xdg/waybar/style.css"
+# The default style's tray background, and the bar's height in its default configuration.
+TRAY_BLUE = (0x29, 0x80, 0xB9)
+BAR_HEIGHT = 30
+# The default configuration's tray, alone on the bar.
+CONFIG = {"position": "top", "height": BAR_HEIGHT, "spacing": 4, "modules-left": [],
+          "modules-center": [], "modules-right": ["tray"], "tray": {"spacing": 10}}
+
+
+class SwayWithWaybar(HeadlessSway):
+    """Headless sway with waybar in place of its own bar."""
+
+    def __init__(self):
+        self.waybar = None
+        super().__init__(1)
+        config = os.path.join(self.folder, "waybar.json")
+        with open(config, "w") as file:
+            json.dump(CONFIG, file)
+        self.waybar_log = open(os.path.join(self.folder, "waybar.log"), "w")
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder,
+               "XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.display,
+               "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"]}
+        self.waybar = subprocess.Popen(["waybar", "-c", config, "-s", STYLE], env=env,
+                                       stdout=self.waybar_log, stderr=subprocess.STDOUT)
+        pump(lambda: self.free_area() is not None, "waybar to take its place")
+
+    def _write_config(self):
+        path = os.path.join(self.folder, "config")
+        with open(path, "w") as config:
+            config.write("xwayland disable\n"
+                         "output HEADLESS-1 resolution 1920x1080 position 0 0 scale 1\n")
+        os.chmod(path, 0o644)
+        return path
+
+    def free_area(self):
+        if self.waybar is None:
+            # sway has started; waybar is not there yet.
+            return self.swaymsg("get_workspaces") or None
+        if self.waybar.poll() is not None:
+            raise AssertionError("waybar ended: " + open(self.waybar_log.name).read()[-2000:])
+        return super().free_area()
+
+    def close(self):
+        if self.waybar is not None:
+            self.waybar.terminate()
+            self.waybar.wait(timeout=PATIENCE)
+            self.waybar_log.close()
+        super().close()
+
+
+def tray_rows(picture):
+    """The tray's part of the bar in `picture`: the columns of the bar's rows that hold the
+    tray's blue, as rows of (r, g, b); None while the bar shows no tray."""
+    rows = [[picture.at(x, y) for x in range(picture.width)] for y in range(BAR_HEIGHT)]
+    columns = [x for x in range(picture.width) if any(row[x] == TRAY_BLUE for row in rows)]
+    if not columns:
+        return None
+    tops = [y for y, row in enumerate(rows) if TRAY_BLUE in row[columns[0]:columns[-1] + 1]]
+    return [row[columns[0]:columns[-1] + 1] for row in rows[tops[0]:tops[-1] + 1]]
+
+
+class WaybarDefaultStyle(unittest.TestCase):
+    def setUp(self):
+        self.sway = SwayWithWaybar()
+        self.addCleanup(self.sway.close)
+        self.harness = Program([HARNESS], dict(os.environ, NO_AT_BRIDGE="1"))
+        self.addCleanup(self.harness.close)
+
+    def settled_tray(self, name, unlike):
+        """The tray's pixels once they differ from `unlike` and two pictures in a row agree."""
+        previous = None
+
+        def settled():
+            nonlocal previous
+            rows = tray_rows(self.sway.picture(name))
+            done = rows is not None and rows != unlike and rows == previous
+            previous = rows
+            return done
+        pump(settled, "the tray to show " + name)
+        return previous
+
+    def test_reading_is_legible_on_the_default_style(self):
+        # The application icon first: the tray shows the item.
+        before = self.settled_tray("waybar-tray.png", None)
+
+        def shown(reading):
+            nonlocal before
+            name = f"waybar-tray-{reading}.png"
+            before = self.settled_tray(name, before)
+            kept = os.path.join(os.environ["TESSALINE_TEST_ARTIFACT_DIR"], name)
+            subprocess.run(["convert", kept, "-crop", "200x30+1720+0", "-filter", "point",
+                            "-resize", "800%", kept.replace(".png", "-enlarged.png")],
+                           check=True, timeout=60)
+            return item_box(before, TRAY_BLUE)
+        assert_readings_legible(self, shown, "waybar's default style")
+
+
+if __name__ == "__main__":
+    HARNESS = sys.argv.pop(1)
+    missing = [tool for tool in ("sway", "swaymsg", "waybar", "grim", "convert", "identify")
+               if not shutil.which(tool)]
+    if missing:
+        print("not installed: " + ", ".join(missing))
+        sys.exit(SKIP_STATUS)
+    unittest.main(verbosity=2)
