@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include <gtest/gtest.h>
 
 namespace tessaline::platform::linux_desktop {
@@ -228,6 +230,46 @@ TEST(TrayBadge, CachedDigitsKeepTheirShareOfTheirColour) {
             EXPECT_NEAR(
                 cached.ink[channel],
                 kCachedAlpha * live.ink[channel] + (1 - kCachedAlpha) * beneath[channel] * 255, 3);
+        }
+    }
+}
+
+// The bar under a percentage: how many pixels of its middle row carry the digits' colour.
+int bar_length(const TrayBadge& badge, int size) {
+    const Host& host = hosts().front();
+    TrayRenderer renderer{testing::test_app_icon()};
+    renderer.set_colours(tray_colours(host.theme_text, "XFCE"));
+    const Shown shown = lay_on_panel(
+        TrayRenderer::to_sni_pixmap(renderer.render_badge(badge, size).get()), host.panel);
+    const Digits digits = measure_digits(shown);
+    const auto bar = std::find_if(digits.runs.begin(), digits.runs.end(), [&](const auto& run) {
+        return run.first > digits.top + digits.height;
+    });
+    if (bar == digits.runs.end()) {
+        return 0;
+    }
+    const int row = (bar->first + bar->second) / 2;
+    int length = 0;
+    for (int x = 0; x < size; ++x) {
+        const auto& pixel = shown.at(x, row);
+        bool like_ink = true;
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            like_ink = like_ink && std::abs(pixel[channel] - digits.ink[channel]) <= 24;
+        }
+        length += like_ink ? 1 : 0;
+    }
+    return length;
+}
+
+TEST(TrayBadge, BarUnderAPercentageIsAsLongAsTheShareLeft) {
+    for (int size : {22, 44}) {
+        SCOPED_TRACE(size);
+        const int full = bar_length({"100", 1.0, 1.0}, size);
+        EXPECT_GE(full, size / 2);
+        for (double left : {0.0, 0.25, 0.5, 0.9}) {
+            SCOPED_TRACE(left);
+            const std::string text = fmt::format("{}", std::lround(left * 100));
+            EXPECT_NEAR(bar_length({text, left, 1.0}, size), left * full, 1.5);
         }
     }
 }
