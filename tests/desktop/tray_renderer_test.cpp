@@ -161,7 +161,8 @@ void keep_badge(const Shown& shown, const std::string& name) {
 
 // The panels a reading meets, with the text colour of the application theme there: xfce4-panel
 // on GTK's default theme, light and dark; a bar's tray on the blue of waybar's default style,
-// and a plain dark bar, both with the light theme's dark text.
+// and a plain dark bar, both with the light theme's dark text; Plasma's panel with its own
+// theme's colours, light and dark.
 struct Host {
     std::string name;
     Rgb panel;
@@ -174,6 +175,8 @@ const std::vector<Host>& hosts() {
         {"xfce-dark", rgb_of(0x353535), rgb_of(0xEEEEEC)},
         {"waybar-default", rgb_of(0x2980B9), rgb_of(0x2E3436)},
         {"dark-bar", rgb_of(0x222222), rgb_of(0x2E3436)},
+        {"plasma-breeze", rgb_of(0xEFF0F1), rgb_of(0x232629)},
+        {"plasma-breeze-dark", rgb_of(0x31363B), rgb_of(0xEFF0F1)},
     };
     return all;
 }
