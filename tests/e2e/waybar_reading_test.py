@@ -106,7 +106,9 @@ class WaybarDefaultStyle(unittest.TestCase):
         return previous
 
     def test_reading_is_legible_on_the_default_style(self):
-        # The application icon first: the tray shows the item.
+        # The application icon first: the tray shows the item (its colours besides the blue).
+        pump(lambda: len({p for row in tray_rows(self.sway.picture("waybar-tray.png")) or []
+                          for p in row}) > 8, "the item in the tray")
         before = self.settled_tray("waybar-tray.png", None)
 
         def shown(reading):
