@@ -116,8 +116,8 @@ class WaybarDefaultStyle(unittest.TestCase):
             name = f"waybar-tray-{reading}.png"
             before = self.settled_tray(name, before)
             kept = os.path.join(os.environ["TESSALINE_TEST_ARTIFACT_DIR"], name)
-            subprocess.run(["convert", kept, "-crop", "200x30+1720+0", "-filter", "point",
-                            "-resize", "800%", kept.replace(".png", "-enlarged.png")],
+            subprocess.run(["convert", kept, "-crop", "200x30+1720+0", "+repage", "-filter",
+                            "point", "-resize", "800%", kept.replace(".png", "-enlarged.png")],
                            check=True, timeout=60)
             return item_box(before, TRAY_BLUE)
         assert_readings_legible(self, shown, "waybar's default style")
