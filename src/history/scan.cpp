@@ -452,9 +452,12 @@ private:
 // takes the results strictly in file order, reading itself the files no worker has claimed
 // yet, and does everything that depends on that order: the two byte budgets, keeping the fresh
 // extracts and merging the records. The cache files of the extracts the merge kept are listed
-// for writing after the reply (see finish_extract_folder). A file whose read would have crossed
-// the read budget in file order is read again with what was left, so the outcome equals the
-// single-thread one.
+// for writing after the reply (see finish_extract_folder).
+// Workers claim only files the read budget can still reach in file order, counting each file
+// not yet read at its size; the merge reads the others itself with what is left, so the bytes
+// read stay near the budget whatever the number of threads. A file whose read would have
+// crossed the read budget in file order is read again with what was left, so the outcome
+// equals the single-thread one.
 class ParallelReader {
 public:
     // `write_files`: whether the extracts read are to be written to the cache folder.
@@ -467,6 +470,11 @@ public:
         std::stable_sort(order_.begin(), order_.end(), [&files](std::size_t a, std::size_t b) {
             return files[a].size > files[b].size;
         });
+        charges_.reserve(files.size());
+        for (const LogFile& file : files) {
+            charges_.push_back(file.size);
+        }
+        find_reach();
     }
 
     // The cache files the scan leaves to write.
@@ -528,7 +536,42 @@ private:
     // Whether a file is still to be claimed; a worker that finds none ends.
     bool work_left() {
         std::lock_guard lock(mutex_);
-        return next_ < order_.size();
+        skip_taken();
+        for (std::size_t at = next_; at < order_.size(); ++at) {
+            if (states_[order_[at]] == State::Free && order_[at] < reach_) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The first file in file order that the read budget cannot reach: the files before it,
+    // counted at what they were charged or, not read yet, at their size, take it all. The
+    // mutex is held.
+    void find_reach() {
+        std::uint64_t charged = 0;
+        reach_ = 0;
+        while (reach_ < charges_.size() && charged < scan_.options.read_budget) {
+            charged += charges_[reach_++];
+        }
+        if (charged < scan_.options.read_budget) {
+            reach_ = charges_.size();
+        }
+    }
+
+    // Takes the result of file `index` (the mutex is held).
+    void settle(std::size_t index, Slot&& result) {
+        charges_[index] = result.from_cache ? 0 : result.bytes_read;
+        slots_[index] = std::move(result);
+        states_[index] = State::Done;
+        find_reach();
+    }
+
+    // Moves past the files at the front of the claim order that are taken (the mutex is held).
+    void skip_taken() {
+        while (next_ < order_.size() && states_[order_[next_]] != State::Free) {
+            ++next_;
+        }
     }
 
     void stop(std::vector<std::thread>& workers) noexcept {
@@ -541,21 +584,22 @@ private:
         }
     }
 
-    // The next files for a worker, in claim order, skipping those the merge took itself.
+    // The next files for a worker, in claim order, skipping those taken and those the read
+    // budget does not reach (yet: it reaches further when files read turn out smaller or come
+    // from a cache).
     std::size_t claim(std::array<std::size_t, kBatch>& batch) {
         std::size_t count = 0;
         std::uint64_t bytes = 0;
-        while (next_ < order_.size() && count < kBatch) {
-            const std::size_t index = order_[next_];
-            if (states_[index] != State::Free) {
-                ++next_;
+        skip_taken();
+        for (std::size_t at = next_; at < order_.size() && count < kBatch; ++at) {
+            const std::size_t index = order_[at];
+            if (states_[index] != State::Free || index >= reach_) {
                 continue;
             }
             const std::uint64_t size = files_[index].size;
             if (count > 0 && bytes + size > kBatchBytes) {
                 break;
             }
-            ++next_;
             bytes += size;
             states_[index] = State::Claimed;
             batch[count++] = index;
@@ -582,12 +626,11 @@ private:
                 return;
             }
             lock.unlock();
-            extract(std::span(batch.data(), count), *workspace, results);
+            extract(std::span(batch.data(), count), scan_.options.read_budget, *workspace, results);
             lock.lock();
             bool wake = false;
             for (std::size_t i = 0; i < count; ++i) {
-                slots_[batch[i]] = std::move(results[i]);
-                states_[batch[i]] = State::Done;
+                settle(batch[i], std::move(results[i]));
                 wake = wake || batch[i] == waiting_for_;
             }
             if (wake) {
@@ -597,10 +640,11 @@ private:
     }
 
     // The files `indices` into `results`: looked up in the caches together by what the walk's
-    // stat said, and the others opened and read from their logs. A file that fails here for
-    // want of memory is left out like one that cannot be opened.
-    void extract(std::span<const std::size_t> indices, LogReadWorkspace& workspace,
-                 std::span<Slot> results) noexcept {
+    // stat said, and the others opened and read from their logs with at most `budget` bytes
+    // each. A file that fails here for want of memory is left out like one that cannot be
+    // opened.
+    void extract(std::span<const std::size_t> indices, std::uint64_t budget,
+                 LogReadWorkspace& workspace, std::span<Slot> results) noexcept {
         std::array<CachedLookup, kBatch> lookups;
         for (std::size_t i = 0; i < indices.size(); ++i) {
             const LogFile& file = files_[indices[i]];
@@ -636,7 +680,7 @@ private:
             result.inode = log->inode;
             try {
                 auto read = read_log_extract(scan_.codex, file.path, log->size, log->fd.get(),
-                                             scan_.options.read_budget, scan_.now_ms, workspace);
+                                             budget, scan_.now_ms, workspace);
                 result.extract = std::move(read.extract);
                 result.bytes_read = read.bytes_read;
             } catch (...) {
@@ -646,7 +690,7 @@ private:
     }
 
     // The result of file `index`: a worker's, or the merge's own when no worker claimed the
-    // file yet.
+    // file yet, read with what is left of the budget now that every file before it is counted.
     Slot& wait_for(std::size_t index) {
         std::unique_lock lock(mutex_);
         if (states_[index] == State::Free) {
@@ -654,10 +698,9 @@ private:
             lock.unlock();
             const std::size_t indices[] = {index};
             Slot result;
-            extract(indices, main_workspace_, std::span(&result, 1));
+            extract(indices, scan_.read_left, main_workspace_, std::span(&result, 1));
             lock.lock();
-            slots_[index] = std::move(result);
-            states_[index] = State::Done;
+            settle(index, std::move(result));
             return slots_[index];
         }
         waiting_for_ = index;
@@ -726,6 +769,10 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::vector<State> states_ = std::vector<State>(files_.size(), State::Free);
+    // What each file takes of the read budget: its size until it is read, then what was read
+    // (nothing from a cache). Files from `reach_` on are left to the merge.
+    std::vector<std::uint64_t> charges_;
+    std::size_t reach_ = 0;
     std::size_t next_ = 0;
     std::size_t waiting_for_ = kNobody;
 };
