@@ -2,6 +2,8 @@
 
 #include "fixtures/fake_clock.h"
 #include "fixtures/temp_dir.h"
+#include "history/extract_folder.h"
+#include "history/log_walk.h"
 #include "history/usage_history.h"
 #include "history_test_support.h"
 
