@@ -8,8 +8,8 @@
 #include "history/totals.h"
 
 #include <algorithm>
-#include <malloc.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 
 namespace tessaline {
@@ -17,9 +17,6 @@ namespace tessaline {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86'400;
-
-// See prepare_thread_heaps.
-constexpr int kThreadHeapPad = 8 * 1024 * 1024;
 
 FileTime cutoff_time(std::int64_t now_ms, std::uint32_t days) {
     const std::int64_t now_secs = now_ms >= 0 ? now_ms / 1000 : -((-now_ms + 999) / 1000);
@@ -77,20 +74,6 @@ std::vector<HistoryDay> day_list(const HistoryAggregate& aggregate,
     return days;
 }
 
-// glibc gives each thread a heap of its own and grows it a page at a time, with one mprotect
-// call per step, each serialised with the other threads' page faults on the process's
-// address-space lock: the reader threads of a first scan made thousands of them, a fifth of a
-// warm scan's time. A larger top pad makes new heaps start with room for a scan's extracts.
-// Room that is never touched is address space only; the cost is that up to the pad of freed
-// memory stays with each heap instead of going back at once. Set once, before the first
-// threads of the first scan that uses them.
-void prepare_thread_heaps() {
-#ifdef __GLIBC__
-    static std::once_flag once;
-    std::call_once(once, [] { ::mallopt(M_TOP_PAD, kThreadHeapPad); });
-#endif
-}
-
 } // namespace
 
 UsageHistory scan_history_logs(CoreProvider provider,
@@ -121,9 +104,6 @@ UsageHistory scan_history_logs(CoreProvider provider,
     // Files are read newest first, so that the budgets, should they run out, cut off the oldest
     // data.
     std::optional<std::vector<LogFile>> found;
-    if (options.extract_threads > 1) {
-        prepare_thread_heaps();
-    }
     if (threads > 1) {
         found = collect_log_files_shared(folders, limits, threads, partial);
     }
