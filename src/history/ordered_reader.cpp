@@ -42,11 +42,18 @@ void read_files_in_order(const std::vector<LogFile>& files, ScanContext& scan) {
         }
         scan.wrote = true;
         // A log that changed since the walk may have an extract for what it is now.
-        const bool changed = opened->size != file.size || opened->modified != file.modified;
-        const auto load = changed ? load_log_extract : read_and_keep_log_extract;
-        scan.merger.add(load(scan.codex, file.path, opened->size, opened->modified,
-                             std::move(opened->fd), scan.cache, scan.read_left, scan.now_ms,
-                             workspace));
+        if (opened->size != file.size || opened->modified != file.modified) {
+            lookup = {&file.path, opened->size, opened->modified, nullptr};
+            find_cached_extracts(scan.cache, scan.codex, std::span(&lookup, 1), scan.zone,
+                                 workspace, scan.folder_fd);
+            if (lookup.extract) {
+                scan.merger.add(std::move(lookup.extract));
+                continue;
+            }
+        }
+        scan.merger.add(read_and_keep_log_extract(
+            scan.codex, file.path, opened->size, opened->modified, std::move(opened->fd),
+            scan.cache, scan.read_left, scan.now_ms, workspace));
     }
 }
 

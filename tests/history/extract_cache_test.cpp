@@ -277,8 +277,17 @@ protected:
         ::fstat(fd.get(), &info);
         const FileTime modified{info.st_mtim.tv_sec,
                                 static_cast<std::uint32_t>(info.st_mtim.tv_nsec)};
-        auto extract = load_log_extract(codex, path, static_cast<std::uint64_t>(info.st_size),
-                                        modified, std::move(fd), cache, budget, kNowMs, workspace_);
+        // As a scan does: memory, then the cache file, then the log.
+        const auto len = static_cast<std::uint64_t>(info.st_size);
+        const UniqueFd folder = open_extract_folder(cache);
+        CachedLookup lookup{&path, len, modified, nullptr};
+        find_cached_extracts(cache, codex, std::span(&lookup, 1), local_utc_offset_seconds(kNowMs),
+                             workspace_, folder.get());
+        if (lookup.extract) {
+            return {std::move(lookup.extract), budget};
+        }
+        auto extract = read_and_keep_log_extract(codex, path, len, modified, std::move(fd), cache,
+                                                 budget, kNowMs, workspace_);
         return {std::move(extract), budget};
     }
 
@@ -424,8 +433,9 @@ TEST_F(LoadExtract, ALogShorterThanAtItsOpenIsPartialAndKeepsNothing) {
         UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         const auto size = std::filesystem::file_size(path);
         std::uint64_t budget = 1ULL << 33;
-        const auto extract = load_log_extract(codex, path, size + 10, FileTime{1, 0}, std::move(fd),
-                                              cache, budget, kNowMs, workspace_);
+        const auto extract =
+            read_and_keep_log_extract(codex, path, size + 10, FileTime{1, 0}, std::move(fd), cache,
+                                      budget, kNowMs, workspace_);
         EXPECT_TRUE(extract->partial);
         EXPECT_FALSE(extract->reusable);
         EXPECT_TRUE(cache.entries.empty());
