@@ -11,6 +11,7 @@
 #include "history/service.h"
 #include "history/stored_extract.h"
 #include "support/json.h"
+#include "support/process_setup.h"
 
 #include <nlohmann/json.hpp>
 
@@ -504,6 +505,8 @@ int stored(const std::filesystem::path& folder, int passes) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The process's policies as the application sets them (the allocator's among them).
+    tessaline::prepare_process();
     if (argc >= 2 && std::string(argv[1]) == "plain") {
         return plain_read(std::vector<std::filesystem::path>(argv + 2, argv + argc));
     }

@@ -17,6 +17,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/secret_store.h"
 #include "shell/provider_services.h"
+#include "support/process_setup.h"
 
 #include <algorithm>
 #include <chrono>
@@ -100,6 +101,7 @@ int driver_mode(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tessaline::prepare_process();
     if (argc > 1 && std::string(argv[1]) == "driver") {
         return driver_mode(argc, argv);
     }

@@ -209,31 +209,10 @@ UniqueFd open_extract_folder(ExtractCache& cache) {
 }
 
 void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLookup> logs,
-                          std::int32_t zone, LogReadWorkspace& workspace) {
-    if (!find_in_memory(cache, codex, logs)) {
-        return;
-    }
-    // The files are opened relative to the folder, which is looked up once.
-    const UniqueFd folder_fd = open_extract_folder(cache);
-    if (folder_fd) {
-        find_in_files(cache, codex, logs, zone, workspace, folder_fd.get());
-    }
-}
-
-void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLookup> logs,
                           std::int32_t zone, LogReadWorkspace& workspace, int folder_fd) {
     if (find_in_memory(cache, codex, logs) && folder_fd >= 0) {
         find_in_files(cache, codex, logs, zone, workspace, folder_fd);
     }
-}
-
-SharedExtract find_cached_extract(ExtractCache& cache, bool codex,
-                                  const std::filesystem::path& path, std::uint64_t len,
-                                  FileTime modified, std::int32_t zone,
-                                  LogReadWorkspace& workspace) {
-    CachedLookup log{&path, len, modified, nullptr};
-    find_cached_extracts(cache, codex, std::span(&log, 1), zone, workspace);
-    return log.extract;
 }
 
 void write_extract_file(const std::optional<std::filesystem::path>& folder, bool codex,
@@ -260,18 +239,6 @@ void write_extract_file(const std::optional<std::filesystem::path>& folder, bool
     if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
     }
-}
-
-SharedExtract load_log_extract(bool codex, const std::filesystem::path& path, std::uint64_t len,
-                               FileTime modified, UniqueFd fd, ExtractCache& cache,
-                               std::uint64_t& budget, std::int64_t now_ms,
-                               LogReadWorkspace& workspace) {
-    const std::int32_t zone = local_utc_offset_seconds(now_ms);
-    if (auto cached = find_cached_extract(cache, codex, path, len, modified, zone, workspace)) {
-        return cached;
-    }
-    return read_and_keep_log_extract(codex, path, len, modified, std::move(fd), cache, budget,
-                                     now_ms, workspace);
 }
 
 SharedExtract read_and_keep_log_extract(bool codex, const std::filesystem::path& path,

@@ -78,14 +78,7 @@ struct ExtractCache {
 void remember_extract(ExtractCache& cache, bool codex, const std::filesystem::path& path,
                       std::uint64_t len, FileTime modified, SharedExtract extract);
 
-// ---- Steps of load_log_extract, also used by the parallel scan ----------------------------
-
-// The extract from memory or from the log's cache file, when one matches; the caller does not
-// hold the mutex. `zone` is the local UTC offset now.
-SharedExtract find_cached_extract(ExtractCache& cache, bool codex,
-                                  const std::filesystem::path& path, std::uint64_t len,
-                                  FileTime modified, std::int32_t zone,
-                                  LogReadWorkspace& workspace);
+// ---- Finding and making the extract of a log ------------------------------------------------
 
 // One log of a batch looked up in the caches; `extract` is what was found.
 struct CachedLookup {
@@ -95,13 +88,12 @@ struct CachedLookup {
     SharedExtract extract;
 };
 
-// find_cached_extract for several logs at once: the memory look-ups share one lock, the cache
-// files are read without it, and what they give is kept in memory under one more lock. Reader
-// threads that took the lock for every file would mostly wait for each other.
-void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLookup> logs,
-                          std::int32_t zone, LogReadWorkspace& workspace);
-// The same with the extract folder open as `folder_fd` (from open_extract_folder) for a scan's
-// many look-ups; no file is read when it is negative.
+// The extracts of `logs` from memory or from their cache files in the extract folder open as
+// `folder_fd` (from open_extract_folder; no file is read when it is negative), where one
+// matches the log's size and time; `zone` is the local UTC offset now. The caller does not hold
+// the mutex. The memory look-ups share one lock, the cache files are read without it, and what
+// they give is kept in memory under one more lock: reader threads that took the lock for every
+// file would mostly wait for each other.
 void find_cached_extracts(ExtractCache& cache, bool codex, std::span<CachedLookup> logs,
                           std::int32_t zone, LogReadWorkspace& workspace, int folder_fd);
 // The cache's folder opened for reading; none without a folder or when it cannot be opened.
@@ -112,15 +104,9 @@ void write_extract_file(const std::optional<std::filesystem::path>& folder, bool
                         const std::filesystem::path& path, std::uint64_t len, FileTime modified,
                         const LogExtract& extract, std::int32_t zone);
 
-// The whole step for one opened log: memory, then cache file, then the log itself; a reusable
-// fresh result is written to the cache file and kept in memory. Closes `fd` on every way out.
+// Reads the log open as `fd`, whose extract neither cache holds (see find_cached_extracts),
+// and keeps a reusable result in memory and in its cache file. Closes `fd` on every way out.
 // `budget` is the scan's remaining read budget, reduced by what is read. Never fails.
-SharedExtract load_log_extract(bool codex, const std::filesystem::path& path, std::uint64_t len,
-                               FileTime modified, UniqueFd fd, ExtractCache& cache,
-                               std::uint64_t& budget, std::int64_t now_ms,
-                               LogReadWorkspace& workspace);
-// Its steps after the look-ups, for a log known to have no extract: reads the log and keeps a
-// reusable result.
 SharedExtract read_and_keep_log_extract(bool codex, const std::filesystem::path& path,
                                         std::uint64_t len, FileTime modified, UniqueFd fd,
                                         ExtractCache& cache, std::uint64_t& budget,

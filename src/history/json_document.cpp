@@ -54,24 +54,29 @@ std::optional<simdjson::dom::element> JsonDocumentParser::parse_padded(std::stri
 
 std::optional<simdjson::dom::element> JsonDocumentParser::parse_with(simdjson::dom::parser& parser,
                                                                      std::string_view text) {
-    auto result = parser.parse(text.data(), text.size(), false);
-    if (result.error() == simdjson::SUCCESS) {
-        return result.value_unsafe();
+    // Each kind of rewrite is made at most once; a text may need both.
+    bool widened = false;
+    bool replaced = false;
+    while (true) {
+        auto result = parser.parse(text.data(), text.size(), false);
+        if (result.error() == simdjson::SUCCESS) {
+            return result.value_unsafe();
+        }
+        std::optional<std::string> rewritten;
+        if (result.error() == simdjson::NUMBER_ERROR && !widened) {
+            widened = true;
+            rewritten = widen_oversized_integers(text);
+        } else if (result.error() == simdjson::STRING_ERROR && !replaced) {
+            replaced = true;
+            rewritten = replace_lone_surrogates(text);
+        }
+        if (!rewritten) {
+            return std::nullopt;
+        }
+        widened_ = std::move(*rewritten);
+        widened_.reserve(widened_.size() + kJsonPadding);
+        text = widened_;
     }
-    if (result.error() != simdjson::NUMBER_ERROR) {
-        return std::nullopt;
-    }
-    auto widened = widen_oversized_integers(text);
-    if (!widened) {
-        return std::nullopt;
-    }
-    widened_ = std::move(*widened);
-    widened_.reserve(widened_.size() + kJsonPadding);
-    auto again = parser.parse(widened_.data(), widened_.size(), false);
-    if (again.error() != simdjson::SUCCESS) {
-        return std::nullopt;
-    }
-    return again.value_unsafe();
 }
 
 std::optional<std::string> widen_oversized_integers(std::string_view text) {
@@ -122,6 +127,75 @@ std::optional<std::string> widen_oversized_integers(std::string_view text) {
             changed = true;
         }
         at = std::max(end, start + 1);
+    }
+    if (!changed) {
+        return std::nullopt;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+namespace {
+
+// The value of the four hex digits at `at`, or none.
+std::optional<unsigned> hex4(std::string_view text, std::size_t at) {
+    if (at + 4 > text.size()) {
+        return std::nullopt;
+    }
+    unsigned value = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+        const char c = text[i];
+        const int digit = is_digit(c)            ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return value;
+}
+
+bool is_high_surrogate(unsigned unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool is_low_surrogate(unsigned unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+} // namespace
+
+std::optional<std::string> replace_lone_surrogates(std::string_view text) {
+    std::string out;
+    bool changed = false;
+    std::size_t copied = 0; // text[0, copied) is already in `out`
+    bool in_string = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '"') {
+            in_string = !in_string;
+            continue;
+        }
+        if (!in_string || c != '\\') {
+            continue;
+        }
+        const auto unit = text.substr(at + 1, 1) == "u" ? hex4(text, at + 2) : std::nullopt;
+        if (!unit || (!is_high_surrogate(*unit) && !is_low_surrogate(*unit))) {
+            ++at; // the escaped character
+            continue;
+        }
+        const auto next = text.substr(at + 6, 2) == "\\u" ? hex4(text, at + 8) : std::nullopt;
+        if (is_high_surrogate(*unit) && next && is_low_surrogate(*next)) {
+            at += 11; // a pair
+            continue;
+        }
+        out.append(text.substr(copied, at - copied));
+        out.append("\\ufffd");
+        copied = at + 6;
+        changed = true;
+        at += 5;
     }
     if (!changed) {
         return std::nullopt;

@@ -19,6 +19,9 @@ namespace tessaline {
 //  - simdjson refuses an integer that fits in neither 64-bit type; here such a number is a valid
 //    JSON number that simply is not a count, so the text is parsed again with those integers
 //    read as doubles;
+//  - simdjson refuses a string with a lone surrogate escape ("\ud83d" without its pair), which
+//    the JSON grammar allows and which a writer that cuts a text inside an emoji produces; the
+//    text is parsed again with each such escape read as U+FFFD;
 //  - nesting is capped, as everywhere else in the program.
 
 // Bytes after the text that the parser may read; buffers handed to parse_padded carry them.
@@ -49,6 +52,10 @@ private:
 // The text with every integer that fits in neither 64-bit type followed by ".0", so that it
 // reads as a double; none when there is no such integer. Strings are left alone.
 std::optional<std::string> widen_oversized_integers(std::string_view text);
+
+// The text with every lone surrogate escape in its strings replaced by "\ufffd"; none when there
+// is no such escape.
+std::optional<std::string> replace_lone_surrogates(std::string_view text);
 
 // A JSON integer from 0 to 2^64 - 1 written without fraction or exponent.
 std::optional<std::uint64_t> json_count(simdjson::dom::element value);

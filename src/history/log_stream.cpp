@@ -21,7 +21,8 @@ constexpr std::string_view kBudgetExhausted = "Usage scan byte limit reached";
 // ---- Byte streams ---------------------------------------------------------------------------
 
 // The log file itself, up to the size the scan saw: bytes appended later wait for the next
-// scan, which sees the new size.
+// scan, which sees the new size. A file that ends before that size was cut while it was read:
+// what was read of it may be gone, and the read fails rather than end quietly.
 class FileStream final : public ByteStream {
 public:
     FileStream(int fd, std::uint64_t len) : fd_(fd), left_(len) {}
@@ -34,6 +35,9 @@ public:
         const auto got = read_retrying(fd_, into.first(want));
         if (!got) {
             return std::unexpected(std::string("read failed"));
+        }
+        if (*got == 0) {
+            return std::unexpected(std::string("log shorter than when it was opened"));
         }
         left_ -= *got;
         return *got;

@@ -16,7 +16,8 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::uint32_t kStoredVersion = 3;
+// 4: lines with lone surrogate escapes count (earlier files may lack them).
+constexpr std::uint32_t kStoredVersion = 4;
 constexpr std::size_t kMaxStoredRecords = 100'000;
 constexpr std::uint64_t kMaxExactTokens = (std::uint64_t{1} << 53) - 1;
 constexpr std::size_t kMaxStoredTextBytes = 200;

@@ -2,7 +2,6 @@
 #include "support/page_text.h"
 
 #include "support/guarded.h"
-#include "support/process_setup.h"
 #include "support/text.h"
 #include "support/trusted_roots.h"
 #include "support/try.h"
@@ -749,7 +748,6 @@ const std::shared_ptr<const TrustStore>& HttpClient::trust_store() const {
 }
 
 std::expected<HttpClient, std::string> HttpClientBuilder::build() const {
-    prepare_process();
     auto state = std::make_shared<HttpClient::State>();
     state->trust_store = trust_store;
     if (!state->trust_store) {
@@ -811,7 +809,6 @@ HttpClientBuilder provider_http_client_builder() {
 
 std::expected<HttpClient, std::string> build_provider_http_client(HttpClientBuilder builder) {
     if (!builder.trust_store) {
-        prepare_process(); // before the thread that reads the roots
         // Only the extra file can fail both attempts (the built-in list is known to be good):
         // its failure is reported now, and the rest is read off the caller's path.
         if (builder.extra_roots_file) {

@@ -188,8 +188,8 @@ public:
     std::shared_ptr<const TrustStore> trust_store;
 
     // Fails when a root file cannot be read or holds no certificate, or libcurl cannot be
-    // configured as needed. Initialises libcurl for the process (prepare_process) if that has
-    // not happened yet.
+    // configured as needed. The process sets up libcurl first, before its threads start
+    // (prepare_process).
     std::expected<HttpClient, std::string> build() const;
 };
 

@@ -65,7 +65,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 TEST(StoredExtract, WritesTheDocumentedFormAndReadsItBack) {
     const auto text = stored_text();
     EXPECT_TRUE(text.starts_with(
-        R"({"version":3,"len":4242,"modified":"1781520000123456789","zone":3600,"partial":true,"records":[)"
+        R"({"version":4,"len":4242,"modified":"1781520000123456789","zone":3600,"partial":true,"records":[)"
         R"({"date":"2026-06-14","model":"claude-sonnet-4-5","key":{"Claude":"msg_1"},"tokens":{"inputTokens":115,)"
         R"("cachedInputTokens":100,"cacheWriteTokens":5,"outputTokens":2,"totalTokens":117},"hour_writes":3,"fast":true},)"
         "{\"date\":\"2026-06-15\",\"model\":\"na\u00efve "
@@ -86,7 +86,8 @@ tampered_texts(const LogExtract& base = sample_extract()) {
     many.records.assign(100'001,
                         UsageRecord{std::nullopt, model, {1, 0, 0, 0, 0, 1}, {2026, 6, 15}, false});
     const std::pair<std::string, std::string> cases[] = {
-        {"version 2", replaced(good, R"("version":3)", R"("version":2)")},
+        // Version 3 files were written by readers that dropped lines with lone surrogate escapes.
+        {"version 3", replaced(good, R"("version":4)", R"("version":3)")},
         {"more than 100,000 records", stored_text(many)},
         {"total not input plus output",
          replaced(good, R"("totalTokens":117)", R"("totalTokens":118)")},
@@ -158,7 +159,7 @@ TEST(StoredExtract, TheDirectReaderAgreesWithTheDocumentReader) {
          replaced(good, "[-5,10,4,1]", "[9223372036854775808,10,4,1]")},
         {"a codex time of minus zero", replaced(good, "[-5,10,4,1]", "[-0,10,4,1]")},
         {"a zone of minus zero", replaced(zone_zero, R"("zone":0)", R"("zone":-0)")},
-        {"a version past 32 bits", replaced(good, R"("version":3)", R"("version":4294967299)")},
+        {"a version past 32 bits", replaced(good, R"("version":4)", R"("version":4294967300)")},
         {"a cut text", good.substr(0, good.size() / 2)},
         {"a cut literal", replaced(good, R"("fast":true)", R"("fast":tru)")},
         {"a control byte in the model", replaced(good, "claude-sonnet", "claude\x01sonnet")},
@@ -180,8 +181,8 @@ TEST(StoredExtract, TheDirectReaderAgreesWithTheDocumentReader) {
 TEST(StoredExtract, AcceptsMissingKeysUnknownMembersAndAnyOrder) {
     const std::string good = stored_text();
     auto text = replaced(good, R"("key":null,)", "");
-    text = replaced(text, R"({"version":3,)",
-                    R"({"extra":[1,{"x":18446744073709551616}],"version":3,)");
+    text = replaced(text, R"({"version":4,)",
+                    R"({"extra":[1,{"x":18446744073709551616}],"version":4,)");
     text = replaced(text, R"("partial":true,)", "");
     text = replaced(text, R"("records":[)", R"("partial":true,"records":[)");
     const auto back = read_back(text + " \n");
@@ -276,8 +277,17 @@ protected:
         ::fstat(fd.get(), &info);
         const FileTime modified{info.st_mtim.tv_sec,
                                 static_cast<std::uint32_t>(info.st_mtim.tv_nsec)};
-        auto extract = load_log_extract(codex, path, static_cast<std::uint64_t>(info.st_size),
-                                        modified, std::move(fd), cache, budget, kNowMs, workspace_);
+        // As a scan does: memory, then the cache file, then the log.
+        const auto len = static_cast<std::uint64_t>(info.st_size);
+        const UniqueFd folder = open_extract_folder(cache);
+        CachedLookup lookup{&path, len, modified, nullptr};
+        find_cached_extracts(cache, codex, std::span(&lookup, 1), local_utc_offset_seconds(kNowMs),
+                             workspace_, folder.get());
+        if (lookup.extract) {
+            return {std::move(lookup.extract), budget};
+        }
+        auto extract = read_and_keep_log_extract(codex, path, len, modified, std::move(fd), cache,
+                                                 budget, kNowMs, workspace_);
         return {std::move(extract), budget};
     }
 
@@ -355,7 +365,7 @@ TEST_F(LoadExtract, TamperedLinkedAndOversizedCacheFilesAreReadAgainFromTheLog) 
     };
     EXPECT_EQ(records_with([&] { testing::write_file(file, good); }), 2U);
     EXPECT_EQ(records_with([&] {
-                  testing::write_file(file, replaced(good, R"("version":3)", R"("version":2)"));
+                  testing::write_file(file, replaced(good, R"("version":4)", R"("version":3)"));
               }),
               0U);
     EXPECT_EQ(records_with([&] {
@@ -408,6 +418,29 @@ TEST_F(LoadExtract, TheReadBudgetCutsALogAndKeepsNothing) {
     EXPECT_FALSE(whole.extract->partial);
     EXPECT_TRUE(whole.extract->reusable);
     EXPECT_EQ(whole.budget_left, 0U);
+}
+
+std::string compress(const std::string& text);
+
+// A log cut after its size was taken: the records read may no longer exist.
+TEST_F(LoadExtract, ALogShorterThanAtItsOpenIsPartialAndKeepsNothing) {
+    for (const bool codex : {false, true}) {
+        SCOPED_TRACE(codex ? "codex" : "claude");
+        const auto path =
+            log(codex ? "cut.jsonl.zst" : "cut.jsonl",
+                codex ? compress(codex_tokens_line(kNowMs - kHourMs, 10, 0, 1)) : kTwoMessages);
+        ExtractCache cache(folder_);
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        const auto size = std::filesystem::file_size(path);
+        std::uint64_t budget = 1ULL << 33;
+        const auto extract =
+            read_and_keep_log_extract(codex, path, size + 10, FileTime{1, 0}, std::move(fd), cache,
+                                      budget, kNowMs, workspace_);
+        EXPECT_TRUE(extract->partial);
+        EXPECT_FALSE(extract->reusable);
+        EXPECT_TRUE(cache.entries.empty());
+        EXPECT_FALSE(std::filesystem::exists(cache_file(path, codex)));
+    }
 }
 
 std::string compress(const std::string& text) {

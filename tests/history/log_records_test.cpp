@@ -41,6 +41,14 @@ std::string claude_raw(const std::string& message_members, const std::string& ex
                        testing::timestamp(kEarlier), message_members, extra);
 }
 
+// The line with its reply text replaced by `text` (JSON string content).
+std::string cut_text(std::string line, const std::string& text) {
+    const std::string from = R"("text":"ok")";
+    const auto at = line.find(from);
+    EXPECT_NE(at, std::string::npos);
+    return line.replace(at, from.size(), R"("text":")" + text + "\"");
+}
+
 std::string without_feed(std::string line) {
     line.pop_back();
     return line;
@@ -187,6 +195,24 @@ std::vector<LineCase> line_cases() {
          false,
          claude_line("m1", "claude-\xff", kEarlier, {1, 1}),
          {}},
+        {"UTF-8 bytes of a surrogate give nothing",
+         false,
+         claude_line("m1", "claude-\xed\xa0\xbd", kEarlier, {1, 1}),
+         {}},
+        {"texts cut inside an emoji (lone surrogate escapes) keep their lines",
+         false,
+         cut_text(claude_line("m1", sonnet, kEarlier, {7'000, 1}), R"(cut \ud83d)") +
+             cut_text(claude_line("m2", sonnet, kEarlier, {7'000, 1}), R"(\ude00\u0041 cut)") +
+             claude_line("m3", sonnet, kEarlier, {7'000, 1}),
+         {{sonnet, counts(7'000, 0, 0, 0, 1)},
+          {sonnet, counts(7'000, 0, 0, 0, 1)},
+          {sonnet, counts(7'000, 0, 0, 0, 1)}}},
+        {"a lone surrogate in a kept text reads as U+FFFD",
+         false,
+         claude_line("m1", R"(claude-\udbff)", kEarlier, {1, 1}) +
+             claude_line("m2", R"(claude-\ud83d\ude00)", kEarlier, {1, 1}),
+         {{"claude-\xef\xbf\xbd", counts(1, 0, 0, 0, 1)},
+          {"claude-\xf0\x9f\x98\x80", counts(1, 0, 0, 0, 1)}}},
         {"a line that is not one JSON value gives nothing",
          false,
          "[" + claude_line("m1", sonnet, kEarlier, {1, 1}),

@@ -2,11 +2,14 @@
 
 #include "fixtures/fake_clock.h"
 #include "fixtures/temp_dir.h"
+#include "history/extract_folder.h"
+#include "history/log_walk.h"
 #include "history/usage_history.h"
 #include "history_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <unistd.h>
 
 namespace tessaline {
@@ -304,9 +307,24 @@ TEST_F(Scan, GivesTheSameReplyWhateverTheNumberOfThreads) {
     EXPECT_EQ(serialize_usage_history(scan(CoreProvider::Codex, 30, 3)), single) << "from memory";
 }
 
+// The bytes this process has read so far, from the kernel's count of its read calls.
+std::uint64_t bytes_read_by_process() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    std::uint64_t value = 0;
+    while (io >> name >> value) {
+        if (name == "rchar:") {
+            return value;
+        }
+    }
+    throw std::runtime_error("no rchar in /proc/self/io");
+}
+
 TEST_F(Scan, AReadBudgetThatRunsOutCutsTheOldestLogsWhateverTheNumberOfThreads) {
     std::uint64_t budget = 0;
-    for (int i = 0; i < 30; ++i) {
+    std::uint64_t largest = 0;
+    constexpr int kLogs = 30;
+    for (int i = 0; i < kLogs; ++i) {
         std::string text;
         for (int j = 0; j < 10; ++j) {
             text += claude_line(fmt::format("m{}-{}", i, j), "claude-sonnet-4-5",
@@ -318,17 +336,25 @@ TEST_F(Scan, AReadBudgetThatRunsOutCutsTheOldestLogsWhateverTheNumberOfThreads) 
         } else if (i == 8) {
             budget += text.size() / 2;
         }
+        largest = std::max<std::uint64_t>(largest, text.size());
         log(projects() / "p" / fmt::format("{}.jsonl", i), text, kNowMs - i * 1000);
     }
-    const auto single = scan(CoreProvider::Claude, 30, 1, budget);
-    EXPECT_TRUE(single.partial);
-    EXPECT_GT(single.record_count, 80U);
-    EXPECT_LT(single.record_count, 90U);
-    for (const unsigned threads : {2U, 4U}) {
+    std::optional<std::string> single;
+    for (const unsigned threads : {1U, 2U, 4U}) {
+        SCOPED_TRACE(fmt::format("{} threads", threads));
         cache_ = std::make_shared<ExtractCache>(std::nullopt);
-        EXPECT_EQ(serialize_usage_history(scan(CoreProvider::Claude, 30, threads, budget)),
-                  serialize_usage_history(single))
-            << threads << " threads";
+        const std::uint64_t before = bytes_read_by_process();
+        const auto history = scan(CoreProvider::Claude, 30, threads, budget);
+        // The budget, the log it runs out in read once more, a byte of each log it does not
+        // reach to see that it holds more, and the kernel's count read once.
+        EXPECT_LE(bytes_read_by_process() - before, budget + 2 * largest + kLogs + 4096);
+        EXPECT_TRUE(history.partial);
+        EXPECT_GT(history.record_count, 80U);
+        EXPECT_LT(history.record_count, 90U);
+        if (!single) {
+            single = serialize_usage_history(history);
+        }
+        EXPECT_EQ(serialize_usage_history(history), *single);
     }
 }
 
