@@ -135,7 +135,7 @@ private:
     // Otherwise the log was opened and read, and closed after its read: `device` and `inode`
     // say which file it was, should the merge have to read it again.
     struct Slot {
-        bool found = false; // a file to count: its extract was found or its log opened
+        bool to_count = false; // its extract was found or its log opened
         std::uint64_t size = 0;
         FileTime modified;
         std::uint64_t device = 0;
@@ -275,7 +275,7 @@ private:
             Slot& result = results[i];
             result.extract = std::move(lookups[i].extract);
             if (result.extract) {
-                result.found = true;
+                result.to_count = true;
                 result.from_cache = true;
                 result.size = file.size;
                 result.modified = file.modified;
@@ -285,7 +285,7 @@ private:
             if (!log) {
                 continue;
             }
-            result.found = true;
+            result.to_count = true;
             result.size = log->size;
             result.modified = log->modified;
             result.device = log->device;
@@ -322,7 +322,7 @@ private:
     }
 
     void merge(const LogFile& file, Slot& slot) {
-        if (!slot.found) {
+        if (!slot.to_count) {
             scan_.partial = true;
             return;
         }
