@@ -36,7 +36,6 @@ inline constexpr int kForeignDatabaseCopyAttempts = 3;
 // The most bytes (database and log together) copied.
 inline constexpr std::uintmax_t kMaxForeignDatabaseCopyBytes = 256 * 1024 * 1024;
 
-// A folder of ours that is removed, with all it holds, when dropped.
 enum class SqliteOpenFailure { open, busy_timeout };
 
 // Opens `path` for reading as said above; null with the step that failed. Only a regular file is
