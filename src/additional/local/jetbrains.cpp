@@ -4,6 +4,7 @@
 
 #include "additional/local/usage_scan.h"
 #include "support/bounded_read.h"
+#include "support/foreign_files.h"
 #include "support/json.h"
 #include "support/paths.h"
 #include "support/text.h"
