@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 
@@ -139,7 +140,9 @@ TEST_F(JetBrainsTest, CountsSavedAsDecimalTextsAreRead) {
     };
     for (const auto& c : std::vector<Case>{{"20856.15", "300000", 20856.15 / 300000 * 100},
                                            {"75", 300, 25.0},
-                                           {1.5, "3e0", 50.0}}) {
+                                           {1.5, "3e0", 50.0},
+                                           {"-0", "300", 0.0},
+                                           {-0.0, 300, 0.0}}) {
         SCOPED_TRACE(c.current.dump() + " of " + c.maximum.dump());
         auto info = quota();
         info["current"] = c.current;
@@ -148,6 +151,7 @@ TEST_F(JetBrainsTest, CountsSavedAsDecimalTextsAreRead) {
         auto result = read("jetbrains");
         ASSERT_TRUE(result) << result.error().message;
         EXPECT_DOUBLE_EQ(result->metrics[0].used_percent, c.used_percent);
+        EXPECT_FALSE(std::signbit(result->metrics[0].used_percent)) << "no negative zero";
     }
 }
 
