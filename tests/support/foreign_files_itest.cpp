@@ -184,6 +184,19 @@ TEST_F(ForeignDatabaseTest, EveryKindIsReadWithoutAddingOrChangingFilesBesideIt)
     }
 }
 
+// The database's path reaches SQLite as a URI when it is read as an unchanging file: the bytes
+// a URI gives a meaning of its own stay part of the name.
+TEST_F(ForeignDatabaseTest, AClosedDatabaseIsFoundWhateverItsFolderIsCalled) {
+    for (const char* name : {"a tool", "tool?immutable=0", "tool#1", "tool%20", "t\xC3\xB6ol"}) {
+        SCOPED_TRACE(name);
+        folder_ = dir_ / name;
+        save(true);
+        const SqliteOpened opened = open_foreign_database(database());
+        EXPECT_EQ(read_value(opened), "saved");
+        EXPECT_EQ(testing::file_names_in(folder_), std::vector<std::string>{"state.vscdb"});
+    }
+}
+
 // A log that holds the database's only copy of a change is copied with it up to the bound; a
 // larger pair is refused before a byte is copied.
 TEST_F(ForeignDatabaseTest, ACopyIsBoundedByTheDatabaseAndLogTogether) {
