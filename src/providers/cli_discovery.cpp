@@ -1,13 +1,13 @@
 #include "providers/cli_discovery.h"
 
 #include "support/bounded_read.h"
+#include "support/foreign_files.h"
 #include "support/paths.h"
 #include "support/unique_fd.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -56,34 +56,24 @@ fs::path xdg_data_folder(const CliSearchContext& context) {
     return root_or_home(context, "XDG_DATA_HOME", ".local/share");
 }
 
-bool is_regular_file_followed(const fs::path& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 bool is_directory_followed(const fs::path& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Whether the file begins with the ELF magic, the mark of a program the kernel runs itself.
-// Anything else needs an interpreter or is no program at all: a "#!" launcher, or the text
-// placeholder npm leaves in place of a native build when install scripts are skipped. Opened
-// without blocking, so a file swapped for a FIFO after its status was taken cannot hold the
-// search.
+// Whether the path leads to a regular file (links followed) that begins with the ELF magic, the
+// mark of a program the kernel runs itself. Anything else needs an interpreter or is no program
+// at all: a "#!" launcher, or the text placeholder npm leaves in place of a native build when
+// install scripts are skipped. A FIFO or device at the path is refused without waiting on it.
 bool begins_with_elf_magic(const fs::path& path) {
-    const UniqueFd file = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const auto file = open_regular_file_nonblocking(path);
     if (!file) {
         return false;
     }
     constexpr std::string_view kElfMagic = "\x7f"
                                            "ELF";
-    const auto head = read_to_end_limited(file.get(), kElfMagic.size());
+    const auto head = read_to_end_limited(file->get(), kElfMagic.size());
     return head && *head == kElfMagic;
-}
-
-bool is_claude_candidate(const fs::path& path) {
-    return is_regular_file_followed(path) && begins_with_elf_magic(path);
 }
 
 // The folder that holds `path`, read the way a person would: "/a/b/" is inside "/a". The root
@@ -131,7 +121,7 @@ void append_version_dirs(std::vector<fs::path>& out, const fs::path& folder,
 std::optional<fs::path> first_claude_in(const std::vector<fs::path>& folders) {
     for (const auto& folder : folders) {
         auto candidate = folder / "claude";
-        if (is_claude_candidate(candidate)) {
+        if (begins_with_elf_magic(candidate)) {
             return candidate;
         }
     }
@@ -296,9 +286,6 @@ std::optional<fs::path> find_codex_cli() {
 }
 
 bool is_native_executable(const fs::path& path) {
-    if (!is_regular_file_followed(path)) {
-        return false;
-    }
     if (auto target = canonical_path(path);
         target && target->filename().string().starts_with(kVoltaShimPrefix)) {
         return false;

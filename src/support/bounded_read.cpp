@@ -1,5 +1,6 @@
 #include "support/bounded_read.h"
 
+#include "support/foreign_files.h"
 #include "support/unique_fd.h"
 
 #include <algorithm>
@@ -47,26 +48,6 @@ std::expected<std::string, std::error_code> read_file_limited(const std::filesys
         return std::unexpected(last_error());
     }
     return read_to_end_limited(fd.get(), limit);
-}
-
-std::expected<UniqueFd, std::error_code>
-open_regular_file_nonblocking(const std::filesystem::path& path, struct stat* status) {
-    // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
-    UniqueFd fd = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (!fd) {
-        return std::unexpected(last_error());
-    }
-    struct stat opened {};
-    if (::fstat(fd.get(), &opened) != 0) {
-        return std::unexpected(last_error());
-    }
-    if (!S_ISREG(opened.st_mode)) {
-        return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-    }
-    if (status != nullptr) {
-        *status = opened;
-    }
-    return fd;
 }
 
 std::expected<std::string, std::error_code>

@@ -23,16 +23,9 @@ std::expected<std::string, std::error_code> read_to_end_limited(int fd, std::siz
 std::expected<std::string, std::error_code> read_file_limited(const std::filesystem::path& path,
                                                               std::size_t limit);
 
-// Opens `path` read-only (close-on-exec, links followed) without blocking, and keeps it only when
-// the opened file is a regular file, so that a FIFO or device put in its place can never hold
-// the caller. Anything else gives the "invalid argument" code; a missing file gives "no such file
-// or directory". `status`, when given, receives the opened file's status. The stores and the
-// local usage readers open their files through this.
-std::expected<UniqueFd, std::error_code>
-open_regular_file_nonblocking(const std::filesystem::path& path, struct stat* status = nullptr);
-
-// read_file_limited through open_regular_file_nonblocking: the stores in the cache folder and other
-// tools' files are read so. Without a byte read when the file is not a regular file.
+// read_file_limited through open_regular_file_nonblocking (support/foreign_files.h): the stores in
+// the cache folder and other tools' files are read so. Without a byte read when the file is not a
+// regular file.
 std::expected<std::string, std::error_code>
 read_regular_file_limited(const std::filesystem::path& path, std::size_t limit);
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <functional>
 
 namespace tessaline {
 namespace {
@@ -138,7 +140,9 @@ TEST_F(JetBrainsTest, CountsSavedAsDecimalTextsAreRead) {
     };
     for (const auto& c : std::vector<Case>{{"20856.15", "300000", 20856.15 / 300000 * 100},
                                            {"75", 300, 25.0},
-                                           {1.5, "3e0", 50.0}}) {
+                                           {1.5, "3e0", 50.0},
+                                           {"-0", "300", 0.0},
+                                           {-0.0, 300, 0.0}}) {
         SCOPED_TRACE(c.current.dump() + " of " + c.maximum.dump());
         auto info = quota();
         info["current"] = c.current;
@@ -147,6 +151,7 @@ TEST_F(JetBrainsTest, CountsSavedAsDecimalTextsAreRead) {
         auto result = read("jetbrains");
         ASSERT_TRUE(result) << result.error().message;
         EXPECT_DOUBLE_EQ(result->metrics[0].used_percent, c.used_percent);
+        EXPECT_FALSE(std::signbit(result->metrics[0].used_percent)) << "no negative zero";
     }
 }
 
@@ -460,25 +465,80 @@ TEST_F(KiroTest, WriteAheadLogDatabaseIsReadWithoutAddingFilesBesideIt) {
     EXPECT_TRUE(fs::is_empty(temp));
 }
 
-// A copy that SQLite's check finds broken is not read, even when the query would not touch the
-// broken page.
-TEST_F(KiroTest, DamagedWriteAheadLogDatabaseIsRefused) {
-    save_state(state(now() - kMinuteMs,
-                     {{{"resourceType", "CREDIT"}, {"currentUsage", 30}, {"usageLimit", 120}}}));
-    {
+// A database that cannot be read says so: one SQLite finds damaged, and one whose log was left
+// without its shared-memory file (read from a copy) when the copy is too large or cannot be made.
+TEST_F(KiroTest, UnreadableStateSaysWhy) {
+    const nlohmann::json credit = {
+        {{"resourceType", "CREDIT"}, {"currentUsage", 30}, {"usageLimit", 120}}};
+    const auto save_wal = [&] {
+        save_state(state(now() - kMinuteMs, credit));
         testing::TestDatabase db(database());
         db.exec("PRAGMA journal_mode=WAL");
-        db.exec("CREATE TABLE filler(x)");
-        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
-                "INSERT INTO filler SELECT randomblob(1000) FROM n");
+    };
+    // Kiro's log, holding a change, beside the database without its shared-memory file.
+    const auto leave_orphan_log = [&] {
+        save_wal();
+        const fs::path elsewhere = dir_.path() / "elsewhere/state.vscdb";
+        fs::remove_all(elsewhere.parent_path());
+        fs::create_directories(elsewhere.parent_path());
+        fs::copy_file(database(), elsewhere);
+        testing::TestDatabase kiro(elsewhere);
+        kiro.exec("PRAGMA wal_autocheckpoint=0");
+        nlohmann::json logged = credit;
+        logged[0]["currentUsage"] = 60;
+        kiro.put_text(
+            "ItemTable", "kiro.kiroAgent",
+            nlohmann::json{{"kiro.resourceNotifications.usageState", state(now(), logged)}}.dump());
+        fs::copy_file(elsewhere.string() + "-wal", database().string() + "-wal");
+    };
+    const fs::path run = dir_.path() / "run";
+    fs::create_directories(run);
+    ScopedEnv run_env("XDG_RUNTIME_DIR", run.string());
+    struct Case {
+        std::string name;
+        std::function<void()> leave;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"damaged",
+         [&] {
+             save_wal();
+             std::fstream file(database(), std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(100);
+             file << std::string(256, '\x7f');
+         },
+         "The provider app's database is damaged and cannot be read."},
+        {"too large to copy",
+         [&] {
+             leave_orphan_log();
+             fs::resize_file(database(), 64 * 1024 * 1024);
+         },
+         "The provider app's database is too large to copy for reading. Open and close the app "
+         "once, then try again."},
+        {"no folder to copy into",
+         [&] {
+             leave_orphan_log();
+             ::setenv("TMPDIR", (dir_.path() / "missing").c_str(), 1);
+         },
+         "The provider app's database could not be copied for reading. Try again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(database().parent_path());
+        ScopedEnv temp("TMPDIR", std::nullopt);
+        c.leave();
+        EXPECT_EQ(testing::failure_text(read("kiro")), c.message);
+        EXPECT_TRUE(fs::is_empty(run));
     }
-    ASSERT_TRUE(read("kiro")) << "the intact database is read";
-    const auto size = fs::file_size(database());
-    std::fstream file(database(), std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(static_cast<std::streamoff>(size - 4096));
-    file << std::string(64, '\x7f');
-    file.close();
-    EXPECT_EQ(testing::failure_text(read("kiro")), "No readable Kiro IDE state was found.");
+    fs::remove_all(database().parent_path());
+    ScopedEnv temp("TMPDIR", std::nullopt);
+    leave_orphan_log();
+    const auto copied = read("kiro");
+    ASSERT_TRUE(copied) << copied.error().message;
+    EXPECT_EQ(copied->metrics[0].used_percent, 50.0) << "the change in the log is read";
+    EXPECT_EQ(testing::file_names_in(database().parent_path()),
+              (std::vector<std::string>{"state.vscdb", "state.vscdb-wal"}));
+    EXPECT_TRUE(fs::is_empty(run)) << "the copy goes with the read";
 }
 
 // ---- Cline -----------------------------------------------------------------------------------

@@ -2,10 +2,10 @@
 #include "additional/mappers/rules.h"
 #include "support/page_text.h"
 
-#include "additional/local/sqlite_read.h"
 #include "additional/local/usage_scan.h"
 #include "providers/json_integers.h"
 #include "support/bounded_read.h"
+#include "support/foreign_files.h"
 #include "support/hash.h"
 #include "support/json.h"
 #include "support/paths.h"
@@ -353,8 +353,12 @@ std::expected<AdditionalSnapshot, std::string> read_kiro_quota(const ProviderSpe
     }
     auto opened = open_foreign_database(*config / "Kiro/User/globalStorage/state.vscdb");
     if (!opened.db) {
-        return failure(opened.failure == SqliteOpenFailure::open ? kNoKiroStateMessage
-                                                                 : kKiroNotConfiguredMessage);
+        if (const auto text = foreign_database_failure_text(opened.failure); !text.empty()) {
+            return failure(text);
+        }
+        return failure(opened.failure == ForeignDatabaseFailure::busy_timeout
+                           ? kKiroNotConfiguredMessage
+                           : kNoKiroStateMessage);
     }
     SqliteStatement query = prepare_statement(opened.db.get(), kKiroQuery, 0);
     if (!query || sqlite3_step(query.get()) != SQLITE_ROW ||

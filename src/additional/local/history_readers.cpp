@@ -2,8 +2,8 @@
 #include "additional/mappers/rules.h"
 #include "support/page_text.h"
 
-#include "additional/local/sqlite_read.h"
 #include "providers/json_integers.h"
+#include "support/foreign_files.h"
 #include "support/hash.h"
 #include "support/json.h"
 #include "support/time.h"

@@ -4,6 +4,7 @@
 
 #include "additional/local/usage_scan.h"
 #include "support/bounded_read.h"
+#include "support/foreign_files.h"
 #include "support/json.h"
 #include "support/paths.h"
 #include "support/text.h"
@@ -300,8 +301,10 @@ std::expected<AdditionalSnapshot, std::string> read_jetbrains_quota(const Provid
     snapshot.fetched_at = newest->modified_ms;
     snapshot.cached = true;
     snapshot.warning = true;
+    // "-0" reads as negative zero, which would be shown and written as "-0".
+    const double used = *current == 0.0 ? 0.0 : *current;
     snapshot.metrics.push_back(Metric{.label = page_text("Saved IDE allowance"),
-                                      .used_percent = *current / *maximum * 100.0,
+                                      .used_percent = used / *maximum * 100.0,
                                       .reset_at = reset_at,
                                       .period_minutes = std::nullopt});
     snapshot.notice = std::string(kNotice);

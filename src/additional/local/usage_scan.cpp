@@ -2,6 +2,7 @@
 #include "support/page_text.h"
 
 #include "support/bounded_read.h"
+#include "support/foreign_files.h"
 #include "support/json.h"
 #include "support/line_reader.h"
 #include "support/unique_fd.h"

@@ -4,15 +4,14 @@
 #include "providers/keychain_read.h"
 #include "providers/keys.h"
 #include "support/bounded_read.h"
+#include "support/foreign_files.h"
 #include "support/hash.h"
 #include "support/json.h"
 #include "support/page_text.h"
 #include "support/paths.h"
-#include "support/unique_fd.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace tessaline {
@@ -65,30 +64,21 @@ std::optional<std::filesystem::path> home_of_default_folder(const std::filesyste
     return home;
 }
 
-// Opens for reading, following links. Non-blocking, so that a FIFO put in place of a sign-in
-// file cannot hold the read forever.
-UniqueFd open_for_reading(const std::filesystem::path& path) {
-    return open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-}
-
 std::expected<ClaudeCredential, std::string>
 read_credentials_file(const std::filesystem::path& file, const Clock& clock) {
-    const UniqueFd opened = open_for_reading(file);
-    if (!opened) {
-        return refuse(kNotSignedIn);
-    }
     struct stat status {};
-    if (::fstat(opened.get(), &status) != 0) {
-        return refuse(kCannotCheck);
+    const auto opened = open_regular_file_nonblocking(file, &status);
+    if (!opened && opened.error() != std::errc::invalid_argument) {
+        return refuse(opened.error() == std::errc::io_error ? kCannotCheck : kNotSignedIn);
     }
     // Checked on the opened file, so the file read is the file checked.
     if ((status.st_mode & 0077) != 0) {
         return refuse(kReadableByOthers);
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (!opened) {
         return refuse(kCannotRead);
     }
-    auto content = read_to_end_limited(opened.get(), kClaudeCredentialFileLimit + 1);
+    auto content = read_to_end_limited(opened->get(), kClaudeCredentialFileLimit + 1);
     if (!content) {
         return refuse(kCannotRead);
     }
@@ -335,11 +325,11 @@ std::optional<std::string> read_claude_account_id(const std::filesystem::path& f
                                                   bool default_profile) {
     auto home = home_of_default_folder(folder, default_profile);
     const std::filesystem::path file = (home ? *home : folder) / ".claude.json";
-    const UniqueFd opened = open_for_reading(file);
+    const auto opened = open_regular_file_nonblocking(file);
     if (!opened) {
         return std::nullopt;
     }
-    auto content = read_to_end_limited(opened.get(), kClaudeAccountFileLimit + 1);
+    auto content = read_to_end_limited(opened->get(), kClaudeAccountFileLimit + 1);
     if (!content || content->size() > kClaudeAccountFileLimit ||
         content->starts_with("\xEF\xBB\xBF")) {
         return std::nullopt;

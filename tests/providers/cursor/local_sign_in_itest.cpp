@@ -3,7 +3,9 @@
 #include "providers/cursor/safe_storage_seal.h"
 
 #include "fixtures/fake_secret_tool.h"
+#include "fixtures/scoped_env.h"
 #include "fixtures/temp_dir.h"
+#include "providers/store_samples.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -201,6 +203,12 @@ TEST(CursorLocalSignIn, ADatabaseThatCannotBeOpened) {
     ASSERT_EQ(::mkfifo(fifo.database().c_str(), 0600), 0);
     EXPECT_EQ(read_cursor_local_token(fifo.folder(), true, store.reader()), failed(kOpenFailed));
 
+    // Nor would a device ever end.
+    CursorProfile device(NoDatabase{});
+    fs::create_directories(device.database().parent_path());
+    fs::create_symlink("/dev/zero", device.database());
+    EXPECT_EQ(read_cursor_local_token(device.folder(), true, store.reader()), failed(kOpenFailed));
+
     EXPECT_TRUE(store.runs().empty());
 
     // A file that is no database holds no usable row.
@@ -209,6 +217,63 @@ TEST(CursorLocalSignIn, ADatabaseThatCannotBeOpened) {
     testing::TempDir scratch;
     fs::copy_file(scratch.write("junk", std::string(4096, 'x')), not_sqlite.database());
     EXPECT_EQ(read_cursor_local_token(not_sqlite.folder(), false, store.reader()), failed(kSignIn));
+}
+
+// Cursor keeps its state database in write-ahead-log mode. Whether Cursor has closed it or has it
+// open, reading the token adds no file beside it and leaves nothing in the runtime folder.
+TEST(CursorLocalSignIn, AWriteAheadLogDatabaseIsReadWithoutFilesBesideIt) {
+    testing::TempDir run;
+    testing::ScopedEnv run_env("XDG_RUNTIME_DIR", run.path().string());
+    testing::ScopedEnv temp_env("TMPDIR", std::nullopt);
+    const auto reader = FakeSecretTool(nlohmann::json::object()).reader();
+    CursorProfile profile(std::string{kToken});
+    Sqlite(profile.database()).exec("PRAGMA journal_mode=WAL");
+    const fs::path folder = profile.database().parent_path();
+    ASSERT_EQ(testing::file_names_in(folder), std::vector<std::string>{"state.vscdb"});
+
+    EXPECT_EQ(read_cursor_local_token(profile.folder(), false, reader), std::string(kToken));
+    EXPECT_EQ(testing::file_names_in(folder), std::vector<std::string>{"state.vscdb"});
+    EXPECT_TRUE(fs::is_empty(run.path()));
+
+    Sqlite editor(profile.database());
+    editor.exec("PRAGMA wal_autocheckpoint=0");
+    editor.exec(
+        "UPDATE ItemTable SET value = 'renewed-token' WHERE key = 'cursorAuth/accessToken'");
+    const auto open_names = testing::file_names_in(folder);
+    ASSERT_EQ(open_names,
+              (std::vector<std::string>{"state.vscdb", "state.vscdb-shm", "state.vscdb-wal"}));
+    EXPECT_EQ(read_cursor_local_token(profile.folder(), false, reader),
+              std::string("renewed-token"));
+    EXPECT_EQ(testing::file_names_in(folder), open_names);
+    EXPECT_TRUE(fs::is_empty(run.path()));
+}
+
+// A database that must be copied to be read and is too large for it ends the read: the
+// secret-store item does not stand in for a sign-in that is there.
+TEST(CursorLocalSignIn, ADatabaseTooLargeToCopyIsSaidSo) {
+    testing::TempDir run;
+    testing::ScopedEnv run_env("XDG_RUNTIME_DIR", run.path().string());
+    testing::ScopedEnv temp_env("TMPDIR", std::nullopt);
+    CursorProfile profile(std::string{kToken});
+    Sqlite(profile.database()).exec("PRAGMA journal_mode=WAL");
+    // Cursor's log without its shared-memory file, as Cursor leaves it when it stops unclosed and
+    // that file is gone.
+    CursorProfile elsewhere(NoDatabase{});
+    fs::create_directories(elsewhere.database().parent_path());
+    fs::copy_file(profile.database(), elsewhere.database());
+    Sqlite cursor(elsewhere.database());
+    cursor.exec("PRAGMA wal_autocheckpoint=0");
+    cursor.exec(
+        "UPDATE ItemTable SET value = 'renewed-token' WHERE key = 'cursorAuth/accessToken'");
+    fs::copy_file(elsewhere.database().string() + "-wal", profile.database().string() + "-wal");
+    fs::resize_file(profile.database(), 64 * 1024 * 1024);
+
+    FakeSecretTool store({{"cursor-access-token", {{"out", std::string(kToken)}}}});
+    EXPECT_EQ(read_cursor_local_token(profile.folder(), true, store.reader()),
+              failed("The provider app's database is too large to copy for reading. Open and "
+                     "close the app once, then try again."));
+    EXPECT_TRUE(store.runs().empty());
+    EXPECT_TRUE(fs::is_empty(run.path()));
 }
 
 TEST(CursorLocalSignIn, WaitsOutAShortWriteLockOfTheEditor) {

@@ -1591,6 +1591,12 @@ export const native: Record<string, string> = {
     "تعذّر تحرير الاختصار السابق. أعد المحاولة.",
   "The provider CLI returned an unsupported usage format.":
     "أعادت CLI المزود تنسيق استخدام غير مدعوم.",
+  "The provider app's database is too large to copy for reading. Open and close the app once, then try again.":
+    "قاعدة بيانات تطبيق المزود كبيرة جدًا بحيث لا يمكن نسخها لقراءتها. افتح التطبيق وأغلقه مرة واحدة، ثم حاول مجددًا.",
+  "The provider app's database could not be copied for reading. Try again.":
+    "تعذّر نسخ قاعدة بيانات تطبيق المزود لقراءتها. حاول مجددًا.",
+  "The provider app's database is damaged and cannot be read.":
+    "قاعدة بيانات تطبيق المزود تالفة ولا يمكن قراءتها.",
   "The provider access token is missing.":
     "رمز وصول المزود مفقود.",
   "The provider could not be reached. Check your connection and try again.":

@@ -1530,6 +1530,12 @@ export const native: Record<string, string> = {
     "Das vorherige Tastenkürzel konnte nicht freigegeben werden. Versuchen Sie es erneut.",
   "The provider CLI returned an unsupported usage format.":
     "Die Anbieter-CLI hat ein nicht unterstütztes Nutzungsformat geliefert.",
+  "The provider app's database is too large to copy for reading. Open and close the app once, then try again.":
+    "Die Datenbank der App des Anbieters ist zu groß, um sie zum Lesen zu kopieren. Öffnen und schließen Sie die App einmal und versuchen Sie es dann erneut.",
+  "The provider app's database could not be copied for reading. Try again.":
+    "Die Datenbank der App des Anbieters konnte nicht zum Lesen kopiert werden. Versuchen Sie es erneut.",
+  "The provider app's database is damaged and cannot be read.":
+    "Die Datenbank der App des Anbieters ist beschädigt und kann nicht gelesen werden.",
   "The provider access token is missing.":
     "Das Zugriffstoken des Anbieters fehlt.",
   "The provider could not be reached. Check your connection and try again.":

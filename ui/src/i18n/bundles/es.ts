@@ -1577,6 +1577,12 @@ export const native: Record<string, string> = {
     "No se ha podido liberar el atajo anterior. Vuelve a intentarlo.",
   "The provider CLI returned an unsupported usage format.":
     "La CLI del proveedor ha devuelto un formato de uso no admitido.",
+  "The provider app's database is too large to copy for reading. Open and close the app once, then try again.":
+    "La base de datos de la aplicación del proveedor es demasiado grande para copiarla y leerla. Abre y cierra la aplicación una vez y vuelve a intentarlo.",
+  "The provider app's database could not be copied for reading. Try again.":
+    "No se pudo copiar la base de datos de la aplicación del proveedor para leerla. Vuelve a intentarlo.",
+  "The provider app's database is damaged and cannot be read.":
+    "La base de datos de la aplicación del proveedor está dañada y no se puede leer.",
   "The provider access token is missing.":
     "Falta el token de acceso del proveedor.",
   "The provider could not be reached. Check your connection and try again.":

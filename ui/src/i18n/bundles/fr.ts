@@ -1584,6 +1584,12 @@ export const native: Record<string, string> = {
     "L’ancien raccourci n’a pas pu être libéré. Réessayez.",
   "The provider CLI returned an unsupported usage format.":
     "La CLI du fournisseur a renvoyé un format d’utilisation non pris en charge.",
+  "The provider app's database is too large to copy for reading. Open and close the app once, then try again.":
+    "La base de données de l’application du fournisseur est trop volumineuse pour être copiée et lue. Ouvrez et fermez l’application une fois, puis réessayez.",
+  "The provider app's database could not be copied for reading. Try again.":
+    "La base de données de l’application du fournisseur n’a pas pu être copiée pour la lecture. Réessayez.",
+  "The provider app's database is damaged and cannot be read.":
+    "La base de données de l’application du fournisseur est endommagée et ne peut pas être lue.",
   "The provider access token is missing.":
     "Le jeton d’accès du fournisseur est manquant.",
   "The provider could not be reached. Check your connection and try again.":

@@ -1456,6 +1456,12 @@ export const native: Record<string, string> = {
     "以前のショートカットを解除できませんでした。もう一度お試しください。",
   "The provider CLI returned an unsupported usage format.":
     "プロバイダーのCLIがサポートされていない使用量の形式を返しました。",
+  "The provider app's database is too large to copy for reading. Open and close the app once, then try again.":
+    "プロバイダーのアプリのデータベースが大きすぎるため、読み取り用にコピーできません。アプリを一度開いて閉じてから、もう一度お試しください。",
+  "The provider app's database could not be copied for reading. Try again.":
+    "プロバイダーのアプリのデータベースを読み取り用にコピーできませんでした。もう一度お試しください。",
+  "The provider app's database is damaged and cannot be read.":
+    "プロバイダーのアプリのデータベースが破損しているため、読み取れません。",
   "The provider access token is missing.":
     "プロバイダーのアクセストークンがありません。",
   "The provider could not be reached. Check your connection and try again.":

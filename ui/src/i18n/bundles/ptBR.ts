@@ -1499,6 +1499,12 @@ export const native: Record<string, string> = {
     "Não foi possível liberar o atalho anterior. Tente novamente.",
   "The provider CLI returned an unsupported usage format.":
     "O CLI do provedor retornou um formato de uso incompatível.",
+  "The provider app's database is too large to copy for reading. Open and close the app once, then try again.":
+    "O banco de dados do app do provedor é grande demais para ser copiado para leitura. Abra e feche o app uma vez e tente novamente.",
+  "The provider app's database could not be copied for reading. Try again.":
+    "Não foi possível copiar o banco de dados do app do provedor para leitura. Tente novamente.",
+  "The provider app's database is damaged and cannot be read.":
+    "O banco de dados do app do provedor está danificado e não pode ser lido.",
   "The provider access token is missing.":
     "Falta o token de acesso do provedor.",
   "The provider could not be reached. Check your connection and try again.":
