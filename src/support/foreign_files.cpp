@@ -185,7 +185,7 @@ SchemaRead read_schema(sqlite3* db) {
     }
 }
 
-enum class CopyStep { taken, changed, too_large, failed };
+enum class CopyStep { copied, changed, too_large, failed };
 
 // Copies the whole of `from` into the new file `to`, within `budget` bytes, which it reduces.
 CopyStep copy_file_to(int from, const fs::path& to, std::uintmax_t& budget) {
@@ -201,7 +201,7 @@ CopyStep copy_file_to(int from, const fs::path& to, std::uintmax_t& budget) {
             return CopyStep::failed;
         }
         if (*got == 0) {
-            return CopyStep::taken;
+            return CopyStep::copied;
         }
         if (*got > budget) {
             return CopyStep::too_large;
@@ -236,10 +236,10 @@ CopyStep copy_once(const fs::path& path, int db, const struct stat& db_status,
         return CopyStep::too_large;
     }
     CopyStep step = copy_file_to(db, folder / "db", budget);
-    if (step == CopyStep::taken && log_fd) {
+    if (step == CopyStep::copied && log_fd) {
         step = copy_file_to(log_fd->get(), folder / "db-wal", budget);
     }
-    if (step != CopyStep::taken) {
+    if (step != CopyStep::copied) {
         return step;
     }
     const auto db_now = current_version(path);
@@ -248,7 +248,7 @@ CopyStep copy_once(const fs::path& path, int db, const struct stat& db_status,
         return CopyStep::failed;
     }
     const FileVersion log_version = log_fd ? version_of(log_status) : FileVersion{};
-    return *db_now == version_of(db_status) && *log_now == log_version ? CopyStep::taken
+    return *db_now == version_of(db_status) && *log_now == log_version ? CopyStep::copied
                                                                        : CopyStep::changed;
 }
 
@@ -265,7 +265,7 @@ SqliteOpened open_copy(const fs::path& path, int busy_timeout_ms) {
             return failed(ForeignDatabaseFailure::not_copied);
         }
         switch (copy_once(path, db->get(), status, folder->path())) {
-        case CopyStep::taken:
+        case CopyStep::copied:
             break;
         case CopyStep::changed:
             continue;
