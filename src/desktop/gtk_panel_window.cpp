@@ -1,6 +1,7 @@
 #include "desktop/gtk_panel_window.h"
 
 #include "desktop/panel_frame.h"
+#include "desktop/sway_work_area.h"
 
 #include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
@@ -350,16 +351,31 @@ std::optional<std::vector<MonitorArea>> GtkPanelWindow::monitors() {
         gdk_monitor_get_workarea(monitor, &work_area);
         list.push_back({rect_of(bounds), rect_of(work_area)});
     }
-    // Wayland publishes no work area. Where the bars leave less height free than the output
-    // has, the panel gets that height: as if the bars were all at the top, which is where the
-    // compositor's distances for a top corner start and how much room a bottom corner has.
+    // Wayland publishes no work area. sway tells it through its own socket: each output's room
+    // that its bars leave, at whichever edges they are.
+    if (on_wayland(GTK_WIDGET(window_))) {
+        if (const auto free_areas = ask_sway_free_areas(); free_areas && !free_areas->empty()) {
+            for (MonitorArea& monitor : list) {
+                for (const MonitorArea& free : *free_areas) {
+                    if (free.bounds == monitor.bounds) {
+                        monitor.work_area = free.work_area;
+                    }
+                }
+            }
+            return list;
+        }
+    }
+    // Elsewhere, where the bars leave less height free than the output has, the panel gets
+    // that height: as if the bars were all at the top (where they cannot be told apart, the
+    // panel opens in the top corner), which is where the compositor's distances for a top
+    // corner start and how much room a bottom corner has.
     GdkWindow* probe = height_probe_ != nullptr ? gtk_widget_get_window(height_probe_) : nullptr;
     if (probe != nullptr && free_height_ > 0) {
         GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, probe);
         for (int index = 0; index < count; ++index) {
             if (gdk_display_get_monitor(display, index) == monitor) {
                 Rect& area = list[static_cast<std::size_t>(index)].work_area;
-                area.bottom = std::min(area.bottom, area.top + free_height_);
+                area.top = std::max(area.top, area.bottom - free_height_);
             }
         }
     }
@@ -369,14 +385,7 @@ std::optional<std::vector<MonitorArea>> GtkPanelWindow::monitors() {
 std::optional<Point> GtkPanelWindow::pointer() {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
     if (on_wayland(GTK_WIDGET(window_))) {
-        // Only the compositor knows where the pointer is: the first output stands for it.
-        GdkMonitor* first = gdk_display_get_monitor(display, 0);
-        if (first == nullptr) {
-            return std::nullopt;
-        }
-        GdkRectangle bounds;
-        gdk_monitor_get_geometry(first, &bounds);
-        return Point{bounds.x + bounds.width / 2.0, bounds.y + bounds.height / 2.0};
+        return std::nullopt; // only the compositor knows where the pointer is
     }
     GdkSeat* seat = gdk_display_get_default_seat(display);
     GdkDevice* device = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
