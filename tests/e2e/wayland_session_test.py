@@ -31,7 +31,8 @@ SKIP_STATUS = 77
 WIDTH, HEIGHT = 1920, 1080
 # The panel's width, its distance from the top of the free area, and the rounding of its corners.
 PANEL_WIDTH, TOP_MARGIN, CORNER = 360, 6, 14
-USER = "tessaline-wayland-test"
+# The user that runs sway when the test runs as root, one per run of the script.
+USER = f"tessaline-wl-{os.getpid()}"
 
 # Waits for the page to be shown by a click and to have the keyboard, and reports; once it has
 # been hidden and shown again it grows as a long page does (its open dialog gets a tall content,
@@ -114,15 +115,19 @@ class Picture:
 
 
 class HeadlessSway:
-    """sway on a headless output, run by an unprivileged user."""
+    """sway on a headless output, run by an unprivileged user. Its clean-up is registered with
+    `add_cleanup` before anything is made, so that a sway that fails to start leaves neither its
+    user nor its folder behind."""
 
-    def __init__(self, scale):
+    def __init__(self, scale, add_cleanup, backends="headless"):
         self.scale = scale
+        self.process = None
+        self.created_user = False
         self.folder = tempfile.mkdtemp(prefix="tessaline-sway-")
+        add_cleanup(self.close)
         os.chmod(self.folder, 0o755)
         self.runtime = os.path.join(self.folder, "run")
         os.mkdir(self.runtime, 0o700)
-        self.created_user = False
         command = ["sway", "-c", self._write_config()]
         if os.getuid() == 0:
             subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
@@ -132,7 +137,7 @@ class HeadlessSway:
             os.chown(self.runtime, entry.pw_uid, entry.pw_gid)
             command = ["runuser", "-u", USER, "--"] + command
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "XDG_RUNTIME_DIR": self.runtime,
-               "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
+               "WLR_BACKENDS": backends, "WLR_LIBINPUT_NO_DEVICES": "1",
                "WLR_RENDERER": "pixman"}
         self.log = open(os.path.join(self.folder, "sway.log"), "w")
         self.process = subprocess.Popen(command, env=env, stdout=self.log,
@@ -185,11 +190,15 @@ class HeadlessSway:
         return Picture(path, self.scale)
 
     def close(self):
-        self.process.terminate()
-        self.process.wait(timeout=30)
-        self.log.close()
+        if self.process is not None:
+            self.process.terminate()
+            self.process.wait(timeout=30)
+            self.log.close()
         if self.created_user:
-            subprocess.run(["userdel", USER], check=True)
+            # The user's processes end with sway's session, but may not have yet: until then
+            # the user cannot be removed.
+            pump(lambda: subprocess.run(["userdel", USER], capture_output=True).returncode == 0,
+                 "the test user to be removed")
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
@@ -306,8 +315,7 @@ class NativeWaylandPanel(WaylandCase):
     pictures = "wayland-panel"
 
     def start_session(self):
-        self.sway = HeadlessSway(self.scale)
-        self.addCleanup(self.sway.close)
+        self.sway = HeadlessSway(self.scale, self.addCleanup)
         return {"WAYLAND_DISPLAY": self.sway.display}
 
     def wait_for_panel(self, name, condition):
@@ -380,9 +388,21 @@ class NativeWaylandPanelAtScaleTwo(NativeWaylandPanel):
     pictures = "wayland-panel-scale-2"
 
 
+class FailedSwayStart(unittest.TestCase):
+    """A sway that cannot start leaves no test user behind, so the next run can make it."""
+
+    def test_the_user_goes_with_a_failed_sway(self):
+        with self.assertRaisesRegex(AssertionError, "sway ended"):
+            HeadlessSway(1, self.addCleanup, backends="no-such-backend")
+        self.doCleanups()
+        with self.assertRaises(KeyError):
+            pwd.getpwnam(USER)
+
+
 # What each case needs besides python3-gi.
 SWAY_TOOLS = ("sway", "swaymsg", "grim", "wtype", "convert", "identify")
 TOOLS = {"NativeWaylandPanel": SWAY_TOOLS, "NativeWaylandPanelAtScaleTwo": SWAY_TOOLS,
+         "FailedSwayStart": ("sway",),
          "XWaylandPanel": ("mutter", "Xwayland", "xwininfo", "import")}
 
 if __name__ == "__main__":
