@@ -29,12 +29,18 @@ std::optional<Rect> rect_of(const nlohmann::json& value) {
     if (!value.is_object()) {
         return std::nullopt;
     }
+    // No screen reaches this far; it keeps the sums below in range.
+    constexpr std::int64_t kFarthest = 1 << 24;
     const auto field = [&value](const char* name) -> std::optional<std::int32_t> {
         const auto found = value.find(name);
         if (found == value.end() || !found->is_number_integer()) {
             return std::nullopt;
         }
-        return found->get<std::int32_t>();
+        const auto number = found->get<std::int64_t>();
+        if (number < -kFarthest || number > kFarthest) {
+            return std::nullopt;
+        }
+        return static_cast<std::int32_t>(number);
     };
     const auto x = field("x");
     const auto y = field("y");
@@ -95,15 +101,9 @@ std::optional<std::string> ask(int fd, std::uint32_t type) {
     return payload;
 }
 
-} // namespace
-
-std::vector<MonitorArea> sway_free_areas(std::string_view outputs, std::string_view workspaces) {
-    const auto output_list = nlohmann::json::parse(outputs, nullptr, false);
-    const auto workspace_list = nlohmann::json::parse(workspaces, nullptr, false);
-    std::vector<MonitorArea> areas;
-    if (!output_list.is_array() || !workspace_list.is_array()) {
-        return areas;
-    }
+// Each active output with the rectangle of the workspace it shows, added to `areas`.
+void add_free_areas(const nlohmann::json& output_list, const nlohmann::json& workspace_list,
+                    std::vector<MonitorArea>& areas) {
     for (const auto& output : output_list) {
         const auto name = output.find("name");
         const auto shown = output.find("current_workspace");
@@ -122,6 +122,22 @@ std::vector<MonitorArea> sway_free_areas(std::string_view outputs, std::string_v
                 break;
             }
         }
+    }
+}
+
+} // namespace
+
+std::vector<MonitorArea> sway_free_areas(std::string_view outputs, std::string_view workspaces) {
+    const auto output_list = nlohmann::json::parse(outputs, nullptr, false);
+    const auto workspace_list = nlohmann::json::parse(workspaces, nullptr, false);
+    std::vector<MonitorArea> areas;
+    if (!output_list.is_array() || !workspace_list.is_array()) {
+        return areas;
+    }
+    try {
+        add_free_areas(output_list, workspace_list, areas);
+    } catch (const nlohmann::json::exception&) {
+        areas.clear(); // a field of another type than sway's: the answer is not sway's
     }
     return areas;
 }
