@@ -21,10 +21,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 from app_tray_test import TASKBAR, TASKBAR_HEIGHT, keep_window_picture
-from tray_watcher import (Gio, ItemClient, Program, Watcher, artifact_path, pump,
+from tray_watcher import (Gio, GLib, ItemClient, Program, Watcher, artifact_path, pump,
                           wait_for_window)
 
 APP = None
@@ -272,8 +273,10 @@ class HeadlessKWin:
         self.process = subprocess.Popen(
             [kwin, "--virtual", "--xwayland", "--width", str(WIDTH), "--height", str(HEIGHT),
              "--socket", "wayland-kwin"],
-            env={**os.environ, "XDG_RUNTIME_DIR": self.runtime}, stdout=self.log,
-            stderr=subprocess.STDOUT)
+            # Pictures of the screen through KWin's own screenshot interface, which asks no one.
+            env={**os.environ, "XDG_RUNTIME_DIR": self.runtime,
+                 "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1"},
+            stdout=self.log, stderr=subprocess.STDOUT)
         pump(lambda: self._x11() is not None, "KWin and XWayland")
         self.display = os.path.join(self.runtime, "wayland-kwin")
         self.x11_display = self._x11()
@@ -299,6 +302,37 @@ class HeadlessKWin:
                     capture_output=True, text=True).stdout.count("window id"):
                 return display
         return None
+
+    def picture(self, name):
+        """A picture of the whole screen, as KWin draws it."""
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        reading, writing = os.pipe()
+        data = bytearray()
+
+        def read():
+            with os.fdopen(reading, "rb") as pipe:
+                data.extend(pipe.read())
+
+        reader = threading.Thread(target=read)
+        reader.start()
+        sent = Gio.UnixFDList.new()
+        sent.append(writing)  # a copy, closed with the list
+        os.close(writing)
+        try:
+            reply, _ = bus.call_with_unix_fd_list_sync(
+                "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
+                "CaptureArea", GLib.Variant("(iiuua{sv}h)", (0, 0, WIDTH, HEIGHT, {}, 0)),
+                GLib.VariantType("(a{sv})"), Gio.DBusCallFlags.NONE, 60000, sent, None)
+        finally:
+            del sent  # the pipe ends once KWin has written
+            reader.join(timeout=60)
+        image = reply.unpack()[0]
+        if image.get("format") != 6:  # 32-bit, premultiplied: B, G, R, A in memory
+            raise AssertionError(f"an unexpected picture from KWin: {image}")
+        path = artifact_path(name)
+        subprocess.run(["convert", "-size", f"{image['width']}x{image['height']}", "-depth", "8",
+                        "bgra:-", "png:" + path], input=bytes(data), check=True, timeout=60)
+        return Picture(path)
 
     def work_area(self):
         result = subprocess.run(["xprop", "-display", self.x11_display, "-root", "_NET_WORKAREA"],
@@ -567,7 +601,7 @@ class KWinPanel(WaylandCase):
     page_script = KEY_SCRIPT
 
     def start_session(self):
-        kwin = HeadlessKWin(self.addCleanup)
+        kwin = self.kwin = HeadlessKWin(self.addCleanup)
         os.environ["DISPLAY"] = kwin.x11_display  # the test's own X11 tools look at XWayland
         return {"WAYLAND_DISPLAY": kwin.display, "DISPLAY": kwin.x11_display}
 
@@ -581,9 +615,10 @@ class KWinPanel(WaylandCase):
         self.assertEqual(self.app.next_report(), "focused")
         subprocess.run(["xdotool", "type", "--delay", "0", "k"], check=True, timeout=60)
         self.assertEqual(self.app.next_report(), {"key": "k"})
-        # The picture, once the page has painted (a plain background until then).
-        pump(lambda: Picture(keep_window_picture("kwin-panel.png")).painted(
-            (20, 20, 20 + PANEL_WIDTH, 300)), "the page painted in the panel")
+        # The screen, once the page has painted (a plain background until then).
+        pump(lambda: self.kwin.picture("kwin-panel.png").painted(
+            (x, HEIGHT - TASKBAR_HEIGHT - 300, x + PANEL_WIDTH, HEIGHT - TASKBAR_HEIGHT)),
+            "the page painted in the panel")
 
         # A second click on the icon hides it; another window taking the focus does too.
         self.client.activate(1703, 1058)
