@@ -274,7 +274,8 @@ class HeadlessKWin:
             [kwin, "--virtual", "--xwayland", "--width", str(WIDTH), "--height", str(HEIGHT),
              "--socket", "wayland-kwin"],
             # Pictures of the screen through KWin's own screenshot interface, which asks no one.
-            env={**os.environ, "XDG_RUNTIME_DIR": self.runtime,
+            # Its settings go to the run's folder, not to the user's.
+            env={**os.environ, "HOME": self.folder, "XDG_RUNTIME_DIR": self.runtime,
                  "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1"},
             stdout=self.log, stderr=subprocess.STDOUT)
         pump(lambda: self._x11() is not None, "KWin and XWayland")
