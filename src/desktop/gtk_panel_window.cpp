@@ -1,6 +1,7 @@
 #include "desktop/gtk_panel_window.h"
 
 #include "desktop/panel_frame.h"
+#include "desktop/sway_work_area.h"
 
 #include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
@@ -80,17 +81,17 @@ struct GtkPanelWindow::Glue {
         if (!self->framed_) {
             return FALSE;
         }
-        const double margin = self->margin();
-        const double width = gtk_widget_get_allocated_width(widget) - 2.0 * margin;
-        const double height = gtk_widget_get_allocated_height(widget) - 2.0 * margin;
+        const ShadowRoom room = self->room();
+        const double width = gtk_widget_get_allocated_width(widget) - room.left - room.right;
+        const double height = gtk_widget_get_allocated_height(widget) - room.top - room.bottom;
         cairo_save(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_rgba(cr, 0.0, 0.0, 0.0, 0.0);
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        rounded_rectangle_path(cr, margin, margin, width, height, kPanelCornerRadius);
+        rounded_rectangle_path(cr, room.left, room.top, width, height, kPanelCornerRadius);
         cairo_clip(cr);
-        gtk_render_background(gtk_widget_get_style_context(widget), cr, margin, margin, width,
+        gtk_render_background(gtk_widget_get_style_context(widget), cr, room.left, room.top, width,
                               height);
         cairo_restore(cr);
         return FALSE;
@@ -101,7 +102,7 @@ struct GtkPanelWindow::Glue {
         auto* self = static_cast<GtkPanelWindow*>(data);
         if (self->framed_) {
             paint_panel_frame(cr, gtk_widget_get_allocated_width(widget),
-                              gtk_widget_get_allocated_height(widget));
+                              gtk_widget_get_allocated_height(widget), self->room());
         }
         return FALSE;
     }
@@ -110,18 +111,21 @@ struct GtkPanelWindow::Glue {
     // frame extents treat the panel, not its shadow, as the window.
     static void allocated(GtkWidget* widget, GdkRectangle* allocation, gpointer data) {
         auto* self = static_cast<GtkPanelWindow*>(data);
-        const int margin = self->margin();
-        if (margin == 0) {
+        const ShadowRoom room = self->room();
+        if (room == kNoShadowRoom) {
             gtk_widget_input_shape_combine_region(widget, nullptr);
         } else {
-            const cairo_rectangle_int_t panel{margin, margin, allocation->width - 2 * margin,
-                                              allocation->height - 2 * margin};
+            const cairo_rectangle_int_t panel{room.left, room.top,
+                                              allocation->width - room.left - room.right,
+                                              allocation->height - room.top - room.bottom};
             cairo_region_t* region = cairo_region_create_rectangle(&panel);
             gtk_widget_input_shape_combine_region(widget, region);
             cairo_region_destroy(region);
         }
-        if (GdkWindow* window = gtk_widget_get_window(widget)) {
-            gdk_window_set_shadow_width(window, margin, margin, margin, margin);
+        // A layer surface is placed by the compositor from its edges, frame extents aside.
+        GdkWindow* window = gtk_widget_get_window(widget);
+        if (window != nullptr && !self->layered_) {
+            gdk_window_set_shadow_width(window, room.left, room.right, room.top, room.bottom);
         }
     }
 
@@ -209,16 +213,53 @@ void GtkPanelWindow::place_layer(std::int32_t x, std::int32_t y) {
     const Rect& area = (*list)[index].work_area;
     const bool top = centre_y < (area.top + area.bottom) / 2.0;
     const bool left = centre_x < (area.left + area.right) / 2.0;
-    const int margin = this->margin();
-    const int vertical = (top ? y - area.top : area.bottom - (y + height)) - margin;
-    const int horizontal = (left ? x - area.left : area.right - (x + width)) - margin;
+    const ShadowRoom room = this->room();
+    const int vertical = top ? y - area.top - room.top : area.bottom - (y + height) - room.bottom;
+    const int horizontal = left ? x - area.left - room.left : area.right - (x + width) - room.right;
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
     gtk_layer_set_monitor(window_, gdk_display_get_monitor(display, static_cast<int>(index)));
     set_layer_edges(window_, top, left, vertical, horizontal);
 }
 
-int GtkPanelWindow::margin() const {
-    return framed_ ? kPanelShadowMargin : 0;
+ShadowRoom GtkPanelWindow::room() const {
+    return framed_ ? room_ : kNoShadowRoom;
+}
+
+ShadowRoom GtkPanelWindow::room_at(std::int32_t x, std::int32_t y) {
+    const auto list = monitors();
+    if (!list || list->empty() || !size_) {
+        return {};
+    }
+    const auto [width, height] = *size_;
+    const double centre_x = x + width / 2.0;
+    const double centre_y = y + height / 2.0;
+    const Rect* area = &list->front().work_area;
+    for (const MonitorArea& monitor : *list) {
+        if (centre_x >= monitor.bounds.left && centre_x < monitor.bounds.right &&
+            centre_y >= monitor.bounds.top && centre_y < monitor.bounds.bottom) {
+            area = &monitor.work_area;
+            break;
+        }
+    }
+    return shadow_room(x, y, x + width, y + height, area->left, area->top, area->right,
+                       area->bottom);
+}
+
+void GtkPanelWindow::apply_room() {
+    const ShadowRoom room = this->room();
+    if (GtkWidget* page = gtk_bin_get_child(GTK_BIN(window_))) {
+        gtk_widget_set_margin_start(page, room.left);
+        gtk_widget_set_margin_end(page, room.right);
+        gtk_widget_set_margin_top(page, room.top);
+        gtk_widget_set_margin_bottom(page, room.bottom);
+    }
+    if (size_) {
+        // The user cannot resize the panel, so GTK sizes it from its size request.
+        const int width = size_->first + room.left + room.right;
+        const int height = size_->second + room.top + room.bottom;
+        gtk_widget_set_size_request(GTK_WIDGET(window_), width, height);
+        gtk_window_resize(window_, width, height);
+    }
 }
 
 void GtkPanelWindow::follow_compositing() {
@@ -229,18 +270,9 @@ void GtkPanelWindow::follow_compositing() {
 
 void GtkPanelWindow::apply_frame(bool framed) {
     framed_ = framed;
-    const int margin = this->margin();
-    if (GtkWidget* page = gtk_bin_get_child(GTK_BIN(window_))) {
-        gtk_widget_set_margin_start(page, margin);
-        gtk_widget_set_margin_end(page, margin);
-        gtk_widget_set_margin_top(page, margin);
-        gtk_widget_set_margin_bottom(page, margin);
-    }
     // A square window paints its own opaque background; a framed one is painted by us.
     gtk_widget_set_app_paintable(GTK_WIDGET(window_), framed_);
-    if (size_) {
-        set_size(size_->first, size_->second);
-    }
+    apply_room();
     if (position_) {
         set_position(position_->first, position_->second);
     }
@@ -281,21 +313,25 @@ bool GtkPanelWindow::set_size(std::int32_t width, std::int32_t height) {
         return false;
     }
     size_ = {width, height};
-    // The user cannot resize the panel, so GTK sizes it from its size request.
-    const int margin = this->margin();
-    gtk_widget_set_size_request(GTK_WIDGET(window_), width + 2 * margin, height + 2 * margin);
-    gtk_window_resize(window_, width + 2 * margin, height + 2 * margin);
+    // The room where the panel is now; a move that follows may change it again.
+    if (position_) {
+        room_ = room_at(position_->first, position_->second);
+    }
+    apply_room();
     return true;
 }
 
 bool GtkPanelWindow::set_position(std::int32_t x, std::int32_t y) {
     position_ = {x, y};
+    if (const ShadowRoom room = room_at(x, y); room != room_) {
+        room_ = room;
+        apply_room();
+    }
     if (layered_) {
         place_layer(x, y);
         return true;
     }
-    const int margin = this->margin();
-    gtk_window_move(window_, x - margin, y - margin);
+    gtk_window_move(window_, x - room().left, y - room().top);
     return true;
 }
 
@@ -308,6 +344,8 @@ bool GtkPanelWindow::center() {
             gtk_layer_set_margin(window_, edge, 0);
         }
         position_.reset();
+        room_ = {};
+        apply_room();
         return true;
     }
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
@@ -323,14 +361,15 @@ bool GtkPanelWindow::center() {
     }
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);
+    room_ = {};
+    apply_room();
     int width = 0;
     int height = 0;
     gtk_window_get_size(window_, &width, &height);
     const int x = area.x + (area.width - width) / 2;
     const int y = area.y + (area.height - height) / 2;
     gtk_window_move(window_, x, y);
-    const int margin = this->margin();
-    position_ = {x + margin, y + margin};
+    position_ = {x + room().left, y + room().top};
     return true;
 }
 
@@ -350,16 +389,31 @@ std::optional<std::vector<MonitorArea>> GtkPanelWindow::monitors() {
         gdk_monitor_get_workarea(monitor, &work_area);
         list.push_back({rect_of(bounds), rect_of(work_area)});
     }
-    // Wayland publishes no work area. Where the bars leave less height free than the output
-    // has, the panel gets that height: as if the bars were all at the top, which is where the
-    // compositor's distances for a top corner start and how much room a bottom corner has.
+    // Wayland publishes no work area. sway tells it through its own socket: each output's room
+    // that its bars leave, at whichever edges they are.
+    if (on_wayland(GTK_WIDGET(window_))) {
+        if (const auto free_areas = ask_sway_free_areas(); free_areas && !free_areas->empty()) {
+            for (MonitorArea& monitor : list) {
+                for (const MonitorArea& free : *free_areas) {
+                    if (free.bounds == monitor.bounds) {
+                        monitor.work_area = free.work_area;
+                    }
+                }
+            }
+            return list;
+        }
+    }
+    // Elsewhere, where the bars leave less height free than the output has, the panel gets
+    // that height: as if the bars were all at the top (where they cannot be told apart, the
+    // panel opens in the top corner), which is where the compositor's distances for a top
+    // corner start and how much room a bottom corner has.
     GdkWindow* probe = height_probe_ != nullptr ? gtk_widget_get_window(height_probe_) : nullptr;
     if (probe != nullptr && free_height_ > 0) {
         GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, probe);
         for (int index = 0; index < count; ++index) {
             if (gdk_display_get_monitor(display, index) == monitor) {
                 Rect& area = list[static_cast<std::size_t>(index)].work_area;
-                area.bottom = std::min(area.bottom, area.top + free_height_);
+                area.top = std::max(area.top, area.bottom - free_height_);
             }
         }
     }
@@ -369,14 +423,7 @@ std::optional<std::vector<MonitorArea>> GtkPanelWindow::monitors() {
 std::optional<Point> GtkPanelWindow::pointer() {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
     if (on_wayland(GTK_WIDGET(window_))) {
-        // Only the compositor knows where the pointer is: the first output stands for it.
-        GdkMonitor* first = gdk_display_get_monitor(display, 0);
-        if (first == nullptr) {
-            return std::nullopt;
-        }
-        GdkRectangle bounds;
-        gdk_monitor_get_geometry(first, &bounds);
-        return Point{bounds.x + bounds.width / 2.0, bounds.y + bounds.height / 2.0};
+        return std::nullopt; // only the compositor knows where the pointer is
     }
     GdkSeat* seat = gdk_display_get_default_seat(display);
     GdkDevice* device = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
@@ -398,14 +445,16 @@ std::optional<Point> GtkPanelWindow::centre() {
         return Point{position_->first + size_->first / 2.0,
                      position_->second + size_->second / 2.0};
     }
-    // The shadow's margin is the same on every side: the window's centre is the panel's.
+    // The panel's centre: the window's, less the room for the shadow on each side.
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
     gtk_window_get_position(window_, &x, &y);
     gtk_window_get_size(window_, &width, &height);
-    return Point{x + width / 2.0, y + height / 2.0};
+    const ShadowRoom room = this->room();
+    return Point{x + room.left + (width - room.left - room.right) / 2.0,
+                 y + room.top + (height - room.top - room.bottom) / 2.0};
 }
 
 } // namespace tessaline::platform::linux_desktop

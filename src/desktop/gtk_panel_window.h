@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/panel_frame.h"
 #include "platform/panel_window.h"
 
 #include <functional>
@@ -14,10 +15,11 @@ namespace tessaline::platform::linux_desktop {
 // built elsewhere; this adapter places, shows and hides it, draws its frame and reports its close
 // requests and focus losses. Where the desktop composites, the frame is the rounded panel on its
 // shadow (panel_frame.h), and sizes and positions are those of the panel inside the shadow's
-// margin; the adapter follows the desktop when a compositor starts or stops. On Wayland, where the
-// window is a layer surface (quick_window.h), a position is carried out as the corner of the
-// output the panel is nearest to and its distances from that corner's two edges, which the
-// compositor counts from the bars' edges. Main thread only.
+// room, which ends at the work area's edge so that the panel can sit flush against it; the adapter
+// follows the desktop when a compositor starts or stops. On Wayland, where the window is a layer
+// surface (quick_window.h), a position is carried out as the corner of the output the panel is
+// nearest to and its distances from that corner's two edges, which the compositor counts from the
+// bars' edges. Main thread only.
 class GtkPanelWindow final : public PanelWindow {
 public:
     struct Events {
@@ -49,8 +51,13 @@ public:
 private:
     struct Glue;
 
-    // The margin around the panel inside the window, in points.
-    int margin() const;
+    // The room for the shadow around the panel inside the window, in points; none while the
+    // panel is drawn square.
+    ShadowRoom room() const;
+    // The room for a panel of the last size at (x, y): cut where the work area ends closer.
+    ShadowRoom room_at(std::int32_t x, std::int32_t y);
+    // Sets the page's margins to the room and the window's size to the panel's and the room.
+    void apply_room();
     // Draws the frame when the desktop composites and the window can be see-through.
     void follow_compositing();
     // Draws the frame or not, and places the panel again so that it stays where it was.
@@ -71,6 +78,7 @@ private:
     gulong allocate_handler_ = 0;
     gulong composited_handler_ = 0;
     bool framed_ = false;
+    ShadowRoom room_;
     bool layered_ = false;
     GtkWidget* height_probe_ = nullptr;
     gulong probe_handler_ = 0;

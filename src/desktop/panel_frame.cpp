@@ -25,16 +25,28 @@ void rounded_rectangle_path(cairo_t* cr, double x, double y, double width, doubl
     cairo_close_path(cr);
 }
 
-void paint_panel_frame(cairo_t* cr, double width, double height) {
-    const double margin = kPanelShadowMargin;
-    const double panel_width = width - 2.0 * margin;
-    const double panel_height = height - 2.0 * margin;
+ShadowRoom shadow_room(int panel_left, int panel_top, int panel_right, int panel_bottom,
+                       int area_left, int area_top, int area_right, int area_bottom) {
+    const auto room = [](long long distance) {
+        return static_cast<int>(std::clamp<long long>(distance, 0, kPanelShadowMargin));
+    };
+    return {room(static_cast<long long>(panel_left) - area_left),
+            room(static_cast<long long>(panel_top) - area_top),
+            room(static_cast<long long>(area_right) - panel_right),
+            room(static_cast<long long>(area_bottom) - panel_bottom)};
+}
+
+void paint_panel_frame(cairo_t* cr, double width, double height, const ShadowRoom& room) {
+    const double left = room.left;
+    const double top = room.top;
+    const double panel_width = width - left - room.right;
+    const double panel_height = height - top - room.bottom;
     if (panel_width <= 0.0 || panel_height <= 0.0) {
         return;
     }
     cairo_save(cr);
     cairo_rectangle(cr, 0.0, 0.0, width, height);
-    rounded_rectangle_path(cr, margin, margin, panel_width, panel_height, kPanelCornerRadius);
+    rounded_rectangle_path(cr, left, top, panel_width, panel_height, kPanelCornerRadius);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_clip(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
@@ -47,7 +59,7 @@ void paint_panel_frame(cairo_t* cr, double width, double height) {
     cairo_set_source_rgba(cr, 0.0, 0.0, 0.0, layer_alpha);
     for (int layer = 0; layer < kShadowLayers; ++layer) {
         const double spread = kPanelShadowBlur * (kShadowLayers - layer) / kShadowLayers;
-        rounded_rectangle_path(cr, margin - spread, margin - spread + kPanelShadowDrop,
+        rounded_rectangle_path(cr, left - spread, top - spread + kPanelShadowDrop,
                                panel_width + 2.0 * spread, panel_height + 2.0 * spread,
                                kPanelCornerRadius + spread);
         cairo_fill(cr);

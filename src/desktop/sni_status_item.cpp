@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include <gdk/gdk.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <fmt/format.h>
@@ -151,8 +152,11 @@ struct SniStatusItem::Glue {
             gint32 y = 0;
             g_variant_get(parameters, "(ii)", &x, &y);
             // Some hosts send 0, 0 when they do not know where the icon is; the panel then
-            // goes by the pointer instead of the screen's corner.
-            if (x != 0 || y != 0) {
+            // goes by the pointer instead of the screen's corner. Only on X11 do the host and
+            // we share the screen's coordinates: a host on Wayland knows no more than where in
+            // its own window the click fell (waybar sends such points), so there the point
+            // says nothing of where the icon is.
+            if ((x != 0 || y != 0) && GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
                 const double scale = device_pixels_per_point();
                 item->anchor_ = Point{x / scale, y / scale};
             }

@@ -31,6 +31,7 @@ DisplayChoice choose_display_backend(const DisplaySession& session) {
         switch (session.compositor) {
         case Compositor::WithLayerShell:
             return use("wayland");
+        case Compositor::WithKeylessLayerShell:
         case Compositor::WithoutLayerShell:
         case Compositor::NotAsked:
             return use(x11 ? "x11" : "wayland");

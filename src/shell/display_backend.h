@@ -18,8 +18,12 @@ struct DisplaySession {
         NotAsked,
         // The compositor could not be reached at WAYLAND_DISPLAY.
         Unreachable,
-        // It lets a window be placed at a screen edge (layer-shell).
+        // It lets a window be placed at a screen edge (layer-shell) and take the keys while
+        // the user works in it (layer-shell 4 or later).
         WithLayerShell,
+        // It has layer-shell, but one older than 4, where a layer surface takes the keys either
+        // always or never (KWin 5.27).
+        WithKeylessLayerShell,
         WithoutLayerShell,
     };
     Compositor compositor = Compositor::NotAsked;
@@ -39,11 +43,12 @@ struct DisplayChoice {
 bool needs_compositor_facts(const DisplaySession& session);
 
 // The backend for this session. A user's GDK_BACKEND stands. Native Wayland where the compositor
-// lets the panel be placed beside the tray (layer-shell: wlroots compositors such as sway, and
-// KWin); X11 through XWayland where it does not (GNOME's mutter honours X11 positions); X11 on
-// an X11 session. A Wayland session without XWayland and without layer-shell still runs natively,
-// with the panel wherever the compositor puts it. Whether the panel is then a layer surface is
-// asked of GDK's own connection once it is made.
+// lets the panel be placed beside the tray and take keys on demand (layer-shell 4: wlroots
+// compositors such as sway); X11 through XWayland where it does not (GNOME's mutter and KWin
+// honour X11 positions, and KWin publishes the work area its taskbar leaves, which its
+// layer-shell does not tell); X11 on an X11 session. A Wayland session without XWayland and without
+// layer-shell still runs natively, with the panel wherever the compositor puts it. Whether the
+// panel is then a layer surface is asked of GDK's own connection once it is made.
 DisplayChoice choose_display_backend(const DisplaySession& session);
 
 } // namespace tessaline::shell

@@ -175,10 +175,15 @@ std::optional<PanelPlacement> place_panel(std::span<const MonitorArea> monitors,
         return std::nullopt;
     }
     const Screen screen(nearest_monitor(monitors, *choice_point));
-    // Without an anchor the panel opens from the work area's top-right corner.
-    const Point r =
-        anchor ? *anchor
-               : Point{static_cast<double>(screen.work_right), static_cast<double>(screen.top)};
+    // Without an anchor the panel opens from the work area's right-hand corner at the edge the
+    // bars hold, where the tray most likely is: the bottom when only the bottom has a bar, else
+    // the top.
+    const bool bottom_bar_only =
+        screen.work_bottom < screen.bottom && screen.work_top <= screen.top;
+    const Point r = anchor
+                        ? *anchor
+                        : Point{static_cast<double>(screen.work_right),
+                                static_cast<double>(bottom_bar_only ? screen.bottom : screen.top)};
     const Size size = panel_size(screen, height);
     const auto [x, y] = panel_corner(screen, panel_edge(screen, r, size.width), r, size);
     return PanelPlacement{clamp32(x), clamp32(y), clamp32(size.width), clamp32(size.height), r};
@@ -186,10 +191,6 @@ std::optional<PanelPlacement> place_panel(std::span<const MonitorArea> monitors,
 
 bool could_be_item_position(std::span<const MonitorArea> monitors, Point point) {
     if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
-        return false;
-    }
-    if (point.x >= 0.0 && point.x < kIconLocalReach && point.y >= 0.0 &&
-        point.y < kIconLocalReach) {
         return false;
     }
     return std::ranges::any_of(monitors, [point](const MonitorArea& monitor) {

@@ -16,10 +16,6 @@ inline constexpr double kMaxPanelHeight = 4096.0;
 // Space kept between the top of the work area (below a top bar) and the panel.
 inline constexpr std::int32_t kPanelTopMargin = 6;
 
-// Some tray hosts report a click on their icon in the icon's own coordinates (a point such as
-// (9, 17)), not in the screen's. Such points fall within this many points of the origin.
-inline constexpr double kIconLocalReach = 64.0;
-
 // `value` rounded half away from zero into the signed 32-bit range; NaN gives 0.
 std::int32_t round_to_i32(double value);
 
@@ -38,16 +34,14 @@ struct PanelPlacement {
 // point) wins, the first in the list on a tie. The panel is centred on the anchor and kept in
 // the work area, then pushed against the screen edge the anchor sits near (a top bar, a side
 // or bottom panel), so that it opens next to the tray icon whichever edge the tray is on.
-// Without an anchor the reference is the work area's top-right corner. None when there is no
-// point to go by or no monitor.
+// Without an anchor the reference is the work area's right-hand corner at the top, or at the
+// bottom when only the bottom is barred. None when there is no point to go by or no monitor.
 std::optional<PanelPlacement> place_panel(std::span<const platform::MonitorArea> monitors,
                                           std::optional<platform::Point> anchor,
                                           std::optional<platform::Point> fallback, double height);
 
 // Whether `point`, given by the tray host as where its icon was clicked, can be that place on the
-// screen: not outside every monitor, and not a point in the icon's own coordinates. A tray icon
-// sits on a bar at an edge of the screen, never in the corner square at the origin where such
-// points fall.
+// screen: on one of the monitors.
 bool could_be_item_position(std::span<const platform::MonitorArea> monitors, platform::Point point);
 
 } // namespace tessaline::shell

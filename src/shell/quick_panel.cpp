@@ -24,6 +24,11 @@ QuickPanel::place_on_nearest_monitor(std::optional<platform::Point> anchor,
     if (!monitors) {
         return std::nullopt;
     }
+    // Where the pointer cannot be told (Wayland keeps it from clients), the first monitor.
+    if (!fallback && !monitors->empty()) {
+        const platform::Rect& first = monitors->front().bounds;
+        fallback = platform::Point{static_cast<double>(first.left), static_cast<double>(first.top)};
+    }
     auto placement = place_panel(*monitors, anchor, fallback, height);
     if (!placement) {
         return std::nullopt;
@@ -61,8 +66,8 @@ void QuickPanel::show_quick_panel(ShowMode mode) {
     const auto pointer = window_->pointer();
     const auto item = item_point();
     std::optional<platform::Point> anchor = item.point;
-    // A host that reports clicks in its icon's coordinates runs where the pointer cannot be seen
-    // either (a Wayland desktop): without a better point the panel goes to the top-right corner.
+    // A host's point off every monitor says nothing of where the icon is: the panel then goes by
+    // the last point that was on one, or to the corner by the bars, not to the pointer.
     if (!anchor && mode == ShowMode::Pointer && !item.unusable) {
         anchor = pointer;
     }

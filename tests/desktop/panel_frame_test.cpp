@@ -27,7 +27,7 @@ protected:
         cairo_rectangle(cr, kMargin, kMargin, kPanelWidth, kPanelHeight);
         cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
         cairo_fill(cr);
-        paint_panel_frame(cr, kWidth, kHeight);
+        paint_panel_frame(cr, kWidth, kHeight, ShadowRoom{});
         cairo_destroy(cr);
         cairo_surface_flush(surface_.get());
     }
@@ -96,6 +96,52 @@ TEST_F(PanelFrameTest, ShadowFadesAwayFromThePanelAndFallsBelowIt) {
     EXPECT_GT(alpha(middle, kPanelHeight + 4), alpha(middle, -5));
     // The shadow is black and only ever shades.
     EXPECT_EQ(at(middle, kPanelHeight + 2) & 0xFFFFFF, 0u);
+}
+
+TEST(PanelFrame, TheShadowsRoomEndsAtTheWorkAreasEdge) {
+    // A work area of 1920 x 1036 (a taskbar below it).
+    const struct {
+        const char* name;
+        int left, top, right, bottom;
+        ShadowRoom room;
+    } cases[] = {
+        {"far from every edge", 700, 300, 1060, 740, ShadowRoom{}},
+        {"in the top-right corner, below a 6-point gap", 1560, 6, 1920, 446, {20, 6, 0, 20}},
+        {"at the left edge, on the taskbar", 0, 596, 360, 1036, {0, 20, 20, 0}},
+        {"19 points from the right", 1541, 300, 1901, 740, {20, 20, 19, 20}},
+        {"past the work area", -5, 300, 355, 740, {0, 20, 20, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shadow_room(c.left, c.top, c.right, c.bottom, 0, 0, 1920, 1036), c.room);
+    }
+}
+
+TEST(PanelFrame, APanelWithoutRoomOnASideKeepsThatEdgeToTheWindowsEdge) {
+    // The panel flush with the window's right and top edges: it reaches their very pixels,
+    // and the shadow still falls below and to the left of it.
+    const ShadowRoom room{20, 0, 0, 20};
+    const int width = kPanelWidth + room.left;
+    const int height = kPanelHeight + room.bottom;
+    CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    cairo_t* cr = cairo_create(surface.get());
+    cairo_rectangle(cr, room.left, 0, kPanelWidth, kPanelHeight);
+    cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+    cairo_fill(cr);
+    paint_panel_frame(cr, width, height, room);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface.get());
+    const auto* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    const auto at = [&](int x, int y) {
+        return reinterpret_cast<const std::uint32_t*>(data +
+                                                      static_cast<std::ptrdiff_t>(y) * stride)[x];
+    };
+    EXPECT_EQ(at(width - 1, kPanelHeight / 2), kPage);
+    EXPECT_EQ(at(room.left + kPanelWidth / 2, 0), kPage);
+    EXPECT_NE(at(width - 3, 3), kPage); // the corner is cut round all the same
+    EXPECT_GT(at(room.left + kPanelWidth / 2, kPanelHeight + 2) >> 24, 0u);
+    EXPECT_GT(at(room.left - 2, kPanelHeight / 2) >> 24, 0u);
 }
 
 } // namespace

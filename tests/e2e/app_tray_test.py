@@ -91,6 +91,33 @@ report({title: dialog.querySelector('h2').textContent,
 """
 
 
+TASKBAR_HEIGHT = 44
+# A taskbar: an X11 dock along the bottom edge of a 1920 x 1080 screen that reserves its strip
+# (_NET_WM_STRUT_PARTIAL), and a plain window beside it that can take the focus from the panel.
+TASKBAR = r"""
+import subprocess
+import gi
+gi.require_version("Gtk", "3.0")
+gi.require_version("Gdk", "3.0")
+gi.require_version("GdkX11", "3.0")
+from gi.repository import Gdk, GdkX11, Gtk
+dock = Gtk.Window(title="taskbar")
+dock.set_type_hint(Gdk.WindowTypeHint.DOCK)
+dock.set_decorated(False)
+dock.set_default_size(1920, 44)
+dock.move(0, 1036)
+dock.realize()
+subprocess.run(["xprop", "-id", str(dock.get_window().get_xid()), "-f", "_NET_WM_STRUT_PARTIAL",
+                "32c", "-set", "_NET_WM_STRUT_PARTIAL", "0,0,0,44,0,0,0,0,0,0,0,1919"], check=True)
+dock.show_all()
+other = Gtk.Window(title="another window")
+other.set_default_size(300, 200)
+other.move(100, 100)
+other.show_all()
+Gtk.main()
+"""
+
+
 class ApplicationCase(unittest.TestCase):
     """The real application with a fresh HOME, its item registered with the test tray."""
 
@@ -351,11 +378,12 @@ class RoundedPanelPicture(ApplicationCase):
         wait_for_window((True, 1320, 6, 360, None), "without a compositor")
         self.assertEqual(self.app.next_report(), {"title": "Before you connect", "styled": True})
 
-        # The panel stays where it was placed; the window around it grows by the margin.
+        # The panel stays where it was placed; the window around it grows by the margin, but
+        # not past the top of the screen, 6 points above the panel.
         self.compositor = subprocess.Popen(["xcompmgr"])
         m = self.margin
-        wait_for_window((True, 1320 - m, 6 - m, 360 + 2 * m, None), "with a compositor")
-        height = window_state()[4] - 2 * m
+        wait_for_window((True, 1320 - m, 0, 360 + 2 * m, None), "with a compositor")
+        height = window_state()[4] - 6 - m
 
         folder = os.environ["TESSALINE_TEST_ARTIFACT_DIR"]
         os.makedirs(folder, exist_ok=True)
@@ -391,6 +419,37 @@ class RoundedPanelPicture(ApplicationCase):
         self.compositor.wait(timeout=30)
         wait_for_window((True, 1320, 6, 360, height), "after the compositor stopped")
 
+        self.client.click_menu("Quit Tessaline")
+        self.assertEqual(self.app.exit_status(), 0)
+
+
+class FlushPanelUnderXfwm4(ApplicationCase):
+    """xfwm4, compositing, keeps a window's whole frame, the shadow's room included, from
+    reaching past the screen's top and left edges: the panel's shadow ends where the screen
+    does, so that the panel opened from a tray at the left end of a top bar sits at the left
+    edge, 6 points below the top, not pushed 20 points away from both."""
+
+    page_script = PAINTED_SCRIPT
+
+    def setUp(self):
+        window_manager = subprocess.Popen(["xfwm4", "--compositor=on", "--vblank=off"])
+        self.addCleanup(window_manager.wait, timeout=30)
+        self.addCleanup(window_manager.terminate)
+        pump(lambda: "window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+            text=True).stdout, "xfwm4 to manage the screen")
+        super().setUp()
+
+    def test_panel_sits_flush_at_the_screens_edges(self):
+        self.assertEqual(self.app.next_report(), "ready")
+        self.client.activate(40, 12)
+        # The panel at (0, 6), 360 points wide, its shadow only below and to the right (and in
+        # the 6 points above it).
+        wait_for_window((True, 0, 0, 380, None), "at the top-left corner")
+        self.assertEqual(self.app.next_report(), {"title": "Before you connect", "styled": True})
+        picture = artifact_path("panel-flush-xfwm4.png")
+        subprocess.run(["import", "-window", "root", "-crop", "440x520+0+0", "+repage",
+                        "png:" + picture], check=True, timeout=60)
         self.client.click_menu("Quit Tessaline")
         self.assertEqual(self.app.exit_status(), 0)
 

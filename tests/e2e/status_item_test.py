@@ -94,6 +94,15 @@ class Panel(StatusItemTest):
         self.client.activate(300, 1070)
         wait_for_window((True, 120, 640, 360, 440), "after a click at the bottom")
 
+    def test_click_near_the_screens_origin_opens_the_panel_there(self):
+        # X11 hosts send screen points, also those of a tray at the left end of a top panel or
+        # at the top of a left one.
+        for point in ((40, 12), (12, 40), (100, 12)):
+            self.client.activate(*point)
+            wait_for_window((True, 0, 6, 360, 440), f"after a click at {point}")
+            self.client.activate(*point)
+            wait_for_window(False, f"after the second click at {point}")
+
 
 class Summary(StatusItemTest):
     def test_summary_sets_title_tooltip_and_pixmap(self):

@@ -2,13 +2,14 @@
 """Desktop test of the real application on a Wayland session.
 
 Runs under `dbus-run-session --` with the tessaline executable of a test build as the first
-argument. The compositor is sway, headless (no screen, no input devices, drawn in software),
-with its own bar at the top of a 1920 x 1080 output and without XWayland, so the application has
-no X11 display to fall back on. sway refuses to run as root: when the test runs as root it
-creates an unprivileged user for the run and removes it afterwards. This script is the tray (see
-tray_watcher.py), wtype lends the seat a keyboard. The application's page reports through the
-test builds' page script; grim takes the pictures, kept in the folder named by
-TESSALINE_TEST_ARTIFACT_DIR. Exits with SKIP_STATUS when sway, grim or wtype is not installed.
+argument. The compositor is sway, headless (no screen, no input devices, drawn in software), with
+waybar at the top or the bottom of a 1920 x 1080 output and without XWayland, so the application
+has no X11 display to fall back on; or mutter, or KWin, each headless with XWayland. sway refuses
+to run as root: when the test runs as root it creates an unprivileged user for the run and
+removes it afterwards. This script is the tray (see tray_watcher.py), wtype (sway) and xdotool
+(XWayland) lend a keyboard. The application's page reports through the test builds' page script;
+grim and import take the pictures, kept in the folder named by TESSALINE_TEST_ARTIFACT_DIR. Exits
+with SKIP_STATUS when a case's compositor or tools are not installed.
 """
 
 import glob
@@ -20,10 +21,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
-from app_tray_test import keep_window_picture
-from tray_watcher import (Gio, ItemClient, Program, Watcher, artifact_path, pump,
+from app_tray_test import TASKBAR, TASKBAR_HEIGHT, keep_window_picture
+from tray_watcher import (Gio, GLib, ItemClient, Program, Watcher, artifact_path, pump,
                           wait_for_window)
 
 APP = None
@@ -31,7 +33,8 @@ SKIP_STATUS = 77
 WIDTH, HEIGHT = 1920, 1080
 # The panel's width, its distance from the top of the free area, and the rounding of its corners.
 PANEL_WIDTH, TOP_MARGIN, CORNER = 360, 6, 14
-USER = "tessaline-wayland-test"
+# The user that runs sway when the test runs as root, one per run of the script.
+USER = f"tessaline-wl-{os.getpid()}"
 
 # Waits for the page to be shown by a click and to have the keyboard, and reports; once it has
 # been hidden and shown again it grows as a long page does (its open dialog gets a tall content,
@@ -69,6 +72,17 @@ report({grown: window.innerHeight});
 """
 
 
+def framed_window(x, y, height, area=(0, 0, WIDTH, HEIGHT)):
+    """The panel's window as a compositing X11 desktop has it, for a panel at (x, y) of
+    `height` (None: not checked): the panel with room for its shadow on each side, 20 points or
+    as far as the work area `area` reaches."""
+    def room(distance):
+        return min(20, max(0, distance))
+    left, top, right = room(x - area[0]), room(y - area[1]), room(area[2] - x - PANEL_WIDTH)
+    full_height = None if height is None else height + top + room(area[3] - y - height)
+    return (True, x - left, y - top, PANEL_WIDTH + left + right, full_height)
+
+
 class Picture:
     """An RGB picture read through ImageMagick, of an output with `scale` device pixels to the
     point, looked at in points."""
@@ -88,20 +102,21 @@ class Picture:
         return tuple(self.pixels[offset:offset + 3])
 
     def lit(self, x, y):
-        """Whether the page is painted at (x, y): sway's desktop is (63, 63, 63), its bar black,
-        the panel's shadow darker than the desktop, and the page (even dimmed behind a dialog)
-        lighter."""
+        """Whether the page is painted at (x, y): sway's desktop is (63, 63, 63), the panel's
+        shadow darker than it, and the page (even dimmed behind a dialog) lighter."""
         return min(self.at(x, y)) > 90
 
-    def panel(self):
-        """The rectangle the page paints, as (left, top, right, bottom), right and bottom
-        exclusive; None when nothing on screen is painted by the page."""
-        rows = [y for y in range(self.height)
-                if any(self.lit(x, y) for x in range(self.width // 2, self.width, 4))]
+    def panel(self, area):
+        """The rectangle the page paints within `area` (the part of the screen the bars leave),
+        as (left, top, right, bottom), right and bottom exclusive; None when nothing there is
+        painted by the page."""
+        left, top, right, bottom = area
+        rows = [y for y in range(top, bottom)
+                if any(self.lit(x, y) for x in range((left + right) // 2, right, 4))]
         if not rows:
             return None
         middle = rows[len(rows) // 2]
-        columns = [x for x in range(self.width) if self.lit(x, middle)]
+        columns = [x for x in range(left, right) if self.lit(x, middle)]
         return columns[0], rows[0], columns[-1] + 1, rows[-1] + 1
 
 
@@ -114,16 +129,20 @@ class Picture:
 
 
 class HeadlessSway:
-    """sway on a headless output, run by an unprivileged user."""
+    """sway on a headless output with waybar at one of its edges, run by an unprivileged user.
+    Its clean-up is registered with `add_cleanup` before anything is made, so that a sway that
+    fails to start leaves neither its user nor its folder behind."""
 
-    def __init__(self, scale):
+    def __init__(self, scale, bar, add_cleanup, backends="headless"):
         self.scale = scale
+        self.process = None
+        self.created_user = False
         self.folder = tempfile.mkdtemp(prefix="tessaline-sway-")
+        add_cleanup(self.close)
         os.chmod(self.folder, 0o755)
         self.runtime = os.path.join(self.folder, "run")
         os.mkdir(self.runtime, 0o700)
-        self.created_user = False
-        command = ["sway", "-c", self._write_config()]
+        command = ["sway", "-c", self._write_config(bar)]
         if os.getuid() == 0:
             subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
                             "/usr/sbin/nologin", USER], check=True)
@@ -132,7 +151,7 @@ class HeadlessSway:
             os.chown(self.runtime, entry.pw_uid, entry.pw_gid)
             command = ["runuser", "-u", USER, "--"] + command
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "XDG_RUNTIME_DIR": self.runtime,
-               "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
+               "WLR_BACKENDS": backends, "WLR_LIBINPUT_NO_DEVICES": "1",
                "WLR_RENDERER": "pixman"}
         self.log = open(os.path.join(self.folder, "sway.log"), "w")
         self.process = subprocess.Popen(command, env=env, stdout=self.log,
@@ -140,14 +159,19 @@ class HeadlessSway:
         pump(lambda: self._sockets() is not None and self.free_area() is not None,
              "sway and its bar")
 
-    def _write_config(self):
+    def _write_config(self, bar):
+        waybar = os.path.join(self.folder, "waybar.json")
+        with open(waybar, "w") as config:
+            json.dump({"position": bar, "height": 30, "modules-left": [],
+                       "modules-center": [], "modules-right": ["clock"]}, config)
         path = os.path.join(self.folder, "config")
         with open(path, "w") as config:
             config.write(f"xwayland disable\n"
                          f"output HEADLESS-1 resolution {WIDTH * self.scale}x"
                          f"{HEIGHT * self.scale} position 0 0 scale {self.scale}\n"
-                         "bar {\n  position top\n  tray_output none\n}\n")
-        os.chmod(path, 0o644)
+                         f"exec waybar -c {waybar}\n")
+        for name in (waybar, path):
+            os.chmod(name, 0o644)
         return path
 
     def _sockets(self):
@@ -162,8 +186,12 @@ class HeadlessSway:
     def display(self):
         return self._sockets()[0]
 
+    @property
+    def ipc(self):
+        return self._sockets()[1]
+
     def swaymsg(self, kind):
-        result = subprocess.run(["swaymsg", "-s", self._sockets()[1], "-r", "-t", kind],
+        result = subprocess.run(["swaymsg", "-s", self.ipc, "-r", "-t", kind],
                                 capture_output=True, text=True)
         return json.loads(result.stdout) if result.returncode == 0 else None
 
@@ -174,7 +202,7 @@ class HeadlessSway:
         if not workspaces:
             return None
         rect = workspaces[0]["rect"]
-        if rect["y"] == 0:
+        if (rect["width"], rect["height"]) == (WIDTH, HEIGHT):
             return None  # the bar is not there yet
         return rect["x"], rect["y"], rect["x"] + rect["width"], rect["y"] + rect["height"]
 
@@ -185,11 +213,15 @@ class HeadlessSway:
         return Picture(path, self.scale)
 
     def close(self):
-        self.process.terminate()
-        self.process.wait(timeout=30)
-        self.log.close()
+        if self.process is not None:
+            self.process.terminate()
+            self.process.wait(timeout=30)
+            self.log.close()
         if self.created_user:
-            subprocess.run(["userdel", USER], check=True)
+            # waybar ends when sway's display goes, but may not have yet: until then the user
+            # cannot be removed.
+            pump(lambda: subprocess.run(["userdel", USER], capture_output=True).returncode == 0,
+                 "the test user to be removed")
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
@@ -223,33 +255,139 @@ class HeadlessMutter:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+class HeadlessKWin:
+    """KWin on a virtual output with XWayland. Debian's kwin_wayland carries a file capability
+    that a container may not grant, so a copy of it without the capability runs. Plasma's
+    taskbar, 44 points at the bottom, is stood in for by an X11 dock that reserves that strip
+    (KWin publishes the work area it leaves on XWayland, as it does for Plasma's panel)."""
+
+    def __init__(self, add_cleanup):
+        self.process = None
+        self.dock = None
+        self.folder = tempfile.mkdtemp(prefix="tessaline-kwin-")
+        add_cleanup(self.close)
+        self.runtime = os.path.join(self.folder, "run")
+        os.mkdir(self.runtime, 0o700)
+        kwin = shutil.copy(shutil.which("kwin_wayland"), self.folder)  # without capabilities
+        self.log = open(os.path.join(self.folder, "kwin.log"), "w")
+        self.process = subprocess.Popen(
+            [kwin, "--virtual", "--xwayland", "--width", str(WIDTH), "--height", str(HEIGHT),
+             "--socket", "wayland-kwin"],
+            # Pictures of the screen through KWin's own screenshot interface, which asks no one.
+            # Its settings go to the run's folder, not to the user's.
+            env={**os.environ, "HOME": self.folder, "XDG_RUNTIME_DIR": self.runtime,
+                 "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1"},
+            stdout=self.log, stderr=subprocess.STDOUT)
+        pump(lambda: self._x11() is not None, "KWin and XWayland")
+        self.display = os.path.join(self.runtime, "wayland-kwin")
+        self.x11_display = self._x11()
+        env = {**os.environ, "DISPLAY": self.x11_display, "GDK_BACKEND": "x11"}
+        self.dock = subprocess.Popen(["/usr/bin/python3", "-c", TASKBAR], env=env)
+        pump(lambda: self.work_area() == (0, 0, WIDTH, HEIGHT - TASKBAR_HEIGHT),
+             "the taskbar's work area")
+
+    def _x11(self):
+        """The display of the XWayland that KWin started, once it answers: the one whose lock
+        KWin holds."""
+        if self.process.poll() is not None:
+            raise AssertionError("KWin ended: " + open(self.log.name).read()[-2000:])
+        for lock in glob.glob("/tmp/.X*-lock"):
+            try:
+                with open(lock) as text:
+                    pid = int(text.read().strip())
+            except (OSError, ValueError):
+                continue
+            display = ":" + os.path.basename(lock)[2:-len("-lock")]
+            if pid == self.process.pid and subprocess.run(
+                    ["xprop", "-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"],
+                    capture_output=True, text=True).stdout.count("window id"):
+                return display
+        return None
+
+    def picture(self, name):
+        """A picture of the whole screen, as KWin draws it."""
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        reading, writing = os.pipe()
+        data = bytearray()
+
+        def read():
+            with os.fdopen(reading, "rb") as pipe:
+                data.extend(pipe.read())
+
+        reader = threading.Thread(target=read)
+        reader.start()
+        sent = Gio.UnixFDList.new()
+        sent.append(writing)  # a copy, closed with the list
+        os.close(writing)
+        try:
+            reply, _ = bus.call_with_unix_fd_list_sync(
+                "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
+                "CaptureArea", GLib.Variant("(iiuua{sv}h)", (0, 0, WIDTH, HEIGHT, {}, 0)),
+                GLib.VariantType("(a{sv})"), Gio.DBusCallFlags.NONE, 60000, sent, None)
+        finally:
+            del sent  # the pipe ends once KWin has written
+            reader.join(timeout=60)
+        image = reply.unpack()[0]
+        if image.get("format") != 6:  # 32-bit, premultiplied: B, G, R, A in memory
+            raise AssertionError(f"an unexpected picture from KWin: {image}")
+        path = artifact_path(name)
+        subprocess.run(["convert", "-size", f"{image['width']}x{image['height']}", "-depth", "8",
+                        "bgra:-", "png:" + path], input=bytes(data), check=True, timeout=60)
+        return Picture(path)
+
+    def work_area(self):
+        result = subprocess.run(["xprop", "-display", self.x11_display, "-root", "_NET_WORKAREA"],
+                                capture_output=True, text=True)
+        values = re.findall(r"\d+", result.stdout.partition("=")[2])
+        return tuple(int(value) for value in values[:4]) if len(values) >= 4 else None
+
+    def close(self):
+        for process in (self.dock, self.process):
+            if process is not None:
+                process.terminate()
+                process.wait(timeout=30)
+        self.log.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
 class WaylandCase(unittest.TestCase):
     """The real application with a fresh HOME on the compositor that start_session() starts, its
-    item registered with the test tray."""
+    item registered with the test tray; started with `page_script` (None: the case starts it)."""
+
+    page_script = PAGE_SCRIPT
 
     def start_session(self):
         """Starts the compositor; returns the variables that lead the application to it."""
         raise NotImplementedError
 
     def setUp(self):
-        variables = self.start_session()
+        self.variables = self.start_session()
         self.home = tempfile.TemporaryDirectory()
         self.addCleanup(self.home.cleanup)
-        runtime = os.path.join(self.home.name, "run")
-        os.mkdir(runtime, 0o700)
-        env = {key: value for key, value in os.environ.items()
-               if not key.startswith("XDG_") and key not in ("HOME", "DISPLAY", "GDK_BACKEND")}
-        env.update(HOME=self.home.name, XDG_RUNTIME_DIR=runtime,
-                   TESSALINE_TEST_PAGE_SCRIPT=PAGE_SCRIPT, **variables)
+        os.mkdir(os.path.join(self.home.name, "run"), 0o700)
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         self.watcher = Watcher(self.bus)
         self.addCleanup(self.watcher.close)
+        if self.page_script:
+            self.start_app(self.page_script)
+
+    def start_app(self, page_script):
+        """Starts the application in the case's HOME, once the one before has quit."""
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith("XDG_") and key not in ("HOME", "DISPLAY", "GDK_BACKEND")}
+        env.update(HOME=self.home.name, XDG_RUNTIME_DIR=os.path.join(self.home.name, "run"),
+                   TESSALINE_TEST_PAGE_SCRIPT=page_script, **self.variables)
+        self.watcher.items.clear()
         self.app = Program([APP], env, ready_event=None)
         self.addCleanup(self.app.close)
         self.addCleanup(self.app.process.terminate)  # a failed case leaves it running
         pump(lambda: self.watcher.items, "the item to register")
         self.client = ItemClient(self.bus, self.watcher.items[0])
         self.assertEqual(self.app.next_report(), "ready")
+
+    def quit_app(self):
+        self.client.click_menu("Quit Tessaline")
+        self.assertEqual(self.app.exit_status(), 0)
 
 
 class XWaylandPanel(WaylandCase):
@@ -266,17 +404,16 @@ class XWaylandPanel(WaylandCase):
                 "XAUTHORITY": mutter.x11_authority}
 
     def test_panel_opens_at_the_tray_and_only_by_points_on_screen(self):
-        margin = 20  # mutter composites: the window holds the panel's shadow around it
+        def panel_at(x, y, height=None):
+            return framed_window(x, y, height)  # mutter composites
 
-        def panel_at(x, y):
-            return (True, x - margin, y - margin, PANEL_WIDTH + 2 * margin, None)
-
-        # A point inside waybar's icon, not on the screen: the top-right corner.
-        self.client.activate(9, 17)
-        wait_for_window(panel_at(WIDTH - PANEL_WIDTH, TOP_MARGIN), "after a click at (9, 17)")
+        # A point at the left end of a top bar: X11 points are the screen's, the panel opens
+        # at the left.
+        self.client.activate(40, 12)
+        wait_for_window(panel_at(0, TOP_MARGIN), "after a click at (40, 12)")
         self.assertIn("shown", self.app.next_report())
         keep_window_picture("xwayland-panel.png")
-        self.client.activate(9, 17)
+        self.client.activate(40, 12)
         wait_for_window(False, "after the second click")
 
         # A point in a top bar: below it, centred on the icon. The page, shown again, grows
@@ -284,7 +421,7 @@ class XWaylandPanel(WaylandCase):
         self.client.activate(1500, 12)
         grown = self.app.next_report()["grown"]
         self.assertEqual(grown, HEIGHT - TOP_MARGIN)
-        wait_for_window(panel_at(1500 - PANEL_WIDTH // 2, TOP_MARGIN)[:4] + (grown + 2 * margin,),
+        wait_for_window(panel_at(1500 - PANEL_WIDTH // 2, TOP_MARGIN, grown),
                         "after a click at (1500, 12)")
         self.client.activate(1500, 12)
         wait_for_window(False, "after the fourth click")
@@ -297,27 +434,24 @@ class XWaylandPanel(WaylandCase):
         self.assertEqual(self.app.exit_status(), 0)
 
 
-class NativeWaylandPanel(WaylandCase):
-    """The application on sway without XWayland: it starts on the Wayland display itself, and its
-    panel is a layer surface at the top-right corner below the bar that takes the keys when shown
-    and hides when it loses them."""
+class SwayCase(WaylandCase):
+    """The application on sway without XWayland, with waybar at the edge `bar`."""
 
     scale = 1  # device pixels to the point on the output
-    pictures = "wayland-panel"
 
     def start_session(self):
-        self.sway = HeadlessSway(self.scale)
-        self.addCleanup(self.sway.close)
-        return {"WAYLAND_DISPLAY": self.sway.display}
+        self.sway = HeadlessSway(self.scale, self.bar, self.addCleanup)
+        return {"WAYLAND_DISPLAY": self.sway.display, "SWAYSOCK": self.sway.ipc}
 
     def wait_for_panel(self, name, condition):
         """Takes pictures until the panel in one satisfies condition(rect) and shows the page;
         keeps that one."""
         found = {}
+        area = self.sway.free_area()
 
         def look():
             found["picture"] = self.sway.picture(name)
-            found["rect"] = found["picture"].panel()
+            found["rect"] = found["picture"].panel(area)
             rect = found["rect"]
             return rect is not None and condition(rect) and found["picture"].painted(rect)
 
@@ -332,9 +466,20 @@ class NativeWaylandPanel(WaylandCase):
             self.assertFalse(picture.lit(x, y), f"corner at {x},{y}")
             self.assertTrue(picture.lit(x + inward * CORNER, y), f"edge beside {x},{y}")
 
+
+
+class NativeWaylandPanel(SwayCase):
+    """waybar at the top: the application starts on the Wayland display itself, and its panel is
+    a layer surface at the top-right corner below the bar that takes the keys when shown and
+    hides when it loses them."""
+
+    bar = "top"
+    pictures = "wayland-panel"
+
     def test_starts_natively_and_opens_the_panel_below_the_bar_in_the_tray_corner(self):
         client = self.client
-        free_left, free_top, free_right, free_bottom = self.sway.free_area()
+        free_area = self.sway.free_area()
+        free_left, free_top, free_right, free_bottom = free_area
 
         # A keyboard (a virtual one: the headless seat has none of its own) for as long as it
         # waits before typing.
@@ -345,7 +490,7 @@ class NativeWaylandPanel(WaylandCase):
 
         # waybar's click: a point inside its icon, not on the screen. The panel goes to the
         # top-right corner, not to the top-left one, and takes the keys.
-        client.activate(9, 17)
+        client.activate(11, 14)
         self.assertIn("shown", self.app.next_report())
         picture, rect = self.wait_for_panel(
             self.pictures + ".png", lambda rect: rect[2] == free_right)
@@ -354,7 +499,7 @@ class NativeWaylandPanel(WaylandCase):
 
         # The keys go elsewhere (here: the keyboard goes away): the panel hides.
         keyboard.kill()
-        pump(lambda: self.sway.picture(self.pictures + "-hidden.png").panel() is None,
+        pump(lambda: self.sway.picture(self.pictures + "-hidden.png").panel(free_area) is None,
              "the panel to hide")
 
         # Shown again from the menu, the page grows taller than the screen: the panel keeps
@@ -367,9 +512,7 @@ class NativeWaylandPanel(WaylandCase):
         self.assertEqual(rect, (free_right - PANEL_WIDTH, free_top + TOP_MARGIN, free_right,
                                 free_bottom))
         self.assert_corners_cut_round(picture, rect)
-
-        client.click_menu("Quit Tessaline")
-        self.assertEqual(self.app.exit_status(), 0)
+        self.quit_app()
 
 
 class NativeWaylandPanelAtScaleTwo(NativeWaylandPanel):
@@ -380,10 +523,122 @@ class NativeWaylandPanelAtScaleTwo(NativeWaylandPanel):
     pictures = "wayland-panel-scale-2"
 
 
+# Agrees to the terms, as a user does on the first start.
+AGREE_SCRIPT = r"""
+const until = (find) => new Promise((resolve) => {
+  const look = () => { const found = find(); if (found) resolve(found); else requestAnimationFrame(look); };
+  look();
+});
+report('ready');
+(await until(() => document.querySelector('dialog.consent-dialog[open] input[type=checkbox]'))).click();
+(await until(() => [...document.querySelectorAll('button')].find(
+  (b) => !b.disabled && b.textContent.trim() === 'Agree and continue'))).click();
+await until(() => !document.querySelector('dialog.consent-dialog[open]'));
+report('agreed');
+"""
+# Only says when the page runs.
+READY_SCRIPT = "report('ready');"
+
+
+class NativeWaylandPanelAtABottomBar(SwayCase):
+    """waybar at the bottom, whose clicks tell nothing of where its icon is: the panel opens in
+    the bottom-right corner above the bar, 360 points wide on the first start and on the next,
+    once the terms are agreed to."""
+
+    bar = "bottom"
+    pictures = "wayland-panel-bottom-bar"
+    page_script = None
+
+    def test_opens_above_the_bar_in_the_right_corner_and_as_wide_after_a_restart(self):
+        free_left, free_top, free_right, free_bottom = self.sway.free_area()
+        self.assertEqual((free_top, free_right), (0, WIDTH))
+        self.assertLess(free_bottom, HEIGHT)
+        for start, script in (("first", AGREE_SCRIPT), ("next", READY_SCRIPT)):
+            self.start_app(script)
+            self.client.activate(11, 15)
+            if start == "first":
+                self.assertEqual(self.app.next_report(), "agreed")
+            _, rect = self.wait_for_panel(f"{self.pictures}-{start}-start.png",
+                                          lambda rect: rect[3] == free_bottom)
+            self.assertEqual((rect[0], rect[2], rect[3]),
+                             (free_right - PANEL_WIDTH, free_right, free_bottom), start)
+            self.quit_app()
+
+
+class FailedSwayStart(unittest.TestCase):
+    """A sway that cannot start leaves no test user behind, so the next run can make it."""
+
+    def test_the_user_goes_with_a_failed_sway(self):
+        with self.assertRaisesRegex(AssertionError, "sway ended"):
+            HeadlessSway(1, "top", self.addCleanup, backends="no-such-backend")
+        self.doCleanups()
+        with self.assertRaises(KeyError):
+            pwd.getpwnam(USER)
+
+
+# Reports each time the page is shown with the keyboard focus, and every key typed into it.
+KEY_SCRIPT = r"""
+let told = false;
+const tell = () => {
+  const focused = document.visibilityState === 'visible' && document.hasFocus();
+  if (focused && !told) report('focused');
+  told = focused;
+};
+for (const name of ['focus', 'blur']) window.addEventListener(name, tell);
+document.addEventListener('visibilitychange', tell);
+document.addEventListener('keydown', (event) => report({key: event.key}));
+report('ready');
+tell();
+await new Promise(() => {});  // the script goes on listening
+"""
+
+
+class KWinPanel(WaylandCase):
+    """KWin 5.27, whose layer-shell (version 3) cannot give a layer surface the keys on demand
+    and does not know Plasma's taskbar: the application takes XWayland, where the panel opens
+    beside the icon inside the work area, takes typed keys, and hides on a second click or when
+    another window takes the focus."""
+
+    page_script = KEY_SCRIPT
+
+    def start_session(self):
+        kwin = self.kwin = HeadlessKWin(self.addCleanup)
+        os.environ["DISPLAY"] = kwin.x11_display  # the test's own X11 tools look at XWayland
+        return {"WAYLAND_DISPLAY": kwin.display, "DISPLAY": kwin.x11_display}
+
+    def test_panel_opens_beside_the_icon_in_the_work_area_and_takes_keys(self):
+        # Plasma's click on its tray icon near the clock, in screen points: the panel sits
+        # above the taskbar, centred on the icon and kept inside the work area.
+        self.client.activate(1703, 1058)
+        x, y = 1703 - PANEL_WIDTH // 2, HEIGHT - TASKBAR_HEIGHT - 440
+        wait_for_window(framed_window(x, y, 440, (0, 0, WIDTH, HEIGHT - TASKBAR_HEIGHT)),
+                        "after a click at (1703, 1058)")
+        self.assertEqual(self.app.next_report(), "focused")
+        subprocess.run(["xdotool", "type", "--delay", "0", "k"], check=True, timeout=60)
+        self.assertEqual(self.app.next_report(), {"key": "k"})
+        # The screen, once the page has painted (a plain background until then).
+        pump(lambda: self.kwin.picture("kwin-panel.png").painted(
+            (x, HEIGHT - TASKBAR_HEIGHT - 300, x + PANEL_WIDTH, HEIGHT - TASKBAR_HEIGHT)),
+            "the page painted in the panel")
+
+        # A second click on the icon hides it; another window taking the focus does too.
+        self.client.activate(1703, 1058)
+        wait_for_window(False, "after the second click")
+        self.client.activate(1703, 1058)
+        self.assertEqual(self.app.next_report(), "focused")
+        subprocess.run(["xdotool", "search", "--name", "another window", "windowactivate"],
+                       check=True, timeout=60)
+        wait_for_window(False, "after another window took the focus")
+        self.quit_app()
+
+
 # What each case needs besides python3-gi.
-SWAY_TOOLS = ("sway", "swaymsg", "grim", "wtype", "convert", "identify")
+SWAY_TOOLS = ("sway", "swaymsg", "waybar", "grim", "wtype", "convert", "identify")
 TOOLS = {"NativeWaylandPanel": SWAY_TOOLS, "NativeWaylandPanelAtScaleTwo": SWAY_TOOLS,
-         "XWaylandPanel": ("mutter", "Xwayland", "xwininfo", "import")}
+         "NativeWaylandPanelAtABottomBar": SWAY_TOOLS,
+         "FailedSwayStart": ("sway",),
+         "XWaylandPanel": ("mutter", "Xwayland", "xwininfo", "import"),
+         "KWinPanel": ("kwin_wayland", "Xwayland", "xwininfo", "xprop", "xdotool", "import")}
 
 if __name__ == "__main__":
     APP = sys.argv.pop(1)

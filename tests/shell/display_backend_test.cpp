@@ -30,10 +30,14 @@ struct BackendCase {
 
 TEST(DisplayBackend, FollowsTheSession) {
     const std::vector<BackendCase> cases = {
-        {"sway or KWin: native, the panel at the tray's edge",
+        {"sway: native, the panel at the tray's edge",
          session("", "wayland-1", ":0", Compositor::WithLayerShell), true, "wayland", ""},
         {"sway without the xwayland package",
          session("", "wayland-1", "", Compositor::WithLayerShell), true, "wayland", ""},
+        {"KWin 5.27: XWayland, where the panel gets keys and the taskbar is known",
+         session("", "wayland-0", ":1", Compositor::WithKeylessLayerShell), true, "x11", ""},
+        {"a layer-shell without keys and no XWayland still shows the panel",
+         session("", "wayland-0", "", Compositor::WithKeylessLayerShell), true, "wayland", ""},
         {"GNOME: XWayland, whose positions mutter honours",
          session("", "wayland-0", ":0", Compositor::WithoutLayerShell), true, "x11", ""},
         {"a compositor with neither layer-shell nor XWayland still shows the panel",

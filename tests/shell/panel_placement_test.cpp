@@ -138,6 +138,33 @@ TEST(PanelPlacement, EdgeCases) {
          Point{10, 10},
          440,
          PanelPlacement{2820, 34, 360, 440, {3000, 14}}},
+        // Without an anchor, a bar at the bottom alone puts the panel in the bottom-right
+        // corner above it; bars at both ends, or at the top, in the top-right one. A side bar
+        // only narrows the work area the panel keeps to.
+        {"no anchor, a bottom bar",
+         {monitor(kFullHd, {0, 0, 1920, 1046})},
+         std::nullopt,
+         Point{10, 10},
+         440,
+         PanelPlacement{1560, 606, 360, 440, {1920, 1080}}},
+        {"no anchor, a bottom bar and a right bar",
+         {monitor(kFullHd, {0, 0, 1880, 1046})},
+         std::nullopt,
+         Point{10, 10},
+         440,
+         PanelPlacement{1520, 606, 360, 440, {1880, 1080}}},
+        {"no anchor, bars at the top and the bottom",
+         {monitor(kFullHd, {0, 30, 1920, 1046})},
+         std::nullopt,
+         Point{10, 10},
+         440,
+         PanelPlacement{1560, 36, 360, 440, {1920, 0}}},
+        {"no anchor, a left bar",
+         {monitor(kFullHd, {40, 0, 1920, 1080})},
+         std::nullopt,
+         Point{10, 10},
+         440,
+         PanelPlacement{1560, 6, 360, 440, {1920, 0}}},
         {"no point at all",
          {monitor(kFullHd, kFullHd)},
          std::nullopt,
@@ -160,7 +187,7 @@ TEST(PanelPlacement, EdgeCases) {
     }
 }
 
-TEST(PanelPlacement, OnlyAPointOnScreenCanBeTheTrayIcon) {
+TEST(PanelPlacement, OnlyAPointOnAMonitorCanBeTheTrayIcon) {
     const std::vector<MonitorArea> two = {monitor(kFullHd, kFullHd),
                                           monitor({1920, 0, 3840, 1080}, {1920, 0, 3840, 1080})};
     const struct {
@@ -172,9 +199,8 @@ TEST(PanelPlacement, OnlyAPointOnScreenCanBeTheTrayIcon) {
         {"an icon in a bottom panel at the left", {300, 1070}, true},
         {"an icon in a left panel below its corner square", {20, 700}, true},
         {"an icon on the second monitor", {3800, 10}, true},
-        {"waybar's point inside its icon", {9, 17}, false},
-        {"the last row of the corner square", {63, 63}, false},
-        {"past the corner square", {64, 20}, true},
+        {"an icon at the left end of a top bar", {40, 12}, true},
+        {"an icon at the top of a left panel", {12, 40}, true},
         {"left of every monitor", {-40, 500}, false},
         {"below every monitor", {1000, 1080}, false},
         {"right of every monitor", {3840, 500}, false},

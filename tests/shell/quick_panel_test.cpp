@@ -180,23 +180,31 @@ TEST_F(QuickPanelTest, AnchorFallsBackByMode) {
     EXPECT_EQ(stored_anchor(panel), (Point{1920, 0}));
 }
 
-TEST_F(QuickPanelTest, APointInTheIconsOwnCoordinatesDoesNotPlaceThePanel) {
-    // waybar reports a click at (9, 17) inside its icon. The panel must not go to the screen's
-    // top-left corner, nor to a pointer position that such a desktop does not tell: it goes to
-    // the top-right corner, or by the last point that could be the icon's.
-    std::optional<Point> tray_point = Point{9, 17};
+TEST_F(QuickPanelTest, TheHostsPointOnAMonitorPlacesThePanelThereAndOneOffItDoesNot) {
+    // A tray at the left end of a top bar or at the top of a left panel clicks close to the
+    // screen's origin: the panel opens there. A point off every monitor gives way to the last
+    // point that was on one, or, before any, to the corner by the bars.
+    std::optional<Point> tray_point = Point{-40, 17};
     QuickPanel panel(&window, clock, PanelHolds{pinned, open_dialogs},
                      [&tray_point] { return tray_point; });
     panel.show_quick_panel(ShowMode::Pointer);
     EXPECT_EQ(window.calls[1], "move 1560,31");
     EXPECT_EQ(stored_anchor(panel), (Point{1920, 0}));
 
-    tray_point = Point{300, 1070};
-    window.calls.clear();
-    panel.show_quick_panel(ShowMode::Pointer);
-    EXPECT_EQ(window.calls[1], "move 120,640");
+    const struct {
+        Point point;
+        const char* move;
+    } on_screen[] = {
+        {{40, 12}, "move 0,31"}, {{12, 40}, "move 0,31"}, {{300, 1070}, "move 120,640"}};
+    for (const auto& c : on_screen) {
+        SCOPED_TRACE(c.move);
+        tray_point = c.point;
+        window.calls.clear();
+        panel.show_quick_panel(ShowMode::Pointer);
+        EXPECT_EQ(window.calls[1], c.move);
+    }
 
-    tray_point = Point{9, 17};
+    tray_point = Point{1920, 17};
     for (ShowMode mode : {ShowMode::Pointer, ShowMode::StatusItem}) {
         window.calls.clear();
         panel.show_quick_panel(mode);
@@ -205,6 +213,18 @@ TEST_F(QuickPanelTest, APointInTheIconsOwnCoordinatesDoesNotPlaceThePanel) {
     window.calls.clear();
     ASSERT_TRUE(panel.resize_quick(600));
     EXPECT_EQ(window.calls, (Calls{"size 360x600", "move 120,480"}));
+}
+
+TEST_F(QuickPanelTest, WithoutThePointerThePanelOpensInTheFirstMonitorsCornerByTheBars) {
+    // Wayland tells no pointer position and the host's point is not taken there: the corner
+    // of the first monitor at the edge its bars hold.
+    window.pointer_at.reset();
+    window.monitor_list = std::vector<MonitorArea>{{{0, 0, 1920, 1080}, {0, 0, 1920, 1050}},
+                                                   {{1920, 0, 3840, 1080}, {1920, 0, 3840, 1080}}};
+    auto panel = make_panel(std::nullopt);
+    panel.show_quick_panel(ShowMode::Pointer);
+    EXPECT_EQ(window.calls[1], "move 1560,610");
+    EXPECT_EQ(stored_anchor(panel), (Point{1920, 1080}));
 }
 
 TEST_F(QuickPanelTest, ShowWithoutAPlacementCentresThePanel) {
