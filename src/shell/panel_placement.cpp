@@ -189,7 +189,7 @@ std::optional<PanelPlacement> place_panel(std::span<const MonitorArea> monitors,
     return PanelPlacement{clamp32(x), clamp32(y), clamp32(size.width), clamp32(size.height), r};
 }
 
-bool could_be_item_position(std::span<const MonitorArea> monitors, Point point) {
+bool is_on_a_monitor(std::span<const MonitorArea> monitors, Point point) {
     if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
         return false;
     }

@@ -40,8 +40,8 @@ std::optional<PanelPlacement> place_panel(std::span<const platform::MonitorArea>
                                           std::optional<platform::Point> anchor,
                                           std::optional<platform::Point> fallback, double height);
 
-// Whether `point`, given by the tray host as where its icon was clicked, can be that place on the
-// screen: on one of the monitors.
-bool could_be_item_position(std::span<const platform::MonitorArea> monitors, platform::Point point);
+// Whether `point` (a tray host's report of where its icon was clicked) lies on one of the
+// monitors, so that it can be the icon's place on the screen.
+bool is_on_a_monitor(std::span<const platform::MonitorArea> monitors, platform::Point point);
 
 } // namespace tessaline::shell

@@ -46,9 +46,8 @@ QuickPanel::ItemPoint QuickPanel::item_point() {
     if (!point) {
         return {};
     }
-    if (auto monitors = window_->monitors();
-        monitors && !could_be_item_position(*monitors, *point)) {
-        return {.point = last_item_point_, .unusable = true};
+    if (auto monitors = window_->monitors(); monitors && !is_on_a_monitor(*monitors, *point)) {
+        return {.point = last_item_point_, .host_point_off_screen = true};
     }
     last_item_point_ = point;
     return {.point = point};
@@ -68,7 +67,7 @@ void QuickPanel::show_quick_panel(ShowMode mode) {
     std::optional<platform::Point> anchor = item.point;
     // A host's point off every monitor says nothing of where the icon is: the panel then goes by
     // the last point that was on one, or to the corner by the bars, not to the pointer.
-    if (!anchor && mode == ShowMode::Pointer && !item.unusable) {
+    if (!anchor && mode == ShowMode::Pointer && !item.host_point_off_screen) {
         anchor = pointer;
     }
     const auto placed = place_on_nearest_monitor(anchor, pointer, height);

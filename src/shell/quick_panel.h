@@ -91,8 +91,7 @@ private:
     // be the icon's place on screen gives way to the last one that could, if any.
     struct ItemPoint {
         std::optional<platform::Point> point;
-        // The host gave a point that cannot be on screen.
-        bool unusable = false;
+        bool host_point_off_screen = false;
     };
     ItemPoint item_point();
 

@@ -208,9 +208,9 @@ TEST(PanelPlacement, OnlyAPointOnAMonitorCanBeTheTrayIcon) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(could_be_item_position(two, c.point), c.on_screen);
+        EXPECT_EQ(is_on_a_monitor(two, c.point), c.on_screen);
     }
-    EXPECT_FALSE(could_be_item_position({}, {1500, 12}));
+    EXPECT_FALSE(is_on_a_monitor({}, {1500, 12}));
 }
 
 TEST(PanelPlacement, RoundingClampsToThirtyTwoBits) {
