@@ -84,18 +84,10 @@ std::string startup_failure_message(std::string_view error) {
     end_process(kExitBuildFailed);
 }
 
-std::string environment_value(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
 // Tells GDK which display to open, from what the session offers; ends the process when it
 // offers none.
 void choose_display() {
-    shell::DisplaySession session{.gdk_backend = environment_value("GDK_BACKEND"),
-                                  .wayland_display = environment_value("WAYLAND_DISPLAY"),
-                                  .x11_display = environment_value("DISPLAY"),
-                                  .compositor = shell::DisplaySession::Compositor::NotAsked};
+    shell::DisplaySession session = shell::display_session_from_environment();
     if (shell::needs_compositor_facts(session)) {
         session.compositor = platform::linux_desktop::ask_wayland_compositor();
     }
@@ -110,9 +102,10 @@ void choose_display() {
 
 // GTK could not open the display it was given.
 std::string display_open_failure() {
-    const std::string backend = environment_value("GDK_BACKEND");
-    const std::string wayland = environment_value("WAYLAND_DISPLAY");
-    const std::string x11 = environment_value("DISPLAY");
+    const shell::DisplaySession session = shell::display_session_from_environment();
+    const std::string& backend = session.gdk_backend;
+    const std::string& wayland = session.wayland_display;
+    const std::string& x11 = session.x11_display;
     if (backend.starts_with("wayland") && !wayland.empty()) {
         return fmt::format("the Wayland display \"{}\" could not be opened", wayland);
     }

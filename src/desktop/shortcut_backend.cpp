@@ -2,10 +2,8 @@
 
 #include "desktop/keybinder_registrar.h"
 #include "desktop/portal_shortcut_registrar.h"
+#include "shell/display_backend.h"
 #include "support/platform_texts.h"
-
-#include <cstdlib>
-#include <string_view>
 
 #include <gdk/gdk.h>
 #ifdef GDK_WINDOWING_X11
@@ -47,15 +45,9 @@ ShortcutBackend choose_shortcut_backend(DisplayKind display, bool wayland_sessio
     return ShortcutBackend::Unsupported;
 }
 
-bool is_wayland_session(const char* wayland_display, const char* session_type) {
-    return (wayland_display != nullptr && *wayland_display != '\0') ||
-           (session_type != nullptr && std::string_view(session_type) == "wayland");
-}
-
 std::unique_ptr<ShortcutRegistrar> make_shortcut_registrar(MainThread& main_thread,
                                                            std::function<void()> pressed) {
-    const bool wayland =
-        is_wayland_session(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
+    const bool wayland = shell::is_wayland_session(shell::display_session_from_environment());
     switch (choose_shortcut_backend(display_kind(), wayland)) {
     case ShortcutBackend::Keybinder:
         return std::make_unique<KeybinderRegistrar>(main_thread, std::move(pressed));

@@ -28,10 +28,6 @@ enum class ShortcutBackend {
 // rarely fire, so a Wayland session always goes through the portal.
 ShortcutBackend choose_shortcut_backend(DisplayKind display, bool wayland_session);
 
-// A Wayland session by its environment: WAYLAND_DISPLAY set, or XDG_SESSION_TYPE "wayland".
-// Null for an unset variable.
-bool is_wayland_session(const char* wayland_display, const char* session_type);
-
 // A registrar that registers nothing and says why with `reason`.
 class NoShortcutRegistrar final : public ShortcutRegistrar {
 public:

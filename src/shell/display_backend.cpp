@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
 #include <utility>
 
 namespace tessaline::shell {
@@ -15,7 +16,24 @@ DisplayChoice nothing_to_show(std::string missing) {
     return {.gdk_backend = {}, .missing = std::move(missing)};
 }
 
+std::string environment_value(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
 } // namespace
+
+DisplaySession display_session_from_environment() {
+    return {.gdk_backend = environment_value("GDK_BACKEND"),
+            .wayland_display = environment_value("WAYLAND_DISPLAY"),
+            .x11_display = environment_value("DISPLAY"),
+            .session_type = environment_value("XDG_SESSION_TYPE"),
+            .compositor = DisplaySession::Compositor::NotAsked};
+}
+
+bool is_wayland_session(const DisplaySession& session) {
+    return !session.wayland_display.empty() || session.session_type == "wayland";
+}
 
 bool needs_compositor_facts(const DisplaySession& session) {
     return session.gdk_backend.empty() && !session.wayland_display.empty();

@@ -13,6 +13,8 @@ struct DisplaySession {
     // WAYLAND_DISPLAY and DISPLAY; empty when unset.
     std::string wayland_display;
     std::string x11_display;
+    // XDG_SESSION_TYPE ("wayland", "x11", ...); empty when unset.
+    std::string session_type;
     // What the Wayland compositor offers, asked only when there is one to ask.
     enum class Compositor {
         NotAsked,
@@ -38,6 +40,14 @@ struct DisplayChoice {
 
     bool operator==(const DisplayChoice&) const = default;
 };
+
+// The session's display variables as the process environment has them now; the compositor is not
+// asked.
+DisplaySession display_session_from_environment();
+
+// A Wayland session: WAYLAND_DISPLAY names a compositor, or XDG_SESSION_TYPE says "wayland" (a
+// program started with DISPLAY alone still runs on XWayland there).
+bool is_wayland_session(const DisplaySession& session);
 
 // Whether the session's Wayland compositor has to be asked what it offers before choosing.
 bool needs_compositor_facts(const DisplaySession& session);

@@ -1,6 +1,7 @@
 // Which facility registers the panel shortcut on which display and session.
 
 #include "desktop/shortcut_backend.h"
+#include "shell/display_backend.h"
 #include "shell/panel_shortcut.h"
 #include "support/platform_texts.h"
 
@@ -32,8 +33,10 @@ TEST(ShortcutBackend, KeyGrabsOnlyOnAnX11SessionThePortalOnWaylandNothingElsewhe
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.wayland_display ? c.wayland_display : "-") + " " +
                      (c.session_type ? c.session_type : "-"));
-        EXPECT_EQ(choose_shortcut_backend(c.display,
-                                          is_wayland_session(c.wayland_display, c.session_type)),
+        shell::DisplaySession session;
+        session.wayland_display = c.wayland_display ? c.wayland_display : "";
+        session.session_type = c.session_type ? c.session_type : "";
+        EXPECT_EQ(choose_shortcut_backend(c.display, shell::is_wayland_session(session)),
                   c.backend);
     }
 }

@@ -16,6 +16,7 @@ DisplaySession session(std::string gdk_backend, std::string wayland_display,
     return {.gdk_backend = std::move(gdk_backend),
             .wayland_display = std::move(wayland_display),
             .x11_display = std::move(x11_display),
+            .session_type = {},
             .compositor = compositor};
 }
 
