@@ -1,5 +1,5 @@
 import { ArrowDown, ArrowRight, ArrowUp } from "lucide-react";
-import { type ReactNode, useState } from "react";
+import { type ReactNode, useEffect, useState } from "react";
 import { AlertRulesSection } from "../alerts/AlertRulesSection";
 import { type CoreProviderId } from "../bridge/types";
 import { AppSelect } from "../components/AppSelect";
@@ -61,11 +61,21 @@ function ShortcutSection({ bridge, shortcut }: { bridge: boolean; shortcut: Shor
   const combination = `CommandOrControl+${modifier}+${letter}`;
   // The active combination in the picker's own key names ("Strg + Umschalt + M").
   const modifierText = (name: string | undefined) => (name === "Alt" ? text.alt : text.shift);
+  // The desktop may bind other keys than those picked here (the user chose them in its own
+  // settings), or wait for the user to choose them there.
+  const { checkDesktop } = shortcut;
+  useEffect(() => {
+    checkDesktop();
+    window.addEventListener("focus", checkDesktop);
+    return () => window.removeEventListener("focus", checkDesktop);
+  }, [checkDesktop]);
   const status = shortcut.error
     ? (translateNative(shortcut.error) ?? shortcut.error)
-    : shortcut.active
-      ? text.active(`${modifierText(parts[1])} + ${parts[2] ?? ""}`)
-      : text.none;
+    : !shortcut.active
+      ? text.none
+      : shortcut.desktopKey === ""
+        ? text.chooseOnDesktop
+        : text.active(shortcut.desktopKey ?? `${modifierText(parts[1])} + ${parts[2] ?? ""}`);
   return (
     <>
       <p className="quick-note">{text.description}</p>

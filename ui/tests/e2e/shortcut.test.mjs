@@ -172,6 +172,33 @@ describe("panel shortcut", () => {
     }
   });
 
+  test("where the desktop keeps the keys in its own settings, the section shows its keys, or that it asks for them", async () => {
+    // The desktop first waits for the user to choose keys in its settings; back in the panel,
+    // the keys chosen there are shown.
+    const keys = ["", "Ctrl+Alt+T"];
+    const panel = await openPanel(server.url, {
+      settings: { ...consented, enabled: [], panelShortcut: "CommandOrControl+Shift+M" },
+      reply: (cmd, args) => {
+        if (cmd === "set_panel_shortcut") return { ok: true, value: args.shortcut };
+        if (cmd === "panel_shortcut_desktop") return { ok: true, value: { key: keys[0] } };
+        return { ok: true, value: null };
+      },
+    });
+    try {
+      const { page } = panel;
+      const ui = await shortcutSection(page);
+      await ui.status.getByText("Your desktop asks you to choose the keys in its own shortcut settings. Once chosen, they open Tessaline.").waitFor();
+      assert.equal(await ui.remove.count(), 1, "the shortcut stays wanted");
+      keys.shift();
+      await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+      await ui.status.getByText("Active: Ctrl+Alt+T").waitFor();
+      await ui.section.screenshot({ path: "test-results/shortcut-desktop-keys.png" });
+      assert.deepEqual(panel.problems, []);
+    } finally {
+      await panel.close();
+    }
+  });
+
   test("without a saved shortcut nothing is registered at start, and the first choice once", async () => {
     const panel = await openPanel(server.url, {
       settings: { ...consented, enabled: [] },
