@@ -233,7 +233,13 @@ std::optional<std::string> PortalShortcutRegistrar::unavailable() {
             G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
         if (version != nullptr) {
             g_variant_unref(version);
-            return std::nullopt;
+            // The portal may offer the interface and route it to a backend that cannot serve
+            // it on this desktop (KDE's, installed on GNOME or sway, refuses every session
+            // outside Plasma): a session of its own, closed at once, tells.
+            if (auto session = create_session(next_token() + "_probe", nullptr)) {
+                close_session(session->first);
+                return std::nullopt;
+            }
         }
     }
     return std::string(platform_text::shortcut_desktop_offers_none);

@@ -37,7 +37,8 @@ public:
 
     bool register_shortcut(std::string_view text) override;
     bool release_shortcut(std::string_view text) override;
-    // The text for a desktop whose portal has no GlobalShortcuts (or no portal at all).
+    // The text for a desktop whose portal has no GlobalShortcuts (or no portal at all), or
+    // refuses its sessions.
     std::optional<std::string> unavailable() override;
     std::optional<std::string> desktop_key(std::string_view text) override;
 

@@ -331,7 +331,7 @@ void register_panel_shortcut_command(CommandBodies& bodies, PanelShortcut& short
     };
     // What the desktop makes of the shortcut: {"key": the desktop's name of the key it binds for
     // the active shortcut, "" while it waits for the user to choose one in its own settings,
-    // or null}.
+    // or null; "refusal": why no shortcut can be set on this desktop, or null}.
     bodies.panel_shortcut_desktop = [&shortcut, &registrar](const CallContext&, NoArguments,
                                                             ReplyPtr reply) {
         settle_step(
@@ -339,14 +339,17 @@ void register_panel_shortcut_command(CommandBodies& bodies, PanelShortcut& short
             [&]() -> std::expected<std::string, std::string> {
                 const auto active = shortcut.active();
                 const auto key = active ? registrar.desktop_key(*active) : std::nullopt;
+                const auto refusal = registrar.unavailable();
                 std::string json;
                 JsonWriter object(json);
                 object.begin_object();
-                object.key("key");
-                if (key) {
-                    object.string(*key);
-                } else {
-                    object.null();
+                for (const auto& [name, text] : {std::pair{"key", &key}, {"refusal", &refusal}}) {
+                    object.key(name);
+                    if (*text) {
+                        object.string(**text);
+                    } else {
+                        object.null();
+                    }
                 }
                 object.end_object();
                 return json;

@@ -252,6 +252,17 @@ TEST_F(PlasmaPortalShortcuts, WithoutKeysOnTheDesktopTheShortcutWaitsForTheUserT
     EXPECT_TRUE(run_until([&] { return presses_ == 1; })) << "the press did not arrive";
 }
 
+TEST_F(PlasmaPortalShortcuts, OnAnotherDesktopItsPortalBindsNothingAndTheSettingsSaySoAtOnce) {
+    // Installed beside GNOME, KDE's portal is what the portal routes GlobalShortcuts to; outside
+    // Plasma it refuses every session.
+    start_session("GNOME");
+    PortalShortcutRegistrar registrar([this] { ++presses_; });
+    shell::PanelShortcut shortcut;
+    EXPECT_EQ(registrar.unavailable(), std::string(platform_text::shortcut_desktop_offers_none));
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, "CommandOrControl+Shift+K"),
+              std::unexpected(std::string(platform_text::shortcut_desktop_offers_none)));
+}
+
 TEST_F(PortalShortcuts, ADeclinedBindingIsRefusedAndLeavesNoSessionOpen) {
     auto portal = bus_.start_service("global-shortcuts-refused");
     ASSERT_TRUE(portal) << "the portal did not start";

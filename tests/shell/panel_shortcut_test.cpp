@@ -37,6 +37,8 @@ public:
     std::vector<std::string> calls;
     // What the desktop names for a registered shortcut, by its text.
     std::map<std::string, std::string, std::less<>> desktop_keys;
+    // Why no shortcut can be set here.
+    std::optional<std::string> refusal;
 
     bool register_shortcut(std::string_view text) override {
         calls.push_back("register " + std::string(text));
@@ -53,6 +55,7 @@ public:
         }
         return registered.erase(std::string(text)) == 1;
     }
+    std::optional<std::string> unavailable() override { return refusal; }
     std::optional<std::string> desktop_key(std::string_view text) override {
         const auto found = desktop_keys.find(text);
         if (found == desktop_keys.end()) {
@@ -169,20 +172,30 @@ TEST_F(SetPanelShortcutCommand, TellsWhatKeysTheDesktopBindsForTheActiveShortcut
     ScriptedRegistrar registrar;
     build(registrar);
     const auto desktop = [&] { return call("{}", "panel_shortcut_desktop"); };
-    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":null}})");
+    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":null,"refusal":null}})");
     ASSERT_EQ(call(R"({"shortcut":"CommandOrControl+Shift+K"})"),
               R"({"ok":true,"value":"CommandOrControl+Shift+K"})");
     // The shortcut's own keys are bound.
-    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":null}})");
+    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":null,"refusal":null}})");
     // The desktop waits for the user to choose keys in its settings, then binds those.
     registrar.desktop_keys["CommandOrControl+Shift+K"] = "";
-    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":""}})");
+    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":"","refusal":null}})");
     registrar.desktop_keys["CommandOrControl+Shift+K"] = "Ctrl+Alt+T";
-    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":"Ctrl+Alt+T"}})");
+    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":"Ctrl+Alt+T","refusal":null}})");
     // Only the active shortcut's keys count.
     registrar.desktop_keys["CommandOrControl+Alt+J"] = "Meta+J";
     ASSERT_EQ(call(R"({"shortcut":null})"), R"({"ok":true,"value":null})");
-    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":null}})");
+    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":null,"refusal":null}})");
+}
+
+TEST_F(SetPanelShortcutCommand, TellsWhyNoShortcutCanBeSetBeforeOneIsTried) {
+    ScriptedRegistrar registrar;
+    registrar.refusal = "This desktop does not let applications set global shortcuts.";
+    build(registrar);
+    EXPECT_EQ(call("{}", "panel_shortcut_desktop"),
+              R"({"ok":true,"value":{"key":null,"refusal":"This desktop does not let )"
+              R"(applications set global shortcuts."}})");
+    EXPECT_EQ(registrar.calls, std::vector<std::string>{});
 }
 
 TEST_F(SetPanelShortcutCommand, AChangeThatFailsUnexpectedlyLeavesTheSettingUnavailable) {

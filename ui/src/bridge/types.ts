@@ -137,4 +137,6 @@ export interface PanelShortcutDesktop {
   // the user may have chosen in the desktop's settings; "" while the desktop asks the user to
   // choose them there; null when the shortcut's own keys are bound, or none is active.
   key: string | null;
+  // Why no shortcut can be set on this desktop (an English text of the platform texts), or null.
+  refusal: string | null;
 }

@@ -93,6 +93,8 @@ export interface ShortcutState {
   active: string | null;
   // What the desktop binds for the active shortcut (PanelShortcutDesktop.key).
   desktopKey: string | null;
+  // Why no shortcut can be set on this desktop, known before one is tried; null when none.
+  refusal: string | null;
   busy: boolean;
   error: string;
   apply: (shortcut: string | null) => void;
@@ -116,6 +118,7 @@ export function usePanelShortcut(
 ): ShortcutState {
   const [active, setActive] = useState<string | null>(null);
   const [desktopKey, setDesktopKey] = useState<string | null>(null);
+  const [refusal, setRefusal] = useState<string | null>(null);
   const [busy, setBusy] = useState(bridge && saved !== undefined);
   const [error, setError] = useState("");
   const atStart = useRef({ bridge, saved });
@@ -124,7 +127,10 @@ export function usePanelShortcut(
   const checkDesktop = useCallback(() => {
     if (!bridge) return;
     invokeCommand("panel_shortcut_desktop")
-      .then((answer) => setDesktopKey(typeof answer?.key === "string" ? answer.key : null))
+      .then((answer) => {
+        setDesktopKey(typeof answer?.key === "string" ? answer.key : null);
+        setRefusal(typeof answer?.refusal === "string" && answer.refusal !== "" ? answer.refusal : null);
+      })
       .catch(() => undefined);
   }, [bridge]);
 
@@ -158,5 +164,5 @@ export function usePanelShortcut(
     });
   };
 
-  return { active, desktopKey, busy, error, apply, checkDesktop };
+  return { active, desktopKey, refusal, busy, error, apply, checkDesktop };
 }
