@@ -9,6 +9,7 @@
 #include "shell/panel_shortcut.h"
 #include "support/platform_texts.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -128,16 +130,56 @@ TEST_F(PortalShortcuts, BindsThroughThePortalAndSwapsWithoutAGap) {
 class PlasmaPortalShortcuts : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* program : {"/usr/libexec/xdg-desktop-portal",
-                                    "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde",
-                                    "/usr/bin/kglobalaccel5"}) {
-            if (::access(program, X_OK) != 0) {
-                GTEST_SKIP() << program << " is not installed";
+        // The services the bus starts on demand, by the files that tell it how.
+        for (const char* service :
+             {"org.freedesktop.portal.Desktop", "org.freedesktop.impl.portal.desktop.kde",
+              "org.kde.kglobalaccel"}) {
+            if (::access(fmt::format("/usr/share/dbus-1/services/{}.service", service).c_str(),
+                         R_OK) != 0) {
+                GTEST_SKIP() << service << " is not installed";
             }
         }
         if (auto tool = testing::missing_bus_tool()) {
             GTEST_SKIP() << *tool << " is not installed";
         }
+    }
+
+    // The portal's programs outlive their bus: each program the bus started is ended here.
+    void TearDown() override {
+        if (!bus_ || !bus_->address()) {
+            return;
+        }
+        GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (connection == nullptr) {
+            return;
+        }
+        const auto bus_call = [&](const char* method, GVariant* arguments, const char* type) {
+            return g_dbus_connection_call_sync(connection, "org.freedesktop.DBus",
+                                               "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                               method, arguments, G_VARIANT_TYPE(type),
+                                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        };
+        if (GVariant* names = bus_call("ListNames", nullptr, "(as)")) {
+            GVariantIter* iter = nullptr;
+            g_variant_get(names, "(as)", &iter);
+            const gchar* name = nullptr;
+            while (g_variant_iter_next(iter, "&s", &name)) {
+                GVariant* pid = name[0] == ':' ? bus_call("GetConnectionUnixProcessID",
+                                                          g_variant_new("(s)", name), "(u)")
+                                               : nullptr;
+                if (pid != nullptr) {
+                    guint32 id = 0;
+                    g_variant_get(pid, "(u)", &id);
+                    if (id != 0 && static_cast<pid_t>(id) != ::getpid()) {
+                        ::kill(static_cast<pid_t>(id), SIGTERM);
+                    }
+                    g_variant_unref(pid);
+                }
+            }
+            g_variant_iter_free(iter);
+            g_variant_unref(names);
+        }
+        g_object_unref(connection);
     }
 
     // Starts the bus of a session of `desktop` (XDG_CURRENT_DESKTOP); the portal and the
