@@ -267,6 +267,14 @@ TEST_F(PlasmaPortalShortcuts, BindsThePreferredKeysAndFollowsTheKeysTheUserChoos
         << "the desktop's new keys did not arrive";
     press(kComponent);
     EXPECT_TRUE(run_until([&] { return presses_ == 2; })) << "the press did not arrive";
+
+    // Removed and set again, the shortcut's session comes back under its name, with the keys
+    // the user chose.
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, std::nullopt), Answer(std::nullopt));
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, wanted), Answer(wanted));
+    EXPECT_EQ(registrar.desktop_key(wanted), "Ctrl+Alt+T");
+    press(kComponent);
+    EXPECT_TRUE(run_until([&] { return presses_ == 3; })) << "the press did not arrive";
 }
 
 TEST_F(PlasmaPortalShortcuts, WithoutKeysOnTheDesktopTheShortcutWaitsForTheUserToChooseThem) {
