@@ -97,6 +97,50 @@ private:
     GVariant* results_ = nullptr;
 };
 
+// Our shortcut as the portal takes it: its id, what it does, and the keys we would like.
+GVariant* shortcuts_variant(const std::string& trigger) {
+    GVariantBuilder shortcuts;
+    g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&properties, "{sv}", "description",
+                          g_variant_new_string(kShortcutDescription));
+    g_variant_builder_add(&properties, "{sv}", "preferred_trigger",
+                          g_variant_new_string(trigger.c_str()));
+    g_variant_builder_add(&shortcuts, "(sa{sv})", kShortcutId, &properties);
+    return g_variant_builder_end(&shortcuts);
+}
+
+// The desktop's name of the key it binds for our shortcut in a list of shortcuts
+// (a(sa{sv})): "" when ours is listed without a key, none when it is not listed.
+std::optional<std::string> key_in_list(GVariant* list) {
+    std::optional<std::string> key;
+    GVariantIter iter;
+    g_variant_iter_init(&iter, list);
+    const gchar* id = nullptr;
+    GVariant* properties = nullptr;
+    while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &properties)) {
+        if (std::string_view(id) == kShortcutId) {
+            const gchar* described = nullptr;
+            key = g_variant_lookup(properties, "trigger_description", "&s", &described) ? described
+                                                                                        : "";
+        }
+        g_variant_unref(properties);
+    }
+    return key;
+}
+
+// The same in the results of a request, under "shortcuts".
+std::optional<std::string> key_in_results(GVariant* results) {
+    GVariant* list = g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"));
+    if (list == nullptr) {
+        return std::nullopt;
+    }
+    auto key = key_in_list(list);
+    g_variant_unref(list);
+    return key;
+}
+
 } // namespace
 
 std::optional<std::string> portal_trigger(std::string_view text) {
@@ -120,6 +164,9 @@ PortalShortcutRegistrar::PortalShortcutRegistrar(std::function<void()> pressed)
         activated_id_ = g_dbus_connection_signal_subscribe(
             connection_, kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
             G_DBUS_SIGNAL_FLAGS_NONE, on_activated, this, nullptr);
+        changed_id_ = g_dbus_connection_signal_subscribe(
+            connection_, kPortalName, kShortcutsInterface, "ShortcutsChanged", kPortalPath, nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE, on_shortcuts_changed, this, nullptr);
     }
 }
 
@@ -128,8 +175,9 @@ PortalShortcutRegistrar::~PortalShortcutRegistrar() {
         return;
     }
     g_dbus_connection_signal_unsubscribe(connection_, activated_id_);
+    g_dbus_connection_signal_unsubscribe(connection_, changed_id_);
     for (const auto& [text, session] : sessions_) {
-        close_session(session);
+        close_session(session.path);
     }
     g_object_unref(connection_);
 }
@@ -148,11 +196,32 @@ void PortalShortcutRegistrar::on_activated(GDBusConnection*, const gchar*, const
     {
         std::lock_guard lock(registrar->mutex_);
         for (const auto& [text, bound] : registrar->sessions_) {
-            ours = ours || bound == session;
+            ours = ours || bound.path == session;
         }
     }
     if (ours && std::string_view(id) == kShortcutId && registrar->pressed_) {
         registrar->pressed_();
+    }
+}
+
+// The user changed the keys in the desktop's own settings.
+void PortalShortcutRegistrar::on_shortcuts_changed(GDBusConnection*, const gchar*, const gchar*,
+                                                   const gchar*, const gchar*, GVariant* parameters,
+                                                   gpointer data) {
+    auto* registrar = static_cast<PortalShortcutRegistrar*>(data);
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(oa(sa{sv}))"))) {
+        return;
+    }
+    const gchar* session = nullptr;
+    GVariant* list = nullptr;
+    g_variant_get(parameters, "(&o@a(sa{sv}))", &session, &list);
+    const std::string key = key_in_list(list).value_or("");
+    g_variant_unref(list);
+    std::lock_guard lock(registrar->mutex_);
+    for (auto& [text, bound] : registrar->sessions_) {
+        if (bound.path == session) {
+            bound.key = key;
+        }
     }
 }
 
@@ -164,25 +233,46 @@ std::optional<std::string> PortalShortcutRegistrar::unavailable() {
             G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
         if (version != nullptr) {
             g_variant_unref(version);
-            return std::nullopt;
+            // The portal may offer the interface and route it to a backend that cannot serve
+            // it on this desktop (KDE's, installed on GNOME or sway, refuses every session
+            // outside Plasma): a session of its own, closed at once, tells.
+            if (auto session = create_session(next_token() + "_probe", nullptr)) {
+                close_session(session->first);
+                return std::nullopt;
+            }
         }
     }
     return std::string(platform_text::shortcut_desktop_offers_none);
 }
 
-std::optional<std::string> PortalShortcutRegistrar::create_session() {
-    std::string token;
-    std::string session_token;
-    {
-        std::lock_guard lock(mutex_);
-        token = fmt::format("tessaline{}", next_token_++);
-        session_token = fmt::format("tessaline_session{}", next_token_++);
+std::optional<std::string> PortalShortcutRegistrar::desktop_key(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    const auto found = sessions_.find(text);
+    if (found == sessions_.end()) {
+        return std::nullopt;
     }
+    return found->second.key;
+}
+
+std::string PortalShortcutRegistrar::next_token() {
+    std::lock_guard lock(mutex_);
+    return fmt::format("tessaline{}", next_token_++);
+}
+
+std::optional<std::pair<std::string, std::optional<std::string>>>
+PortalShortcutRegistrar::create_session(const std::string& session_token, GVariant* shortcuts) {
+    const std::string token = next_token();
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
     g_variant_builder_add(&options, "{sv}", "session_handle_token",
                           g_variant_new_string(session_token.c_str()));
+    if (shortcuts != nullptr) {
+        // KDE's portal of Plasma 5.27 files the shortcuts it is given here with the desktop's
+        // keys and answers the key it bound; from BindShortcuts alone it binds nothing and only
+        // opens its key settings. Other portals ignore the option.
+        g_variant_builder_add(&options, "{sv}", "shortcuts", shortcuts);
+    }
     PortalRequest request(connection_, token);
     GVariant* results = request.call("CreateSession", g_variant_new("(a{sv})", &options));
     if (results == nullptr) {
@@ -202,47 +292,7 @@ std::optional<std::string> PortalShortcutRegistrar::create_session() {
     if (!g_variant_is_object_path(session.c_str())) {
         return std::nullopt;
     }
-    return session;
-}
-
-bool PortalShortcutRegistrar::bind(const std::string& session, const std::string& trigger) {
-    std::string token;
-    {
-        std::lock_guard lock(mutex_);
-        token = fmt::format("tessaline{}", next_token_++);
-    }
-    GVariantBuilder shortcuts;
-    g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
-    GVariantBuilder properties;
-    g_variant_builder_init(&properties, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&properties, "{sv}", "description",
-                          g_variant_new_string(kShortcutDescription));
-    g_variant_builder_add(&properties, "{sv}", "preferred_trigger",
-                          g_variant_new_string(trigger.c_str()));
-    g_variant_builder_add(&shortcuts, "(sa{sv})", kShortcutId, &properties);
-    GVariantBuilder options;
-    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-    PortalRequest request(connection_, token);
-    GVariant* results =
-        request.call("BindShortcuts", g_variant_new("(oa(sa{sv})sa{sv})", session.c_str(),
-                                                    &shortcuts, "", &options));
-    if (results == nullptr) {
-        return false;
-    }
-    // The portal answers the shortcuts it bound; ours must be among them.
-    bool bound = false;
-    GVariant* list = g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"));
-    if (list != nullptr) {
-        GVariantIter iter;
-        g_variant_iter_init(&iter, list);
-        const gchar* id = nullptr;
-        while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, nullptr)) {
-            bound = bound || std::string_view(id) == kShortcutId;
-        }
-        g_variant_unref(list);
-    }
-    return bound;
+    return std::pair{session, key_in_results(results)};
 }
 
 void PortalShortcutRegistrar::close_session(const std::string& session) {
@@ -265,24 +315,53 @@ bool PortalShortcutRegistrar::register_shortcut(std::string_view text) {
             return true;
         }
     }
-    const auto session = create_session();
-    if (!session) {
+    // Each shortcut's session has a name of its own, the same at every start: a desktop that
+    // keeps the keys in its own settings files them under that name, so that the key the user
+    // chose there is found again.
+    std::string session_token = "tessaline_" + *trigger;
+    std::ranges::replace(session_token, '+', '_');
+    std::ranges::transform(session_token, session_token.begin(),
+                           [](char c) { return static_cast<char>(std::tolower(c)); });
+    const auto created = create_session(session_token, shortcuts_variant(*trigger));
+    if (!created) {
         return false;
     }
+    const auto& [session, named] = *created;
     // Recorded before binding, so that no activation of the new binding is missed.
     {
         std::lock_guard lock(mutex_);
-        sessions_.emplace(std::string(text), *session);
+        sessions_.insert_or_assign(std::string(text), Session{session, named.value_or("")});
     }
-    if (bind(*session, *trigger)) {
+    if (named && !named->empty()) {
+        // Bound with the session: binding again would only open the desktop's key settings.
         return true;
     }
-    {
-        std::lock_guard lock(mutex_);
-        sessions_.erase(std::string(text));
+    const std::string token = next_token();
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+    PortalRequest request(connection_, token);
+    GVariant* results =
+        request.call("BindShortcuts", g_variant_new("(o@a(sa{sv})sa{sv})", session.c_str(),
+                                                    shortcuts_variant(*trigger), "", &options));
+    if (results == nullptr) {
+        // Declined, or the portal failed.
+        {
+            std::lock_guard lock(mutex_);
+            sessions_.erase(std::string(text));
+        }
+        close_session(session);
+        return false;
     }
-    close_session(*session);
-    return false;
+    // The portal answers the shortcuts it bound. Ours may be missing or have no key yet: the
+    // desktop then asks the user to choose the key in its own settings, and the one chosen
+    // arrives through the session, which stays open.
+    const std::string key = key_in_results(results).value_or("");
+    std::lock_guard lock(mutex_);
+    if (auto found = sessions_.find(text); found != sessions_.end()) {
+        found->second.key = key;
+    }
+    return true;
 }
 
 bool PortalShortcutRegistrar::release_shortcut(std::string_view text) {
@@ -293,7 +372,7 @@ bool PortalShortcutRegistrar::release_shortcut(std::string_view text) {
         if (found == sessions_.end()) {
             return false;
         }
-        session = found->second;
+        session = found->second.path;
         sessions_.erase(found);
     }
     // Closing the session ends its binding.

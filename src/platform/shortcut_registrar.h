@@ -23,6 +23,13 @@ public:
     // settings show; none where registering may work. May ask the desktop: never call from the
     // thread that owns the windows.
     virtual std::optional<std::string> unavailable() { return std::nullopt; }
+    // The desktop's own name of the key it binds for the registered shortcut `text`
+    // ("Ctrl+Alt+T"): where the desktop keeps the keys in its own settings, the user may have
+    // chosen others there. Empty while the desktop waits for the user to choose the key in its
+    // settings; none where the shortcut's own keys are bound, or `text` is not registered.
+    virtual std::optional<std::string> desktop_key(std::string_view /*text*/) {
+        return std::nullopt;
+    }
 };
 
 } // namespace tessaline::platform

@@ -329,6 +329,33 @@ void register_panel_shortcut_command(CommandBodies& bodies, PanelShortcut& short
                 }
             });
     };
+    // What the desktop makes of the shortcut: {"key": the desktop's name of the key it binds for
+    // the active shortcut, "" while it waits for the user to choose one in its own settings,
+    // or null; "refusal": why no shortcut can be set on this desktop, or null}.
+    bodies.panel_shortcut_desktop = [&shortcut, &registrar](const CallContext&, NoArguments,
+                                                            ReplyPtr reply) {
+        settle_step(
+            *reply, kShortcutUnavailableText,
+            [&]() -> std::expected<std::string, std::string> {
+                const auto active = shortcut.active();
+                const auto key = active ? registrar.desktop_key(*active) : std::nullopt;
+                const auto refusal = registrar.unavailable();
+                std::string json;
+                JsonWriter object(json);
+                object.begin_object();
+                for (const auto& [name, text] : {std::pair{"key", &key}, {"refusal", &refusal}}) {
+                    object.key(name);
+                    if (*text) {
+                        object.string(**text);
+                    } else {
+                        object.null();
+                    }
+                }
+                object.end_object();
+                return json;
+            },
+            [](Reply& settled, std::string json) { settled.resolve_json(std::move(json)); });
+    };
 }
 
 void register_export_commands(CommandBodies& bodies, const ExportServices& services) {

@@ -95,8 +95,8 @@ void register_startup_commands(CommandBodies& bodies, platform::LoginItem& login
 void register_notification_commands(CommandBodies& bodies, platform::Notifier& notifier,
                                     std::atomic<int>& open_dialogs);
 
-// set_panel_shortcut over the active `shortcut` and `registrar`; both must outlive the
-// dispatcher.
+// set_panel_shortcut and panel_shortcut_desktop over the active `shortcut` and `registrar`;
+// both must outlive the dispatcher.
 void register_panel_shortcut_command(CommandBodies& bodies, PanelShortcut& shortcut,
                                      platform::ShortcutRegistrar& registrar);
 

@@ -203,7 +203,7 @@ struct ForgetAdditionalProviderArguments {
 
 // ---- The command table -------------------------------------------------------------------
 
-// The 30 commands of the page, one row each, in table order:
+// The 31 commands of the page, one row each, in table order:
 //   X(name, Enum, Arguments, RunsOn, WindowRule, rejection of a call from another window)
 // The enum, the table, the body slots and the dispatch are all made from these rows, so a new
 // command is one row here, its argument record and decoder, and its body's registration.
@@ -223,6 +223,7 @@ struct ForgetAdditionalProviderArguments {
     X(startup_enabled, StartupEnabled, NoArguments, Task, Any, {})                                 \
     X(set_startup_enabled, SetStartupEnabled, SetStartupEnabledArguments, Task, Any, {})           \
     X(set_panel_shortcut, SetPanelShortcut, SetPanelShortcutArguments, Task, Any, {})              \
+    X(panel_shortcut_desktop, PanelShortcutDesktop, NoArguments, Task, Any, {})                    \
     X(refresh_provider, RefreshProvider, RefreshProviderArguments, Task, Any, {})                  \
     X(read_usage_history, ReadUsageHistory, ReadUsageHistoryArguments, Task, Any, {})              \
     X(validate_profile, ValidateProfile, ValidateProfileArguments, Task, Any, {})                  \
@@ -261,7 +262,7 @@ inline constexpr std::size_t kCommandCount = 0
     TESSALINE_COMMANDS(TESSALINE_COMMAND_COUNT)
 #undef TESSALINE_COMMAND_COUNT
     ;
-static_assert(kCommandCount == 30);
+static_assert(kCommandCount == 31);
 
 struct CommandSpec {
     std::string_view name;

@@ -57,4 +57,9 @@ PanelShortcut::apply_panel_shortcut(platform::ShortcutRegistrar& registrar,
     }
 }
 
+std::optional<std::string> PanelShortcut::active() {
+    std::lock_guard lock(mutex_);
+    return active_;
+}
+
 } // namespace tessaline::shell

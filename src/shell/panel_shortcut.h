@@ -42,6 +42,9 @@ public:
     apply_panel_shortcut(platform::ShortcutRegistrar& registrar,
                          const std::optional<std::string>& wanted);
 
+    // The shortcut active now; waits for a change under way.
+    std::optional<std::string> active();
+
 private:
     std::mutex mutex_;
     std::optional<std::string> active_;

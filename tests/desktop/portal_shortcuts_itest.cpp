@@ -1,19 +1,24 @@
-// The panel shortcut through the desktop portal's GlobalShortcuts, against a portal of the test's
-// own on a private session bus, and where the desktop offers no such portal.
+// The panel shortcut through the desktop portal's GlobalShortcuts: against KDE Plasma's own portal
+// and key registry, against a portal of the test's own for what Plasma's never does (decline),
+// and where the desktop offers no such portal.
 
 #include "desktop/portal_shortcut_registrar.h"
 #include "desktop/shortcut_backend.h"
+#include "fixtures/temp_dir.h"
 #include "private_bus.h"
 #include "shell/panel_shortcut.h"
 #include "support/platform_texts.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -114,6 +119,198 @@ TEST_F(PortalShortcuts, BindsThroughThePortalAndSwapsWithoutAGap) {
     press("CTRL+ALT+p");
     settle();
     EXPECT_EQ(presses_, 2);
+}
+
+// KDE Plasma's portal (xdg-desktop-portal with xdg-desktop-portal-kde) and the desktop's key
+// registry (kglobalaccel), started on demand by a private bus as a Plasma session starts them.
+// Without a Plasma session they cannot grab keys (the registry has no keyboard to listen to) nor
+// show the desktop's key settings (the portal asks for them to be opened, and nothing does):
+// the keys the user chooses there and a press of them reach the registry over the bus, and the
+// test sends them that way.
+class PlasmaPortalShortcuts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The services the bus starts on demand, by the files that tell it how.
+        for (const char* service :
+             {"org.freedesktop.portal.Desktop", "org.freedesktop.impl.portal.desktop.kde",
+              "org.kde.kglobalaccel"}) {
+            if (::access(fmt::format("/usr/share/dbus-1/services/{}.service", service).c_str(),
+                         R_OK) != 0) {
+                GTEST_SKIP() << service << " is not installed";
+            }
+        }
+        if (auto tool = testing::missing_bus_tool()) {
+            GTEST_SKIP() << *tool << " is not installed";
+        }
+    }
+
+    // The portal's programs outlive their bus: each program the bus started is ended here.
+    void TearDown() override {
+        if (!bus_ || !bus_->address()) {
+            return;
+        }
+        GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (connection == nullptr) {
+            return;
+        }
+        const auto bus_call = [&](const char* method, GVariant* arguments, const char* type) {
+            return g_dbus_connection_call_sync(connection, "org.freedesktop.DBus",
+                                               "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                               method, arguments, G_VARIANT_TYPE(type),
+                                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        };
+        if (GVariant* names = bus_call("ListNames", nullptr, "(as)")) {
+            GVariantIter* iter = nullptr;
+            g_variant_get(names, "(as)", &iter);
+            const gchar* name = nullptr;
+            while (g_variant_iter_next(iter, "&s", &name)) {
+                GVariant* pid = name[0] == ':' ? bus_call("GetConnectionUnixProcessID",
+                                                          g_variant_new("(s)", name), "(u)")
+                                               : nullptr;
+                if (pid != nullptr) {
+                    guint32 id = 0;
+                    g_variant_get(pid, "(u)", &id);
+                    if (id != 0 && static_cast<pid_t>(id) != ::getpid()) {
+                        ::kill(static_cast<pid_t>(id), SIGTERM);
+                    }
+                    g_variant_unref(pid);
+                }
+            }
+            g_variant_iter_free(iter);
+            g_variant_unref(names);
+        }
+        g_object_unref(connection);
+    }
+
+    // Starts the bus of a session of `desktop` (XDG_CURRENT_DESKTOP); the portal and the
+    // registry start when first called.
+    void start_session(const std::string& desktop) {
+        const auto runtime = home_ / "run";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        bus_.emplace(TESSALINE_SOURCE_DIR "/tests/fixtures/desktop_session_bus.conf",
+                     std::vector<std::string>{
+                         "XDG_CURRENT_DESKTOP=" + desktop, "QT_QPA_PLATFORM=offscreen",
+                         "HOME=" + home_.path().string(), "XDG_RUNTIME_DIR=" + runtime.string()});
+        ASSERT_TRUE(bus_->use_for_this_process()) << "the private bus did not start";
+    }
+
+    // Calls the desktop's key registry; false when the call fails.
+    bool key_registry(const std::string& path, const char* interface, const char* method,
+                      GVariant* arguments) {
+        GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(
+            connection, "org.kde.kglobalaccel", path.c_str(), interface, method, arguments, nullptr,
+            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+        g_object_unref(connection);
+        if (reply == nullptr) {
+            ADD_FAILURE() << method << ": " << error->message;
+            g_error_free(error);
+            return false;
+        }
+        g_variant_unref(reply);
+        return true;
+    }
+
+    // The user presses the keys of our shortcut, filed in the registry under `component`.
+    void press(const std::string& component) {
+        ASSERT_TRUE(key_registry("/component/" + component, "org.kde.kglobalaccel.Component",
+                                 "invokeShortcut", g_variant_new("(s)", "open-panel")));
+    }
+
+    // The user sets the keys of an action in the desktop's key settings, which file them in
+    // the registry as these do; `key` is a Qt key code with its modifiers, 0 for none.
+    bool choose_keys(const std::string& component, const char* action, int key) {
+        const gchar* id[] = {component.c_str(), action, component.c_str(), action, nullptr};
+        GVariant* keys = key == 0 ? g_variant_new_parsed("(%^as, @a(ai) [])", id)
+                                  : g_variant_new_parsed("(%^as, [([%i, 0, 0, 0],)])", id, key);
+        return key_registry("/kglobalaccel", "org.kde.KGlobalAccel", "setForeignShortcutKeys",
+                            keys);
+    }
+
+    // Runs this thread's main context, where the portal's signals arrive, until `done` holds
+    // or the patience is spent (the portal answers within a second when it works at all).
+    template <typename Done> bool run_until(Done done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            g_main_context_iteration(nullptr, FALSE);
+        }
+        return done();
+    }
+
+    static constexpr int kCtrl = 0x04000000;
+    static constexpr int kShift = 0x02000000;
+    static constexpr int kAlt = 0x08000000;
+    // The registry's name for the session of "CommandOrControl+Shift+K".
+    static constexpr const char* kComponent = "tessaline_ctrl_shift_k";
+
+    testing::TempDir home_;
+    std::optional<testing::PrivateBus> bus_;
+    int presses_ = 0;
+};
+
+TEST_F(PlasmaPortalShortcuts, BindsThePreferredKeysAndFollowsTheKeysTheUserChoosesInTheDesktop) {
+    start_session("KDE");
+    PortalShortcutRegistrar registrar([this] { ++presses_; });
+    shell::PanelShortcut shortcut;
+    const std::string wanted = "CommandOrControl+Shift+K";
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, wanted), Answer(wanted));
+    EXPECT_EQ(registrar.desktop_key(wanted), "Ctrl+Shift+K");
+    press(kComponent);
+    EXPECT_TRUE(run_until([&] { return presses_ == 1; })) << "the press did not arrive";
+
+    // The user picks other keys in the desktop's key settings: they are what the settings show
+    // from now on, and they open the panel.
+    ASSERT_TRUE(choose_keys(kComponent, "open-panel", kCtrl | kAlt | 'T'));
+    EXPECT_TRUE(run_until([&] { return registrar.desktop_key(wanted) == "Ctrl+Alt+T"; }))
+        << "the desktop's new keys did not arrive";
+    press(kComponent);
+    EXPECT_TRUE(run_until([&] { return presses_ == 2; })) << "the press did not arrive";
+
+    // Removed and set again, the shortcut's session comes back under its name, with the keys
+    // the user chose.
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, std::nullopt), Answer(std::nullopt));
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, wanted), Answer(wanted));
+    EXPECT_EQ(registrar.desktop_key(wanted), "Ctrl+Alt+T");
+    press(kComponent);
+    EXPECT_TRUE(run_until([&] { return presses_ == 3; })) << "the press did not arrive";
+}
+
+TEST_F(PlasmaPortalShortcuts, WithoutKeysOnTheDesktopTheShortcutWaitsForTheUserToChooseThem) {
+    start_session("KDE");
+    const std::string wanted = "CommandOrControl+Shift+K";
+    {
+        // An earlier run, where the user removed the keys in the desktop's key settings.
+        PortalShortcutRegistrar registrar([this] { ++presses_; });
+        shell::PanelShortcut shortcut;
+        ASSERT_EQ(shortcut.apply_panel_shortcut(registrar, wanted), Answer(wanted));
+        ASSERT_TRUE(choose_keys(kComponent, "open-panel", 0));
+        ASSERT_TRUE(run_until([&] { return registrar.desktop_key(wanted) == ""; }))
+            << "the removal did not arrive";
+    }
+    // The next start: the desktop binds no keys and asks the user to choose some in its
+    // settings. The shortcut stays wanted, its session open for the keys to come.
+    PortalShortcutRegistrar registrar([this] { ++presses_; });
+    shell::PanelShortcut shortcut;
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, wanted), Answer(wanted));
+    EXPECT_EQ(registrar.desktop_key(wanted), "");
+    ASSERT_TRUE(choose_keys(kComponent, "open-panel", kCtrl | kAlt | 'T'));
+    EXPECT_TRUE(run_until([&] { return registrar.desktop_key(wanted) == "Ctrl+Alt+T"; }))
+        << "the keys the user chose did not arrive";
+    press(kComponent);
+    EXPECT_TRUE(run_until([&] { return presses_ == 1; })) << "the press did not arrive";
+}
+
+TEST_F(PlasmaPortalShortcuts, OnAnotherDesktopItsPortalBindsNothingAndTheSettingsSaySoAtOnce) {
+    // Installed beside GNOME, KDE's portal is what the portal routes GlobalShortcuts to; outside
+    // Plasma it refuses every session.
+    start_session("GNOME");
+    PortalShortcutRegistrar registrar([this] { ++presses_; });
+    shell::PanelShortcut shortcut;
+    EXPECT_EQ(registrar.unavailable(), std::string(platform_text::shortcut_desktop_offers_none));
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, "CommandOrControl+Shift+K"),
+              std::unexpected(std::string(platform_text::shortcut_desktop_offers_none)));
 }
 
 TEST_F(PortalShortcuts, ADeclinedBindingIsRefusedAndLeavesNoSessionOpen) {

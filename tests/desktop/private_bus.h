@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace tessaline::testing {
 
@@ -40,13 +41,16 @@ inline std::optional<std::string> read_line(int fd) {
 
 class PrivateBus {
 public:
-    PrivateBus() {
+    PrivateBus() : PrivateBus(TESSALINE_SOURCE_DIR "/tests/fixtures/bare_session_bus.conf", {}) {}
+
+    // A bus with the configuration `config`; the services it starts get `env` besides PATH.
+    PrivateBus(const std::string& config, const std::vector<std::string>& env) {
         SpawnOptions options;
         options.program = "/usr/bin/dbus-run-session";
-        options.args = {
-            "--config-file=" TESSALINE_SOURCE_DIR "/tests/fixtures/bare_session_bus.conf", "--",
-            "/bin/sh", "-c", "printf '%s\\n' \"$DBUS_SESSION_BUS_ADDRESS\"; read -r _"};
+        options.args = {"--config-file=" + config, "--", "/bin/sh", "-c",
+                        "printf '%s\\n' \"$DBUS_SESSION_BUS_ADDRESS\"; read -r _"};
         options.env = {"PATH=/usr/bin:/bin"};
+        options.env.insert(options.env.end(), env.begin(), env.end());
         options.new_process_group = true;
         options.pipe_stdin = true;
         options.pipe_stdout = true;

@@ -163,9 +163,9 @@ protected:
     std::unique_ptr<Dispatcher> dispatcher;
 };
 
-TEST_F(DispatcherTest, TheTableHoldsThirtyDistinctNamesWithTheirThreadAndWindow) {
+TEST_F(DispatcherTest, TheTableHoldsThirtyOneDistinctNamesWithTheirThreadAndWindow) {
     const auto table = command_table();
-    ASSERT_EQ(table.size(), 30u);
+    ASSERT_EQ(table.size(), 31u);
     int on_main = 0;
     for (const auto& spec : table) {
         EXPECT_EQ(find_command(spec.name), &spec);

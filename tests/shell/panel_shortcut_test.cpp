@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
 #include <set>
 
 namespace tessaline::shell {
@@ -34,6 +35,10 @@ public:
     std::set<std::string> refuse_release;
     std::set<std::string> registered;
     std::vector<std::string> calls;
+    // What the desktop names for a registered shortcut, by its text.
+    std::map<std::string, std::string, std::less<>> desktop_keys;
+    // Why no shortcut can be set here.
+    std::optional<std::string> refusal;
 
     bool register_shortcut(std::string_view text) override {
         calls.push_back("register " + std::string(text));
@@ -49,6 +54,14 @@ public:
             return false;
         }
         return registered.erase(std::string(text)) == 1;
+    }
+    std::optional<std::string> unavailable() override { return refusal; }
+    std::optional<std::string> desktop_key(std::string_view text) override {
+        const auto found = desktop_keys.find(text);
+        if (found == desktop_keys.end()) {
+            return std::nullopt;
+        }
+        return found->second;
     }
 };
 
@@ -125,11 +138,11 @@ protected:
         register_panel_shortcut_command(bodies, shortcut, registrar);
         dispatcher = std::make_unique<Dispatcher>(std::move(bodies), main_thread, tasks);
     }
-    std::string call(std::string_view args_json) {
+    std::string call(std::string_view args_json, std::string name = "set_panel_shortcut") {
         std::promise<std::string> outcome;
         auto future = outcome.get_future();
         CommandCall command;
-        command.name = "set_panel_shortcut";
+        command.name = std::move(name);
         command.args = nlohmann::json::parse(args_json);
         command.reply =
             make_reply([&outcome](CommandOutcome o) { outcome.set_value(envelope_json(o)); });
@@ -153,6 +166,36 @@ TEST_F(SetPanelShortcutCommand, AnswersTheActiveShortcutOrTheRefusal) {
     EXPECT_EQ(call(R"({"shortcut":null})"), R"({"ok":true,"value":null})");
     EXPECT_EQ(call("{}"), R"({"ok":true,"value":null})");
     EXPECT_EQ(registrar.calls.size(), 2u);
+}
+
+TEST_F(SetPanelShortcutCommand, TellsWhatKeysTheDesktopBindsForTheActiveShortcut) {
+    ScriptedRegistrar registrar;
+    build(registrar);
+    const auto desktop = [&] { return call("{}", "panel_shortcut_desktop"); };
+    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":null,"refusal":null}})");
+    ASSERT_EQ(call(R"({"shortcut":"CommandOrControl+Shift+K"})"),
+              R"({"ok":true,"value":"CommandOrControl+Shift+K"})");
+    // The shortcut's own keys are bound.
+    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":null,"refusal":null}})");
+    // The desktop waits for the user to choose keys in its settings, then binds those.
+    registrar.desktop_keys["CommandOrControl+Shift+K"] = "";
+    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":"","refusal":null}})");
+    registrar.desktop_keys["CommandOrControl+Shift+K"] = "Ctrl+Alt+T";
+    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":"Ctrl+Alt+T","refusal":null}})");
+    // Only the active shortcut's keys count.
+    registrar.desktop_keys["CommandOrControl+Alt+J"] = "Meta+J";
+    ASSERT_EQ(call(R"({"shortcut":null})"), R"({"ok":true,"value":null})");
+    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":null,"refusal":null}})");
+}
+
+TEST_F(SetPanelShortcutCommand, TellsWhyNoShortcutCanBeSetBeforeOneIsTried) {
+    ScriptedRegistrar registrar;
+    registrar.refusal = "This desktop does not let applications set global shortcuts.";
+    build(registrar);
+    EXPECT_EQ(call("{}", "panel_shortcut_desktop"),
+              R"({"ok":true,"value":{"key":null,"refusal":"This desktop does not let )"
+              R"(applications set global shortcuts."}})");
+    EXPECT_EQ(registrar.calls, std::vector<std::string>{});
 }
 
 TEST_F(SetPanelShortcutCommand, AChangeThatFailsUnexpectedlyLeavesTheSettingUnavailable) {

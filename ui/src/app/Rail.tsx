@@ -26,25 +26,28 @@ export function Rail({
   showCosts: boolean;
 }) {
   const text = messages().panel;
-  const entry = (target: string) => ({
+  // The entry of the page in view has no tooltip: the desktop's web view keeps a tooltip shown
+  // after the click that opened the page, over the page's own heading.
+  const entry = (target: string, tooltip: string) => ({
     className: `quick-rail-button${page === target ? " active" : ""}`,
     "aria-current": page === target ? ("page" as const) : undefined,
+    title: page === target ? undefined : tooltip,
     onClick: () => setPage(target),
     type: "button" as const,
   });
   const iconEntry = (target: string, icon: "activity" | "link" | "info" | "settings", label: string) => (
-    <button {...entry(target)} aria-label={label} title={label}>
+    <button {...entry(target, label)} aria-label={label}>
       <Icon name={icon} filled={page === target} />
     </button>
   );
   return (
     <nav className="quick-rail" aria-label={text.navigation}>
-      <button {...entry("overview")} aria-label={text.pages.overview} title={text.pages.overview}>
+      <button {...entry("overview", text.pages.overview)} aria-label={text.pages.overview}>
         <AppMark size={25} />
       </button>
       <div className="quick-rail-providers">
         {core.map((id) => (
-          <button key={id} {...entry(id)} aria-label={text.providerDetails(coreProviderNames[id])} title={coreProviderNames[id]}>
+          <button key={id} {...entry(id, coreProviderNames[id])} aria-label={text.providerDetails(coreProviderNames[id])}>
             <ProviderLogo id={id} size={22} />
           </button>
         ))}
@@ -53,9 +56,8 @@ export function Rail({
           return (
             <button
               key={connection.id}
-              {...entry(`additional:${connection.id}`)}
+              {...entry(`additional:${connection.id}`, connection.label)}
               aria-label={text.providerDetails(name)}
-              title={connection.label}
             >
               <CatalogMark id={connection.id} size={22} />
             </button>

@@ -1,4 +1,4 @@
-import type { AdditionalSnapshot, CoreProviderId, Snapshot, TrayPayload, UsageHistory } from "./types";
+import type { AdditionalSnapshot, CoreProviderId, PanelShortcutDesktop, Snapshot, TrayPayload, UsageHistory } from "./types";
 
 // A command argument that carries a callback channel (see createChannel).
 export interface ChannelArgument {
@@ -26,6 +26,7 @@ export interface Commands {
   startup_enabled: { args: NoArguments; result: boolean };
   set_startup_enabled: { args: { enabled: boolean }; result: boolean };
   set_panel_shortcut: { args: { shortcut?: string | null }; result: string | null };
+  panel_shortcut_desktop: { args: NoArguments; result: PanelShortcutDesktop | null };
   refresh_provider: {
     args: {
       providerId: CoreProviderId;

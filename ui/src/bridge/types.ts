@@ -130,3 +130,13 @@ export function isRecord(value: unknown): value is Record<string, unknown> {
 export function hasControlCharacter(text: string): boolean {
   return /[\u0000-\u001f\u007f]/.test(text);
 }
+
+// What the desktop makes of the panel shortcut (panel_shortcut_desktop).
+export interface PanelShortcutDesktop {
+  // The desktop's own name of the keys it binds for the active shortcut ("Ctrl+Alt+T"), which
+  // the user may have chosen in the desktop's settings; "" while the desktop asks the user to
+  // choose them there; null when the shortcut's own keys are bound, or none is active.
+  key: string | null;
+  // Why no shortcut can be set on this desktop (an English text of the platform texts), or null.
+  refusal: string | null;
+}

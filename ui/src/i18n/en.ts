@@ -654,6 +654,7 @@ export const en = {
       remove: "Remove shortcut",
       active: (shortcut: string) => `Active: ${shortcut}`,
       none: "No keyboard shortcut is active.",
+      chooseOnDesktop: "Your desktop asks you to choose the keys in its own shortcut settings. Once chosen, they open Tessaline.",
       notSaved: "The shortcut changed for this session, but could not be saved for next time.",
       failed: "The shortcut could not be changed. Try again.",
     },

@@ -1,5 +1,5 @@
 import { ArrowDown, ArrowRight, ArrowUp } from "lucide-react";
-import { type ReactNode, useState } from "react";
+import { type ReactNode, useEffect, useState } from "react";
 import { AlertRulesSection } from "../alerts/AlertRulesSection";
 import { type CoreProviderId } from "../bridge/types";
 import { AppSelect } from "../components/AppSelect";
@@ -61,52 +61,68 @@ function ShortcutSection({ bridge, shortcut }: { bridge: boolean; shortcut: Shor
   const combination = `CommandOrControl+${modifier}+${letter}`;
   // The active combination in the picker's own key names ("Strg + Umschalt + M").
   const modifierText = (name: string | undefined) => (name === "Alt" ? text.alt : text.shift);
+  // The desktop may bind other keys than those picked here (the user chose them in its own
+  // settings), or wait for the user to choose them there.
+  const { checkDesktop } = shortcut;
+  useEffect(() => {
+    checkDesktop();
+    window.addEventListener("focus", checkDesktop);
+    return () => window.removeEventListener("focus", checkDesktop);
+  }, [checkDesktop]);
+  // Where the desktop takes no shortcut at all, that is said at once, and no picker is offered.
+  const refused = shortcut.refusal !== null && !shortcut.active;
   const status = shortcut.error
     ? (translateNative(shortcut.error) ?? shortcut.error)
-    : shortcut.active
-      ? text.active(`${modifierText(parts[1])} + ${parts[2] ?? ""}`)
-      : text.none;
+    : refused
+      ? (translateNative(shortcut.refusal ?? "") ?? shortcut.refusal)
+      : !shortcut.active
+        ? text.none
+        : shortcut.desktopKey === ""
+          ? text.chooseOnDesktop
+          : text.active(shortcut.desktopKey ?? `${modifierText(parts[1])} + ${parts[2] ?? ""}`);
   return (
     <>
       <p className="quick-note">{text.description}</p>
-      <form
-        className="quick-shortcut"
-        onSubmit={(event) => {
-          event.preventDefault();
-          shortcut.apply(combination);
-        }}
-      >
-        <label className="quick-field">
-          <span>{text.modifiers}</span>
-          <AppSelect
-            label={text.modifiersLabel}
-            value={modifier}
-            options={[
-              { value: "Shift", text: text.shift },
-              { value: "Alt", text: text.alt },
-            ]}
-            onChange={setModifier}
-          />
-        </label>
-        <label className="quick-field">
-          <span>{text.letter}</span>
-          <input
-            aria-label={text.letterLabel}
-            className="quick-letter"
-            maxLength={1}
-            value={letter}
-            onChange={(event) => setLetter(shortcutLetter(event.target.value))}
-          />
-        </label>
-        <button type="submit" disabled={!bridge || shortcut.busy || !/^[A-Z]$/.test(letter) || combination === shortcut.active}>
-          {text.apply}
-        </button>
-        {shortcut.active ? (
-          <button type="button" disabled={shortcut.busy} onClick={() => shortcut.apply(null)}>
-            {text.remove}
+      {refused ? null : (
+        <form
+          className="quick-shortcut"
+          onSubmit={(event) => {
+            event.preventDefault();
+            shortcut.apply(combination);
+          }}
+        >
+          <label className="quick-field">
+            <span>{text.modifiers}</span>
+            <AppSelect
+              label={text.modifiersLabel}
+              value={modifier}
+              options={[
+                { value: "Shift", text: text.shift },
+                { value: "Alt", text: text.alt },
+              ]}
+              onChange={setModifier}
+            />
+          </label>
+          <label className="quick-field">
+            <span>{text.letter}</span>
+            <input
+              aria-label={text.letterLabel}
+              className="quick-letter"
+              maxLength={1}
+              value={letter}
+              onChange={(event) => setLetter(shortcutLetter(event.target.value))}
+            />
+          </label>
+          <button type="submit" disabled={!bridge || shortcut.busy || !/^[A-Z]$/.test(letter) || combination === shortcut.active}>
+            {text.apply}
           </button>
-        ) : null}
-      </form>
+          {shortcut.active ? (
+            <button type="button" disabled={shortcut.busy} onClick={() => shortcut.apply(null)}>
+              {text.remove}
+            </button>
+          ) : null}
+        </form>
+      )}
       <p className="quick-section-status" role="status">
         {status}
       </p>

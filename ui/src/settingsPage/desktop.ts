@@ -91,9 +91,15 @@ export const writePinned = (pinned: boolean) => invokeCommand("set_panel_pinned"
 
 export interface ShortcutState {
   active: string | null;
+  // What the desktop binds for the active shortcut (PanelShortcutDesktop.key).
+  desktopKey: string | null;
+  // Why no shortcut can be set on this desktop, known before one is tried; null when none.
+  refusal: string | null;
   busy: boolean;
   error: string;
   apply: (shortcut: string | null) => void;
+  // Asks again what the desktop binds: the user may have chosen keys in its settings since.
+  checkDesktop: () => void;
 }
 
 // Typed text for the shortcut letter: upper case, A to Z only, one letter.
@@ -111,9 +117,22 @@ export function usePanelShortcut(
   save: (shortcut: string | undefined) => boolean,
 ): ShortcutState {
   const [active, setActive] = useState<string | null>(null);
+  const [desktopKey, setDesktopKey] = useState<string | null>(null);
+  const [refusal, setRefusal] = useState<string | null>(null);
   const [busy, setBusy] = useState(bridge && saved !== undefined);
   const [error, setError] = useState("");
   const atStart = useRef({ bridge, saved });
+
+  // A failed read keeps what was read last.
+  const checkDesktop = useCallback(() => {
+    if (!bridge) return;
+    invokeCommand("panel_shortcut_desktop")
+      .then((answer) => {
+        setDesktopKey(typeof answer?.key === "string" ? answer.key : null);
+        setRefusal(typeof answer?.refusal === "string" && answer.refusal !== "" ? answer.refusal : null);
+      })
+      .catch(() => undefined);
+  }, [bridge]);
 
   const register = useCallback(async (shortcut: string | null): Promise<string | null | undefined> => {
     setBusy(true);
@@ -122,6 +141,7 @@ export function usePanelShortcut(
       const answer = await invokeCommand("set_panel_shortcut", { shortcut });
       const now = typeof answer === "string" ? answer : null;
       setActive(now);
+      checkDesktop();
       return now;
     } catch (rejection) {
       setError(typeof rejection === "string" ? rejection : messages().settings.shortcut.failed);
@@ -129,7 +149,7 @@ export function usePanelShortcut(
     } finally {
       setBusy(false);
     }
-  }, []);
+  }, [checkDesktop]);
 
   useEffect(() => {
     const { bridge: withBridge, saved: shortcut } = atStart.current;
@@ -144,5 +164,5 @@ export function usePanelShortcut(
     });
   };
 
-  return { active, busy, error, apply };
+  return { active, desktopKey, refusal, busy, error, apply, checkDesktop };
 }

@@ -172,6 +172,27 @@ describe("Codex card", () => {
 });
 
 describe("Additional provider card", () => {
+  test("the rail's entry of the page in view has no tooltip, so none stays over the page it opened", async () => {
+    const panel = await openPanel(server.url, { settings: { ...consented, enabled: [] } });
+    try {
+      const { page } = panel;
+      const titles = () => page.locator(".quick-rail-bottom .quick-rail-button").evaluateAll((buttons) => buttons.map((b) => [b.getAttribute("aria-label"), b.title]));
+      for (const name of ["Settings", "Help", "Connections"]) {
+        const button = page.getByRole("button", { name, exact: true });
+        await button.hover();
+        await button.click();
+        await page.locator('.quick-rail-button[aria-current="page"]', { hasText: "" }).and(button).waitFor();
+        const expected = [["Connections", "Connections"], ["Help", "Help"], ["Settings", "Settings"]].map(([label, title]) => [label, label === name ? "" : title]);
+        assert.deepEqual(await titles(), expected, name);
+      }
+      await page.getByRole("button", { name: "Settings", exact: true }).click();
+      await page.getByRole("heading", { name: "Keyboard shortcut" }).waitFor();
+      await page.screenshot({ path: "test-results/rail-settings-open.png" });
+    } finally {
+      await panel.close();
+    }
+  });
+
   test("the rail marks each provider as the connections page does, so names that share a letter stay apart", async () => {
     const ids = ["kimi", "kiro", "minimax", "minimax-cn", "zai", "zed"];
     const panel = await openPanel(server.url, {

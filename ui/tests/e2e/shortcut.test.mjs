@@ -8,6 +8,10 @@ before(async () => {
 });
 after(() => server?.close());
 
+// The shell's text where the desktop takes no global shortcut.
+const noPortal =
+  "This desktop does not let applications set global shortcuts. To open Tessaline with a key, add a shortcut in your desktop's keyboard settings that runs the command tessaline: starting it again opens the panel.";
+
 const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("tessaline.settings.v2")));
 
 async function shortcutSection(page, names = { settings: "Settings", heading: "Keyboard shortcut" }) {
@@ -135,8 +139,6 @@ describe("panel shortcut", () => {
 
   test("where the desktop takes no global shortcut the section says so, and how to bind a key instead, in the language in force", async () => {
     // What the shell answers there, in English, and what the section shows.
-    const noPortal =
-      "This desktop does not let applications set global shortcuts. To open Tessaline with a key, add a shortcut in your desktop's keyboard settings that runs the command tessaline: starting it again opens the panel.";
     const noDisplay =
       "Global shortcuts are not supported on this display. To open Tessaline with a key, bind one in your desktop's keyboard settings to the command tessaline.";
     const cases = [
@@ -166,6 +168,58 @@ describe("panel shortcut", () => {
         assert.equal(await ui.remove.count(), 0, c.name);
         // The shortcut the user chose stays saved for a desktop that takes it.
         assert.equal((await stored(page)).panelShortcut, "CommandOrControl+Shift+M", c.name);
+      } finally {
+        await panel.close();
+      }
+    }
+  });
+
+  test("where the desktop keeps the keys in its own settings, the section shows its keys, or that it asks for them", async () => {
+    // The desktop first waits for the user to choose keys in its settings; back in the panel,
+    // the keys chosen there are shown.
+    const keys = ["", "Ctrl+Alt+T"];
+    const panel = await openPanel(server.url, {
+      settings: { ...consented, enabled: [], panelShortcut: "CommandOrControl+Shift+M" },
+      reply: (cmd, args) => {
+        if (cmd === "set_panel_shortcut") return { ok: true, value: args.shortcut };
+        if (cmd === "panel_shortcut_desktop") return { ok: true, value: { key: keys[0] } };
+        return { ok: true, value: null };
+      },
+    });
+    try {
+      const { page } = panel;
+      const ui = await shortcutSection(page);
+      await ui.status.getByText("Your desktop asks you to choose the keys in its own shortcut settings. Once chosen, they open Tessaline.").waitFor();
+      assert.equal(await ui.remove.count(), 1, "the shortcut stays wanted");
+      keys.shift();
+      await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+      await ui.status.getByText("Active: Ctrl+Alt+T").waitFor();
+      await ui.section.screenshot({ path: "test-results/shortcut-desktop-keys.png" });
+      assert.deepEqual(panel.problems, []);
+    } finally {
+      await panel.close();
+    }
+  });
+
+  test("where the desktop takes no global shortcut the section says so as it opens, with no picker", async () => {
+    const names = {
+      en: { settings: "Settings", heading: "Keyboard shortcut" },
+      ja: { settings: "設定", heading: "キーボードショートカット" },
+    };
+    for (const language of ["en", "ja"]) {
+      const panel = await openPanel(server.url, {
+        settings: { ...consented, enabled: [], language },
+        reply: (cmd) => (cmd === "panel_shortcut_desktop" ? { ok: true, value: { key: null, refusal: noPortal } } : { ok: true, value: null }),
+      });
+      try {
+        const { page } = panel;
+        const ui = await shortcutSection(page, names[language]);
+        const shown = language === "en" ? noPortal : "このデスクトップでは、アプリがグローバルショートカットを設定できません。";
+        await ui.status.getByText(shown, { exact: false }).waitFor();
+        assert.equal(await ui.section.locator(".quick-shortcut").count(), 0, "no picker that cannot work");
+        await ui.section.screenshot({ path: `test-results/shortcut-refused-${language}.png` });
+        assert.deepEqual(panel.sent("set_panel_shortcut"), []);
+        assert.deepEqual(panel.problems, []);
       } finally {
         await panel.close();
       }

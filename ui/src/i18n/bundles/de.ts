@@ -675,6 +675,7 @@ export const de: Messages = {
       remove: "Kürzel entfernen",
       active: (shortcut: string) => `Aktiv: ${shortcut}`,
       none: "Kein Tastenkürzel aktiv.",
+      chooseOnDesktop: "Ihr Desktop bittet Sie, die Tasten in seinen eigenen Tastenkürzel-Einstellungen zu wählen. Danach öffnen sie Tessaline.",
       notSaved: "Das Kürzel wurde für diese Sitzung geändert, konnte aber nicht dauerhaft gespeichert werden.",
       failed: "Das Kürzel konnte nicht geändert werden. Versuchen Sie es erneut.",
     },

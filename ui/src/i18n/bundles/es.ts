@@ -722,6 +722,7 @@ export const es: Messages = {
       remove: "Quitar el atajo",
       active: (shortcut: string) => `Activo: ${shortcut}`,
       none: "No hay ningún atajo de teclado activo.",
+      chooseOnDesktop: "Tu escritorio te pide elegir las teclas en su propia configuración de atajos. Una vez elegidas, abren Tessaline.",
       notSaved: "El atajo cambió para esta sesión, pero no se pudo guardar para la próxima vez.",
       failed: "No se pudo cambiar el atajo. Vuelve a intentarlo.",
     },
