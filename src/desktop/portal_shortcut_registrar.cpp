@@ -2,9 +2,9 @@
 
 #include "shell/panel_shortcut.h"
 #include "support/platform_texts.h"
+#include "support/text.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <fmt/format.h>
 
@@ -150,10 +150,10 @@ std::optional<std::string> portal_trigger(std::string_view text) {
     const std::string_view modifier = text.substr(17, text.size() - 19);
     std::string trigger = "CTRL+";
     for (char c : modifier) {
-        trigger += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        trigger += ascii_upper(c);
     }
     trigger += '+';
-    trigger += static_cast<char>(text.back() - 'A' + 'a');
+    trigger += ascii_lower(text.back());
     return trigger;
 }
 
@@ -318,10 +318,8 @@ bool PortalShortcutRegistrar::register_shortcut(std::string_view text) {
     // Each shortcut's session has a name of its own, the same at every start: a desktop that
     // keeps the keys in its own settings files them under that name, so that the key the user
     // chose there is found again.
-    std::string session_token = "tessaline_" + *trigger;
+    std::string session_token = ascii_lowercase("tessaline_" + *trigger);
     std::ranges::replace(session_token, '+', '_');
-    std::ranges::transform(session_token, session_token.begin(),
-                           [](char c) { return static_cast<char>(std::tolower(c)); });
     const auto created = create_session(session_token, shortcuts_variant(*trigger));
     if (!created) {
         return false;

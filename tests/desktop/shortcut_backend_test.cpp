@@ -1,11 +1,14 @@
 // Which facility registers the panel shortcut on which display and session.
 
+#include "desktop/portal_shortcut_registrar.h"
 #include "desktop/shortcut_backend.h"
 #include "shell/display_backend.h"
 #include "shell/panel_shortcut.h"
 #include "support/platform_texts.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,19 @@ TEST(ShortcutBackend, KeyGrabsOnlyOnAnX11SessionThePortalOnWaylandNothingElsewhe
         session.session_type = c.session_type ? c.session_type : "";
         EXPECT_EQ(choose_shortcut_backend(c.display, shell::is_wayland_session(session)),
                   c.backend);
+    }
+}
+
+TEST(ShortcutBackend, ThePortalGetsTheShortcutAsItsOwnTriggerText) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"CommandOrControl+Shift+K", "CTRL+SHIFT+k"},
+        {"CommandOrControl+Alt+Z", "CTRL+ALT+z"},
+        {"CommandOrControl+Alt+A", "CTRL+ALT+a"},
+        {"CommandOrControl+Shift+k", std::nullopt},
+        {"Shift+K", std::nullopt},
+    };
+    for (const auto& [text, trigger] : cases) {
+        EXPECT_EQ(portal_trigger(text), trigger) << text;
     }
 }
 
