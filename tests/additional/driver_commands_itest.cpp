@@ -256,6 +256,10 @@ TEST_F(DriverCommands, ACommandLineToolDiesWithTheProgram) {
     DispatchDriver driver(std::move(env));
     const UniqueFd reading(::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     ASSERT_TRUE(reading);
+    // The tool opens the log for each line; with a writer of our own the FIFO never reports a
+    // hang-up between its lines.
+    const UniqueFd writing(::open(log.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(writing);
     driver.send(request(1, "refresh_additional_provider", R"({"providerId":"byteplus"})"));
 
     // The helper that escaped, the tool, and the helper in its group, one line each.

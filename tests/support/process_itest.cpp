@@ -537,6 +537,9 @@ TEST_F(ProcessTest, WhatAToolStartedEndsWhenWeAreKilledWithoutAWord) {
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         const UniqueFd pids_in(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
         ASSERT_TRUE(pids_in);
+        // A writer of our own: the FIFO never reports a hang-up, whoever of them ends first.
+        const UniqueFd pids_kept(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        ASSERT_TRUE(pids_kept);
         std::array<int, 2> report{};
         ASSERT_EQ(::pipe2(report.data(), O_CLOEXEC), 0);
         UniqueFd report_in(report[0]);
