@@ -47,22 +47,17 @@ struct ChildStream {
 };
 
 struct ChildSetup {
-    const char* program;
-    char* const* argv;
-    char* const* envp;
+    const ChildCommand* command;
     const char* cwd; // null: the parent's
     std::array<ChildStream, 3> streams;
     int report;
     bool new_process_group;
-    pid_t parent; // the forking process when the child is to die with it, else 0
 };
 
-// Runs in the forked child: sets up its group, streams, folder and signals, then runs the
+// Runs in the started child: sets up its group, streams, folder and signals, then runs the
 // program. When any step fails it reports errno through the report pipe and ends.
 [[noreturn]] void run_child(const ChildSetup& setup) {
-    if (setup.parent != 0) {
-        die_with_parent(setup.parent);
-    }
+    setup.command->die_with_parent();
     if (setup.new_process_group && ::setpgid(0, 0) != 0) {
         report_and_exit(setup.report);
     }
@@ -89,8 +84,11 @@ struct ChildSetup {
     if (setup.cwd != nullptr && ::chdir(setup.cwd) != 0) {
         report_and_exit(setup.report);
     }
-    reset_signals();
-    exec_or_report(setup.report, setup.program, setup.argv, setup.envp);
+    setup.command->exec_or_report(setup.report);
+}
+
+int run_child_entry(void* setup) {
+    run_child(*static_cast<const ChildSetup*>(setup));
 }
 
 // The default ceiling of /proc/sys/fs/pipe-max-size.
@@ -161,15 +159,15 @@ std::expected<CapturedOutput, std::string> read_capped(int fd, std::size_t limit
 } // namespace
 
 ChildProcess::ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd in, UniqueFd out, UniqueFd err,
-                           bool own_group) noexcept
+                           bool own_group, bool supervised) noexcept
     : pid_(pid), pidfd_(std::move(pidfd)), stdin_(std::move(in)), stdout_(std::move(out)),
-      stderr_(std::move(err)), own_group_(own_group) {}
+      stderr_(std::move(err)), own_group_(own_group), supervised_(supervised) {}
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)), pidfd_(std::move(other.pidfd_)),
       stdin_(std::move(other.stdin_)), stdout_(std::move(other.stdout_)),
       stderr_(std::move(other.stderr_)), own_group_(other.own_group_),
-      status_(std::exchange(other.status_, std::nullopt)),
+      supervised_(other.supervised_), status_(std::exchange(other.status_, std::nullopt)),
       lost_(std::exchange(other.lost_, false)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
@@ -181,6 +179,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
         stdout_ = std::move(other.stdout_);
         stderr_ = std::move(other.stderr_);
         own_group_ = other.own_group_;
+        supervised_ = other.supervised_;
         status_ = std::exchange(other.status_, std::nullopt);
         lost_ = std::exchange(other.lost_, false);
     }
@@ -324,18 +323,22 @@ void ChildProcess::kill() {
     if (finished()) {
         return;
     }
-    // The pidfd names exactly our child, whatever happens to the number.
-    if (pidfd_ && ::syscall(SYS_pidfd_send_signal, pidfd_.get(), SIGKILL, nullptr, 0) == 0) {
-        return;
-    }
-    ::kill(pid_, SIGKILL);
+    signal_child(pidfd_.get(), pid_, end_signal(supervised_));
 }
 
 void ChildProcess::kill_group() {
     // While the leader is unreaped its pid, and so the group id, cannot be reused.
-    if (own_group_ && !finished()) {
-        ::kill(-pid_, SIGKILL);
+    if (!own_group_ || finished()) {
+        return;
     }
+    if (supervised_) {
+        // Everything in the group is the supervisor's: it ends them and reaps them itself, so
+        // no killed program is left for someone else to reap. What the program left in the
+        // group when it ended on its own at the same moment goes below.
+        kill();
+        (void)wait_exit_until(SteadyInstant::max());
+    }
+    ::kill(-pid_, SIGKILL);
 }
 
 std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions& options) {
@@ -366,37 +369,25 @@ std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions& optio
         return failure(report.error());
     }
 
-    // Everything the child needs is made before the fork: after it, only async-signal-safe
-    // calls may run there, as another thread may have held a lock at the moment of the fork.
+    // Everything the child needs is made before it starts: there only async-signal-safe calls
+    // may run, as it shares our memory and another thread may hold a lock.
     const std::array<ChildStream, 3> streams{
         ChildStream{options.pipe_stdin ? in_pipe[0].get() : -1, O_RDONLY},
         ChildStream{options.pipe_stdout ? out_pipe[1].get() : -1, O_WRONLY},
         ChildStream{options.pipe_stderr ? err_pipe[1].get() : -1, O_WRONLY}};
-    std::vector<std::string> argv_strings;
-    argv_strings.reserve(options.args.size() + 1);
-    argv_strings.push_back(program);
-    argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
-    std::vector<std::string> env_strings = options.env;
-    auto argv = c_string_list(argv_strings);
-    auto envp = c_string_list(env_strings);
+    const ChildCommand command(program, options.args, options.env, options.die_with_parent);
     const std::string cwd = options.cwd ? options.cwd->string() : std::string();
-    const ChildSetup setup{
-        .program = program.c_str(),
-        .argv = argv.data(),
-        .envp = envp.data(),
+    ChildSetup setup{
+        .command = &command,
         .cwd = options.cwd ? cwd.c_str() : nullptr,
         .streams = streams,
         .report = report->write.get(),
         .new_process_group = options.new_process_group,
-        .parent = options.die_with_parent ? ::getpid() : 0,
     };
 
-    pid_t pid = ::fork();
+    pid_t pid = start_child(run_child_entry, &setup);
     if (pid < 0) {
         return failure(errno);
-    }
-    if (pid == 0) {
-        run_child(setup);
     }
 
     // The child holds its own copies now; keeping ours open would hide the end of its output,
@@ -412,7 +403,8 @@ std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions& optio
         ::fcntl(in_pipe[1].get(), F_SETFL, ::fcntl(in_pipe[1].get(), F_GETFL) | O_NONBLOCK);
     }
     return ChildProcess(pid, UniqueFd(open_pidfd(pid)), std::move(in_pipe[1]),
-                        std::move(out_pipe[0]), std::move(err_pipe[0]), options.new_process_group);
+                        std::move(out_pipe[0]), std::move(err_pipe[0]), options.new_process_group,
+                        command.supervised());
 }
 
 std::expected<CapturedOutput, std::string> read_pipe_to_end(int fd, std::size_t limit) {

@@ -29,7 +29,11 @@ struct SpawnOptions {
     std::optional<std::filesystem::path> cwd; // working folder; the parent's when absent
     bool new_process_group = false;           // child leads a group of its own (group kill)
     // The child is killed when the thread that started it ends, the whole program included (a
-    // crash, SIGKILL): for tools whose run belongs to the caller's wait and must not outlive us.
+    // crash, SIGKILL), and with it everything it started, wherever that went (its group, a
+    // session of its own): for tools whose run belongs to the caller's wait and must not
+    // outlive us. The child is then the child supervisor (support/supervisor_protocol.h), which
+    // runs the program in its place (in its group, when it has one of its own) and passes the
+    // program's exit status on as its own.
     bool die_with_parent = false;
     bool pipe_stdin = false; // a stream that is not piped is /dev/null
     bool pipe_stdout = false;
@@ -77,16 +81,20 @@ public:
     // end what the child left in its group. The value is the wait status, none on time-out.
     std::expected<std::optional<int>, std::string> wait_exit_until(SteadyInstant deadline);
 
-    // SIGKILL to the child itself. No effect once it has been reaped (its pid may be reused).
+    // SIGKILL to the child itself; a child that is to die with us (die_with_parent) ends with
+    // everything it started, and is reaped by its supervisor, before it ends itself. No effect
+    // once it has been reaped (its pid may be reused).
     void kill();
-    // SIGKILL to the child's whole process group when it was spawned with one of its own.
-    // No effect once the child has been reaped: the group id may then name someone else's.
+    // SIGKILL to the child's whole process group when it was spawned with one of its own; a
+    // child that is to die with us first ends everything it started, as with kill(), and this
+    // waits until it has. No effect once the child has been reaped: the group id may then name
+    // someone else's.
     void kill_group();
 
 private:
     friend std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions&);
-    ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd in, UniqueFd out, UniqueFd err,
-                 bool own_group) noexcept;
+    ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd in, UniqueFd out, UniqueFd err, bool own_group,
+                 bool supervised) noexcept;
     // Waits until the child may have changed state or `deadline` passes; false on time-out.
     std::expected<bool, std::string> await_exit(SteadyInstant deadline) const;
     bool finished() const { return pid_ <= 0 || status_.has_value() || lost_; }
@@ -98,6 +106,7 @@ private:
     UniqueFd stdout_;
     UniqueFd stderr_;
     bool own_group_ = false;
+    bool supervised_ = false; // the child is the child supervisor, running the program
     std::optional<int> status_;
     bool lost_ = false; // waiting reported that the child is not ours to reap any more
 };

@@ -24,47 +24,80 @@ std::string start_failure_text(const std::string& program, std::string_view why)
 // spins; -1 (no limit) for the far future, 0 once it has passed.
 int poll_timeout(SteadyInstant deadline);
 
-// argv/envp for exec: pointers into `strings`, which must outlive the result, then a null.
-std::vector<char*> c_string_list(std::vector<std::string>& strings);
-
 // A descriptor that names exactly this child whatever happens to its pid number, or -1 where the
 // kernel or a sandbox refuses pidfd_open.
 int open_pidfd(pid_t pid);
+
+// Sends `signal` to a child through its pidfd, which names exactly that child whatever happens to
+// its pid number, or by pid where there is no pidfd.
+void signal_child(int pidfd, pid_t pid, int signal);
+
+// The signal that ends a child: SIGKILL, or for a supervised one the supervisor's end signal, on
+// which it ends the program and everything the program started, reaps them and ends itself.
+int end_signal(bool supervised);
 
 // Moves a close-on-exec descriptor above the standard streams, so that a child's dup2 onto 0..2
 // never lands on it (this process may have been started with a standard stream closed, and a dup2
 // onto itself would keep close-on-exec and lose the stream). The error is errno.
 std::expected<UniqueFd, int> fd_above_stdio(UniqueFd fd);
 
-// ---- Starting a child with fork: the parent's side ----------------------------------------------
+// ---- Starting a child: the parent's side ------------------------------------------------------
 
-// A close-on-exec pipe through which a forked child reports why it could not run its program.
+// A close-on-exec pipe through which a starting child reports why it could not run its program.
 struct ExecReport {
     UniqueFd read;
     UniqueFd write; // above 2, so that the child's dup2 onto 0..2 never lands on it
 };
 std::expected<ExecReport, int> make_exec_report();
 
-// After the fork, with the parent's copy of the write end closed: 0 once the child runs its
+// After the start, with the parent's copy of the write end closed: 0 once the child runs its
 // program (the pipe reached its end at exec), else the errno the child reported, the child then
 // reaped.
 int await_exec(ExecReport& report, pid_t pid);
 
-// ---- In the forked child: async-signal-safe calls only ------------------------------------------
+// The program a child runs, made ready before the child exists (after that only
+// async-signal-safe calls may run there). A child that is to die with the thread starting it
+// runs the program under the child supervisor (src/child_supervisor/), which takes everything
+// the program started with it when we end; where the system offers no supervisor the program
+// alone dies with us, as it would without one.
+class ChildCommand {
+public:
+    ChildCommand(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& env, bool die_with_parent);
+    ChildCommand(const ChildCommand&) = delete;
+    ChildCommand& operator=(const ChildCommand&) = delete;
 
-// Asks for SIGKILL once the thread that forked this child ends, and ends the child at once when
-// `parent` (the forking process's id, taken before the fork) has already gone before that.
-void die_with_parent(pid_t parent);
+    bool supervised() const { return supervisor_ >= 0; }
 
-// Default dispositions for every signal and an empty signal mask.
-void reset_signals();
+    // In the child, first of all: asks for our death signal once the starting thread ends, and
+    // ends the child at once when the starting process has already gone. Nothing for a child
+    // that is not to die with us.
+    void die_with_parent() const;
+
+    // In the child, last of all: default signal dispositions and mask (the supervisor's two
+    // signals stay blocked for it), every descriptor above 2 closed but `report` (close-on-exec,
+    // so exec closes it; the supervisor gets it as its report descriptor), then the program or
+    // the supervisor runs. When that fails the child reports why and ends.
+    [[noreturn]] void exec_or_report(int report) const;
+
+private:
+    std::vector<std::string> strings_; // the supervisor's name, the program, its arguments
+    std::vector<std::string> env_;
+    std::vector<char*> argv_; // pointers into strings_, then a null
+    std::vector<char*> envp_;
+    int supervisor_ = -1;
+    pid_t parent_ = 0; // the starting process when the child is to die with it, else 0
+};
+
+// Starts a child that runs `run(arg)` in our memory, on a stack of its own, while the calling
+// thread waits for it to execute a program or end: no copy of our address space is made, so the
+// start costs the same whatever our size. `run` may make async-signal-safe calls only and must
+// end in exec or _exit; it starts with every signal blocked. The child's pid, or -1 with errno.
+pid_t start_child(int (*run)(void*), void* arg);
+
+// ---- In the child: async-signal-safe calls only ------------------------------------------------
 
 // Reports errno through `report` and ends.
 [[noreturn]] void report_and_exit(int report);
-
-// Closes every descriptor above 2 but `report` (close-on-exec, so exec closes it), then runs the
-// program; when that fails, reports why and ends.
-[[noreturn]] void exec_or_report(int report, const char* program, char* const argv[],
-                                 char* const envp[]);
 
 } // namespace tessaline::process_detail

@@ -43,36 +43,43 @@ std::expected<UniqueFd, int> open_terminal_peer(int master) {
     return UniqueFd(peer);
 }
 
-// Runs in the forked child, so only async-signal-safe calls: it becomes a session leader with
+struct PtyChildSetup {
+    const ChildCommand* command;
+    const char* cwd; // null: the parent's
+    int terminal;
+    int report;
+};
+
+// Runs in the started child, so only async-signal-safe calls: it becomes a session leader with
 // the terminal as controlling terminal and standard streams, then executes the program. When
 // any step fails it reports errno through `report` and ends.
-[[noreturn]] void run_child(int terminal, int report, const char* program, char* const argv[],
-                            char* const envp[], const char* cwd, pid_t parent) {
-    die_with_parent(parent);
-    auto fail = [report] { report_and_exit(report); };
-    if (::setsid() < 0 || ::ioctl(terminal, TIOCSCTTY, 0) < 0) {
+int run_child(void* arg) {
+    const PtyChildSetup& setup = *static_cast<const PtyChildSetup*>(arg);
+    setup.command->die_with_parent();
+    auto fail = [&setup] { report_and_exit(setup.report); };
+    if (::setsid() < 0 || ::ioctl(setup.terminal, TIOCSCTTY, 0) < 0) {
         fail();
     }
     for (int stream = 0; stream <= 2; ++stream) {
-        if (::dup2(terminal, stream) < 0) {
+        if (::dup2(setup.terminal, stream) < 0) {
             fail();
         }
     }
-    if (cwd != nullptr && ::chdir(cwd) != 0) {
+    if (setup.cwd != nullptr && ::chdir(setup.cwd) != 0) {
         fail();
     }
-    reset_signals();
-    exec_or_report(report, program, argv, envp);
+    setup.command->exec_or_report(setup.report);
 }
 
 } // namespace
 
-PtyProcess::PtyProcess(pid_t pid, UniqueFd pidfd, UniqueFd terminal) noexcept
-    : pid_(pid), pidfd_(std::move(pidfd)), terminal_(std::move(terminal)) {}
+PtyProcess::PtyProcess(pid_t pid, UniqueFd pidfd, UniqueFd terminal, bool supervised) noexcept
+    : pid_(pid), pidfd_(std::move(pidfd)), terminal_(std::move(terminal)), supervised_(supervised) {
+}
 
 PtyProcess::PtyProcess(PtyProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)), pidfd_(std::move(other.pidfd_)),
-      terminal_(std::move(other.terminal_)),
+      terminal_(std::move(other.terminal_)), supervised_(other.supervised_),
       terminal_hung_up_(std::exchange(other.terminal_hung_up_, false)),
       status_(std::exchange(other.status_, std::nullopt)),
       lost_(std::exchange(other.lost_, false)) {}
@@ -83,6 +90,7 @@ PtyProcess& PtyProcess::operator=(PtyProcess&& other) noexcept {
         pid_ = std::exchange(other.pid_, -1);
         pidfd_ = std::move(other.pidfd_);
         terminal_ = std::move(other.terminal_);
+        supervised_ = other.supervised_;
         terminal_hung_up_ = std::exchange(other.terminal_hung_up_, false);
         status_ = std::exchange(other.status_, std::nullopt);
         lost_ = std::exchange(other.lost_, false);
@@ -228,9 +236,16 @@ std::unexpected<std::string> PtyProcess::failed(std::string_view doing, int erro
 
 void PtyProcess::kill_group() {
     // While the leader is uncollected its pid, and so the group id, cannot be reused.
-    if (!collected()) {
-        ::kill(-pid_, SIGKILL);
+    if (collected()) {
+        return;
     }
+    if (supervised_) {
+        // The supervisor ends and reaps everything the tool started, then ends itself; what the
+        // tool left in the group when it quit at the same moment goes below.
+        signal_child(pidfd_.get(), pid_, end_signal(true));
+        (void)wait_exit_until(SteadyInstant::max());
+    }
+    ::kill(-pid_, SIGKILL);
 }
 
 std::expected<PtyProcess, std::string> spawn_pty_process(const PtySpawnOptions& options) {
@@ -263,23 +278,19 @@ std::expected<PtyProcess, std::string> spawn_pty_process(const PtySpawnOptions& 
         return failure(report.error());
     }
 
-    std::vector<std::string> argv_strings;
-    argv_strings.reserve(options.args.size() + 1);
-    argv_strings.push_back(program);
-    argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
-    std::vector<std::string> env_strings = options.env;
-    auto argv = c_string_list(argv_strings);
-    auto envp = c_string_list(env_strings);
+    // The tool's run belongs to the calling thread: it dies with it, and with it everything the
+    // tool started.
+    const ChildCommand command(program, options.args, options.env, true);
     const std::string cwd = options.cwd ? options.cwd->string() : std::string();
-
-    const pid_t parent = ::getpid();
-    pid_t pid = ::fork();
+    PtyChildSetup setup{
+        .command = &command,
+        .cwd = options.cwd ? cwd.c_str() : nullptr,
+        .terminal = terminal->get(),
+        .report = report->write.get(),
+    };
+    pid_t pid = start_child(run_child, &setup);
     if (pid < 0) {
         return failure(errno);
-    }
-    if (pid == 0) {
-        run_child(terminal->get(), report->write.get(), program.c_str(), argv.data(), envp.data(),
-                  options.cwd ? cwd.c_str() : nullptr, parent);
     }
 
     // The child holds its own copies now; ours would keep the terminal from ever hanging up and
@@ -291,7 +302,7 @@ std::expected<PtyProcess, std::string> spawn_pty_process(const PtySpawnOptions& 
     }
 
     ::fcntl(master.get(), F_SETFL, ::fcntl(master.get(), F_GETFL) | O_NONBLOCK);
-    return PtyProcess(pid, UniqueFd(open_pidfd(pid)), std::move(master));
+    return PtyProcess(pid, UniqueFd(open_pidfd(pid)), std::move(master), command.supervised());
 }
 
 } // namespace tessaline

@@ -16,9 +16,12 @@ namespace tessaline {
 // A child that runs on a pseudo-terminal of its own, for tools that only behave as in a
 // terminal (the Claude Code CLI renews its sign-in only when it starts interactively).
 //
-// The child is the leader of a new session and of a new process group (group id = its pid), with
-// the terminal as its controlling terminal and as its standard input, output and error. Killing
-// the group therefore reaches the tool itself and everything it started in its group.
+// The child is the child supervisor (support/supervisor_protocol.h), the leader of a new session
+// and of a new process group (group id = its pid) with the terminal as its controlling terminal;
+// it runs the tool in that group, with the terminal as its standard input, output and error, and
+// passes the tool's exit status on as its own. Killing the group therefore reaches the tool
+// itself and everything it started in its group; our end, a crash included, ends the tool and
+// everything it started, wherever that went.
 //
 // Exit and collection are separate steps: waiting only observes that the child has exited and
 // leaves it unreaped, so its pid, and with it the group id, cannot be reused until `collect`.
@@ -61,12 +64,14 @@ public:
     std::expected<int, std::string> collect();
     std::optional<int> status() const { return status_; }
 
-    // SIGKILL to the child's whole process group. No effect once the child has been collected.
+    // SIGKILL to the child's whole process group, once the supervisor has ended and reaped
+    // everything the tool started (this waits for that). No effect once the child has been
+    // collected.
     void kill_group();
 
 private:
     friend std::expected<PtyProcess, std::string> spawn_pty_process(const PtySpawnOptions&);
-    PtyProcess(pid_t pid, UniqueFd pidfd, UniqueFd terminal) noexcept;
+    PtyProcess(pid_t pid, UniqueFd pidfd, UniqueFd terminal, bool supervised) noexcept;
     bool collected() const { return pid_ <= 0 || status_.has_value() || lost_; }
     void discard_terminal_output();
     std::unexpected<std::string> failed(std::string_view doing, int error);
@@ -74,19 +79,20 @@ private:
 
     pid_t pid_ = -1;
     UniqueFd pidfd_;
-    UniqueFd terminal_; // our side (the master), non-blocking
+    UniqueFd terminal_;       // our side (the master), non-blocking
+    bool supervised_ = false; // the child is the child supervisor, running the tool
     bool terminal_hung_up_ = false;
     std::optional<int> status_;
     bool lost_ = false; // collected by someone else: nothing of ours to signal any more
 };
 
 // Starts `options.program` on a new pseudo-terminal; the child is killed when the calling thread
-// ends (the whole program included), as the tool's run belongs to it. Both terminal ends are
-// close-on-exec from the moment they exist, so no other child started meanwhile can hold the
-// terminal open; the child starts with an empty signal mask and default signal dispositions (this
-// process ignores SIGPIPE) and with every descriptor above 2 closed. A program that cannot be
-// executed is an error here, not a child that exits at once. The error text names the program and
-// the reason.
+// ends (the whole program included), with everything it started, as the tool's run belongs to it.
+// Both terminal ends are close-on-exec from the moment they exist, so no other child started
+// meanwhile can hold the terminal open; the child starts with an empty signal mask and default
+// signal dispositions (this process ignores SIGPIPE) and with every descriptor above 2 closed. A
+// program that cannot be executed is an error here, not a child that exits at once. The error text
+// names the program and the reason.
 std::expected<PtyProcess, std::string> spawn_pty_process(const PtySpawnOptions& options);
 
 } // namespace tessaline

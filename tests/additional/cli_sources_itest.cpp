@@ -91,7 +91,7 @@ protected:
 
     // The helpers that left the tools' sessions (scenario "escape") hold the tools' output open.
     // After the read none of our descriptors may be the reading end of such an output any more;
-    // then the helpers, adopted by this process, are killed and reaped.
+    // then the helpers are killed (a tool killed at the end of the read took them with it).
     void expect_escaped_output_released() const {
         std::set<std::string> held;
         for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
@@ -105,7 +105,7 @@ protected:
                 << "the reader still holds the output of " << helper["escaped"];
             const pid_t pid = helper["escaped"].get<pid_t>();
             ::kill(pid, SIGKILL);
-            EXPECT_TRUE(testing::reap_adopted(pid, std::chrono::seconds(10)));
+            EXPECT_TRUE(testing::ended_within(pid, std::chrono::seconds(10)));
         }
     }
 

@@ -12,14 +12,17 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace tessaline {
@@ -220,7 +223,9 @@ TEST_F(DriverCommands, ALocalProviderReachesItsReaderAndAnUnconfirmedConnectSave
 }
 
 // A command-line tool that the program started dies with it, even with a kill no program can
-// answer: the stand-in tool is started for a read and sleeps, and the driver is killed.
+// answer, and so does everything the tool started: the stand-in tool is started for a read,
+// starts a helper in its group and one in a session of its own and sleeps, and the driver is
+// killed.
 TEST_F(DriverCommands, ACommandLineToolDiesWithTheProgram) {
     const nlohmann::json catalog = nlohmann::json::array({
         {{"id", "byteplus"},
@@ -235,11 +240,13 @@ TEST_F(DriverCommands, ACommandLineToolDiesWithTheProgram) {
     const fs::path bin = dir_.path() / "bin";
     fs::create_directories(bin);
     fs::create_symlink(TESSALINE_FAKE_BIN_DIR "/usage_cli", bin / "arkcli");
-    // The tool's log is a FIFO: the test reads the tool's first line as soon as it is written.
+    // The tool's log is a FIFO: the test reads the tool's lines as soon as they are written.
     const fs::path log = dir_.path() / "log";
     ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
-    const nlohmann::json scenario = {{"log", log.string()},
-                                     {"commands", {{"auth", {{"sleep", 3'600'000}}}}}};
+    const nlohmann::json scenario = {
+        {"log", log.string()},
+        {"escape", true},
+        {"commands", {{"auth", {{"background", true}, {"sleep", 3'600'000}}}}}};
     (void)dir_.write("scenario.json", scenario.dump());
 
     auto env = testing::driver_environment(home());
@@ -249,25 +256,48 @@ TEST_F(DriverCommands, ACommandLineToolDiesWithTheProgram) {
     DispatchDriver driver(std::move(env));
     const UniqueFd reading(::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     ASSERT_TRUE(reading);
+    // The tool opens the log for each line; with a writer of our own the FIFO never reports a
+    // hang-up between its lines.
+    const UniqueFd writing(::open(log.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(writing);
     driver.send(request(1, "refresh_additional_provider", R"({"providerId":"byteplus"})"));
 
-    pollfd line{reading.get(), POLLIN, 0};
-    ASSERT_EQ(::poll(&line, 1, 30'000), 1) << "the tool did not start";
-    std::string text(4096, '\0');
-    const ssize_t got = ::read(reading.get(), text.data(), text.size());
-    ASSERT_GT(got, 0);
-    text.resize(static_cast<std::size_t>(got));
-    const pid_t tool = nlohmann::json::parse(text.substr(0, text.find('\n')))["pid"].get<pid_t>();
-    const UniqueFd tool_fd(static_cast<int>(::syscall(SYS_pidfd_open, tool, 0)));
-    ASSERT_TRUE(tool_fd);
+    // The helper that escaped, the tool, and the helper in its group, one line each.
+    std::string text;
+    while (std::count(text.begin(), text.end(), '\n') < 3) {
+        pollfd line{reading.get(), POLLIN, 0};
+        ASSERT_EQ(::poll(&line, 1, 30'000), 1) << "the tool and its helpers did not start";
+        std::string chunk(4096, '\0');
+        const ssize_t got = ::read(reading.get(), chunk.data(), chunk.size());
+        ASSERT_GT(got, 0);
+        text.append(chunk, 0, static_cast<std::size_t>(got));
+    }
+    std::vector<std::pair<pid_t, UniqueFd>> started;
+    for (std::istringstream lines(text); std::getline(lines, text);) {
+        const auto entry = nlohmann::json::parse(text);
+        for (const char* key : {"escaped", "pid", "grandchild"}) {
+            if (entry.contains(key)) {
+                const auto pid = entry[key].get<pid_t>();
+                started.emplace_back(pid,
+                                     UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))));
+                ASSERT_TRUE(started.back().second) << key;
+            }
+        }
+    }
+    ASSERT_EQ(started.size(), 3U);
 
     driver.kill();
-    pollfd ended{tool_fd.get(), POLLIN, 0};
-    const int ready = ::poll(&ended, 1, 30'000);
-    if (ready != 1) {
-        (void)::syscall(SYS_pidfd_send_signal, tool_fd.get(), SIGKILL, nullptr, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (const auto& [pid, watched] : started) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ended{watched.get(), POLLIN, 0};
+        const int ready = ::poll(&ended, 1, static_cast<int>(std::max<long>(left.count(), 0)));
+        if (ready != 1) {
+            (void)::syscall(SYS_pidfd_send_signal, watched.get(), SIGKILL, nullptr, 0);
+        }
+        EXPECT_EQ(ready, 1) << "process " << pid << " outlived the program";
     }
-    EXPECT_EQ(ready, 1) << "the tool outlived the program";
 }
 
 } // namespace

@@ -12,8 +12,12 @@
 //   --echo-stdin       copy stdin to stdout until stdin ends
 //   --close-stdin      close descriptor 0
 //   --ignore-term      ignore SIGTERM
+//   --ignore-hup       ignore SIGHUP (children inherit that)
+//   --stdout-to PATH   from here on, stdout appends to PATH (a FIFO, say)
 //   --grandchild       fork a child that stays in our process group, keeps our streams open and
 //                      sleeps for an hour; print "grandchild N"
+//   --session-grandchild   the same, but the child leaves for a session of its own first and
+//                      prints the line itself once it has
 //   --sleep MS         sleep
 //   --exit N           exit with code N at once
 // Without --exit the tool exits with 0. Writes go straight to the descriptors (no buffering),
@@ -29,6 +33,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <limits.h>
 #include <string>
@@ -115,16 +120,32 @@ void echo_stdin() {
     }
 }
 
-void spawn_grandchild() {
+void spawn_grandchild(bool own_session) {
     pid_t pid = ::fork();
     if (pid < 0) {
         std::_Exit(72);
     }
     if (pid == 0) {
+        if (own_session) {
+            if (::setsid() < 0) {
+                std::_Exit(73);
+            }
+            print_line("grandchild " + std::to_string(::getpid()));
+        }
         sleep_ms(3600L * 1000);
         std::_Exit(0);
     }
-    print_line("grandchild " + std::to_string(pid));
+    if (!own_session) {
+        print_line("grandchild " + std::to_string(pid));
+    }
+}
+
+void stdout_to(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ::dup2(fd, 1) < 0) {
+        std::_Exit(74);
+    }
+    ::close(fd);
 }
 
 } // namespace
@@ -170,8 +191,14 @@ int main(int argc, char** argv) {
             ::close(0);
         } else if (action == "--ignore-term") {
             std::signal(SIGTERM, SIG_IGN);
+        } else if (action == "--ignore-hup") {
+            std::signal(SIGHUP, SIG_IGN);
+        } else if (action == "--stdout-to") {
+            stdout_to(operand());
         } else if (action == "--grandchild") {
-            spawn_grandchild();
+            spawn_grandchild(false);
+        } else if (action == "--session-grandchild") {
+            spawn_grandchild(true);
         } else if (action == "--sleep") {
             sleep_ms(std::stol(operand()));
         } else if (action == "--exit") {

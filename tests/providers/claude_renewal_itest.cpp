@@ -259,16 +259,17 @@ TEST_F(ClaudeRenewal, RenewsThroughTheCliWithFixedArgumentsAndACleanedEnvironmen
         EXPECT_TRUE(cwd.filename().string().starts_with("tessaline-claude-renew-" +
                                                         std::to_string(::getpid()) + "-"));
 
-        // The CLI itself leads its session and process group, on its own terminal.
-        const pid_t pid = start.at("pid").get<pid_t>();
-        EXPECT_EQ(start.at("pgid").get<pid_t>(), pid);
-        EXPECT_EQ(start.at("sid").get<pid_t>(), pid);
+        // The CLI runs in a session and process group of its own run (its supervisor leads
+        // them), on its own terminal.
+        const pid_t group = start.at("pgid").get<pid_t>();
+        EXPECT_EQ(start.at("sid").get<pid_t>(), group);
+        EXPECT_NE(group, ::getsid(0));
         EXPECT_EQ(start.at("tty"), nlohmann::json({true, true, true}));
         EXPECT_EQ(start.at("ctty"), true);
 
         // Stopped by ESC on its terminal, not killed.
         EXPECT_EQ(events_named("esc").size(), 1U);
-        expect_nothing_left(pid);
+        expect_nothing_left(group);
         // A success forgets the folder's attempts: the next expiry may renew at once.
         EXPECT_EQ(attempts_.begin_attempt(c.folder, clock_.now_instant()),
                   RenewalAttempts::Decision::start);
@@ -298,15 +299,13 @@ TEST_F(ClaudeRenewal, ACliThatNeverRenewsEndsWithNothingLeftBehind) {
 
         auto started = events_named("start");
         ASSERT_EQ(started.size(), 1U);
-        const pid_t pid = started[0].at("pid").get<pid_t>();
+        const pid_t group = started[0].at("pgid").get<pid_t>();
         if (c.leaves_helper) {
             auto helpers = events_named("grandchild");
             ASSERT_EQ(helpers.size(), 1U);
-            auto status = testing::reap_adopted(helpers[0].at("pid").get<pid_t>(), kGenerous);
-            ASSERT_TRUE(status);
-            EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+            EXPECT_TRUE(testing::ended_within(helpers[0].at("pid").get<pid_t>(), kGenerous));
         }
-        expect_nothing_left(pid);
+        expect_nothing_left(group);
     }
 }
 
@@ -371,11 +370,13 @@ TEST_F(ClaudeRenewal, TheExitKillEndsARunningRenewalAndItsWholeGroup) {
 
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), kClaudeRenewalNotYet);
-    auto status =
-        testing::reap_adopted(events_named("grandchild")[0].at("pid").get<pid_t>(), kGenerous);
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
-    expect_nothing_left(events_named("start")[0].at("pid").get<pid_t>());
+    // The CLI and its helper were killed with the supervisor between us, so they come to this
+    // process (a child subreaper) to be reaped.
+    for (const char* event : {"start", "grandchild"}) {
+        EXPECT_TRUE(testing::ended_within(events_named(event)[0].at("pid").get<pid_t>(), kGenerous))
+            << event;
+    }
+    expect_nothing_left(events_named("start")[0].at("pgid").get<pid_t>());
 }
 
 } // namespace

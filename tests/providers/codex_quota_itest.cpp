@@ -316,23 +316,16 @@ TEST(CodexQuotaSession, SilenceUntilTheDeadlineTimesOutAndKillsTheChild) {
     }
 }
 
-// Whether the helper `pid` was killed. It comes to this process (a child subreaper) once the
-// server that started it is gone, which may be a moment after the helper itself ended. A helper
-// that still runs is killed here, so a failing test leaves nothing behind.
+// Whether the helper `pid` was killed: the server's supervisor ends and reaps it, or it comes to
+// this process (a child subreaper) once a group kill took the supervisor too. A helper that
+// still runs is killed here, so a failing test leaves nothing behind.
 bool helper_was_killed(pid_t pid) {
-    const auto give_up = std::chrono::steady_clock::now() + kHelperWait;
-    for (;;) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-        }
-        if (std::chrono::steady_clock::now() >= give_up) {
-            ::kill(pid, SIGKILL);
-            (void)testing::reap_adopted(pid, kHelperWait);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (testing::ended_within(pid, kHelperWait)) {
+        return true;
     }
+    ::kill(pid, SIGKILL);
+    (void)testing::reap_adopted(pid, kHelperWait);
+    return false;
 }
 
 TEST(CodexQuotaSession, TheServersOwnHelpersEndWithTheSession) {
@@ -426,12 +419,13 @@ TEST(CodexQuotaSessionDeathTest, ExitKillsTheRunningSessionChild) {
             session.join();
             // The killed server's output ended: the session ends at once, cleaned up, and no
             // new session can start any more.
-            const bool ok = result == codex_quota_failed(kCodexLookupIncompleteMessage) &&
-                            process_gone(fake.starts()[0]["pid"].get<int>()) &&
-                            fake.token_folders().empty() &&
-                            read_codex_quota(fake.profile(), settings) ==
-                                codex_quota_failed(kCodexStartFailedMessage) &&
-                            fake.starts().size() == 1;
+            const bool ok =
+                result == codex_quota_failed(kCodexLookupIncompleteMessage) &&
+                testing::ended_within(fake.starts()[0]["pid"].get<int>(), kHelperWait) &&
+                fake.token_folders().empty() &&
+                read_codex_quota(fake.profile(), settings) ==
+                    codex_quota_failed(kCodexStartFailedMessage) &&
+                fake.starts().size() == 1;
             std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

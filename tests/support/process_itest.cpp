@@ -1,5 +1,6 @@
 #include "support/process.h"
 #include "support/process_setup.h"
+#include "support/pty_process.h"
 
 #include "fixtures/adopted_children.h"
 #include "fixtures/temp_dir.h"
@@ -30,6 +31,13 @@ constexpr auto kGenerous = 60s;
 
 SteadyInstant generous_deadline() {
     return std::chrono::steady_clock::now() + kGenerous;
+}
+
+// Milliseconds left until `deadline`, for poll().
+int poll_timeout_ms(SteadyInstant deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
 }
 
 SpawnOptions fake_options(std::vector<std::string> args) {
@@ -177,6 +185,8 @@ TEST_F(ProcessTest, ChildRunsInTheGivenWorkingFolderOrOurs) {
 }
 
 TEST_F(ProcessTest, ReportsHowTheChildEnded) {
+    // A child that is to die with us runs its program under a supervisor, whose status is the
+    // program's.
     struct Case {
         std::vector<std::string> args;
         bool exited;
@@ -186,28 +196,36 @@ TEST_F(ProcessTest, ReportsHowTheChildEnded) {
         {{"--exit", "0"}, true, 0},
         {{"--exit", "7"}, true, 7},
         {{"--exit", "255"}, true, 255},
-        {{"--sleep", "600000"}, false, SIGKILL}, // killed below
+        {{"--out-bytes", "4194304"}, false, SIGPIPE}, // its output is closed below
+        {{"--sleep", "600000"}, false, SIGKILL},      // killed below
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-        ChildProcess child = spawn_fake(fake_options(c.args));
-        if (!c.exited) {
+    for (bool supervised : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.args[0] + " " + c.args[1] + (supervised ? ", supervised" : ""));
+            SpawnOptions options = fake_options(c.args);
+            options.die_with_parent = supervised;
+            options.pipe_stdout = true;
+            ChildProcess child = spawn_fake(options);
+            child.take_stdout().reset();
+            if (c.code_or_signal == SIGKILL) {
+                child.kill();
+            }
+            int status = wait_status(child);
+            if (c.exited) {
+                ASSERT_TRUE(WIFEXITED(status));
+                EXPECT_EQ(WEXITSTATUS(status), c.code_or_signal);
+            } else {
+                ASSERT_TRUE(WIFSIGNALED(status));
+                EXPECT_EQ(WTERMSIG(status), c.code_or_signal);
+            }
+            // The status stays available, and the reaped child is not signalled again.
             child.kill();
+            auto again = child.wait_until(SteadyInstant::min());
+            ASSERT_TRUE(again && *again);
+            EXPECT_EQ(**again, status);
         }
-        int status = wait_status(child);
-        if (c.exited) {
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), c.code_or_signal);
-        } else {
-            ASSERT_TRUE(WIFSIGNALED(status));
-            EXPECT_EQ(WTERMSIG(status), c.code_or_signal);
-        }
-        // The status stays available, and the reaped child is not signalled again.
-        child.kill();
-        auto again = child.wait_until(SteadyInstant::min());
-        ASSERT_TRUE(again && *again);
-        EXPECT_EQ(**again, status);
     }
+    EXPECT_TRUE(children_of_this_process().empty());
 }
 
 TEST_F(ProcessTest, RefusesWhatCannotBeStarted) {
@@ -436,7 +454,10 @@ TEST_F(ProcessTest, RunPastItsTimeLimitKillsTheChildsGroup) {
     if (!grandchild) {
         GTEST_SKIP() << "the child was killed before it could start its own child";
     }
-    EXPECT_TRUE(killed_by(reap_adopted(*grandchild), SIGKILL));
+    // The child's supervisor killed and reaped it: nothing is left, for us or anyone.
+    EXPECT_EQ(::kill(*grandchild, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_TRUE(children_of_this_process().empty());
 }
 
 TEST_F(ProcessTest, RunEndsWhenTheChildExitsEvenIfAGrandchildKeepsItsOutputOpen) {
@@ -454,6 +475,114 @@ TEST_F(ProcessTest, RunEndsWhenTheChildExitsEvenIfAGrandchildKeepsItsOutputOpen)
     EXPECT_EQ(WEXITSTATUS(*run->status), 0);
     ::kill(*grandchild, SIGKILL);
     EXPECT_TRUE(killed_by(reap_adopted(*grandchild), SIGKILL));
+}
+
+// A copy of this process that starts the stand-in tool with `args`, over pipes or on a terminal,
+// writes the child's pid to `report` (-1 when it could not start) and then waits to be killed.
+[[noreturn]] void start_tool_and_wait(const std::vector<std::string>& args, bool terminal,
+                                      bool own_group, int report) {
+    std::optional<PtyProcess> on_terminal;
+    std::optional<ChildProcess> over_pipes;
+    pid_t pid = -1;
+    if (terminal) {
+        if (auto child = spawn_pty_process({kFake, args, environment_snapshot(), std::nullopt})) {
+            pid = child->pid();
+            on_terminal.emplace(std::move(*child));
+        }
+    } else {
+        SpawnOptions options = fake_options(args);
+        options.new_process_group = own_group;
+        options.die_with_parent = true;
+        if (auto child = spawn_process(options)) {
+            pid = child->pid();
+            over_pipes.emplace(std::move(*child));
+        }
+    }
+    (void)!::write(report, &pid, sizeof pid);
+    for (;;) {
+        ::pause();
+    }
+}
+
+// Pids printed as "pid N" or "grandchild N" on `fd`, until `count` have come or the wait ends.
+std::vector<pid_t> read_pids(int fd, std::size_t count) {
+    std::vector<pid_t> pids;
+    while (pids.size() < count) {
+        const std::string line = read_line(fd);
+        if (line.empty()) {
+            break;
+        }
+        pids.push_back(static_cast<pid_t>(std::stol(line.substr(line.find(' ') + 1))));
+    }
+    return pids;
+}
+
+TEST_F(ProcessTest, WhatAToolStartedEndsWhenWeAreKilledWithoutAWord) {
+    // The tool ignores hang-ups, as does its helper in its group, and another helper leaves for
+    // a session of its own; they print their pids into a FIFO.
+    struct Case {
+        std::string name;
+        bool terminal;
+        bool own_group;
+    };
+    const std::vector<Case> cases{
+        {"over pipes", false, false},
+        {"over pipes, in a group of its own", false, true},
+        {"on a terminal", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir folder;
+        const auto fifo = folder / "pids";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const UniqueFd pids_in(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        ASSERT_TRUE(pids_in);
+        // A writer of our own: the FIFO never reports a hang-up, whoever of them ends first.
+        const UniqueFd pids_kept(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        ASSERT_TRUE(pids_kept);
+        std::array<int, 2> report{};
+        ASSERT_EQ(::pipe2(report.data(), O_CLOEXEC), 0);
+        UniqueFd report_in(report[0]);
+        UniqueFd report_out(report[1]);
+        const std::vector<std::string> args{"--ignore-hup", "--stdout-to",  fifo.string(),
+                                            "--print-pid",  "--grandchild", "--session-grandchild",
+                                            "--sleep",      "3600000"};
+
+        const pid_t host = ::fork();
+        ASSERT_GE(host, 0);
+        if (host == 0) {
+            start_tool_and_wait(args, c.terminal, c.own_group, report_out.get());
+        }
+        report_out.reset();
+        pid_t child = -1;
+        const bool told = ::read(report_in.get(), &child, sizeof child) == sizeof child;
+        const std::vector<pid_t> tool_and_helpers = read_pids(pids_in.get(), 3);
+        std::vector<UniqueFd> watched;
+        for (pid_t pid : tool_and_helpers) {
+            watched.emplace_back(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        }
+
+        ::kill(host, SIGKILL);
+        int host_status = 0;
+        ASSERT_EQ(::waitpid(host, &host_status, 0), host);
+        ASSERT_TRUE(told && child > 0) << "the tool did not start";
+        ASSERT_EQ(tool_and_helpers.size(), 3u) << "the tool and its helpers did not all start";
+        // The child is ours now, as a child subreaper's.
+        EXPECT_TRUE(reap_adopted(child));
+        const auto deadline = generous_deadline();
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            const pid_t pid = tool_and_helpers[i];
+            ASSERT_TRUE(watched[i]) << pid;
+            pollfd ended{watched[i].get(), POLLIN, 0};
+            const bool gone = ::poll(&ended, 1, poll_timeout_ms(deadline)) == 1;
+            EXPECT_TRUE(gone) << "process " << pid << " outlived the program that started it";
+            if (!gone) {
+                (void)::syscall(SYS_pidfd_send_signal, watched[i].get(), SIGKILL, nullptr, 0);
+                (void)reap_adopted(pid);
+            }
+        }
+        EXPECT_TRUE(children_of_this_process().empty());
+    }
 }
 
 TEST_F(ProcessTest, StderrCanBePipedSeparately) {
