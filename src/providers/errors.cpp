@@ -1,7 +1,20 @@
 #include "providers/errors.h"
 #include "support/page_text.h"
 
+#include "providers/claude/credentials.h"
+#include "providers/claude/renewal.h"
+#include "providers/codex/app_server.h"
+#include "providers/codex/quota.h"
+#include "providers/codex/refresh.h"
+#include "providers/cursor/local_sign_in.h"
+#include "providers/live_usage.h"
+#include "providers/tokens/stored_token.h"
+#include "providers/tokens/token_connection.h"
+#include "providers/tokens/token_store.h"
 #include "support/json.h"
+#include "support/platform_texts.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <utility>
@@ -35,6 +48,69 @@ ErrorCode code_of(std::string_view message, const std::optional<std::int64_t>& r
         return ErrorCode::SignInRequired;
     }
     return ErrorCode::Unavailable;
+}
+
+// Our texts for a command-line tool that is not installed: signing in cannot help before it is.
+constexpr std::string_view kCliMissingTexts[] = {
+    kCodexCliMissingMessage,
+    kCodexCliMissingForTokenMessage,
+    kClaudeRenewalCliMissing,
+};
+
+// Our texts after which the panel sends the user to sign in again or to renew the connection:
+// a sign-in that is missing, unusable or changed, a token that cannot read limits, and a tool
+// that has to be updated before it signs in.
+constexpr std::string_view kSignInTexts[] = {
+    kClaudeSignInExpired,
+    kClaudeNotSignedIn,
+    kClaudeSignInNotChecked,
+    kClaudeSignInUnreadable,
+    kClaudeSignInTooLarge,
+    kClaudeSignInFormatUnsupported,
+    kClaudeNotSubscription,
+    kClaudeSignInMissingScope,
+    kClaudeRenewalCannotStart,
+    kCodexInitializeFailedMessage,
+    kCodexTokenRefusedMessage,
+    kCodexTokenCannotReadMessage,
+    kCodexSignInNeededMessage,
+    kCodexSignInChangedMessage,
+    kCursorNotSignedIn,
+    kCursorSignInNotOpened,
+    kCursorSignInDatabaseUnavailable,
+    kCursorSealedSignInMalformed,
+    kCursorSealedSignInVersion,
+    kCursorSignInKeyFailed,
+    kCursorPlainSignInUnsupported,
+    kCursorTokenUnsupported,
+    kLocalSignInUnreadableMessage,
+    kSignInChangedMessage,
+    kSignInExpiredMessage,
+    kSignInCannotReadMessage,
+    kClaudeTokenRefusedMessage,
+    kApiKeyRefusedMessage,
+    kClaudeTokenConnectionMessage,
+    kCursorTokenRejectedMessage,
+    kClaudeTokensUnsupportedMessage,
+    platform_text::cursor_sign_in_locked,
+    platform_text::keyring_sign_in_not_found,
+    platform_text::keyring_sign_in_unreadable,
+    platform_text::keyring_sign_in_unsupported,
+};
+
+template <std::size_t N>
+bool is_one_of(std::string_view message, const std::string_view (&texts)[N]) {
+    return std::ranges::find(texts, message) != std::end(texts);
+}
+
+FailureKind kind_of(std::string_view message) {
+    if (is_one_of(message, kCliMissingTexts)) {
+        return FailureKind::CliMissing;
+    }
+    if (is_one_of(message, kSignInTexts)) {
+        return FailureKind::SignIn;
+    }
+    return FailureKind::Other;
 }
 
 std::optional<Snapshot> usable_last_snapshot(const Snapshots& store, std::string_view key,
@@ -76,10 +152,24 @@ std::string_view error_code_text(ErrorCode code) {
     return "unavailable";
 }
 
+std::string_view failure_kind_text(FailureKind kind) {
+    switch (kind) {
+    case FailureKind::CliMissing:
+        return "cli_missing";
+    case FailureKind::SignIn:
+        return "sign_in";
+    case FailureKind::Other:
+        break;
+    }
+    return "other";
+}
+
 ProviderError build_provider_error(std::string message, std::optional<std::int64_t> retry_at,
                                    std::optional<Snapshot> last_snapshot) {
     const ErrorCode code = code_of(message, retry_at);
+    const FailureKind kind = kind_of(message);
     return ProviderError{.code = code,
+                         .kind = kind,
                          .message = std::move(message),
                          .retry_at = retry_at,
                          .last_snapshot = std::move(last_snapshot)};
@@ -114,6 +204,7 @@ void prune_stale_windows(std::vector<Metric>& metrics, std::int64_t age_ms, std:
 nlohmann::json provider_error_to_value(const ProviderError& error) {
     nlohmann::json value = nlohmann::json::object();
     value_put_string(value, "code", error_code_text(error.code));
+    value_put_string(value, "kind", failure_kind_text(error.kind));
     value_put_string(value, "message", error.message);
     value_put_optional_i64(value, "retryAt", error.retry_at);
     value["lastSnapshot"] =

@@ -24,9 +24,18 @@ enum class ErrorCode { RateLimited, SignInRequired, Unavailable };
 // "rate_limited", "sign_in_required" or "unavailable".
 std::string_view error_code_text(ErrorCode code);
 
+// What the panel offers for a failed refresh that it cannot simply wait out: installing the
+// missing command-line tool, signing in again, or trying again. Decided from which of our own
+// texts the message is, so that rewording a text never changes the offer.
+enum class FailureKind { CliMissing, SignIn, Other };
+
+// "cli_missing", "sign_in" or "other".
+std::string_view failure_kind_text(FailureKind kind);
+
 // The failure of a built-in provider's refresh or token connection, as the panel receives it.
 struct ProviderError {
     ErrorCode code = ErrorCode::Unavailable;
+    FailureKind kind = FailureKind::Other;
     std::string message;                   // an English sentence for the user
     std::optional<std::int64_t> retry_at;  // when the provider may be asked again, ms since epoch
     std::optional<Snapshot> last_snapshot; // last good reading of the same sign-in, when useful
@@ -43,7 +52,8 @@ struct ProviderStores {
     const Snapshots& snapshots;
 };
 
-// Makes the error record; the code follows from the retry time and the message.
+// Makes the error record; the code follows from the retry time and the message, the kind from
+// the message.
 ProviderError build_provider_error(std::string message, std::optional<std::int64_t> retry_at,
                                    std::optional<Snapshot> last_snapshot);
 
@@ -59,7 +69,7 @@ ProviderError fail_with_last_snapshot(const ProviderStores& stores, std::string 
 // say anything true at `now_ms`, or that the panel cannot show.
 void prune_stale_windows(std::vector<Metric>& metrics, std::int64_t age_ms, std::int64_t now_ms);
 
-// The error's JSON value {code, message, retryAt, lastSnapshot}, members in name order.
+// The error's JSON value {code, kind, message, retryAt, lastSnapshot}, members in name order.
 nlohmann::json provider_error_to_value(const ProviderError& error);
 
 // A command's outcome for the page: a failure becomes its rejection value (the error's JSON

@@ -22,10 +22,6 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::string_view kSignInExpiredMessage =
-    page_text("Your sign-in has expired. Sign in again using the provider app.");
-constexpr std::string_view kSignInCannotReadMessage =
-    page_text("Your sign-in cannot read usage limits. Sign in again using the provider app.");
 constexpr std::string_view kResponseUnreadableMessage =
     page_text("The provider response could not be read.");
 constexpr std::string_view kResponseTooLargeMessage =

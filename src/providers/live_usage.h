@@ -40,6 +40,10 @@ inline constexpr std::string_view kLocalSignInUnreadableMessage =
     page_text("Your local sign-in could not be read.");
 inline constexpr std::string_view kSignInChangedMessage =
     page_text("Your provider sign-in changed. Refresh again to read the current account.");
+inline constexpr std::string_view kSignInExpiredMessage =
+    page_text("Your sign-in has expired. Sign in again using the provider app.");
+inline constexpr std::string_view kSignInCannotReadMessage =
+    page_text("Your sign-in cannot read usage limits. Sign in again using the provider app.");
 
 // The sign-in one live read uses: the access token, Claude Code's plan name (Cursor has none)
 // and the fingerprint that tells which sign-in it is. The token is never logged or put into a

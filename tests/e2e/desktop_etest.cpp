@@ -390,7 +390,8 @@ TEST(DesktopTest, ARefreshFromThePanelAnswersWithTheErrorRecordAndWakesThePage) 
         "report(await window.webkit.messageHandlers.tessaline.postMessage("
         "  {cmd: 'refresh_provider', args: {providerId: 'claude'}}));"
         "report(await woken);")));
-    EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":false,"error":{"code":"unavailable",
+    EXPECT_EQ(app.next_report(),
+              nlohmann::json::parse(R"({"ok":false,"error":{"code":"unavailable","kind":"other",
         "message":"Enable live Claude usage in Connections to read live limits. Local history remains available.",
         "retryAt":null,"lastSnapshot":null}})"));
     EXPECT_EQ(app.next_report(), "woken");

@@ -187,9 +187,11 @@ TEST_F(CodexRefresh, ARateLimitWithAKnownSignInRecordsACooldown) {
     const auto until = active_cooldown_until(cooldowns, key(), *fingerprint);
     ASSERT_TRUE(until);
     EXPECT_EQ(*until, kStartMs + 120'000);
-    EXPECT_EQ(result.error(),
-              (ProviderError{ErrorCode::RateLimited, std::string(kCodexRateLimitedMessage), until,
-                             std::nullopt}));
+    EXPECT_EQ(result.error(), (ProviderError{.code = ErrorCode::RateLimited,
+                                             .kind = FailureKind::Other,
+                                             .message = std::string(kCodexRateLimitedMessage),
+                                             .retry_at = until,
+                                             .last_snapshot = std::nullopt}));
 
     // Neither the stored error nor, after the slot is gone, the cooldown lets a forced
     // refresh ask again before the end.
@@ -222,9 +224,11 @@ TEST_F(CodexRefresh, ASignInThatChangesDuringTheLookupDropsTheOutcome) {
                              {{"answer", {{"result", kRateLimits}}}}}));
     const auto result = refresh();
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(),
-              (ProviderError{ErrorCode::SignInRequired, std::string(kCodexSignInChangedMessage),
-                             std::nullopt, std::nullopt}));
+    EXPECT_EQ(result.error(), (ProviderError{.code = ErrorCode::SignInRequired,
+                                             .kind = FailureKind::SignIn,
+                                             .message = std::string(kCodexSignInChangedMessage),
+                                             .retry_at = std::nullopt,
+                                             .last_snapshot = std::nullopt}));
 }
 
 TEST_F(CodexRefresh, CliFailuresBecomeProviderErrorsAndLeaveNothingBehind) {

@@ -200,6 +200,7 @@ TEST_F(Refresh, CommandRepliesWithTheSnapshotOrTheErrorRecord) {
     ASSERT_FALSE(rejection.has_value());
     EXPECT_EQ(provider_error_to_value(rejection.error()),
               (Json{{"code", "unavailable"},
+                    {"kind", "other"},
                     {"message", kClaudeLiveDisabledMessage},
                     {"retryAt", nullptr},
                     {"lastSnapshot", nullptr}}));

@@ -123,8 +123,9 @@ TEST_F(ProviderCommands, RefreshProviderAnswersTheSnapshotThenTheErrorRecordAndW
     ASSERT_EQ(second.value("ok", true), false) << second.dump();
     const auto& error = second["error"];
     ASSERT_TRUE(error.is_object()) << second.dump();
-    EXPECT_EQ(error.size(), 4u) << error.dump();
+    EXPECT_EQ(error.size(), 5u) << error.dump();
     EXPECT_EQ(error["code"], "rate_limited");
+    EXPECT_EQ(error["kind"], "other");
     EXPECT_EQ(error["message"], "The provider is limiting requests. Tessaline will retry after "
                                 "120 seconds.");
     EXPECT_TRUE(error["retryAt"].is_number_integer());

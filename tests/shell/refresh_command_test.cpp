@@ -80,7 +80,7 @@ protected:
 TEST_F(RefreshProviderCommand, RejectsWithTheErrorRecordAndWakesTheCallingWindow) {
     // Absent and null flags are false: Claude is then not read live.
     EXPECT_EQ(call(R"({"providerId":"claude","configDirectory":null,"claudeLive":null})"),
-              R"({"ok":false,"error":{"code":"unavailable","lastSnapshot":null,)"
+              R"({"ok":false,"error":{"code":"unavailable","kind":"other","lastSnapshot":null,)"
               R"("message":"Enable live Claude usage in Connections to read live limits. )"
               R"(Local history remains available.","retryAt":null}})");
     // The panel's page is woken once, 100 ms after the refresh.
@@ -89,10 +89,11 @@ TEST_F(RefreshProviderCommand, RejectsWithTheErrorRecordAndWakesTheCallingWindow
         std::lock_guard guard(timer.mutex);
         EXPECT_EQ(timer.delays, std::vector<std::chrono::milliseconds>{kShortWakeDelay});
     }
-    EXPECT_EQ(call(R"({"providerId":"claude","tokenMode":true})"),
-              R"({"ok":false,"error":{"code":"sign_in_required","lastSnapshot":null,)"
-              R"("message":"Claude subscription tokens are not supported. Its local history )"
-              R"(connection is optional.","retryAt":null}})");
+    EXPECT_EQ(
+        call(R"({"providerId":"claude","tokenMode":true})"),
+        R"({"ok":false,"error":{"code":"sign_in_required","kind":"sign_in","lastSnapshot":null,)"
+        R"("message":"Claude subscription tokens are not supported. Its local history )"
+        R"(connection is optional.","retryAt":null}})");
     EXPECT_EQ(page->wakes.load(), 2);
     // A refresh from another window wakes nothing.
     EXPECT_EQ(call(R"({"providerId":"claude"})", "settings"),

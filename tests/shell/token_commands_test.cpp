@@ -68,7 +68,7 @@ TEST_F(AccountTokenCommands, RepliesInThePagesForms) {
     EXPECT_EQ(call("connect_account_token",
                    R"({"providerId":"cursor","token":"t","accountId":null,)"
                    R"("generation":"short","ready":{"channel":3}})"),
-              R"({"ok":false,"error":{"code":"unavailable","lastSnapshot":null,)"
+              R"({"ok":false,"error":{"code":"unavailable","kind":"other","lastSnapshot":null,)"
               R"("message":"connection_settings_unavailable","retryAt":null}})");
     EXPECT_TRUE(page->messages().empty());
 

@@ -18,22 +18,9 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::string_view kNotSignedIn =
-    page_text("Sign in to Claude Code on this device, then refresh here.");
-constexpr std::string_view kCannotCheck =
-    page_text("The Claude Code sign-in could not be checked.");
 constexpr std::string_view kReadableByOthers = page_text(
     "The Claude Code credential file is readable by other users. Restrict its permissions before "
     "enabling live usage.");
-constexpr std::string_view kCannotRead = page_text("The Claude Code sign-in could not be read.");
-constexpr std::string_view kTooLarge = page_text("The Claude Code sign-in is unexpectedly large.");
-constexpr std::string_view kUnsupportedFormat =
-    page_text("The Claude Code sign-in format is not supported.");
-constexpr std::string_view kNotSubscription =
-    page_text("Sign in to Claude Code with your Claude subscription to read usage limits.");
-constexpr std::string_view kMissingScope = page_text(
-    "Your Claude Code sign-in cannot read usage limits. Sign in again in Claude Code with your "
-    "Claude account.");
 
 constexpr std::string_view kServicePrefix = "Claude Code-credentials";
 constexpr std::string_view kProfileScope = "user:profile";
@@ -69,21 +56,21 @@ read_credentials_file(const std::filesystem::path& file, const Clock& clock) {
     struct stat status {};
     const auto opened = open_regular_file_nonblocking(file, &status);
     if (!opened && opened.error() != std::errc::invalid_argument) {
-        return refuse(opened.error() == std::errc::io_error ? kCannotCheck : kNotSignedIn);
+        return refuse(opened.error() == std::errc::io_error ? kClaudeSignInNotChecked : kClaudeNotSignedIn);
     }
     // Checked on the opened file, so the file read is the file checked.
     if ((status.st_mode & 0077) != 0) {
         return refuse(kReadableByOthers);
     }
     if (!opened) {
-        return refuse(kCannotRead);
+        return refuse(kClaudeSignInUnreadable);
     }
     auto content = read_to_end_limited(opened->get(), kClaudeCredentialFileLimit + 1);
     if (!content) {
-        return refuse(kCannotRead);
+        return refuse(kClaudeSignInUnreadable);
     }
     if (content->size() > kClaudeCredentialFileLimit) {
-        return refuse(kTooLarge);
+        return refuse(kClaudeSignInTooLarge);
     }
     return parse_claude_credential(*content, clock);
 }
@@ -262,16 +249,16 @@ std::expected<ClaudeCredential, std::string> parse_claude_credential(std::string
                                                                      const Clock& clock) {
     auto parsed = parse_json(document);
     if (!parsed) {
-        return refuse(kUnsupportedFormat);
+        return refuse(kClaudeSignInFormatUnsupported);
     }
     const nlohmann::json* oauth = parsed->is_object() ? member(*parsed, "claudeAiOauth") : nullptr;
     if (oauth == nullptr || !oauth->is_object()) {
-        return refuse(kNotSubscription);
+        return refuse(kClaudeNotSubscription);
     }
     const nlohmann::json* token = member(*oauth, "accessToken");
     if (token == nullptr || !token->is_string() ||
         !is_token_text(token->get_ref<const std::string&>())) {
-        return refuse(kNotSubscription);
+        return refuse(kClaudeNotSubscription);
     }
     // No safety margin: a token is used up to its last millisecond.
     if (const nlohmann::json* expires = member(*oauth, "expiresAt")) {
@@ -286,7 +273,7 @@ std::expected<ClaudeCredential, std::string> parse_claude_credential(std::string
             has_profile_scope = has_profile_scope || string_equals(&scope, kProfileScope);
         }
         if (!has_profile_scope) {
-            return refuse(kMissingScope);
+            return refuse(kClaudeSignInMissingScope);
         }
     }
     return ClaudeCredential{token->get<std::string>(), plan_name(*oauth)};

@@ -33,6 +33,23 @@ struct ClaudeCredential {
 inline constexpr std::string_view kClaudeSignInExpired =
     page_text("Your Claude Code sign-in has expired.");
 
+// The reader's other refusals of the sign-in itself.
+inline constexpr std::string_view kClaudeNotSignedIn =
+    page_text("Sign in to Claude Code on this device, then refresh here.");
+inline constexpr std::string_view kClaudeSignInNotChecked =
+    page_text("The Claude Code sign-in could not be checked.");
+inline constexpr std::string_view kClaudeSignInUnreadable =
+    page_text("The Claude Code sign-in could not be read.");
+inline constexpr std::string_view kClaudeSignInTooLarge =
+    page_text("The Claude Code sign-in is unexpectedly large.");
+inline constexpr std::string_view kClaudeSignInFormatUnsupported =
+    page_text("The Claude Code sign-in format is not supported.");
+inline constexpr std::string_view kClaudeNotSubscription =
+    page_text("Sign in to Claude Code with your Claude subscription to read usage limits.");
+inline constexpr std::string_view kClaudeSignInMissingScope = page_text(
+    "Your Claude Code sign-in cannot read usage limits. Sign in again in Claude Code with your "
+    "Claude account.");
+
 // Claude Code's OAuth access tokens begin with this; anything else is not a subscription sign-in.
 inline constexpr std::string_view kClaudeOAuthTokenPrefix = "sk-ant-oat";
 

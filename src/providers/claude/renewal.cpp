@@ -17,12 +17,8 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::string_view kInstallCli =
-    page_text("Install the official native Claude Code CLI to renew usage access automatically.");
 constexpr std::string_view kNoWorkspace =
     page_text("A private Claude renewal workspace could not be created.");
-constexpr std::string_view kCannotStart = page_text(
-    "Claude Code could not start automatic renewal. Update the official Claude Code CLI.");
 constexpr std::string_view kSignInFailed = page_text("Your local sign-in could not be read.");
 
 constexpr std::string_view kWorkspacePrefix = "tessaline-claude-renew-";
@@ -229,7 +225,7 @@ renew_claude_access(const std::filesystem::path& folder, bool default_profile,
     }
     auto cli = context.find_cli();
     if (!cli) {
-        return std::unexpected(std::string(kInstallCli));
+        return std::unexpected(std::string(kClaudeRenewalCliMissing));
     }
     switch (context.attempts->begin_attempt(folder, context.clock->now_instant())) {
     case RenewalAttempts::Decision::start:
@@ -291,7 +287,7 @@ spawn_claude_renewal(const std::filesystem::path& cli, const std::filesystem::pa
     return groups.start([&]() -> std::expected<PtyProcess, std::string> {
         auto child = spawn_pty_process(options);
         if (!child) {
-            return std::unexpected(std::string(kCannotStart));
+            return std::unexpected(std::string(kClaudeRenewalCannotStart));
         }
         return child;
     });

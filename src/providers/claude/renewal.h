@@ -33,6 +33,10 @@ inline constexpr std::string_view kClaudeRenewalUnavailable =
     page_text("Claude renewal is unavailable. Restart Tessaline.");
 inline constexpr std::string_view kClaudeRenewalNotYet =
     page_text("Claude Code could not renew usage access yet. Tessaline will retry automatically.");
+inline constexpr std::string_view kClaudeRenewalCliMissing =
+    page_text("Install the official native Claude Code CLI to renew usage access automatically.");
+inline constexpr std::string_view kClaudeRenewalCannotStart = page_text(
+    "Claude Code could not start automatic renewal. Update the official Claude Code CLI.");
 
 // The running CLI: its terminal (our side is its input), its process id, which is also its
 // process group id, and, once collected, its exit status.

@@ -8,6 +8,7 @@
 
 #include "platform/safe_storage.h"
 #include "providers/keychain_read.h"
+#include "support/page_text.h"
 
 #include <expected>
 #include <filesystem>
@@ -19,6 +20,26 @@ namespace tessaline {
 
 // Cursor's state database inside a profile folder.
 inline constexpr std::string_view cursor_state_database = "User/globalStorage/state.vscdb";
+
+// The texts of a local sign-in that cannot be used. The page translates them by their exact
+// wording, so they stay as they are everywhere.
+inline constexpr std::string_view kCursorNotSignedIn =
+    page_text("Sign in to Cursor on this device, then try again.");
+inline constexpr std::string_view kCursorSignInNotOpened = page_text(
+    "Cursor's local sign-in could not be opened. Close and reopen Cursor, then try again.");
+inline constexpr std::string_view kCursorSignInDatabaseUnavailable =
+    page_text("Cursor's sign-in database is unavailable.");
+inline constexpr std::string_view kCursorSealedSignInMalformed =
+    page_text("Cursor's encrypted sign-in is malformed. Sign in again in Cursor.");
+inline constexpr std::string_view kCursorSealedSignInVersion =
+    page_text("Cursor's encrypted sign-in version is not supported.");
+inline constexpr std::string_view kCursorSignInKeyFailed =
+    page_text("Cursor's sign-in key could not be derived.");
+inline constexpr std::string_view kCursorPlainSignInUnsupported =
+    page_text("Cursor's decrypted sign-in is not supported.");
+inline constexpr std::string_view kCursorTokenUnsupported =
+    page_text("Cursor returned an unsupported sign-in. Sign in "
+              "again in Cursor or connect an account access token.");
 
 // The provider hook: the profile folder's access token, or a user text that says what is
 // missing. `default_profile` says that the refresh named no folder, which alone allows the

@@ -14,12 +14,8 @@ namespace {
 
 constexpr std::string_view kBearerPrefix = "Bearer ";
 
-constexpr std::string_view kClaudeTokenMessage = page_text(
-    "Claude subscription tokens are not supported. Use its optional local history connection.");
 constexpr std::string_view kInvalidTokenMessage =
     page_text("Enter a valid account access token without spaces or line breaks.");
-constexpr std::string_view kApiKeyMessage =
-    page_text("Enter an account access token, not an API key.");
 constexpr std::string_view kMissingAccountIdMessage = page_text(
     "This Codex token needs a ChatGPT account ID. Enter the account ID with its OAuth access "
     "token.");
@@ -116,7 +112,7 @@ std::expected<AccountToken, std::string>
 validate_account_token(CoreProvider kind, std::string_view token,
                        std::optional<std::string_view> account_id) {
     if (kind == CoreProvider::Claude) {
-        return std::unexpected(std::string(kClaudeTokenMessage));
+        return std::unexpected(std::string(kClaudeTokenRefusedMessage));
     }
     std::string_view cleaned = trim_unicode_white_space(token);
     if (cleaned.size() >= kBearerPrefix.size() && cleaned.starts_with(kBearerPrefix)) {
@@ -127,7 +123,7 @@ validate_account_token(CoreProvider kind, std::string_view token,
         return std::unexpected(std::string(kInvalidTokenMessage));
     }
     if (cleaned.starts_with(kApiKeyPrefix)) {
-        return std::unexpected(std::string(kApiKeyMessage));
+        return std::unexpected(std::string(kApiKeyRefusedMessage));
     }
     std::optional<std::string_view> given;
     if (account_id) {

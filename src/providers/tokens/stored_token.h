@@ -6,6 +6,7 @@
 
 #include "providers/snapshot.h"
 #include "providers/tokens/account_token.h"
+#include "support/page_text.h"
 
 #include <cstddef>
 #include <expected>
@@ -14,6 +15,12 @@
 #include <string_view>
 
 namespace tessaline {
+
+// Refusals of a pasted token that is not an account access token at all.
+inline constexpr std::string_view kClaudeTokenRefusedMessage = page_text(
+    "Claude subscription tokens are not supported. Use its optional local history connection.");
+inline constexpr std::string_view kApiKeyRefusedMessage =
+    page_text("Enter an account access token, not an API key.");
 
 // The secret-store item of a saved connection holds this record as compact JSON.
 struct StoredToken {

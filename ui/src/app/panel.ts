@@ -78,7 +78,7 @@ export function placeholderCard(
   id: CoreProviderId,
   key: string,
   label: string | undefined,
-  failure: { code: CoreCard["quotaState"]; retryAt?: number } | undefined,
+  failure: { code: CoreCard["quotaState"]; kind?: CoreCard["failureKind"]; retryAt?: number } | undefined,
   settings: Settings,
 ): CoreCard {
   const live = id !== "claude" || liveClaudeAllowed(settings);
@@ -96,6 +96,7 @@ export function placeholderCard(
     connectionKey: key,
     ...(label ? { accountLabel: label } : {}),
     ...(live ? { quotaState: failure?.code ?? "unavailable" } : {}),
+    ...(live && failure?.kind ? { failureKind: failure.kind } : {}),
     ...(failure?.retryAt !== undefined ? { retryAt: failure.retryAt } : {}),
     quotaLoading: false,
     historyLoading: false,

@@ -3,7 +3,7 @@ import { formatNumber } from "../i18n/format";
 import { en } from "../i18n/en";
 import { messages } from "../i18n/language";
 import type { ChannelArgument, CommandArgs, CommandName, CommandResult, LookupName } from "./commands";
-import { isRecord, type ProviderError, type Snapshot } from "./types";
+import { coreFailureKinds, isRecord, type FailureKind, type ProviderError, type Snapshot } from "./types";
 
 // The shell registers this handler with reply; a call resolves to the envelope
 // {ok: true, value} or {ok: false, error} so that structured rejections survive.
@@ -189,7 +189,8 @@ export const unreadableUsageText = en.common.errors.unreadableUsage;
 export function toProviderError(rejection: unknown): ProviderError {
   if (isRecord(rejection) && typeof rejection.message === "string") {
     const code = rejection.code === "rate_limited" || rejection.code === "sign_in_required" ? rejection.code : "unavailable";
-    const error: ProviderError = { code, message: rejection.message };
+    const kind = coreFailureKinds.find((known) => known === rejection.kind) ?? "other";
+    const error: ProviderError = { code, kind, message: rejection.message };
     const last = rejection.lastSnapshot;
     if (isRecord(last) && Array.isArray(last.metrics)) error.lastSnapshot = last as unknown as Snapshot;
     if (typeof rejection.retryAt === "number" && Number.isFinite(rejection.retryAt)) error.retryAt = rejection.retryAt;
@@ -199,7 +200,8 @@ export function toProviderError(rejection: unknown): ProviderError {
   let code: ProviderError["code"] = "unavailable";
   if (/limiting requests|rate.limit/i.test(message)) code = "rate_limited";
   else if (/sign.in|subscription|API.key/i.test(message)) code = "sign_in_required";
-  return { code, message };
+  const kind: FailureKind = rejection === lookupTimeoutText ? "timed_out" : "other";
+  return { code, kind, message };
 }
 
 export function retryWaitText(retryAt: number, now: number): string {

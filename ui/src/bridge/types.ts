@@ -49,8 +49,16 @@ export interface Snapshot {
 
 export type ErrorCode = "rate_limited" | "sign_in_required" | "unavailable";
 
+// What a failed read asks of the user. The core names its own failures ("cli_missing": its
+// command-line tool is not installed, "sign_in": sign in again, "other"); "timed_out" is the
+// page's own time limit on a lookup.
+export type FailureKind = "cli_missing" | "sign_in" | "other" | "timed_out";
+export const coreFailureKinds: readonly FailureKind[] = ["cli_missing", "sign_in", "other"];
+
 export interface ProviderError {
   code: ErrorCode;
+  // Absent on a record made without one; it then counts as "other".
+  kind?: FailureKind;
   message: string;
   retryAt?: number;
   lastSnapshot?: Snapshot;

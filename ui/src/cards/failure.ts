@@ -9,11 +9,9 @@ export interface QuotaFailure {
   action: "connect" | "retry" | "waiting" | "none";
 }
 
-// The core's texts for a command-line tool that is not installed ("Install the official … CLI …").
-const cliMissing = /^Install the official .*CLI\b/;
-
+// The action follows the read's state and the failure's kind; `error` is only the text shown.
 export function quotaFailure(
-  card: Pick<CoreCard, "id" | "name" | "quotaState" | "quotaLoading" | "retryAt">,
+  card: Pick<CoreCard, "id" | "name" | "quotaState" | "quotaLoading" | "retryAt" | "failureKind">,
   error: string | undefined,
   now: number,
 ): QuotaFailure {
@@ -23,11 +21,16 @@ export function quotaFailure(
     return waiting ? { text: q.paused(retryWaitText(card.retryAt!, now)), action: "waiting" } : { text: q.requestsLimited, action: "retry" };
   }
   if (card.quotaLoading) return { text: q.readingLimits, action: "none" };
-  // Signing in again cannot help while the tool itself is missing; say how to get it.
-  if (error && cliMissing.test(error)) {
-    return { text: card.id === "codex" ? q.codexCliMissing : (translateNative(error) ?? error), action: "retry" };
+  if (!error) return { text: q.renew(card.name), action: "connect" };
+  switch (card.failureKind) {
+    // Signing in again cannot help while the tool itself is missing; say how to get it.
+    case "cli_missing":
+      return { text: card.id === "codex" ? q.codexCliMissing : (translateNative(error) ?? error), action: "retry" };
+    case "sign_in":
+      return { text: q.renew(card.name), action: "connect" };
+    case "timed_out":
+      return { text: q.tooLong, action: "retry" };
+    default:
+      return { text: translateNative(error) ?? error, action: "retry" };
   }
-  if (!error || /sign.in|subscription|API.key|official.*CLI/i.test(error)) return { text: q.renew(card.name), action: "connect" };
-  if (error.includes("lookup took too long")) return { text: q.tooLong, action: "retry" };
-  return { text: translateNative(error) ?? error, action: "retry" };
 }

@@ -1,5 +1,5 @@
 // The records the page builds from what its readers return.
-import type { AdditionalSnapshot, CoreProviderId, ErrorCode, Snapshot, UsageHistory } from "../bridge/types";
+import type { AdditionalSnapshot, CoreProviderId, ErrorCode, FailureKind, Snapshot, UsageHistory } from "../bridge/types";
 
 export type QuotaState = "live" | ErrorCode;
 
@@ -11,6 +11,8 @@ export interface CoreCard extends Snapshot {
   connectionKey: string;
   accountLabel?: string;
   quotaState?: QuotaState;
+  // What the failed limits read asks of the user, when the read failed.
+  failureKind?: FailureKind;
   quotaLoading: boolean;
   retryAt?: number;
   history?: UsageHistory;

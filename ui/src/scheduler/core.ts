@@ -161,6 +161,7 @@ function buildCard(
     ...(historyValue ? { history: historyValue } : {}),
   };
   if (hasQuota) card.quotaState = failure ? failure.code : quota?.error ? "unavailable" : "live";
+  if (hasQuota && failure?.kind) card.failureKind = failure.kind;
   if (quota?.retryAt !== undefined) card.retryAt = quota.retryAt;
   return card;
 }

@@ -112,7 +112,7 @@ describe("inside Tessaline on Linux", () => {
   const failures = [
     {
       name: "a passing failure gives the core's reason and a retry",
-      error: { code: "unavailable", message: "Usage limits could not be read.", retryAt: null, lastSnapshot: null },
+      error: { code: "unavailable", kind: "other", message: "Usage limits could not be read.", retryAt: null, lastSnapshot: null },
       text: "Usage limits could not be read.",
       action: "Retry",
     },
@@ -120,6 +120,7 @@ describe("inside Tessaline on Linux", () => {
       name: "a sign-in failure asks to connect",
       error: {
         code: "sign_in_required",
+        kind: "sign_in",
         message: "Codex could not read quotas. Sign in using the official CLI; API-key-only accounts may not provide plan quotas.",
         retryAt: null,
         lastSnapshot: null,
@@ -131,6 +132,7 @@ describe("inside Tessaline on Linux", () => {
       name: "a missing CLI says how to get it",
       error: {
         code: "unavailable",
+        kind: "cli_missing",
         message: "Install the official Codex CLI and sign in there to read quotas. Local history still works.",
         retryAt: null,
         lastSnapshot: null,

@@ -95,23 +95,46 @@ describe("toProviderError", () => {
     ["Panel state is unavailable", "unavailable"],
     [lookupTimeoutText, "unavailable"],
   ])("text %j becomes %s", (text, code) => {
-    expect(toProviderError(text)).toEqual({ code, message: text });
+    expect(toProviderError(text)).toEqual({ code, kind: text === lookupTimeoutText ? "timed_out" : "other", message: text });
+  });
+
+  // Only the page's own time limit is a time-out, known by the rejection itself, not its words.
+  test.each<[string, unknown, string]>([
+    ["the page's time limit", lookupTimeoutText, "timed_out"],
+    ["a text that only reads like it", "The usage lookup took too long.", "other"],
+    ["a core record with the same text", { code: "unavailable", message: lookupTimeoutText }, "other"],
+    ["a record claiming the page's time-out", { code: "unavailable", kind: "timed_out", message: "Slow." }, "other"],
+  ])("%s has the kind %s", (_, rejection, kind) => {
+    expect(toProviderError(rejection).kind).toBe(kind);
+  });
+
+  test.each([
+    ["cli_missing", "cli_missing"],
+    ["sign_in", "sign_in"],
+    ["other", "other"],
+    [undefined, "other"],
+    ["Sign in again", "other"],
+    [7, "other"],
+  ])("a record's kind %j is read as %s", (kind, read) => {
+    expect(toProviderError({ code: "unavailable", kind, message: "Failed." }).kind).toBe(read);
   });
 
   test("keeps a record's finite retry time and a last snapshot with metrics; drops the rest", () => {
     const last = { id: "codex", metrics: [] };
-    expect(toProviderError({ code: "rate_limited", message: "Wait.", retryAt: T0, lastSnapshot: last })).toEqual({
+    expect(toProviderError({ code: "rate_limited", kind: "sign_in", message: "Wait.", retryAt: T0, lastSnapshot: last })).toEqual({
       code: "rate_limited",
+      kind: "sign_in",
       message: "Wait.",
       retryAt: T0,
       lastSnapshot: last,
     });
     expect(toProviderError({ code: "rate_limited", message: "Wait.", retryAt: "soon", lastSnapshot: { id: "x" } })).toEqual({
       code: "rate_limited",
+      kind: "other",
       message: "Wait.",
     });
     expect(toProviderError({ code: "teapot", message: "Odd." }).code).toBe("unavailable");
-    expect(toProviderError(42)).toEqual({ code: "unavailable", message: "Usage limits could not be read." });
+    expect(toProviderError(42)).toEqual({ code: "unavailable", kind: "other", message: "Usage limits could not be read." });
   });
 });
 

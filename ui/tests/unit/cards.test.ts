@@ -113,40 +113,51 @@ test("a failed Claude connection without live access gets a history-only placeho
   const local = placeholderCard("claude", "claude", undefined, { code: "unavailable" }, settingsWith());
   expect(local).toMatchObject({ historyOnly: true });
   expect(local.quotaState).toBeUndefined();
-  const live = placeholderCard("claude", "claude", undefined, { code: "rate_limited" }, settingsWith({ claudeLive: true }));
-  expect(live).toMatchObject({ historyOnly: false, quotaState: "rate_limited" });
+  const live = placeholderCard("claude", "claude", undefined, { code: "sign_in_required", kind: "sign_in" }, settingsWith({ claudeLive: true }));
+  expect(live).toMatchObject({ historyOnly: false, quotaState: "sign_in_required", failureKind: "sign_in" });
+  expect(placeholderCard("claude", "claude", undefined, { code: "unavailable", kind: "sign_in" }, settingsWith()).failureKind).toBeUndefined();
 });
 
 describe("a card's failed read", () => {
   const codex = { id: "codex", name: "Codex", quotaLoading: false } as const;
   const claude = { id: "claude", name: "Claude", quotaLoading: false } as const;
+  const cliText = "Install the official Codex CLI to use a supplied account token. No CLI sign-in or local history is required.";
+  const renewCodex = "Renew your Codex sign-in to see limits.";
+  // The action goes by the read's state and the failure's kind; the words of the text never
+  // choose it, so each text below also appears under a kind its words do not suggest.
   test.each<[string, Parameters<typeof quotaFailure>[0], string | undefined, string, string]>([
-    ["no error text", codex, undefined, "Renew your Codex sign-in to see limits.", "connect"],
-    ["a sign-in failure", claude, "Your Claude Code sign-in has expired.", "Renew your Claude sign-in to see limits.", "connect"],
-    [
-      "a missing Codex CLI",
-      codex,
-      "Install the official Codex CLI to use a supplied account token. No CLI sign-in or local history is required.",
-      "The official Codex CLI is not installed. Install it (npm install -g @openai/codex), then refresh.",
-      "retry",
-    ],
+    ["no error text", codex, undefined, renewCodex, "connect"],
+    ["a sign-in failure", { ...claude, failureKind: "sign_in" }, "Your Claude Code sign-in has expired.", "Renew your Claude sign-in to see limits.", "connect"],
+    ["a sign-in failure in other words", { ...codex, failureKind: "sign_in" }, "Codex app-server initialization failed.", renewCodex, "connect"],
+    ["a missing Codex CLI", { ...codex, failureKind: "cli_missing" }, cliText, "The official Codex CLI is not installed. Install it (npm install -g @openai/codex), then refresh.", "retry"],
     [
       "another missing CLI: the core's own words",
-      claude,
+      { ...claude, failureKind: "cli_missing" },
       "Install the official native Claude Code CLI to renew usage access automatically.",
       "Install the official native Claude Code CLI to renew usage access automatically.",
       "retry",
     ],
-    ["a slow lookup", codex, "The usage lookup took too long.", "The usage lookup took too long. Try refreshing again.", "retry"],
+    [
+      "the page's own time limit, beside a failed history read",
+      { ...codex, failureKind: "timed_out" },
+      "The usage lookup took too long. Try refreshing again. Recorded local history could not be read.",
+      "The usage lookup took too long. Try refreshing again.",
+      "retry",
+    ],
     [
       "any other failure: the core's reason",
-      claude,
+      { ...claude, failureKind: "other" },
       "The Claude Code credential file is readable by other users.",
       "The Claude Code credential file is readable by other users.",
       "retry",
     ],
-    ["a rate limit with a retry time", { ...codex, quotaState: "rate_limited", retryAt: T0 + 120_000 }, "Limited.", "Usage paused. Retrying in 2m.", "waiting"],
-    ["a read in progress", { ...codex, quotaLoading: true }, "Failed.", "Reading limits…", "none"],
+    ["another failure that reads like a sign-in", { ...claude, failureKind: "other" }, "Your Claude Code sign-in has expired.", "Your Claude Code sign-in has expired.", "retry"],
+    ["another failure that reads like a missing CLI", { ...codex, failureKind: "other" }, cliText, cliText, "retry"],
+    ["another failure that reads like a slow lookup", { ...codex, failureKind: "other" }, "The usage lookup took too long.", "The usage lookup took too long.", "retry"],
+    ["a failure without a kind", codex, "Your Codex sign-in changed.", "Your Codex sign-in changed.", "retry"],
+    ["a rate limit with a retry time", { ...codex, quotaState: "rate_limited", retryAt: T0 + 120_000, failureKind: "sign_in" }, "Limited.", "Usage paused. Retrying in 2m.", "waiting"],
+    ["a rate limit that is over", { ...codex, quotaState: "rate_limited", retryAt: T0, failureKind: "sign_in" }, "Limited.", "Usage requests are rate limited.", "retry"],
+    ["a read in progress", { ...codex, quotaLoading: true, failureKind: "sign_in" }, "Failed.", "Reading limits…", "none"],
   ])("%s", (_, card, error, text, action) => {
     expect(quotaFailure(card, error, T0)).toEqual({ text, action });
   });

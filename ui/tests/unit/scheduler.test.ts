@@ -1,8 +1,9 @@
 import { describe, expect, test } from "vitest";
 import { coreConnections } from "../../src/connections/connections";
-import { buildCoreReaders, quotaInterval } from "../../src/scheduler/core";
+import type { UsageHistory } from "../../src/bridge/types";
+import { buildCoreReaders, coreResults, type QuotaValue, quotaInterval } from "../../src/scheduler/core";
 import { discoveryCandidates, discoveryChange } from "../../src/scheduler/discovery";
-import { type ReadOutcome, type Reader, ReaderEngine } from "../../src/scheduler/engine";
+import { type ReadOutcome, type Reader, ReaderEngine, type ReaderState } from "../../src/scheduler/engine";
 import { refreshIntervalMs } from "../../src/settings/settings";
 import { ManualClock, flush, metric, minute, settingsWith, snapshot, T0 } from "./fixtures";
 
@@ -164,6 +165,23 @@ describe("readers of the built-in connections", () => {
     const settings = { ...settingsWith({ liveProviders: ["codex"] }), ...stored };
     const set = buildCoreReaders(settings, { bridge });
     expect(set.connections).toEqual([]);
+  });
+
+  test("a card keeps the failed read's kind beside its code; the error joins both readers' texts", () => {
+    const set = buildCoreReaders(settingsWith({ liveProviders: ["codex"] }), { bridge: true });
+    const engineOf = <V>(state: ReaderState<V> | undefined) => ({ get: () => state }) as unknown as ReaderEngine<V>;
+    const failed = (value: QuotaValue): ReaderState<QuotaValue> => ({ value, error: value.failure?.message, attemptedAt: T0, loading: false });
+    const history = engineOf<UsageHistory>({ error: "History failed.", attemptedAt: T0, loading: false });
+    const cached = { ...snapshot("codex", [metric("Session", 10, null)]), cached: true };
+    const [result] = coreResults(
+      set,
+      engineOf(failed({ failure: { code: "sign_in_required", kind: "sign_in", message: "Renew." }, provider: cached })),
+      history,
+    );
+    expect(result.provider).toMatchObject({ quotaState: "sign_in_required", failureKind: "sign_in" });
+    expect(result.error).toBe("Renew. History failed.");
+    const [kindless] = coreResults(set, engineOf(failed({ failure: { code: "unavailable", message: "Failed." }, provider: cached })), history);
+    expect(kindless.provider?.failureKind).toBeUndefined();
   });
 
   test("a changed history window gives the history reader a new key", () => {
