@@ -8,6 +8,7 @@
 #include "additional/cli/qoder.h"
 #include "additional/local/local_reads.h"
 #include "additional/local_test_support.h"
+#include "additional/refresh.h"
 #include "fixtures/adopted_children.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,10 @@
 #include <future>
 #include <set>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 
 namespace tessaline {
 namespace {
@@ -115,6 +118,19 @@ protected:
 
     CliSearchContext tools_;
 };
+
+// Waits for `condition`, checking it every millisecond, for at most a minute (far more than any
+// of these reads takes on a loaded machine). Whether it came true.
+template <typename Condition> bool wait_for(Condition condition) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= limit) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 std::vector<std::string> sorted(std::vector<std::string> values) {
     std::sort(values.begin(), values.end());
@@ -316,6 +332,50 @@ TEST_F(BytePlusTest, AtMostTwoLocalReadsRunAtOnce) {
         most = std::max(most, running);
     }
     EXPECT_EQ(most, 2);
+}
+
+// Refreshes that arrive while a read of the tool runs, or queue behind it, take that read's
+// result: one run of the tool however many wait. A refresh after it has ended runs the tool
+// again, since a tool's reading is never kept for later.
+TEST_F(BytePlusTest, RefreshesQueuedBehindARunningReadShareItsResult) {
+    // The tool's usage answer waits at a gate: a file this test holds locked.
+    const fs::path gate = dir_.path() / "gate";
+    write_file(gate, "");
+    const UniqueFd held(::open(gate.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+    commands({{"out", kPlan.dump()}, {"gate", gate.string()}});
+    add_spec(testing::reader_spec("byteplus", "BytePlus", "cli"));
+    AdditionalProviderService& shared = service();
+    shared.cli_tools = tools_;
+
+    constexpr std::size_t kRefreshes = 6;
+    std::vector<std::future<AdditionalResult>> refreshes;
+    for (std::size_t i = 0; i < kRefreshes; ++i) {
+        refreshes.push_back(std::async(std::launch::async, [&shared, i] {
+            return refresh_additional_provider(shared, "byteplus", i % 2 == 0);
+        }));
+    }
+    // One of them reads, held at the gate; the others wait for the provider.
+    const auto lock = get_key_lock(shared.key_locks, "byteplus");
+    const bool queued = wait_for([&] { return lock->contenders() == kRefreshes; });
+    ASSERT_EQ(::flock(held.get(), LOCK_UN), 0);
+    std::vector<AdditionalResult> results;
+    for (auto& refresh : refreshes) {
+        results.push_back(refresh.get());
+    }
+    ASSERT_TRUE(queued) << "the refreshes never all waited for the provider";
+    ASSERT_TRUE(results[0]) << results[0].error().message;
+    for (const auto& result : results) {
+        EXPECT_EQ(result, results[0]);
+    }
+    const auto usage_runs = [&] {
+        return std::ranges::count_if(log_lines("argv"),
+                                     [](const auto& run) { return run["argv"][1] == "usage"; });
+    };
+    EXPECT_EQ(usage_runs(), 1);
+
+    EXPECT_TRUE(refresh_additional_provider(shared, "byteplus", false));
+    EXPECT_EQ(usage_runs(), 2);
 }
 
 TEST(BytePlusMapper, ReadsOnlyTheFirstEightItemsAndPeriods) {
