@@ -112,8 +112,33 @@ protected:
         }
     }
 
+    // Runs `read` on a thread of its own and gives its result. A read that has not ended within
+    // half a minute (six times the longest deadline these tests give a tool, and a test reads
+    // at most five times: well inside the run's limit per test) fails the test with the reason:
+    // its reader still waits on an output that a process of the tool holds open. The tool and
+    // its helpers are then killed, which ends the output and so the read.
+    template <typename Read> auto bounded(Read read) -> decltype(read()) {
+        auto running = std::async(std::launch::async, std::move(read));
+        if (running.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read did not end within 30 s: its reader still waits on the "
+                             "output of the tool or of a helper it left";
+            for (const auto& helper : log_lines("escaped")) {
+                ::kill(helper["escaped"].get<pid_t>(), SIGKILL);
+            }
+            // The helpers are ours to reap (this process is their subreaper) and the stuck
+            // read has not reaped its tool, the last run logged: none of these ids is reused.
+            if (const auto runs = log_lines("argv"); !runs.empty()) {
+                ::kill(runs.back()["pid"].get<pid_t>(), SIGKILL);
+            }
+        }
+        return running.get();
+    }
+
     AdditionalResult read(const std::string& id, const std::string& name) {
-        return read_local_or_cli_usage(service(), testing::reader_spec(id, name, "cli"), tools_);
+        return bounded([&] {
+            return read_local_or_cli_usage(service(), testing::reader_spec(id, name, "cli"),
+                                           tools_);
+        });
     }
 
     CliSearchContext tools_;
@@ -251,9 +276,11 @@ TEST_F(BytePlusTest, OutputOfExactlyTheCapIsRead) {
 constexpr std::chrono::milliseconds kHangDeadline{5'000};
 
 TEST_F(BytePlusTest, ToolThatNeverEndsItsOutputTimesOut) {
-    commands({{"out", "{"}, {"sleep", 30'000}});
-    auto value = run_cli_json(tools_, bin() / "arkcli", {"usage", "plan", "--format", "json"},
-                              {.output_wait = kHangDeadline});
+    commands({{"out", "{"}, {"sleep", 3'600'000}});
+    auto value = bounded([&] {
+        return run_cli_json(tools_, bin() / "arkcli", {"usage", "plan", "--format", "json"},
+                            {.output_wait = kHangDeadline});
+    });
     ASSERT_FALSE(value);
     EXPECT_EQ(value.error(), "The provider usage command timed out.");
     const pid_t pid = log_lines("argv").at(0)["pid"].get<pid_t>();
@@ -262,8 +289,10 @@ TEST_F(BytePlusTest, ToolThatNeverEndsItsOutputTimesOut) {
 
 TEST_F(BytePlusTest, HelperThatLeftTheSessionCannotKeepTheReaderPastTheDeadline) {
     scenario({{"commands", {{"usage", {{"out", kPlan.dump()}}}}}, {"escape", true}});
-    auto value = run_cli_json(tools_, bin() / "arkcli", {"usage", "plan", "--format", "json"},
-                              {.output_wait = kHangDeadline});
+    auto value = bounded([&] {
+        return run_cli_json(tools_, bin() / "arkcli", {"usage", "plan", "--format", "json"},
+                            {.output_wait = kHangDeadline});
+    });
     ASSERT_FALSE(value);
     EXPECT_EQ(value.error(), "The provider usage command timed out.");
     expect_escaped_output_released();
