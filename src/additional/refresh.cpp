@@ -4,6 +4,7 @@
 #include "additional/request_engine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 
@@ -53,6 +54,70 @@ Clock::Instant join_running_read(AdditionalProviderService& service, std::string
     return running == service.running_reads.value.end() ? since : std::min(since, running->second);
 }
 
+// The number of the first read from local files or a tool whose result a refresh arriving now
+// may take: the read running now, else the next one to begin.
+std::uint64_t joinable_local_read(AdditionalProviderService& service,
+                                  std::string_view provider_id) {
+    std::lock_guard guard(service.local_reads.mutex);
+    const auto found = service.local_reads.value.find(provider_id);
+    if (found == service.local_reads.value.end()) {
+        return 1;
+    }
+    const LocalReadRecord& record = found->second;
+    return record.running ? record.begun : record.begun + 1;
+}
+
+// Numbers a read from local files or a tool and marks it running until dropped; keep() makes its
+// result the one later refreshes may join.
+class LocalRead {
+public:
+    LocalRead(AdditionalProviderService& service, std::string id)
+        : service_(service), id_(std::move(id)) {
+        std::lock_guard guard(service_.local_reads.mutex);
+        LocalReadRecord& record = service_.local_reads.value[id_];
+        number_ = ++record.begun;
+        record.running = true;
+    }
+    LocalRead(const LocalRead&) = delete;
+    LocalRead& operator=(const LocalRead&) = delete;
+    ~LocalRead() {
+        std::lock_guard guard(service_.local_reads.mutex);
+        service_.local_reads.value[id_].running = false;
+    }
+
+    void keep(const AdditionalResult& result) {
+        std::lock_guard guard(service_.local_reads.mutex);
+        LocalReadRecord& record = service_.local_reads.value[id_];
+        record.ended = number_;
+        record.last = result;
+    }
+
+private:
+    AdditionalProviderService& service_;
+    std::string id_;
+    std::uint64_t number_ = 0;
+};
+
+// A provider not read over HTTP, under its lock: the result of a read that was running when the
+// refresh arrived or began while it waited (so queued refreshes share one read of a slow tool),
+// else the result of a read of its own.
+AdditionalResult read_local_provider(AdditionalProviderService& service, const ProviderSpec& entry,
+                                     std::uint64_t joinable_from) {
+    {
+        std::lock_guard guard(service.local_reads.mutex);
+        const auto found = service.local_reads.value.find(entry.id);
+        if (found != service.local_reads.value.end() && found->second.last &&
+            found->second.ended >= joinable_from) {
+            return *found->second.last;
+        }
+    }
+    LocalRead read(service, entry.id);
+    auto result = service.cli_tools ? read_local_or_cli_usage(service, entry, *service.cli_tools)
+                                    : read_local_or_cli_usage(service, entry);
+    read.keep(result);
+    return result;
+}
+
 AdditionalResult read_provider(AdditionalProviderService& service, std::string_view provider_id,
                                bool force_refresh) {
     std::optional<Clock::Instant> since;
@@ -63,14 +128,16 @@ AdditionalResult read_provider(AdditionalProviderService& service, std::string_v
     if (!entry) {
         return additional_failure(std::move(entry.error()));
     }
+    if (entry->source != kApiSource) {
+        const std::uint64_t joinable_from = joinable_local_read(service, entry->id);
+        auto provider = await_async_lock(get_key_lock(service.key_locks, entry->id));
+        return read_local_provider(service, *entry, joinable_from);
+    }
     if (since) {
         since = join_running_read(service, entry->id, *since);
     }
     auto provider = await_async_lock(get_key_lock(service.key_locks, entry->id));
 
-    if (entry->source != kApiSource) {
-        return read_local_or_cli_usage(service, *entry);
-    }
     auto credential = fetch_saved_provider_credential(service, entry->id);
     if (!credential) {
         return additional_failure(std::move(credential.error()));

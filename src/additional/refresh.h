@@ -2,8 +2,9 @@
 
 // The command refresh_additional_provider: a provider read over HTTP is answered from the
 // cached reading of the same credential while that is fresh, and read again otherwise; a
-// provider read from local files or a tool is read every time. Blocks: run on a command's
-// worker.
+// provider read from local files or a tool is read anew, unless a read of it is running or
+// queued ahead when the refresh arrives: the refresh then takes that read's result. Blocks: run
+// on a command's worker.
 
 #include "additional/results.h"
 #include "additional/service.h"

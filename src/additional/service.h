@@ -7,6 +7,7 @@
 
 #include "additional/results.h"
 #include "providers/catalog/catalog.h"
+#include "providers/cli_discovery.h"
 #include "providers/connection_change.h"
 #include "providers/cooldowns.h"
 #include "providers/fingerprints.h"
@@ -73,6 +74,17 @@ struct CachedAdditionalSnapshot {
 
 using AdditionalResultCache = std::map<std::string, CachedAdditionalSnapshot, std::less<>>;
 
+// The reads of one provider not read over HTTP (local files or its tool), numbered from 1 in the
+// order they begin (one at a time, under the provider's lock). A refresh that arrives while one
+// runs, or before the next begins, takes that read's result instead of reading again; a later
+// refresh reads anew, so that a result is never kept for a later caller.
+struct LocalReadRecord {
+    std::uint64_t begun = 0; // the number of the latest read begun
+    bool running = false;    // read `begun` has not ended yet
+    std::uint64_t ended = 0; // the number of the read whose result `last` is (0: none)
+    std::optional<AdditionalResult> last;
+};
+
 // Looks a provider up in the catalog. The service is given the compiled-in catalog's lookup;
 // tests give one over their own entries.
 using CatalogLookup = std::function<std::expected<ProviderSpec, std::string>(std::string_view)>;
@@ -109,11 +121,16 @@ struct AdditionalProviderService {
     // When the provider read over HTTP that is running now began, by catalog id: a forced
     // refresh that arrives meanwhile takes that read's result rather than asking again.
     WithMutex<std::map<std::string, Clock::Instant, std::less<>>> running_reads;
+    // The reads from local files or tools, by catalog id: what a refresh that waits may join.
+    WithMutex<std::map<std::string, LocalReadRecord, std::less<>>> local_reads;
     KeyLocks key_locks; // keyed by catalog id
     std::counting_semaphore<kAdditionalRequestPermits> request_permits{kAdditionalRequestPermits};
     std::counting_semaphore<kLocalReadPermits> local_permits{kLocalReadPermits};
 
     AccountTokenStore& tokens;
+    // Where a refresh looks for a provider's command-line tool and what it runs it with: this
+    // process's environment and folders when unset.
+    std::optional<CliSearchContext> cli_tools;
     PendingConnectionChanges* pending_changes = &pending_connection_changes();
     std::chrono::milliseconds confirmation_wait = kConnectionChangeWait;
     CatalogLookup find_spec;

@@ -4,6 +4,7 @@
 #include "desktop/libsecret_store.h"
 #include "desktop/quick_window.h"
 #include "desktop/shortcut_backend.h"
+#include "providers/claude/renewal.h"
 #include "providers/codex/token_session.h"
 #include "providers/tokens/token_store.h"
 #include "shell/login_item.h"
@@ -80,6 +81,8 @@ std::expected<void, std::string> setup_app(Application& app, bool updater_enable
     // Token sessions that an earlier run left behind when it ended during one may still hold a
     // token. We are the only instance, and no session of ours has started yet.
     sweep_stale_token_session_folders(private_temp_dir());
+    // A Claude renewal that a kill interrupted leaves its working folder there too.
+    sweep_abandoned_renewal_workspaces(private_temp_dir());
 
     // The built-in and the additional providers' services, registered once for the whole run.
     if (auto built = shell::manage_provider_services(

@@ -1,6 +1,7 @@
 #include "shell/dispatcher.h"
 
 #include "support/json.h"
+#include "support/text.h"
 
 #include <array>
 #include <limits>
@@ -560,7 +561,19 @@ const CommandSpec& command_spec(Command command) {
 }
 
 std::string command_not_found_text(std::string_view name) {
-    return fmt::format("Command {} not found", name);
+    if (name.size() <= kShownCommandNameBytes) {
+        return fmt::format("Command {} not found", name);
+    }
+    // Whole characters only, so that the text stays UTF-8.
+    std::size_t end = 0;
+    while (end < name.size()) {
+        const std::size_t next = end + decode_utf8(name.substr(end)).length;
+        if (next > kShownCommandNameBytes) {
+            break;
+        }
+        end = next;
+    }
+    return fmt::format("Command {}\u2026 not found", name.substr(0, end));
 }
 
 std::string command_unavailable_text(std::string_view name) {

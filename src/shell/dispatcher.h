@@ -7,6 +7,7 @@
 #include "shell/task_pool.h"
 #include "support/page_text.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,7 +31,11 @@ inline constexpr std::string_view kInvalidPanelResizeText =
     page_text("Invalid panel resize request");
 inline constexpr std::string_view kInvalidUsageWakeText = page_text("Invalid usage wake request.");
 
-// The bridge's answer to a name that is none of the 30.
+// The longest name that the not-found answer repeats whole; a longer one is cut to at most this
+// many bytes and an ellipsis, so that a page sending a huge name gets a short line back.
+inline constexpr std::size_t kShownCommandNameBytes = 64;
+
+// The bridge's answer to a name that is none of the 30: "Command NAME not found".
 std::string command_not_found_text(std::string_view name);
 // The answer of a known command whose body this build has not registered.
 std::string command_unavailable_text(std::string_view name);

@@ -49,7 +49,7 @@ fs::path temporary_export_path(const fs::path& folder) {
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch);
     const auto count = nanoseconds.count() < 0 ? 0 : nanoseconds.count();
-    return folder / fmt::format(".Tessaline-export-{}-{}", ::getpid(), count);
+    return folder / fmt::format("{}{}-{}", kExportTemporaryPrefix, ::getpid(), count);
 }
 
 // The dialog and the file work of one export. Runs on the calling worker, which waits for the
@@ -108,6 +108,9 @@ std::expected<bool, std::string> write_export_file(const ExportServices& service
         return fail(kExportNotLocalText);
     }
     const fs::path& target = *chosen->local_path;
+    // Where the folder cannot hold unnamed files, an export killed while it wrote left its named
+    // temporary file behind; nothing else would ever remove it from the user's folder.
+    remove_abandoned_temporaries(target.parent_path(), kExportTemporaryPrefix, kAbandonedExportAge);
     const auto saved = replace_file_unnamed(temporary_export_path(target.parent_path()), target,
                                             request.content, {.sync = true, .exclusive = true});
     if (!saved) {

@@ -8,6 +8,7 @@
 #include "support/page_text.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <ctime>
 #include <expected>
@@ -50,6 +51,13 @@ inline constexpr std::string_view kImportGrewText =
     page_text("The preferences file exceeds 64 KiB.");
 inline constexpr std::string_view kImportNotUtf8Text =
     page_text("The preferences file is not UTF-8 JSON.");
+
+// The temporary file of an export, where the folder does not allow an unnamed one, is named
+// this prefix, the process id, "-" and the nanoseconds since the epoch. One left by an export
+// that was killed is removed by a later export into that folder once it is this old and its
+// process is gone.
+inline constexpr std::string_view kExportTemporaryPrefix = ".Tessaline-export-";
+inline constexpr std::chrono::seconds kAbandonedExportAge{300};
 
 // Which support file is saved; its name is also the export's name.
 enum class SupportExportKind { Preferences, Diagnostics };

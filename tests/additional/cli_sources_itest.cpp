@@ -8,6 +8,7 @@
 #include "additional/cli/qoder.h"
 #include "additional/local/local_reads.h"
 #include "additional/local_test_support.h"
+#include "additional/refresh.h"
 #include "fixtures/adopted_children.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,10 @@
 #include <future>
 #include <set>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 
 namespace tessaline {
 namespace {
@@ -109,12 +112,50 @@ protected:
         }
     }
 
+    // Runs `read` on a thread of its own and gives its result. A read that has not ended within
+    // half a minute (six times the longest deadline these tests give a tool, and a test reads
+    // at most five times: well inside the run's limit per test) fails the test with the reason:
+    // its reader still waits on an output that a process of the tool holds open. The tool and
+    // its helpers are then killed, which ends the output and so the read.
+    template <typename Read> auto bounded(Read read) -> decltype(read()) {
+        auto running = std::async(std::launch::async, std::move(read));
+        if (running.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read did not end within 30 s: its reader still waits on the "
+                             "output of the tool or of a helper it left";
+            for (const auto& helper : log_lines("escaped")) {
+                ::kill(helper["escaped"].get<pid_t>(), SIGKILL);
+            }
+            // The helpers are ours to reap (this process is their subreaper) and the stuck
+            // read has not reaped its tool, the last run logged: none of these ids is reused.
+            if (const auto runs = log_lines("argv"); !runs.empty()) {
+                ::kill(runs.back()["pid"].get<pid_t>(), SIGKILL);
+            }
+        }
+        return running.get();
+    }
+
     AdditionalResult read(const std::string& id, const std::string& name) {
-        return read_local_or_cli_usage(service(), testing::reader_spec(id, name, "cli"), tools_);
+        return bounded([&] {
+            return read_local_or_cli_usage(service(), testing::reader_spec(id, name, "cli"),
+                                           tools_);
+        });
     }
 
     CliSearchContext tools_;
 };
+
+// Waits for `condition`, checking it every millisecond, for at most a minute (far more than any
+// of these reads takes on a loaded machine). Whether it came true.
+template <typename Condition> bool wait_for(Condition condition) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= limit) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 std::vector<std::string> sorted(std::vector<std::string> values) {
     std::sort(values.begin(), values.end());
@@ -235,9 +276,11 @@ TEST_F(BytePlusTest, OutputOfExactlyTheCapIsRead) {
 constexpr std::chrono::milliseconds kHangDeadline{5'000};
 
 TEST_F(BytePlusTest, ToolThatNeverEndsItsOutputTimesOut) {
-    commands({{"out", "{"}, {"sleep", 30'000}});
-    auto value = run_cli_json(tools_, bin() / "arkcli", {"usage", "plan", "--format", "json"},
-                              {.output_wait = kHangDeadline});
+    commands({{"out", "{"}, {"sleep", 3'600'000}});
+    auto value = bounded([&] {
+        return run_cli_json(tools_, bin() / "arkcli", {"usage", "plan", "--format", "json"},
+                            {.output_wait = kHangDeadline});
+    });
     ASSERT_FALSE(value);
     EXPECT_EQ(value.error(), "The provider usage command timed out.");
     const pid_t pid = log_lines("argv").at(0)["pid"].get<pid_t>();
@@ -246,8 +289,10 @@ TEST_F(BytePlusTest, ToolThatNeverEndsItsOutputTimesOut) {
 
 TEST_F(BytePlusTest, HelperThatLeftTheSessionCannotKeepTheReaderPastTheDeadline) {
     scenario({{"commands", {{"usage", {{"out", kPlan.dump()}}}}}, {"escape", true}});
-    auto value = run_cli_json(tools_, bin() / "arkcli", {"usage", "plan", "--format", "json"},
-                              {.output_wait = kHangDeadline});
+    auto value = bounded([&] {
+        return run_cli_json(tools_, bin() / "arkcli", {"usage", "plan", "--format", "json"},
+                            {.output_wait = kHangDeadline});
+    });
     ASSERT_FALSE(value);
     EXPECT_EQ(value.error(), "The provider usage command timed out.");
     expect_escaped_output_released();
@@ -316,6 +361,50 @@ TEST_F(BytePlusTest, AtMostTwoLocalReadsRunAtOnce) {
         most = std::max(most, running);
     }
     EXPECT_EQ(most, 2);
+}
+
+// Refreshes that arrive while a read of the tool runs, or queue behind it, take that read's
+// result: one run of the tool however many wait. A refresh after it has ended runs the tool
+// again, since a tool's reading is never kept for later.
+TEST_F(BytePlusTest, RefreshesQueuedBehindARunningReadShareItsResult) {
+    // The tool's usage answer waits at a gate: a file this test holds locked.
+    const fs::path gate = dir_.path() / "gate";
+    write_file(gate, "");
+    const UniqueFd held(::open(gate.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+    commands({{"out", kPlan.dump()}, {"gate", gate.string()}});
+    add_spec(testing::reader_spec("byteplus", "BytePlus", "cli"));
+    AdditionalProviderService& shared = service();
+    shared.cli_tools = tools_;
+
+    constexpr std::size_t kRefreshes = 6;
+    std::vector<std::future<AdditionalResult>> refreshes;
+    for (std::size_t i = 0; i < kRefreshes; ++i) {
+        refreshes.push_back(std::async(std::launch::async, [&shared, i] {
+            return refresh_additional_provider(shared, "byteplus", i % 2 == 0);
+        }));
+    }
+    // One of them reads, held at the gate; the others wait for the provider.
+    const auto lock = get_key_lock(shared.key_locks, "byteplus");
+    const bool queued = wait_for([&] { return lock->contenders() == kRefreshes; });
+    ASSERT_EQ(::flock(held.get(), LOCK_UN), 0);
+    std::vector<AdditionalResult> results;
+    for (auto& refresh : refreshes) {
+        results.push_back(refresh.get());
+    }
+    ASSERT_TRUE(queued) << "the refreshes never all waited for the provider";
+    ASSERT_TRUE(results[0]) << results[0].error().message;
+    for (const auto& result : results) {
+        EXPECT_EQ(result, results[0]);
+    }
+    const auto usage_runs = [&] {
+        return std::ranges::count_if(log_lines("argv"),
+                                     [](const auto& run) { return run["argv"][1] == "usage"; });
+    };
+    EXPECT_EQ(usage_runs(), 1);
+
+    EXPECT_TRUE(refresh_additional_provider(shared, "byteplus", false));
+    EXPECT_EQ(usage_runs(), 2);
 }
 
 TEST(BytePlusMapper, ReadsOnlyTheFirstEightItemsAndPeriods) {

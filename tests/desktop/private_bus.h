@@ -5,6 +5,9 @@
 
 #include "support/process.h"
 
+#include <gio/gio.h>
+#include <libsecret/secret.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -39,6 +42,25 @@ inline std::optional<std::string> read_line(int fd) {
     return std::nullopt;
 }
 
+// A test's own session bus is about to end. This process keeps what it made on that bus: GLib's
+// session connection (handed out by g_bus_get for as long as anything holds it, and libsecret's
+// proxies and the calls they made keep holding it) and libsecret's Secret Service proxy. Left
+// alone, every later test in the process would be handed the closed connection, and its closing
+// would end the process. So they are let go of here: the proxy dropped, the connection told not
+// to end the process and disposed, which makes GLib forget it; the next test's g_bus_get then
+// connects to that test's bus.
+inline void let_go_of_session_bus() {
+    secret_service_disconnect();
+    // What the calls left for this thread's main context runs while the connection still works.
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        g_dbus_connection_set_exit_on_close(bus, FALSE);
+        g_object_run_dispose(G_OBJECT(bus));
+        g_object_unref(bus);
+    }
+}
+
 class PrivateBus {
 public:
     PrivateBus() : PrivateBus(TESSALINE_SOURCE_DIR "/tests/fixtures/bare_session_bus.conf", {}) {}
@@ -61,6 +83,7 @@ public:
     }
 
     ~PrivateBus() {
+        let_go_of_session_bus();
         using namespace std::chrono_literals;
         if (session_) {
             session_->close_stdin();

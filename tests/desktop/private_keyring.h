@@ -7,6 +7,7 @@
 #include "providers/tokens/token_store.h"
 
 #include "fixtures/temp_dir.h"
+#include "private_bus.h"
 #include "support/process.h"
 
 #include <libsecret/secret.h>
@@ -95,6 +96,7 @@ public:
 
     ~PrivateKeyring() {
         using namespace std::chrono_literals;
+        let_go_of_session_bus();
         if (!session_) {
             return;
         }

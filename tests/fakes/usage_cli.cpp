@@ -12,7 +12,9 @@
 //     NAME: {"out": TEXT, "out_bytes": N ('a's), "json_bytes": N (a JSON string N bytes long),
 //            "background": true (fork a child that stays in our group without our streams;
 //                              its pid is logged as "grandchild" in a second log line),
-//            "close_and_sleep": MS (close stdout, then sleep), "sleep": MS, "exit": CODE}}
+//            "close_and_sleep": MS (close stdout, then sleep), "sleep": MS, "exit": CODE,
+//            "gate": file (before any output, wait for a shared lock on the file: a test that
+//                          holds it exclusively holds every run there until it lets go)}}
 //   "conversation": {   line mode: reads its input line by line
 //     "input_log": file  every input byte is appended to it as received
 //     "replies": [[LINE...], ...]  the raw lines written after the n-th input line
@@ -25,10 +27,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <limits.h>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -115,6 +119,11 @@ int one_answer(const nlohmann::json& scenario, const nlohmann::json& record, int
             std::_Exit(0);
         }
         append(scenario["log"], nlohmann::json{{"grandchild", pid}}.dump() + "\n");
+    }
+    if (command.contains("gate")) {
+        const int gate = ::open(command["gate"].get<std::string>().c_str(), O_RDONLY | O_CLOEXEC);
+        while (gate >= 0 && ::flock(gate, LOCK_SH) != 0 && errno == EINTR) {
+        }
     }
     if (command.contains("out")) {
         write_all(1, command["out"].get<std::string>());

@@ -2,6 +2,7 @@
 
 #include "fixtures/adopted_children.h"
 #include "fixtures/fake_clock.h"
+#include "fixtures/live_processes.h"
 #include "fixtures/temp_dir.h"
 #include "providers/claude_test_support.h"
 #include "support/process.h"
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -377,6 +380,77 @@ TEST_F(ClaudeRenewal, TheExitKillEndsARunningRenewalAndItsWholeGroup) {
             << event;
     }
     expect_nothing_left(events_named("start")[0].at("pgid").get<pid_t>());
+}
+
+// A renewal killed while the CLI ran leaves its working folder; the next start removes it, and
+// only folders of that exact name whose process is gone.
+TEST(RenewalWorkspaceSweep, RemovesTheFoldersOfKilledRenewalsOnly) {
+    TempDir temp;
+    TempDir outside;
+    const auto kept_outside = outside.write("kept.txt", "x");
+    const ScopedEnv tmp_env("TMPDIR", temp.path().string());
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        auto workspace = create_renewal_workspace();
+        if (workspace) {
+            std::ofstream(workspace->path() / "left-by-the-cli") << "x";
+            ::raise(SIGKILL);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    const testing::OtherProgram other;
+    ASSERT_TRUE(other.ready()) << "cat did not start";
+    const testing::RunningCopy copy;
+    ASSERT_GT(copy.pid(), 0);
+    const std::string ended = std::to_string(testing::ended_process_id());
+    const std::string prefix = "tessaline-claude-renew-";
+    const auto folder = [&](const std::string& name) {
+        std::filesystem::create_directory(temp / name);
+        return temp / name;
+    };
+    const std::vector<std::filesystem::path> swept = {
+        temp / (prefix + std::to_string(killed) + "-1"), // renamed below to a known name
+        folder(prefix + ended + "-1734400000000000000"),
+        folder(prefix + std::to_string(other.pid()) + "-2"), // the id now runs another program
+    };
+    std::vector<std::filesystem::path> leftovers;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
+        leftovers.push_back(entry.path());
+    }
+    ASSERT_EQ(leftovers.size(), 3u);
+    const auto left = std::ranges::find_if(leftovers, [&](const auto& path) {
+        return path.filename().string().starts_with(prefix + std::to_string(killed) + "-");
+    });
+    ASSERT_NE(left, leftovers.end());
+    EXPECT_TRUE(std::filesystem::exists(*left / "left-by-the-cli"));
+    std::filesystem::rename(*left, swept[0]);
+
+    const std::vector<std::filesystem::path> kept = {
+        folder(prefix + std::to_string(::getpid()) + "-3"), // ours, in use
+        folder(prefix + std::to_string(copy.pid()) + "-4"), // a running instance's
+        folder(prefix + ended),
+        folder(prefix + ended + "-5x"),
+        folder("tessaline-claude-renewal-" + ended + "-6"),
+        temp.write(prefix + ended + "-7", "a file"),
+        temp / (prefix + ended + "-8"),
+    };
+    std::filesystem::create_directory_symlink(outside.path(), temp / (prefix + ended + "-8"));
+
+    sweep_abandoned_renewal_workspaces(temp.path());
+
+    for (const auto& path : swept) {
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path;
+    }
+    for (const auto& path : kept) {
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path;
+    }
+    EXPECT_TRUE(std::filesystem::exists(kept_outside));
+    sweep_abandoned_renewal_workspaces(temp / "missing"); // nothing to sweep, no failure
 }
 
 } // namespace

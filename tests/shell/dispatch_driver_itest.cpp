@@ -33,6 +33,8 @@ TEST(DispatchDriverTest, AnswersEveryRequestOnItsOwnLineThenExitsOnceInputEnds) 
     };
     std::vector<Exchange> exchanges = {
         {request(1, "Quit_app", "{}"), rejection(1, "Command Quit_app not found")},
+        {request(15, std::string(100'000, 'q'), "{}"),
+         rejection(15, "Command " + std::string(64, 'q') + "\u2026 not found")},
         {request(2, "set_language", R"({"language":"EN"})"), rejection(2, "Unsupported language")},
         {request(3, "set_language", R"({"language":"pt"})"), rejection(3, "Unsupported language")},
         {request(4, "set_language", R"({"language":"pt-BR"})"), resolution(4, "null")},

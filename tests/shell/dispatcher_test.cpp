@@ -180,6 +180,32 @@ TEST_F(DispatcherTest, TheTableHoldsThirtyOneDistinctNamesWithTheirThreadAndWind
     EXPECT_EQ(find_command("quit_app "), nullptr);
 }
 
+TEST(CommandNotFoundText, RepeatsOrdinaryNamesAndCutsLongOnesToAShortPrefix) {
+    const std::string at_limit(kShownCommandNameBytes, 'a');
+    const std::string accent = "\xC3\xA9"; // two bytes
+    struct Case {
+        std::string name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Quit_app", "Command Quit_app not found"},
+        {"", "Command  not found"},
+        {at_limit, "Command " + at_limit + " not found"},
+        {at_limit + "b", "Command " + at_limit + "\u2026 not found"},
+        // A character that would straddle the limit is left out whole.
+        {std::string(kShownCommandNameBytes - 1, 'a') + accent + "z",
+         "Command " + std::string(kShownCommandNameBytes - 1, 'a') + "\u2026 not found"},
+        {std::string(kShownCommandNameBytes - 2, 'a') + accent + "z",
+         "Command " + std::string(kShownCommandNameBytes - 2, 'a') + accent + "\u2026 not found"},
+        {std::string(5 << 20, 'x'),
+         "Command " + std::string(kShownCommandNameBytes, 'x') + "\u2026 not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 80));
+        EXPECT_EQ(command_not_found_text(c.name), c.text);
+    }
+}
+
 struct RejectionCase {
     std::string_view command;
     std::string_view args;

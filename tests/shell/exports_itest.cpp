@@ -2,6 +2,8 @@
 
 #include "fixtures/dispatch_driver.h"
 #include "fixtures/temp_dir.h"
+#include "shell/exports.h"
+#include "support/atomic_file.h"
 #include "support/process.h"
 
 #include <csignal>
@@ -13,7 +15,9 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace tessaline {
 namespace {
@@ -109,6 +113,57 @@ TEST(ExportCommandsTest, AKillWhileTheExportIsWrittenLeavesNothingInTheChosenFol
         left.push_back(entry.path().filename().string());
     }
     EXPECT_TRUE(left.empty()) << left.front();
+}
+
+// Where a folder cannot hold unnamed files (FAT and exFAT, some network file systems) the
+// content is written under a hidden name first. Such a folder cannot be mounted without
+// privileges, so a child of this test writes through the named path that the export falls back
+// to there, and is killed by its file size limit in the middle, as a kill at that moment would.
+TEST(ExportCommandsTest, ALaterExportRemovesWhatAKilledNamedWriteLeftOnceItIsOld) {
+    // Before the driver and its threads exist: the child allocates.
+    const TempDir chosen;
+    const fs::path folder = chosen.path();
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const fs::path temp = folder / (std::string(shell::kExportTemporaryPrefix) +
+                                        std::to_string(::getpid()) + "-1");
+        (void)replace_file_through(temp, folder / "usage.json", std::string(1 << 20, 'x'),
+                                   {.sync = true, .exclusive = true});
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    const std::string left =
+        std::string(shell::kExportTemporaryPrefix) + std::to_string(writer) + "-1";
+    const auto entries = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    };
+    ASSERT_EQ(entries(), std::set<std::string>{left});
+    EXPECT_EQ(fs::file_size(folder / left), 64u * 1024u);
+
+    // Just left, it might still be another machine's export into a shared folder: it stays.
+    AnsweredDriver driver;
+    driver.answer((folder / "usage.json").string());
+    const auto save = [&](int id, const std::string& content) {
+        return driver.call(id, "save_usage_export",
+                           nlohmann::json{{"format", "json"}, {"content", content}}.dump());
+    };
+    EXPECT_EQ(save(1, "[1]"), resolution(1, "true"));
+    EXPECT_EQ(entries(), (std::set<std::string>{left, "usage.json"}));
+
+    fs::last_write_time(folder / left,
+                        fs::file_time_type::clock::now() - shell::kAbandonedExportAge);
+    EXPECT_EQ(save(2, "[2]"), resolution(2, "true"));
+    EXPECT_EQ(entries(), std::set<std::string>{"usage.json"});
+    EXPECT_EQ(testing::read_file(folder / "usage.json"), "[2]");
 }
 
 TEST(ExportCommandsTest, OversizedFilesAreRefusedAndSupportExportsBeforeAnyDialog) {

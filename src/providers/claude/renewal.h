@@ -144,6 +144,12 @@ using RenewalWorkspace = OwnedFolder;
 // "tessaline-claude-renew-<pid>-<nanoseconds since the epoch>", created new, never reused.
 std::expected<RenewalWorkspace, std::string> create_renewal_workspace();
 
+// Removes the working folders that an earlier run left in `temp_folder` when it was killed during
+// an attempt: real folders of this user named exactly like create_renewal_workspace's, whose
+// process has ended (temporary_owner_has_ended), with what the CLI left in them; links inside
+// are removed, not followed. The desktop shell calls it once at start. Never fails.
+void sweep_abandoned_renewal_workspaces(const std::filesystem::path& temp_folder);
+
 // Starts the CLI on a pseudo-terminal in `workspace`, as the leader of a new process group that is
 // listed in `groups` before the child can be seen by anyone else. `environment` is the base the
 // CLI's environment is derived from.
