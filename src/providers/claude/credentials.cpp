@@ -56,7 +56,8 @@ read_credentials_file(const std::filesystem::path& file, const Clock& clock) {
     struct stat status {};
     const auto opened = open_regular_file_nonblocking(file, &status);
     if (!opened && opened.error() != std::errc::invalid_argument) {
-        return refuse(opened.error() == std::errc::io_error ? kClaudeSignInNotChecked : kClaudeNotSignedIn);
+        return refuse(opened.error() == std::errc::io_error ? kClaudeSignInNotChecked
+                                                            : kClaudeNotSignedIn);
     }
     // Checked on the opened file, so the file read is the file checked.
     if ((status.st_mode & 0077) != 0) {
