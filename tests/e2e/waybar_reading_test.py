@@ -34,11 +34,12 @@ CONFIG = {"position": "top", "height": BAR_HEIGHT, "spacing": 4, "modules-left":
 
 
 class SwayWithWaybar(HeadlessSway):
-    """Headless sway with waybar in place of its own bar."""
+    """Headless sway with waybar, started here with only its tray and the default style, in place
+    of the bar the base class would start."""
 
-    def __init__(self):
+    def __init__(self, add_cleanup):
         self.waybar = None
-        super().__init__(1)
+        super().__init__(1, "top", add_cleanup)
         config = os.path.join(self.folder, "waybar.json")
         with open(config, "w") as file:
             json.dump(CONFIG, file)
@@ -50,7 +51,7 @@ class SwayWithWaybar(HeadlessSway):
                                        stdout=self.waybar_log, stderr=subprocess.STDOUT)
         pump(lambda: self.free_area() is not None, "waybar to take its place")
 
-    def _write_config(self):
+    def _write_config(self, bar):
         path = os.path.join(self.folder, "config")
         with open(path, "w") as config:
             config.write("xwayland disable\n"
@@ -87,8 +88,7 @@ def tray_rows(picture):
 
 class WaybarDefaultStyle(unittest.TestCase):
     def setUp(self):
-        self.sway = SwayWithWaybar()
-        self.addCleanup(self.sway.close)
+        self.sway = SwayWithWaybar(self.addCleanup)
         self.harness = Program([HARNESS], dict(os.environ, NO_AT_BRIDGE="1"))
         self.addCleanup(self.harness.close)
 
