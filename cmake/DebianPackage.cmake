@@ -1,5 +1,6 @@
-# The Debian package of the release executable: `scripts/build deb` builds it into build-deb/ with
-# cpack. It holds what `cmake --install` installs under /usr, and in /usr/share/doc/tessaline the
+# The Debian package of the release executable: `scripts/build deb` makes it in build-release/ with
+# cpack. It holds what `cmake --install` installs, installed under /usr whatever the tree's own
+# install prefix, and in /usr/share/doc/tessaline the
 # copyright file (with the licences of the page's packages bundled into the executable) and the
 # changelog. Its Depends are computed from the linked libraries by dpkg-shlibdeps.
 include(GNUInstallDirs)
@@ -53,7 +54,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SET_DESTDIR ON)
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Debian package: scripts/build deb leaves one .deb in build-deb/, with the executable, its
+# The Debian package: scripts/build deb leaves one .deb in build-release/, with the executable, its
 # desktop entry and icon, the copyright file and changelog under /usr/share/doc/tessaline, and
 # Depends naming the package of every library the executable links; lintian finds no error. apt
 # installs it on this machine, the installed copy starts on a virtual display (package_check.py),
@@ -13,8 +13,8 @@ fail() {
 }
 
 scripts/build deb
-debs=(build-deb/*.deb)
-[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "build-deb/ holds ${#debs[@]} packages, not one"
+debs=(build-release/*.deb)
+[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "build-release/ holds ${#debs[@]} packages, not one"
 deb=${debs[0]}
 
 field() { dpkg-deb --field "$deb" "$1"; }

@@ -240,7 +240,7 @@ describe("Additional provider card", () => {
                 amounts: [{ label: "Balance", value: 12.5, currency: "USD", unit: "" }],
                 fetchedAt: now,
                 cached: false,
-                notice: null,
+                notice: "Top up before the month ends",
                 warning: false,
               },
             }
@@ -251,20 +251,25 @@ describe("Additional provider card", () => {
       const expanded = () => page.evaluate(() => JSON.parse(localStorage.getItem("tessaline.settings.v2")).expandedCards ?? []);
       const card = page.locator("article.additional-card[data-provider=deepseek]");
       const reset = card.locator(".quick-reset");
-      // Folded, the card is drawn as a compact row: the meter and amounts stay, the reset time goes.
+      const notice = card.getByText("Top up before the month ends");
+      // Folded, the card is drawn as a compact row: the meter and amounts stay, the reset time and
+      // the provider's notice go.
       await card.getByText("60% left").waitFor();
       assert.equal(await reset.isVisible(), false);
+      assert.equal(await notice.isVisible(), false);
       assert.equal(await card.getByText("Balance").isVisible(), true);
       await page.screenshot({ path: "test-results/additional-card-folded.png" });
       await card.getByRole("button", { name: "Expand DeepSeek overview card" }).click();
       await card.getByRole("button", { name: "Collapse DeepSeek overview card" }).waitFor();
       assert.deepEqual(await expanded(), ["additional:deepseek"]);
       assert.equal(await reset.isVisible(), true);
+      assert.equal(await notice.isVisible(), true);
       await page.screenshot({ path: "test-results/additional-card-unfolded.png" });
       await card.getByRole("button", { name: "Collapse DeepSeek overview card" }).click();
       await card.getByRole("button", { name: "Expand DeepSeek overview card" }).waitFor();
       assert.deepEqual(await expanded(), []);
       assert.equal(await reset.isVisible(), false);
+      assert.equal(await notice.isVisible(), false);
       assert.deepEqual(panel.problems, []);
     } finally {
       await panel.close();

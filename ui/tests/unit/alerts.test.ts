@@ -1,4 +1,8 @@
+// @vitest-environment jsdom
+import { createElement } from "react";
+import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, test } from "vitest";
+import { AlertRulesSection } from "../../src/alerts/AlertRulesSection";
 import { dismissAlert, evaluateAlerts, readDismissals, ruleChoices, withDismissal } from "../../src/alerts/alerts";
 import { applyLanguage, loadLanguage } from "../../src/i18n/language";
 import { setCurrentLocale } from "../../src/i18n/locale";
@@ -19,7 +23,7 @@ describe("evaluateAlerts", () => {
     expect(evaluateAlerts([rule()], [codex(79.9)], T0, false)).toEqual([]);
   });
 
-  test("writes the threshold in the same digits as the use", async () => {
+  test("writes the threshold in the same digits as the use, here and in the settings page's list of rules", async () => {
     await loadLanguage("ar");
     applyLanguage("ar", ["ar-EG"]);
     // A formatter that writes Arabic-Indic digits, as a desktop web view may for Arabic.
@@ -29,6 +33,13 @@ describe("evaluateAlerts", () => {
       expect(alert.message).toContain("٩٠%");
       expect(alert.message).toContain("٨٠%");
       expect(alert.message).not.toMatch(/[0-9]/);
+      const section = renderToStaticMarkup(
+        createElement(AlertRulesSection, { settings: settingsWith({ alerts: [rule()] }), updateSettings: () => true }),
+      );
+      // The rule's line and its remove button's label.
+      const list = section.match(/<ul class="quick-alert-rules">.*<\/ul>/)?.[0] ?? "";
+      expect(list.match(/٨٠%/g)).toHaveLength(2);
+      expect(list).not.toMatch(/[0-9]/);
     } finally {
       applyLanguage("en", ["en-US"]);
     }

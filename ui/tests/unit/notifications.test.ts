@@ -329,6 +329,18 @@ describe("pace", () => {
     expect(engine.errors).toEqual([]);
   });
 
+  test("a risk notice held back by the minute's gap is not owed once the window is only close", async () => {
+    const engine = harness({ pace: true });
+    const low = reading("Weekly", 95);
+    expect(await engine.cycle([paced(30), low])).toEqual([["low:Hebdo"]]);
+    engine.after(minute / 2);
+    expect(await engine.cycle([paced(56), low])).toEqual([]); // 112 %, inside the gap
+    engine.after(minute / 2);
+    expect(await engine.cycle([paced(48), low])).toEqual([]); // 96 %
+    engine.after(minute);
+    expect(await engine.cycle([paced(56), low])).toEqual([["pace_risk:Session"]]);
+  });
+
   test.each([
     [44.9, []],
     [45, ["pace_close:Session"]], // 90 %
