@@ -141,6 +141,20 @@ bool xfce_panel_is_dark(GDBusConnection* connection) {
 
 } // namespace
 
+std::optional<Point> host_click_point(int x, int y, bool screen_coordinates,
+                                      double device_pixels_per_point) {
+    // Some hosts send 0, 0 when they do not know where the icon is; the panel then goes by the
+    // pointer instead of the screen's corner. Only on X11 do the host and we share the
+    // screen's coordinates: a host on Wayland knows no more than where in its own window the
+    // click fell (waybar sends such points), so there the point says nothing of where the
+    // icon is.
+    if ((x == 0 && y == 0) || !screen_coordinates) {
+        return std::nullopt;
+    }
+    const double scale = device_pixels_per_point > 0.0 ? device_pixels_per_point : 1.0;
+    return Point{x / scale, y / scale};
+}
+
 struct SniStatusItem::Glue {
     static void method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                             const gchar* method, GVariant* parameters,
@@ -151,14 +165,9 @@ struct SniStatusItem::Glue {
             gint32 x = 0;
             gint32 y = 0;
             g_variant_get(parameters, "(ii)", &x, &y);
-            // Some hosts send 0, 0 when they do not know where the icon is; the panel then
-            // goes by the pointer instead of the screen's corner. Only on X11 do the host and
-            // we share the screen's coordinates: a host on Wayland knows no more than where in
-            // its own window the click fell (waybar sends such points), so there the point
-            // says nothing of where the icon is.
-            if ((x != 0 || y != 0) && GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
-                const double scale = device_pixels_per_point();
-                item->anchor_ = Point{x / scale, y / scale};
+            if (auto point = host_click_point(x, y, GDK_IS_X11_DISPLAY(gdk_display_get_default()),
+                                              device_pixels_per_point())) {
+                item->anchor_ = point;
             }
             g_dbus_method_invocation_return_value(invocation, nullptr);
             if (item->handlers_.activated) {
@@ -391,7 +400,7 @@ void SniStatusItem::follow_theme() {
     const std::string_view desktop = variable != nullptr ? variable : "";
     const bool dark_panel = is_desktop(desktop, "XFCE") && xfce_panel_is_dark(connection_);
     if (auto foreground = theme_foreground(dark_panel)) {
-        renderer_.set_colours(tray_colours(*foreground, desktop));
+        renderer_.set_colours(tray_colours(*foreground, desktop, shell::kTrayCachedAlpha));
     }
 }
 

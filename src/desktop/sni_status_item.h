@@ -19,6 +19,13 @@
 
 namespace tessaline::platform::linux_desktop {
 
+// Where a host's Activate(x, y) says the item was clicked, in points: a point only where the
+// host and we share the screen's coordinates (`screen_coordinates`: an X11 display), and the
+// host knew where the icon is (anything but 0, 0); `device_pixels_per_point` turns the host's
+// device pixels into points.
+std::optional<Point> host_click_point(int x, int y, bool screen_coordinates,
+                                      double device_pixels_per_point);
+
 // The status item: our own StatusNotifierItem on the session bus, registered with the
 // desktop's StatusNotifierWatcher, with its menu served by libdbusmenu. A left click arrives
 // as Activate(x, y); the host opens the menu itself on a right click. Everything runs on the

@@ -50,10 +50,21 @@ constexpr double kBarGap = 2.0 / 22.0;
 // How narrow text may be squeezed before it is set smaller: three digits then stand as tall as
 // two.
 constexpr double kNarrowest = 0.6;
+// The shortest digits a text is set in, as a fraction of the icon's side: 9 pixels at 22.
+constexpr double kLegibleDigits = 9.0 / 22.0;
+// What ends a leading part that cuts into a whole number.
+constexpr std::string_view kCutMark = "\u2026";
 // The width of the outline that thickens the digits, in pixels at 22.
 constexpr double kThickening = 0.6;
 // The bar's empty part, as a share of the digits' colour.
 constexpr double kTrackAlpha = 0.35;
+
+// `from` moved `toward` (0 to 1) the way to `to`, channel by channel, as cairo composes a
+// colour laid over another with that alpha.
+Rgb mix(Rgb from, Rgb to, double toward) {
+    auto channel = [toward](double a, double b) { return a + (b - a) * toward; };
+    return {channel(from.red, to.red), channel(from.green, to.green), channel(from.blue, to.blue)};
+}
 
 void set_source(cairo_t* cr, Rgb colour, double alpha) {
     cairo_set_source_rgba(cr, colour.red, colour.green, colour.blue, alpha);
@@ -69,6 +80,188 @@ void paint_app_icon(cairo_t* cr, const RgbaImage& icon, double side) {
     cairo_paint(cr);
     cairo_restore(cr);
 }
+
+// Whether leaving out `tail`, the end of a text, cuts into a whole number: it holds a digit
+// other than those of a fraction at its start. A separator followed by three digits may group
+// thousands ("1,234"), so only other lengths count as a fraction.
+bool cuts_whole_number(std::string_view tail) {
+    const char* at = tail.data();
+    const char* end = tail.data() + tail.size();
+    auto next = [&at, end] {
+        const gunichar c = g_utf8_get_char_validated(at, end - at);
+        at = c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)
+                 ? end
+                 : g_utf8_next_char(at);
+        return c;
+    };
+    if (at < end) {
+        const char* fraction = at;
+        const gunichar first = next();
+        int digits = 0;
+        const char* after = at;
+        while (after < end && g_unichar_isdigit(g_utf8_get_char(after))) {
+            ++digits;
+            after = g_utf8_next_char(after);
+        }
+        const bool separator = first == '.' || first == ',' || first == 0x066B;
+        at = separator && digits > 0 && digits != 3 ? after : fraction;
+    }
+    while (at < end) {
+        if (g_unichar_isdigit(next())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether `c` may end a leading part only to be dropped: a space or a punctuation mark.
+bool is_separator(gunichar c) {
+    switch (g_unichar_type(c)) {
+    case G_UNICODE_CONNECT_PUNCTUATION:
+    case G_UNICODE_DASH_PUNCTUATION:
+    case G_UNICODE_OPEN_PUNCTUATION:
+    case G_UNICODE_INITIAL_PUNCTUATION:
+    case G_UNICODE_OTHER_PUNCTUATION:
+        return true;
+    default:
+        return g_unichar_isspace(c);
+    }
+}
+
+// `part` without the spaces and punctuation marks at its end.
+std::string_view without_separators(std::string_view part) {
+    while (!part.empty()) {
+        const char* last = g_utf8_find_prev_char(part.data(), part.data() + part.size());
+        if (last == nullptr || !is_separator(g_utf8_get_char(last))) {
+            break;
+        }
+        part = part.substr(0, static_cast<std::size_t>(last - part.data()));
+    }
+    return part;
+}
+
+// Whether ending `text` at byte `end` splits a word or a number: letters or digits on both
+// sides.
+bool splits_word(std::string_view text, std::size_t end) {
+    if (end == 0 || end >= text.size()) {
+        return false;
+    }
+    const char* before = g_utf8_find_prev_char(text.data(), text.data() + end);
+    return before != nullptr && g_unichar_isalnum(g_utf8_get_char(before)) &&
+           g_unichar_isalnum(g_utf8_get_char(text.data() + end));
+}
+
+// Sets texts in the badge's font at a large size and fits them into the box of the digits:
+// as tall as three digits squeezed to the narrowest can be, narrowed to fit, and set smaller
+// where narrowing is not enough.
+class Typesetter {
+public:
+    // How a text fits: its ink box at the large size, and the scales that fit it.
+    struct Fit {
+        double ink_x = 0.0;
+        double ink_y = 0.0;
+        double ink_width = 1.0;
+        double ink_height = 1.0;
+        double scale_x = 1.0;
+        double scale_y = 1.0;
+    };
+
+    // `legible` is the least height of the digits, in pixels.
+    Typesetter(cairo_t* cr, double box_width, double box_height, double legible)
+        : layout_(pango_cairo_create_layout(cr)), box_width_(box_width), box_height_(box_height),
+          legible_(legible) {
+        PangoFontDescription* font = pango_font_description_from_string("Sans Bold");
+        pango_font_description_set_absolute_size(font, 100.0 * PANGO_SCALE);
+        pango_layout_set_font_description(layout_.get(), font);
+        pango_font_description_free(font);
+        const Fit digits = ink_of("000");
+        digits_height_ = digits.ink_height;
+        digit_height_ =
+            std::min(box_height_, box_width_ / (digits.ink_width / digits.ink_height * kNarrowest));
+    }
+
+    // The layout, holding the text last fitted.
+    PangoLayout* layout() const { return layout_.get(); }
+
+    Fit fit(std::string_view text) {
+        Fit fit = ink_of(text);
+        fit.scale_y = std::min(digit_height_ / digits_height_, box_height_ / fit.ink_height);
+        fit.scale_x = std::min(fit.scale_y, box_width_ / fit.ink_width);
+        if (fit.scale_x < kNarrowest * fit.scale_y) {
+            fit.scale_y = fit.scale_x / kNarrowest;
+        }
+        return fit;
+    }
+
+    // `text`, or the longest leading part of it whose digits stay legible.
+    std::string shown(std::string_view text) {
+        if (legible(fit(text))) {
+            return std::string(text);
+        }
+        // Where a leading part may end: between characters as a reader sees them.
+        pango_layout_set_text(layout_.get(), text.data(), static_cast<int>(text.size()));
+        int count = 0;
+        const PangoLogAttr* attributes = pango_layout_get_log_attrs_readonly(layout_.get(), &count);
+        std::vector<std::size_t> ends;
+        const char* at = text.data();
+        for (int index = 1; index + 1 < count && at < text.data() + text.size(); ++index) {
+            at = g_utf8_next_char(at);
+            if (attributes[index].is_cursor_position) {
+                ends.push_back(static_cast<std::size_t>(at - text.data()));
+            }
+        }
+        // A part that leaves out only a fraction and whole words is taken before any that
+        // needs the mark, however much shorter.
+        for (const bool marked : {false, true}) {
+            for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
+                const std::string_view part = without_separators(text.substr(0, *end));
+                if (part.empty()) {
+                    continue;
+                }
+                const bool cut =
+                    cuts_whole_number(text.substr(part.size())) || splits_word(text, part.size());
+                if (cut != marked) {
+                    continue;
+                }
+                std::string candidate(part);
+                if (cut) {
+                    candidate += kCutMark;
+                }
+                if (legible(fit(candidate))) {
+                    return candidate;
+                }
+            }
+        }
+        // Not even one character and the mark: the first character alone, as it fits.
+        return std::string(text.substr(0, ends.empty() ? text.size() : ends.front()));
+    }
+
+private:
+    bool legible(const Fit& fit) const {
+        constexpr double kRounding = 1e-9;
+        return fit.scale_y * digits_height_ >= legible_ - kRounding;
+    }
+
+    Fit ink_of(std::string_view text) {
+        pango_layout_set_text(layout_.get(), text.data(), static_cast<int>(text.size()));
+        PangoRectangle ink;
+        pango_layout_get_extents(layout_.get(), &ink, nullptr);
+        Fit fit;
+        fit.ink_x = static_cast<double>(ink.x) / PANGO_SCALE;
+        fit.ink_y = static_cast<double>(ink.y) / PANGO_SCALE;
+        fit.ink_width = std::max(1.0, static_cast<double>(ink.width) / PANGO_SCALE);
+        fit.ink_height = std::max(1.0, static_cast<double>(ink.height) / PANGO_SCALE);
+        return fit;
+    }
+
+    Layout layout_;
+    double box_width_;
+    double box_height_;
+    double legible_;
+    // The height of digits at the large size, and the tallest they are shown.
+    double digits_height_ = 1.0;
+    double digit_height_ = 1.0;
+};
 
 } // namespace
 
@@ -97,17 +290,36 @@ bool is_desktop(std::string_view current_desktop, std::string_view name) {
     return false;
 }
 
-TrayColours tray_colours(Rgb theme_foreground, std::string_view current_desktop) {
+TrayColours tray_colours(Rgb theme_foreground, std::string_view current_desktop,
+                         double dimmed_share) {
     constexpr Rgb kWhite{1.0, 1.0, 1.0};
+    constexpr Rgb kBlack{0.0, 0.0, 0.0};
     constexpr Rgb kDarkPlate{0.12, 0.12, 0.12};
     constexpr Rgb kLightText{0.96, 0.96, 0.96};
     if (is_desktop(current_desktop, "GNOME")) {
         return {kDarkPlate, kLightText};
     }
-    if (relative_luminance(theme_foreground) > 0.5) {
-        return {kDarkPlate, theme_foreground};
+    // The edges of small digits blend into the plate: the colours keep room above the bounds
+    // so that the digits as drawn, edges and all, still reach them.
+    constexpr double kRoom = 1.25;
+    auto legible = [dimmed_share](const TrayColours& colours) {
+        const Rgb dimmed = mix(colours.plate, colours.ink, dimmed_share);
+        return contrast_ratio(colours.ink, colours.plate) >= kLiveDigitContrast * kRoom &&
+               contrast_ratio(dimmed, colours.plate) >= kDimmedDigitContrast * kRoom;
+    };
+    const bool text_is_plate =
+        contrast_ratio(theme_foreground, kWhite) >= contrast_ratio(theme_foreground, kBlack);
+    constexpr int kSteps = 64;
+    TrayColours colours;
+    for (int step = 0; step <= kSteps; ++step) {
+        const double toward = static_cast<double>(step) / kSteps;
+        colours = text_is_plate ? TrayColours{mix(theme_foreground, kBlack, toward), kWhite}
+                                : TrayColours{kDarkPlate, mix(theme_foreground, kWhite, toward)};
+        if (legible(colours)) {
+            break;
+        }
     }
-    return {theme_foreground, kWhite};
+    return colours;
 }
 
 TrayRenderer::TrayRenderer(RgbaImage app_icon) : app_icon_(std::move(app_icon)) {
@@ -151,40 +363,15 @@ CairoSurface TrayRenderer::render_badge(const TrayBadge& badge, int size) const 
     const double box_top = top_room;
     const double box_height = side - 2.0 * top_room - bar - gap;
 
-    // The text's outline, set at a large size, then scaled so that digits stand as tall as the
-    // box allows for three of them squeezed to the narrowest.
-    Layout layout(pango_cairo_create_layout(cr));
-    PangoFontDescription* font = pango_font_description_from_string("Sans Bold");
-    pango_font_description_set_absolute_size(font, 100.0 * PANGO_SCALE);
-    pango_layout_set_font_description(layout.get(), font);
-    pango_font_description_free(font);
-    auto ink_of = [&layout](std::string_view text) {
-        pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
-        PangoRectangle ink;
-        pango_layout_get_extents(layout.get(), &ink, nullptr);
-        return ink;
-    };
-    const PangoRectangle digits = ink_of("000");
-    const double digits_width = std::max(1.0, static_cast<double>(digits.width) / PANGO_SCALE);
-    const double digits_height = std::max(1.0, static_cast<double>(digits.height) / PANGO_SCALE);
-    const double digit_height =
-        std::min(box_height, box_width / (digits_width / digits_height * kNarrowest));
-
-    const PangoRectangle ink = ink_of(badge.text);
-    const double ink_x = static_cast<double>(ink.x) / PANGO_SCALE;
-    const double ink_y = static_cast<double>(ink.y) / PANGO_SCALE;
-    const double ink_width = std::max(1.0, static_cast<double>(ink.width) / PANGO_SCALE);
-    const double ink_height = std::max(1.0, static_cast<double>(ink.height) / PANGO_SCALE);
-    double scale_y = std::min(digit_height / digits_height, box_height / ink_height);
-    double scale_x = std::min(scale_y, box_width / ink_width);
-    if (scale_x < kNarrowest * scale_y) {
-        scale_y = scale_x / kNarrowest;
-    }
+    // The text's outline, set at a large size, then scaled into the box.
+    Typesetter typesetter(cr, box_width, box_height, kLegibleDigits * side);
+    const Typesetter::Fit fit = typesetter.fit(typesetter.shown(badge.text));
     cairo_save(cr);
-    cairo_translate(cr, side_room + (box_width - ink_width * scale_x) / 2.0 - ink_x * scale_x,
-                    box_top + (box_height - ink_height * scale_y) / 2.0 - ink_y * scale_y);
-    cairo_scale(cr, scale_x, scale_y);
-    pango_cairo_layout_path(cr, layout.get());
+    cairo_translate(
+        cr, side_room + (box_width - fit.ink_width * fit.scale_x) / 2.0 - fit.ink_x * fit.scale_x,
+        box_top + (box_height - fit.ink_height * fit.scale_y) / 2.0 - fit.ink_y * fit.scale_y);
+    cairo_scale(cr, fit.scale_x, fit.scale_y);
+    pango_cairo_layout_path(cr, typesetter.layout());
     cairo_restore(cr);
     cairo_path_t* text = cairo_copy_path(cr);
     cairo_new_path(cr);

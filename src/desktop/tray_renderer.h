@@ -59,15 +59,25 @@ struct TrayColours {
     bool operator==(const TrayColours&) const = default;
 };
 
+// The contrast a reading's digits keep against their plate: what the accessibility guidelines
+// ask of text, and the least they ask of anything shown, for a cached reading that is dimmed
+// on purpose.
+inline constexpr double kLiveDigitContrast = 4.5;
+inline constexpr double kDimmedDigitContrast = 3.0;
+
 // Whether XDG_CURRENT_DESKTOP (`current_desktop`, names joined by ":") names `name`.
 bool is_desktop(std::string_view current_desktop, std::string_view name);
 
-// The colours for the theme's text colour, the colour its panels' icons take: a dark text
-// colour is the plate, under white digits; a light one makes the digits, on a near-black
-// plate. GNOME Shell draws its top bar dark whatever the application theme, so its readings
-// are light digits on the near-black plate. `current_desktop` is XDG_CURRENT_DESKTOP, a list
-// joined by ":".
-TrayColours tray_colours(Rgb theme_foreground, std::string_view current_desktop);
+// The colours for the theme's text colour, the colour its panels' icons take, where digits
+// drawn in `ink` keep kLiveDigitContrast to the plate and kDimmedDigitContrast when they keep
+// only `dimmed_share` of their colour. A text colour nearer black is the plate, under white
+// digits; one nearer white makes the digits, on a near-black plate. A text colour between
+// them (a mid grey) gives neither contrast: the plate is then darkened, or the digits
+// lightened, as little as it takes. GNOME Shell draws its top bar dark whatever the
+// application theme, so its readings are light digits on the near-black plate.
+// `current_desktop` is XDG_CURRENT_DESKTOP, a list joined by ":".
+TrayColours tray_colours(Rgb theme_foreground, std::string_view current_desktop,
+                         double dimmed_share);
 
 // The icon sizes sent to hosts, in pixels: each host picks the one nearest its slot.
 inline constexpr std::array<int, 7> kTrayIconSizes = {16, 22, 24, 32, 44, 48, 64};
@@ -81,7 +91,12 @@ public:
     bool has_app_icon() const { return !app_icon_.empty(); }
     // The square icon of `size` pixels: the badge's reading as large as it fits on its plate
     // (three digits as tall as two), a bar of the allowance left under a percentage, in the
-    // tray colours; the application icon for an empty badge.
+    // tray colours; the application icon for an empty badge. A text wider than three digits
+    // is narrowed, then set smaller, but its digits stay legible: where all of it cannot, the
+    // icon shows the longest leading part that can. A part that leaves out no more than a
+    // fraction and the words after the number ("$12" of "$12.34") stands as it is; one that
+    // cuts into a whole number ends in "…", so that "$1…" of "$1,234.56" is not read as a
+    // dollar. The label and the tooltip carry the whole text.
     CairoSurface render_badge(const TrayBadge& badge, int size) const;
 
     void set_colours(TrayColours colours) { colours_ = colours; }

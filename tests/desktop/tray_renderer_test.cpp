@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <pango/pangocairo.h>
 
 #include <gtest/gtest.h>
 
@@ -162,7 +163,7 @@ void keep_badge(const Shown& shown, const std::string& name) {
 // The panels a reading meets, with the text colour of the application theme there: xfce4-panel
 // on GTK's default theme, light and dark; a bar's tray on the blue of waybar's default style,
 // and a plain dark bar, both with the light theme's dark text; Plasma's panel with its own
-// theme's colours, light and dark.
+// theme's colours, light and dark; light themes whose text is grey (Arc's, Numix's).
 struct Host {
     std::string name;
     Rgb panel;
@@ -177,13 +178,15 @@ const std::vector<Host>& hosts() {
         {"dark-bar", rgb_of(0x222222), rgb_of(0x2E3436)},
         {"plasma-breeze", rgb_of(0xEFF0F1), rgb_of(0x232629)},
         {"plasma-breeze-dark", rgb_of(0x31363B), rgb_of(0xEFF0F1)},
+        {"arc-grey-text", rgb_of(0xF5F6F7), rgb_of(0x5C616C)},
+        {"numix-grey-text", rgb_of(0xDEDEDE), rgb_of(0x555555)},
     };
     return all;
 }
 
 Digits shown_digits(const Host& host, const TrayBadge& badge, int size, const std::string& name) {
     TrayRenderer renderer{testing::test_app_icon()};
-    renderer.set_colours(tray_colours(host.theme_text, "XFCE"));
+    renderer.set_colours(tray_colours(host.theme_text, "XFCE", kCachedAlpha));
     const SniPixmap pixmap = TrayRenderer::to_sni_pixmap(renderer.render_badge(badge, size).get());
     EXPECT_EQ(pixmap.width, size);
     EXPECT_EQ(pixmap.height, size);
@@ -241,7 +244,7 @@ TEST(TrayBadge, CachedDigitsKeepTheirShareOfTheirColour) {
 int bar_length(const TrayBadge& badge, int size) {
     const Host& host = hosts().front();
     TrayRenderer renderer{testing::test_app_icon()};
-    renderer.set_colours(tray_colours(host.theme_text, "XFCE"));
+    renderer.set_colours(tray_colours(host.theme_text, "XFCE", kCachedAlpha));
     const Shown shown = lay_on_panel(
         TrayRenderer::to_sni_pixmap(renderer.render_badge(badge, size).get()), host.panel);
     const Digits digits = measure_digits(shown);
@@ -285,6 +288,173 @@ TEST(TrayBadge, NoReadingIsTheApplicationIcon) {
     EXPECT_EQ(icon.argb[centre + 1], 0xF2);
 }
 
+// Every text colour a theme may have: each grey, and hues dark, middling and light.
+std::vector<Rgb> theme_text_sweep() {
+    std::vector<Rgb> colours;
+    for (int grey = 0; grey <= 255; grey += 5) {
+        colours.push_back({grey / 255.0, grey / 255.0, grey / 255.0});
+    }
+    for (int hue = 0; hue < 360; hue += 30) {
+        for (double lightness : {0.25, 0.5, 0.75}) {
+            // HSL at full saturation.
+            const double chroma = (1 - std::abs(2 * lightness - 1));
+            auto channel = [&](int offset) {
+                const double k = std::fmod(offset + hue / 30.0, 12.0);
+                return lightness - chroma / 2 * std::max(-1.0, std::min({k - 3, 9 - k, 1.0}));
+            };
+            colours.push_back({channel(0), channel(8), channel(4)});
+        }
+    }
+    return colours;
+}
+
+// Lays badges side by side, four times as large, into one picture kept for a reviewer.
+class Sheet {
+public:
+    Sheet(int columns, int cell) : columns_(columns), cell_(cell) {}
+
+    void add(const Shown& shown) { cells_.push_back(shown); }
+
+    void keep(const std::string& name) const {
+        const int rows = (static_cast<int>(cells_.size()) + columns_ - 1) / columns_;
+        const int pitch = (cell_ + 2) * 4;
+        CairoSurface picture(
+            cairo_image_surface_create(CAIRO_FORMAT_RGB24, columns_ * pitch, rows * pitch));
+        cairo_t* cr = cairo_create(picture.get());
+        cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+        cairo_paint(cr);
+        for (std::size_t index = 0; index < cells_.size(); ++index) {
+            const Shown& shown = cells_[index];
+            const int left = static_cast<int>(index) % columns_ * pitch + 4;
+            const int top = static_cast<int>(index) / columns_ * pitch + 4;
+            for (int y = 0; y < shown.size; ++y) {
+                for (int x = 0; x < shown.size; ++x) {
+                    const Rgb colour = rgb_of(shown.at(x, y));
+                    cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue);
+                    cairo_rectangle(cr, left + x * 4, top + y * 4, 4, 4);
+                    cairo_fill(cr);
+                }
+            }
+        }
+        cairo_destroy(cr);
+        const std::filesystem::path folder = TESSALINE_TEST_ARTIFACT_DIR;
+        std::filesystem::create_directories(folder);
+        cairo_surface_write_to_png(picture.get(), (folder / (name + ".png")).c_str());
+    }
+
+private:
+    int columns_;
+    int cell_;
+    std::vector<Shown> cells_;
+};
+
+TEST(TrayBadge, DigitsKeepTheirContrastOnEveryThemeTextColour) {
+    // The panel is a mid grey: the digits are read against the plate, which the measure finds.
+    const Rgb panel{0.5, 0.5, 0.5};
+    for (int size : {16, 22, 44}) {
+        Sheet sheet(16, size);
+        for (const Rgb& text : theme_text_sweep()) {
+            TrayRenderer renderer{testing::test_app_icon()};
+            renderer.set_colours(tray_colours(text, "XFCE", kCachedAlpha));
+            for (const TrayBadge& badge :
+                 {TrayBadge{"42", 0.42, 1.0}, TrayBadge{"42", 0.42, kCachedAlpha}}) {
+                const Shown shown = lay_on_panel(
+                    TrayRenderer::to_sni_pixmap(renderer.render_badge(badge, size).get()), panel);
+                sheet.add(shown);
+                const Digits digits = measure_digits(shown);
+                const bool cached = badge.alpha < 1.0;
+                SCOPED_TRACE(fmt::format("text colour #{:02x}{:02x}{:02x} at {} px, {}",
+                                         std::lround(text.red * 255), std::lround(text.green * 255),
+                                         std::lround(text.blue * 255), size,
+                                         cached ? "cached" : "live"));
+                EXPECT_GE(digits.contrast, cached ? 3.0 : 4.5);
+                EXPECT_GE(digits.height, size / 2);
+            }
+        }
+        sheet.keep(fmt::format("tray-badge-theme-sweep-{}", size));
+    }
+}
+
+// The rows a text's glyphs take and how wide they run, as shown on a panel.
+struct Ink {
+    int width = 0;
+    int height = 0;
+};
+
+Ink ink_of(const Shown& shown) {
+    const Digits digits = measure_digits(shown);
+    int left = shown.size;
+    int right = -1;
+    for (int y = digits.top; y < digits.top + digits.height; ++y) {
+        for (int x = 0; x < shown.size; ++x) {
+            if (contrast_ratio(rgb_of(shown.at(x, y)), digits.under) >= 1.5) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return {right - left + 1, digits.height};
+}
+
+Shown shown_value(std::string_view text, int size) {
+    TrayRenderer renderer{testing::test_app_icon()};
+    renderer.set_colours(tray_colours(rgb_of(0x2E3436), "XFCE", kCachedAlpha));
+    const Shown shown =
+        lay_on_panel(TrayRenderer::to_sni_pixmap(
+                         renderer.render_badge({std::string(text), std::nullopt, 1.0}, size).get()),
+                     rgb_of(0xF6F5F4));
+    keep_badge(shown, fmt::format("value-{}-{}", text, size));
+    return shown;
+}
+
+TEST(TrayBadge, WideValuesKeepLegibleDigitsAndShowWhatFits) {
+    for (int size : {22, 44}) {
+        SCOPED_TRACE(size);
+        // Nine pixels at 22: what is left of the value stands at least that tall.
+        const int legible = size * 9 / 22;
+        for (std::string_view text :
+             {"12.345678", "1,234.56", "USD 12.34", "99999", "0000", "12.34 credits", "$12.34"}) {
+            SCOPED_TRACE(text);
+            EXPECT_GE(ink_of(shown_value(text, size)).height, legible);
+        }
+        // What fits of a value: all of a short one; a cut fraction goes unmarked, a cut into the
+        // whole number is marked.
+        const std::vector<std::pair<std::string_view, std::string_view>> cut = {
+            {"$12.34", "$12"},         {"12.345678", "12"},    {"99 credits", "99"},
+            {"$1,234.56", "$1\u2026"}, {"$1,234", "$1\u2026"}, {"2.5", "2.5"},
+        };
+        for (const auto& [whole, part] : cut) {
+            SCOPED_TRACE(whole);
+            EXPECT_TRUE(shown_value(whole, size).pixels == shown_value(part, size).pixels);
+        }
+    }
+}
+
+TEST(TrayBadge, TextWiderThanThreeDigitsIsNarrowedNoFurtherThanSixTenths) {
+    // The natural shape of the text, as the font has it.
+    CairoSurface scratch(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+    cairo_t* cr = cairo_create(scratch.get());
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("Sans Bold");
+    pango_font_description_set_absolute_size(font, 100.0 * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    for (std::string_view text : {"0000", "$12", "7777"}) {
+        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+        PangoRectangle natural;
+        pango_layout_get_extents(layout, &natural, nullptr);
+        const double natural_shape = static_cast<double>(natural.width) / natural.height;
+        for (int size : {44, 64}) {
+            SCOPED_TRACE(fmt::format("{} at {}", text, size));
+            const Ink ink = ink_of(shown_value(text, size));
+            // The outline that thickens the glyphs widens them a little on every side.
+            EXPECT_GE(static_cast<double>(ink.width) / ink.height / natural_shape, 0.55);
+        }
+    }
+    g_object_unref(layout);
+    cairo_destroy(cr);
+}
+
 TEST(TrayColoursOf, ThemeTextIsThePlateOrTheDigitsWhicheverIsDark) {
     const Rgb white{1, 1, 1};
     const Rgb dark_plate{0.12, 0.12, 0.12};
@@ -306,7 +476,7 @@ TEST(TrayColoursOf, ThemeTextIsThePlateOrTheDigitsWhicheverIsDark) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.desktop);
-        EXPECT_EQ(tray_colours(c.theme, c.desktop), c.colours);
+        EXPECT_EQ(tray_colours(c.theme, c.desktop, kCachedAlpha), c.colours);
     }
     EXPECT_DOUBLE_EQ(contrast_ratio(Rgb{0, 0, 0}, white), 21.0);
 }
