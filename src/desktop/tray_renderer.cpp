@@ -140,6 +140,22 @@ std::string_view without_separators(std::string_view part) {
     return part;
 }
 
+// Where the number of `text` starts when words stand before it ("12.50" of "USD 12.50"): after
+// the last space before its first digit; npos when no space comes before the first digit.
+std::size_t number_start(std::string_view text) {
+    std::size_t start = std::string_view::npos;
+    for (const char* at = text.data(); at < text.data() + text.size(); at = g_utf8_next_char(at)) {
+        const gunichar c = g_utf8_get_char(at);
+        if (g_unichar_isdigit(c)) {
+            return start;
+        }
+        if (g_unichar_isspace(c)) {
+            start = static_cast<std::size_t>(g_utf8_next_char(at) - text.data());
+        }
+    }
+    return std::string_view::npos;
+}
+
 // Whether ending `text` at byte `end` splits a word or a number: letters or digits on both
 // sides.
 bool splits_word(std::string_view text, std::size_t end) {
@@ -193,33 +209,40 @@ public:
         return fit;
     }
 
-    // `text`, or the longest leading part of it whose digits stay legible.
+    // `text`, or the longest part of it whose digits stay legible.
     std::string shown(std::string_view text) {
         if (legible(fit(text))) {
             return std::string(text);
         }
-        // Where a leading part may end: between characters as a reader sees them.
+        // Where a part may end: between characters as a reader sees them.
         pango_layout_set_text(layout_.get(), text.data(), static_cast<int>(text.size()));
         int count = 0;
         const PangoLogAttr* attributes = pango_layout_get_log_attrs_readonly(layout_.get(), &count);
         std::vector<std::size_t> ends;
         const char* at = text.data();
-        for (int index = 1; index + 1 < count && at < text.data() + text.size(); ++index) {
+        for (int index = 1; index < count && at < text.data() + text.size(); ++index) {
             at = g_utf8_next_char(at);
             if (attributes[index].is_cursor_position) {
                 ends.push_back(static_cast<std::size_t>(at - text.data()));
             }
         }
-        // A part that leaves out only a fraction and whole words is taken before any that
-        // needs the mark, however much shorter.
-        for (const bool marked : {false, true}) {
-            for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
-                const std::string_view part = without_separators(text.substr(0, *end));
+        // A part that leaves out only words before the number (a currency's code), a fraction
+        // and words after it is taken before any that needs the mark, however much shorter.
+        const std::size_t number = number_start(text);
+        const std::pair<std::size_t, bool> passes[] = {
+            {0, false}, {number, false}, {number, true}, {0, true}};
+        for (const auto& [start, marked] : passes) {
+            if (start == std::string_view::npos) {
+                continue;
+            }
+            for (auto end = ends.rbegin(); end != ends.rend() && *end > start; ++end) {
+                const std::string_view part = without_separators(text.substr(start, *end - start));
                 if (part.empty()) {
                     continue;
                 }
+                const std::size_t part_end = start + part.size();
                 const bool cut =
-                    cuts_whole_number(text.substr(part.size())) || splits_word(text, part.size());
+                    cuts_whole_number(text.substr(part_end)) || splits_word(text, part_end);
                 if (cut != marked) {
                     continue;
                 }

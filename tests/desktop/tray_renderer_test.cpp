@@ -420,8 +420,9 @@ TEST(TrayBadge, WideValuesKeepLegibleDigitsAndShowWhatFits) {
         // What fits of a value: all of a short one; a cut fraction goes unmarked, a cut into the
         // whole number is marked.
         const std::vector<std::pair<std::string_view, std::string_view>> cut = {
-            {"$12.34", "$12"},         {"12.345678", "12"},    {"99 credits", "99"},
-            {"$1,234.56", "$1\u2026"}, {"$1,234", "$1\u2026"}, {"2.5", "2.5"},
+            {"$12.34", "$12"},         {"12.345678", "12"},           {"99 credits", "99"},
+            {"$1,234.56", "$1\u2026"}, {"$1,234", "$1\u2026"},        {"2.5", "2.5"},
+            {"USD 12.50", "12"},       {"USD -1,234.56", "-1\u2026"},
         };
         for (const auto& [whole, part] : cut) {
             SCOPED_TRACE(whole);

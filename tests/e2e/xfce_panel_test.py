@@ -7,9 +7,11 @@ notification area (its StatusNotifierItem host and watcher), is the tray; its se
 a configuration folder of the test's own. The harness sends readings (live, cached, and three
 digits), and the test measures the item's pixels as the X server has them: the digits alone,
 without the allowance bar under them, must be tall enough and stand out from what lies under
-them. The cases: GTK's default light theme, its dark variant, and the light theme with the
-panel's own dark mode switched on while the item runs. Each reading keeps its picture (the panel
-strip, and the same enlarged) in the folder named by TESSALINE_TEST_ARTIFACT_DIR.
+them. The cases: GTK's default light theme, its dark variant, the light theme with the
+panel's own dark mode switched on while the item runs, and a theme of the test's own whose
+labels are grey (#5c616c), which also shows a value wider than three digits. Each reading
+keeps its picture (the panel strip, and the same enlarged) in the folder named by
+TESSALINE_TEST_ARTIFACT_DIR.
 """
 
 import collections
@@ -166,6 +168,10 @@ class XfcePanel(unittest.TestCase):
     dark = False
     # GTK's own default, Adwaita, unless a case forces a theme (which also fixes its variant).
     theme = None
+    # The style sheet of `theme` when the case brings its own, installed in the home folder.
+    theme_css = None
+    # What the case's pictures are named after, when not after the panel's shade.
+    picture_name = None
 
     def setUp(self):
         self.home = tempfile.TemporaryDirectory()
@@ -182,6 +188,11 @@ class XfcePanel(unittest.TestCase):
                    XDG_CURRENT_DESKTOP="XFCE", NO_AT_BRIDGE="1")
         if self.theme:
             env["GTK_THEME"] = self.theme
+        if self.theme_css:
+            folder = os.path.join(self.home.name, ".themes", self.theme, "gtk-3.0")
+            os.makedirs(folder)
+            with open(os.path.join(folder, "gtk.css"), "w") as file:
+                file.write(self.theme_css)
 
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         # The panel's settings daemon is started by the bus: it must see the same folders.
@@ -234,7 +245,7 @@ class XfcePanel(unittest.TestCase):
     def test_reading_is_legible_on_the_panel(self):
         folder = os.environ["TESSALINE_TEST_ARTIFACT_DIR"]
         os.makedirs(folder, exist_ok=True)
-        name = "xfce-panel-" + ("dark" if self.dark else "light")
+        name = "xfce-panel-" + (self.picture_name or ("dark" if self.dark else "light"))
         picture = os.path.join(folder, name + ".png")
         # The application icon first: the panel shows the item.
         empty = [[(0, 0, 0)]]
@@ -295,6 +306,40 @@ class XfcePanelTurnedDark(XfcePanel):
                      f"contrast {typical:.1f}")
         self.assertGreaterEqual(height, len(item_box(rows, panel)) / 2, described)
         self.assertGreaterEqual(typical, MIN_CONTRAST, described)
+
+
+class XfcePanelGreyText(XfcePanel):
+    """A theme whose labels are grey (#5c616c, Arc's text colour) on GTK's default light theme,
+    for the panel and the item alike; and a value wider than three digits."""
+    theme = "GreyText"
+    picture_name = "grey-text"
+    theme_css = ('@import url("resource:///org/gtk/libgtk/theme/Adwaita/gtk-contained.css");\n'
+                 "window, label { color: #5c616c; }\n")
+
+    def test_reading_is_legible_on_the_panel(self):
+        super().test_reading_is_legible_on_the_panel()
+        folder = os.environ["TESSALINE_TEST_ARTIFACT_DIR"]
+        picture = os.path.join(folder, "xfce-panel-grey-text-value.png")
+        before = self.settled_picture(picture, None)
+        panel = commonest(before)
+        # As the page writes an amount: the currency's code first.
+        value = "USD 12.50"
+        self.assertIsNone(self.harness.call("set_tray_summary", {
+            "summary": f"Kimi \u00b7 Balance: {value}",
+            "status": {"provider": "kimi", "value": value, "cached": False, "demo": False}}))
+        rows = self.settled_picture(picture, before)
+        keep_enlarged(picture)
+        item = item_box(rows, panel)
+        height, typical = measure_digits(item)
+        described = (f"{value} on #{bytes(panel).hex()}, item {len(item[0])}x{len(item)}: "
+                     f"digits {height} px high, contrast {typical:.1f}")
+        print(described, file=sys.stderr)
+        # Nine pixels of a 22-pixel icon: what the badge shows of a wide value stays legible,
+        # and the label and the tooltip carry all of it.
+        self.assertGreaterEqual(height, len(item) * 9 / 22, described)
+        self.assertGreaterEqual(typical, MIN_CONTRAST, described)
+        self.assertEqual(self.item_property("XAyatanaLabel"), value)
+        self.assertIn(value, self.item_property("ToolTip")[2])
 
 
 if __name__ == "__main__":
