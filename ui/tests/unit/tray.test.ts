@@ -185,6 +185,20 @@ describe("pins and limits", () => {
   });
 });
 
+describe("an amount wider than the tray's icon", () => {
+  // The icon shows what fits of a value; the summary, which the tray's tooltip shows, carries all
+  // of it.
+  test("is whole in the summary", () => {
+    const input = inputs([], {}, {
+      page: "additional:deepseek",
+      additional: [additionalResult("deepseek", { name: "DeepSeek", amounts: [{ label: "Balance", value: 1234.5, currency: "USD", unit: "" }] })],
+    });
+    const tray = composeTray(input);
+    expect(tray.status?.value).toBe("USD 1,234.50");
+    expect(tray.summary).toBe("DeepSeek · Balance: USD 1,234.50");
+  });
+});
+
 describe("the pin's window choices", () => {
   const zed = additionalResult("zed", {
     metrics: [metric("Edit predictions", 30, T0 + hour, 43200), metric("Passed", 10, T0 - minute, 43200)],
