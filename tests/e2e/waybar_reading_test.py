@@ -123,11 +123,16 @@ class WaybarDefaultStyle(unittest.TestCase):
         assert_readings_legible(self, shown, "waybar's default style")
 
 
-if __name__ == "__main__":
-    HARNESS = sys.argv.pop(1)
+def exit_unless_installed():
+    """Exits with SKIP_STATUS when sway, waybar, grim or ImageMagick is not installed."""
     missing = [tool for tool in ("sway", "swaymsg", "waybar", "grim", "convert", "identify")
                if not shutil.which(tool)]
     if missing:
         print("not installed: " + ", ".join(missing))
         sys.exit(SKIP_STATUS)
+
+
+if __name__ == "__main__":
+    HARNESS = sys.argv.pop(1)
+    exit_unless_installed()
     unittest.main(verbosity=2)

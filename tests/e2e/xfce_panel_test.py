@@ -157,6 +157,22 @@ def assert_readings_legible(case, shown, where):
     case.assertLessEqual(abs(heights["100"] - heights["42"]), 1, heights)
 
 
+# A theme of the tests' own: GTK's default light theme with grey labels (#5c616c, Arc's text
+# colour), which the item takes for its plate or digits.
+GREY_TEXT_THEME = "GreyText"
+GREY_TEXT_CSS = ('@import url("resource:///org/gtk/libgtk/theme/Adwaita/gtk-contained.css");\n'
+                 "window, label { color: #5c616c; }\n")
+
+
+def install_theme(home, name, css):
+    """Installs the GTK theme `name` with the style sheet `css` in the home folder `home`, where
+    GTK_THEME=`name` finds it."""
+    folder = os.path.join(home, ".themes", name, "gtk-3.0")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "gtk.css"), "w") as file:
+        file.write(css)
+
+
 def keep_enlarged(picture):
     """Keeps the start of the panel, where the item is, eight times as large beside `picture`."""
     subprocess.run(["convert", picture, "-crop", f"{PANEL_HEIGHT * 3}x{PANEL_HEIGHT}+0+0",
@@ -189,10 +205,7 @@ class XfcePanel(unittest.TestCase):
         if self.theme:
             env["GTK_THEME"] = self.theme
         if self.theme_css:
-            folder = os.path.join(self.home.name, ".themes", self.theme, "gtk-3.0")
-            os.makedirs(folder)
-            with open(os.path.join(folder, "gtk.css"), "w") as file:
-                file.write(self.theme_css)
+            install_theme(self.home.name, self.theme, self.theme_css)
 
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         # The panel's settings daemon is started by the bus: it must see the same folders.
@@ -311,10 +324,9 @@ class XfcePanelTurnedDark(XfcePanel):
 class XfcePanelGreyText(XfcePanel):
     """A theme whose labels are grey (#5c616c, Arc's text colour) on GTK's default light theme,
     for the panel and the item alike; and a value wider than three digits."""
-    theme = "GreyText"
+    theme = GREY_TEXT_THEME
     picture_name = "grey-text"
-    theme_css = ('@import url("resource:///org/gtk/libgtk/theme/Adwaita/gtk-contained.css");\n'
-                 "window, label { color: #5c616c; }\n")
+    theme_css = GREY_TEXT_CSS
 
     def test_reading_is_legible_on_the_panel(self):
         super().test_reading_is_legible_on_the_panel()
