@@ -93,10 +93,11 @@ public:
     // (three digits as tall as two), a bar of the allowance left under a percentage, in the
     // tray colours; the application icon for an empty badge. A text wider than three digits
     // is narrowed, then set smaller, but its digits stay legible: where all of it cannot, the
-    // icon shows the longest leading part that can. A part that leaves out no more than a
-    // fraction and the words after the number ("$12" of "$12.34") stands as it is; one that
-    // cuts into a whole number ends in "…", so that "$1…" of "$1,234.56" is not read as a
-    // dollar. The label and the tooltip carry the whole text.
+    // icon shows the longest part that can. A part that leaves out no more than the words
+    // before the number (a currency's code), a fraction and the words after it ("$12" of
+    // "$12.34", "12" of "USD 12.50") is taken first and stands as it is; one that cuts into a
+    // whole number ends in "…", so that "$1…" of "$1,234.56" is not read as a dollar. The
+    // label and the tooltip carry the whole text.
     CairoSurface render_badge(const TrayBadge& badge, int size) const;
 
     void set_colours(TrayColours colours) { colours_ = colours; }
