@@ -83,31 +83,28 @@ void paint_app_icon(cairo_t* cr, const RgbaImage& icon, double side) {
 
 // Whether leaving out `tail`, the end of a text, cuts into a whole number: it holds a digit
 // other than those of a fraction at its start. A separator followed by three digits may group
-// thousands ("1,234"), so only other lengths count as a fraction.
+// thousands ("1,234"), so only other lengths count as a fraction. `tail` is valid UTF-8.
 bool cuts_whole_number(std::string_view tail) {
     const char* at = tail.data();
     const char* end = tail.data() + tail.size();
-    auto next = [&at, end] {
-        const gunichar c = g_utf8_get_char_validated(at, end - at);
-        at = c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)
-                 ? end
-                 : g_utf8_next_char(at);
-        return c;
+    auto skip_digits = [end](const char* from, int& count) {
+        for (; from < end && g_unichar_isdigit(g_utf8_get_char(from));
+             from = g_utf8_next_char(from)) {
+            ++count;
+        }
+        return from;
     };
     if (at < end) {
-        const char* fraction = at;
-        const gunichar first = next();
+        const gunichar first = g_utf8_get_char(at);
         int digits = 0;
-        const char* after = at;
-        while (after < end && g_unichar_isdigit(g_utf8_get_char(after))) {
-            ++digits;
-            after = g_utf8_next_char(after);
-        }
+        const char* after = skip_digits(g_utf8_next_char(at), digits);
         const bool separator = first == '.' || first == ',' || first == 0x066B;
-        at = separator && digits > 0 && digits != 3 ? after : fraction;
+        if (separator && digits > 0 && digits != 3) {
+            at = after;
+        }
     }
-    while (at < end) {
-        if (g_unichar_isdigit(next())) {
+    for (; at < end; at = g_utf8_next_char(at)) {
+        if (g_unichar_isdigit(g_utf8_get_char(at))) {
             return true;
         }
     }
@@ -211,7 +208,9 @@ public:
 
     // `text`, or the longest part of it whose digits stay legible.
     std::string shown(std::string_view text) {
-        if (legible(fit(text))) {
+        // Text that is not UTF-8 is not taken apart: pango shows what it can of it.
+        if (legible(fit(text)) ||
+            !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
             return std::string(text);
         }
         // Where a part may end: between characters as a reader sees them.
