@@ -6,6 +6,7 @@
 #include "providers/codex/token_session.h"
 #include "shell/exports.h"
 #include "support/atomic_file.h"
+#include "support/foreign_files.h"
 
 #include "fixtures/live_processes.h"
 #include "fixtures/temp_dir.h"
@@ -63,6 +64,11 @@ TEST(TemporarySweeps, EachSweepRemovesOnlyWhatAnEndedProcessLeft) {
         {"token sessions", sweep_stale_token_session_folders,
          [](const testing::TempDir& dir, pid_t pid) {
              return folder_of(dir, std::string(kTokenSessionPrefix) + std::to_string(pid) +
+                                       "-1734400000000000000-0");
+         }},
+        {"database copies", sweep_abandoned_database_copies,
+         [](const testing::TempDir& dir, pid_t pid) {
+             return folder_of(dir, "tessaline-database-" + std::to_string(pid) +
                                        "-1734400000000000000-0");
          }},
     };
