@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -268,8 +269,20 @@ TEST(CursorLocalSignIn, ADatabaseThatCannotBeReadSaysWhy) {
         auto reading = std::async(std::launch::async, [&] {
             return read_cursor_local_token(profile.folder(), true, store.reader());
         });
-        ASSERT_EQ(reading.wait_for(std::chrono::minutes(1)), std::future_status::ready)
-            << "the read waits on what is beside the database";
+        // A minute is far longer than any read takes. A read still waiting then fails the test
+        // and is released: the FIFOs beside the database are opened for writing and closed.
+        if (reading.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read waits on what is beside the database";
+            while (reading.wait_for(10ms) != std::future_status::ready) {
+                for (const auto& entry : fs::directory_iterator(profile.database().parent_path())) {
+                    const int writer =
+                        ::open(entry.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (writer >= 0) {
+                        ::close(writer);
+                    }
+                }
+            }
+        }
         EXPECT_EQ(reading.get(), failed(c.text));
     }
     EXPECT_TRUE(store.runs().empty());
