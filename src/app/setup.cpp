@@ -12,6 +12,7 @@
 #include "shell/provider_services.h"
 #include "shell/tray_menu.h"
 #include "shell/tray_summary.h"
+#include "support/foreign_files.h"
 #include "support/paths.h"
 
 #include <cstdio>
@@ -83,6 +84,9 @@ std::expected<void, std::string> setup_app(Application& app, bool updater_enable
     sweep_stale_token_session_folders(private_temp_dir());
     // A Claude renewal that a kill interrupted leaves its working folder there too.
     sweep_abandoned_renewal_workspaces(private_temp_dir());
+    // A read of another tool's database that was killed while it held a copy leaves the copy,
+    // sign-ins included.
+    sweep_abandoned_database_copies(foreign_database_copy_folder());
 
     // The built-in and the additional providers' services, registered once for the whole run.
     if (auto built = shell::manage_provider_services(

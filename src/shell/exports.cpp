@@ -1,6 +1,7 @@
 #include "shell/exports.h"
 
 #include "shell/native_strings.h"
+#include "support/abandoned_temporaries.h"
 #include "support/atomic_file.h"
 #include "support/bounded_read.h"
 #include "support/text.h"
@@ -46,10 +47,7 @@ std::string_view export_title(const NativeStrings& strings, std::string_view nam
 
 // The hidden sibling the content is written to first: unique to this process and moment.
 fs::path temporary_export_path(const fs::path& folder) {
-    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch);
-    const auto count = nanoseconds.count() < 0 ? 0 : nanoseconds.count();
-    return folder / fmt::format("{}{}-{}", kExportTemporaryPrefix, ::getpid(), count);
+    return folder / new_temporary_name(kExportTemporaryPrefix);
 }
 
 // The dialog and the file work of one export. Runs on the calling worker, which waits for the
@@ -64,6 +62,11 @@ std::expected<bool, std::string> save_export_with_dialog(const ExportServices& s
 }
 
 } // namespace
+
+void sweep_abandoned_exports(const fs::path& folder) {
+    remove_abandoned_temporaries(
+        folder, {.prefix = kExportTemporaryPrefix, .min_age = kAbandonedExportAge});
+}
 
 std::optional<SupportExportKind> parse_support_export_kind(std::string_view text) {
     if (text == "preferences") {
@@ -110,7 +113,7 @@ std::expected<bool, std::string> write_export_file(const ExportServices& service
     const fs::path& target = *chosen->local_path;
     // Where the folder cannot hold unnamed files, an export killed while it wrote left its named
     // temporary file behind; nothing else would ever remove it from the user's folder.
-    remove_abandoned_temporaries(target.parent_path(), kExportTemporaryPrefix, kAbandonedExportAge);
+    sweep_abandoned_exports(target.parent_path());
     const auto saved = replace_file_unnamed(temporary_export_path(target.parent_path()), target,
                                             request.content, {.sync = true, .exclusive = true});
     if (!saved) {

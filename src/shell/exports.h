@@ -53,11 +53,15 @@ inline constexpr std::string_view kImportNotUtf8Text =
     page_text("The preferences file is not UTF-8 JSON.");
 
 // The temporary file of an export, where the folder does not allow an unnamed one, is named
-// this prefix, the process id, "-" and the nanoseconds since the epoch. One left by an export
-// that was killed is removed by a later export into that folder once it is this old and its
-// process is gone.
+// this prefix, the process id and numbers that make it unique (new_temporary_name). One left by
+// an export that was killed is removed by a later export into that folder once it is this old and
+// its process is gone.
 inline constexpr std::string_view kExportTemporaryPrefix = ".Tessaline-export-";
 inline constexpr std::chrono::seconds kAbandonedExportAge{300};
+
+// Removes from `folder` the temporary files that killed exports left there, by
+// remove_abandoned_temporaries, once they are kAbandonedExportAge old.
+void sweep_abandoned_exports(const std::filesystem::path& folder);
 
 // Which support file is saved; its name is also the export's name.
 enum class SupportExportKind { Preferences, Diagnostics };

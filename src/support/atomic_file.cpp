@@ -1,18 +1,14 @@
 #include "support/atomic_file.h"
 
+#include "support/abandoned_temporaries.h"
 #include "support/paths.h"
 #include "support/unique_fd.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <csignal>
 #include <fcntl.h>
-#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace tessaline {
 
@@ -90,33 +86,6 @@ std::filesystem::path temporary_prefix(const std::filesystem::path& target) {
     return temp;
 }
 
-// The process id a temporary name ends with: decimal digits as std::to_string writes a positive
-// pid_t, nothing else.
-std::optional<pid_t> parse_process_id(std::string_view text) {
-    pid_t pid = 0;
-    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), pid);
-    if (failure != std::errc() || end != text.data() + text.size() || pid <= 0 ||
-        text.front() == '0') {
-        return std::nullopt;
-    }
-    return pid;
-}
-
-// Whether a process of that id exists, ours or another user's (EPERM).
-bool process_exists(pid_t pid) {
-    return ::kill(pid, 0) == 0 || errno != ESRCH;
-}
-
-// The program a process runs, as its /proc entry names it; nothing when that cannot be read.
-std::optional<std::filesystem::path> process_program(const std::string& pid) {
-    std::error_code error;
-    auto program = std::filesystem::read_symlink("/proc/" + pid + "/exe", error);
-    if (error) {
-        return std::nullopt;
-    }
-    return program;
-}
-
 } // namespace
 
 std::filesystem::path atomic_write_temp_path(const std::filesystem::path& target) {
@@ -127,82 +96,9 @@ std::filesystem::path atomic_write_temp_path(const std::filesystem::path& target
 
 void remove_stale_temporaries(const std::filesystem::path& folder,
                               std::span<const std::string_view> target_names) {
-    std::vector<std::string> prefixes;
     for (const auto name : target_names) {
-        prefixes.push_back(temporary_prefix(std::filesystem::path(name)).string());
-    }
-    const uid_t me = ::geteuid();
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        const auto owner = std::ranges::find_if(
-            prefixes, [&](const std::string& prefix) { return name.starts_with(prefix); });
-        if (owner == prefixes.end()) {
-            continue;
-        }
-        const auto pid = parse_process_id(std::string_view(name).substr(owner->size()));
-        struct stat status {};
-        if (!pid || ::lstat(entry->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-            status.st_uid != me || process_exists(*pid)) {
-            continue;
-        }
-        ::unlink(entry->path().c_str());
-    }
-}
-
-std::optional<pid_t> temporary_name_process(std::string_view name, std::string_view prefix) {
-    if (!name.starts_with(prefix)) {
-        return std::nullopt;
-    }
-    const std::string_view rest = name.substr(prefix.size());
-    const auto dash = rest.find('-');
-    if (dash == std::string_view::npos || dash + 1 == rest.size() ||
-        !std::ranges::all_of(rest.substr(dash + 1), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    return parse_process_id(rest.substr(0, dash));
-}
-
-bool temporary_owner_has_ended(pid_t pid) {
-    if (pid == ::getpid()) {
-        return false;
-    }
-    if (::kill(pid, 0) != 0) {
-        return errno == ESRCH;
-    }
-    const auto theirs = process_program(std::to_string(pid));
-    const auto ours = process_program("self");
-    return theirs && ours && *theirs != *ours;
-}
-
-void remove_abandoned_temporaries(const std::filesystem::path& folder, std::string_view prefix,
-                                  std::chrono::seconds min_age) {
-    const uid_t me = ::geteuid();
-    const auto now = std::chrono::system_clock::now();
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const auto pid = temporary_name_process(entry->path().filename().string(), prefix);
-        if (!pid) {
-            continue;
-        }
-        // One link: a file that also has the target's name is not a leftover.
-        struct stat status {};
-        if (::lstat(entry->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-            status.st_uid != me || status.st_nlink != 1) {
-            continue;
-        }
-        // A writer in another process namespace, or on another machine sharing the folder, is
-        // out of sight of the id check; while it writes, the file keeps changing.
-        const auto changed = std::chrono::system_clock::time_point(
-            std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                std::chrono::seconds(status.st_mtim.tv_sec) +
-                std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
-        if (now - changed < min_age || !temporary_owner_has_ended(*pid)) {
-            continue;
-        }
-        ::unlink(entry->path().c_str());
+        const std::string prefix = temporary_prefix(std::filesystem::path(name)).string();
+        remove_abandoned_temporaries(folder, {.prefix = prefix, .numbered = false});
     }
 }
 

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <chrono>
 #include <expected>
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string_view>
-#include <sys/types.h>
 #include <system_error>
 
 namespace tessaline {
@@ -56,30 +53,12 @@ std::expected<void, AtomicWriteError> replace_file_unnamed(const std::filesystem
 std::filesystem::path atomic_write_temp_path(const std::filesystem::path& target);
 
 // Removes the temporary files that writers of the files `target_names` in `folder` left behind
-// when their process ended between the write and the rename (a crash, a kill): regular files of
-// this user named like atomic_write_temp_path of one of the targets, with the id of a process
-// that no longer exists. The file of a running process (another instance writing right now), of
-// another user, of another kind or of another name stays. Failures are ignored.
+// when their process ended between the write and the rename (a crash, a kill): the files named
+// like atomic_write_temp_path of one of the targets that remove_abandoned_temporaries finds
+// abandoned. The file of a running process (another instance writing right now), of another
+// user, of another kind or of another name stays. Failures are ignored.
 void remove_stale_temporaries(const std::filesystem::path& folder,
                               std::span<const std::string_view> target_names);
-
-// The process id in a temporary name of the form `prefix` + "<pid>-<digits>" (the id as
-// decimal digits without a leading zero); nothing for any other name.
-std::optional<pid_t> temporary_name_process(std::string_view name, std::string_view prefix);
-
-// Whether the process that made a temporary entry has ended: it is not this one, and no process
-// has its id or the one that has it now runs another program than this one (the id was reused).
-// A process whose program cannot be told (another user's) counts as running.
-bool temporary_owner_has_ended(pid_t pid);
-
-// Removes the files named `prefix` + "<pid>-<digits>" in `folder` that writers of this program
-// left when they were killed between creating and renaming them: regular files of this user with
-// one link, not changed for `min_age`, whose process is gone: no process has that id, or the one
-// that has it now runs another program (the id was reused). A file of this process, of a running
-// instance, of another user, of any other name or kind, or one that is still being written
-// stays; so does everything when the running program cannot be told. Failures are ignored.
-void remove_abandoned_temporaries(const std::filesystem::path& folder, std::string_view prefix,
-                                  std::chrono::seconds min_age);
 
 // Replaces `target` with `bytes` in one step: a reader sees the old content or the new one, never
 // a part. Creates the parent folder and its missing parents, writes the sibling temporary file

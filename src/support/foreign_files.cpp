@@ -1,6 +1,6 @@
 #include "support/foreign_files.h"
-#include "support/page_text.h"
 
+#include "support/abandoned_temporaries.h"
 #include "support/paths.h"
 #include "support/unique_fd.h"
 
@@ -20,14 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTooLargeText =
-    page_text("The provider app's database is too large to copy for reading. Open and close the "
-              "app once, then try again.");
-constexpr std::string_view kNotCopiedText =
-    page_text("The provider app's database could not be copied for reading. Try again.");
-constexpr std::string_view kDamagedText =
-    page_text("The provider app's database is damaged and cannot be read.");
-
 constexpr std::size_t kHeaderBytes = 100;
 constexpr std::string_view kHeaderMagic{"SQLite format 3\0", 16};
 // The header's read version: 2 when the database is in write-ahead-log mode.
@@ -36,23 +28,35 @@ constexpr std::size_t kCopyChunk = 64 * 1024;
 // Reads the whole schema, so that a database SQLite cannot make sense of shows at once.
 constexpr const char* kSchemaQuery = "SELECT count(*) FROM sqlite_schema";
 constexpr const char* kNoCreateVfsName = "tessaline-no-create";
+constexpr std::string_view kCopyPrefix = "tessaline-database-";
+// The files SQLite keeps beside a database: its write-ahead log, the log's shared-memory index,
+// its rollback journal.
+constexpr std::string_view kLogSuffix = "-wal";
+constexpr std::string_view kSharedMemorySuffix = "-shm";
+constexpr std::string_view kJournalSuffix = "-journal";
+constexpr std::string_view kSideFileSuffixes[] = {kLogSuffix, kSharedMemorySuffix, kJournalSuffix};
+
+#ifdef TESSALINE_TEST_HOOKS
+std::function<void(ForeignDatabaseStep, const fs::path&)>& step_hook() {
+    static std::function<void(ForeignDatabaseStep, const fs::path&)> hook;
+    return hook;
+}
+#endif
+
+// Lets a test act at `step` as another tool would; nothing in a release build.
+void reached([[maybe_unused]] ForeignDatabaseStep step, [[maybe_unused]] const fs::path& path) {
+#ifdef TESSALINE_TEST_HOOKS
+    if (step_hook()) {
+        step_hook()(step, path);
+    }
+#endif
+}
 
 std::error_code last_error() {
     return {errno, std::system_category()};
 }
 
-// What tells one state of a file from another: a write changes its size or modification time,
-// a replacement its identity. A missing file is a state too.
-struct FileVersion {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    std::int64_t modified_sec = 0;
-    std::int64_t modified_nsec = 0;
-
-    bool operator==(const FileVersion&) const = default;
-};
+using FileVersion = ForeignFileVersion;
 
 FileVersion version_of(const struct stat& status) {
     return {true,
@@ -80,6 +84,20 @@ bool exists_as_anything(const fs::path& path) {
     return ::lstat(path.c_str(), &status) == 0;
 }
 
+fs::path side_file(const fs::path& path, std::string_view suffix) {
+    return path.string() + std::string(suffix);
+}
+
+// Whether what is at `path` (links followed) is missing or a regular file: SQLite opens its files
+// blocking, and a FIFO would hold it until a writer came.
+bool missing_or_regular(const char* path) {
+    struct stat status {};
+    if (::stat(path, &status) != 0) {
+        return errno == ENOENT || errno == ENOTDIR;
+    }
+    return S_ISREG(status.st_mode);
+}
+
 // Whether the opened database says it keeps a write-ahead log.
 bool header_says_wal(int fd) {
     std::array<char, kHeaderBytes> header{};
@@ -92,11 +110,16 @@ bool header_says_wal(int fd) {
            header[kReadVersionOffset] == 2;
 }
 
-// SQLite's own file layer, except that a write-ahead log is only ever opened read-only: one that
-// is not there is never created, and the read fails instead.
+// SQLite's own file layer, except that it opens nothing but regular files, and that a
+// write-ahead log is only ever opened read-only: one that is not there is never created, and the
+// read fails instead.
 int open_without_creating_log(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file,
                               int flags, int* out_flags) {
     auto* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    if (name != nullptr && !missing_or_regular(name)) {
+        file->pMethods = nullptr;
+        return SQLITE_CANTOPEN;
+    }
     if ((flags & SQLITE_OPEN_WAL) != 0) {
         flags = (flags & ~(SQLITE_OPEN_CREATE | SQLITE_OPEN_READWRITE)) | SQLITE_OPEN_READONLY;
     }
@@ -144,7 +167,7 @@ std::string file_uri(const fs::path& path) {
 }
 
 SqliteOpened failed(ForeignDatabaseFailure failure) {
-    return {{}, nullptr, failure};
+    return {{}, nullptr, failure, std::nullopt};
 }
 
 SqliteOpened open_with_timeout(const std::string& name, int flags, const char* vfs,
@@ -158,31 +181,54 @@ SqliteOpened open_with_timeout(const std::string& name, int flags, const char* v
     if (sqlite3_busy_timeout(db.get(), busy_timeout_ms) != SQLITE_OK) {
         return failed(ForeignDatabaseFailure::busy_timeout);
     }
-    return {{}, std::move(db), ForeignDatabaseFailure::none};
+    return {{}, std::move(db), ForeignDatabaseFailure::none, std::nullopt};
 }
 
-enum class SchemaRead { read, damaged, no_log, other };
+// What a SQLite result code says of a read.
+ForeignDatabaseFailure failure_of(int result) {
+    switch (result & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+        return ForeignDatabaseFailure::none;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return ForeignDatabaseFailure::busy;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return ForeignDatabaseFailure::damaged;
+    default:
+        return ForeignDatabaseFailure::unreadable;
+    }
+}
+
+enum class SchemaRead { read, no_log, hot_journal, failed };
+
+struct SchemaResult {
+    SchemaRead read = SchemaRead::failed;
+    ForeignDatabaseFailure failure = ForeignDatabaseFailure::none;
+};
 
 // Reads the schema once: a damaged database shows here, and a database read in place has its log
 // opened (and, with it, SQLite's lock that keeps the log where it is).
-SchemaRead read_schema(sqlite3* db) {
+SchemaResult read_schema(sqlite3* db) {
     sqlite3_stmt* prepared = nullptr;
     int result = sqlite3_prepare_v2(db, kSchemaQuery, -1, &prepared, nullptr);
     const SqliteStatement statement(prepared);
     if (result == SQLITE_OK) {
         result = sqlite3_step(statement.get());
     }
-    switch (result & 0xFF) {
-    case SQLITE_ROW:
-        return SchemaRead::read;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return SchemaRead::damaged;
-    case SQLITE_CANTOPEN:
-        return SchemaRead::no_log;
-    default:
-        return SchemaRead::other;
+    if (result == SQLITE_ROW) {
+        return {SchemaRead::read};
     }
+    const int extended = sqlite3_extended_errcode(db);
+    if (extended == SQLITE_READONLY_ROLLBACK) {
+        return {SchemaRead::hot_journal};
+    }
+    if ((result & 0xFF) == SQLITE_CANTOPEN) {
+        return {SchemaRead::no_log, ForeignDatabaseFailure::unreadable};
+    }
+    return {SchemaRead::failed, failure_of(result)};
 }
 
 enum class CopyStep { copied, changed, too_large, failed };
@@ -214,17 +260,19 @@ CopyStep copy_file_to(int from, const fs::path& to, std::uintmax_t& budget) {
 }
 
 std::optional<OwnedFolder> make_private_folder() {
-    std::string pattern = (private_temp_dir() / "tessaline-database-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    fs::path folder = foreign_database_copy_folder() / new_temporary_name(kCopyPrefix);
+    // mkdir refuses an existing name: the folder is surely new and ours alone.
+    if (::mkdir(folder.c_str(), 0700) != 0) {
         return std::nullopt;
     }
-    return OwnedFolder(fs::path(pattern));
+    return OwnedFolder(std::move(folder));
 }
 
-// One copy of the database (opened as `db`, at `db_status`) and its log into `folder`.
-CopyStep copy_once(const fs::path& path, int db, const struct stat& db_status,
-                   const fs::path& folder) {
-    const fs::path log = path.string() + "-wal";
+// One copy of the database (opened as `db`, at `db_status`) and its log or journal (the file
+// named with `suffix`) into `folder`.
+CopyStep copy_once(const fs::path& path, std::string_view suffix, int db,
+                   const struct stat& db_status, const fs::path& folder) {
+    const fs::path log = side_file(path, suffix);
     struct stat log_status {};
     const auto log_fd = open_regular_file_nonblocking(log, &log_status);
     if (!log_fd && log_fd.error() != std::errc::no_such_file_or_directory) {
@@ -237,11 +285,12 @@ CopyStep copy_once(const fs::path& path, int db, const struct stat& db_status,
     }
     CopyStep step = copy_file_to(db, folder / "db", budget);
     if (step == CopyStep::copied && log_fd) {
-        step = copy_file_to(log_fd->get(), folder / "db-wal", budget);
+        step = copy_file_to(log_fd->get(), side_file(folder / "db", suffix), budget);
     }
     if (step != CopyStep::copied) {
         return step;
     }
+    reached(ForeignDatabaseStep::copy_taken, folder);
     const auto db_now = current_version(path);
     const auto log_now = current_version(log);
     if (!db_now || !log_now) {
@@ -252,8 +301,8 @@ CopyStep copy_once(const fs::path& path, int db, const struct stat& db_status,
                                                                        : CopyStep::changed;
 }
 
-// Reads a copy of the database and its log, taken while neither changed.
-SqliteOpened open_copy(const fs::path& path, int busy_timeout_ms) {
+// Reads a copy of the database and its log or journal, taken while neither changed.
+SqliteOpened open_copy(const fs::path& path, std::string_view suffix, int busy_timeout_ms) {
     for (int attempt = 0; attempt < kForeignDatabaseCopyAttempts; ++attempt) {
         struct stat status {};
         const auto db = open_regular_file_nonblocking(path, &status);
@@ -264,7 +313,7 @@ SqliteOpened open_copy(const fs::path& path, int busy_timeout_ms) {
         if (!folder) {
             return failed(ForeignDatabaseFailure::not_copied);
         }
-        switch (copy_once(path, db->get(), status, folder->path())) {
+        switch (copy_once(path, suffix, db->get(), status, folder->path())) {
         case CopyStep::copied:
             break;
         case CopyStep::changed:
@@ -274,11 +323,17 @@ SqliteOpened open_copy(const fs::path& path, int busy_timeout_ms) {
         case CopyStep::failed:
             return failed(ForeignDatabaseFailure::not_copied);
         }
-        // The copy is ours: SQLite may recover its log and write beside it.
+        // The copy is ours: SQLite may recover its log, or play back its journal, beside it.
         SqliteOpened opened = open_with_timeout((folder->path() / "db").string(),
                                                 SQLITE_OPEN_READWRITE, nullptr, busy_timeout_ms);
-        if (opened.db && read_schema(opened.db.get()) == SchemaRead::damaged) {
-            return failed(ForeignDatabaseFailure::damaged);
+        if (!opened.db) {
+            return opened;
+        }
+        if (const SchemaResult schema = read_schema(opened.db.get());
+            schema.read != SchemaRead::read) {
+            return failed(schema.failure == ForeignDatabaseFailure::none
+                              ? ForeignDatabaseFailure::unreadable
+                              : schema.failure);
         }
         opened.copy = std::move(*folder);
         return opened;
@@ -311,60 +366,129 @@ std::expected<UniqueFd, std::error_code> open_regular_file_nonblocking(const fs:
 std::string_view foreign_database_failure_text(ForeignDatabaseFailure failure) {
     switch (failure) {
     case ForeignDatabaseFailure::too_large:
-        return kTooLargeText;
+        return kForeignDatabaseTooLargeText;
     case ForeignDatabaseFailure::not_copied:
-        return kNotCopiedText;
+        return kForeignDatabaseNotCopiedText;
     case ForeignDatabaseFailure::damaged:
-        return kDamagedText;
+        return kForeignDatabaseDamagedText;
+    case ForeignDatabaseFailure::busy:
+        return kForeignDatabaseBusyText;
+    case ForeignDatabaseFailure::side_file:
+        return kForeignDatabaseSideFileText;
     default:
         return {};
     }
 }
 
 SqliteOpened open_foreign_database(const fs::path& path, int busy_timeout_ms) {
+    if (!register_no_create_vfs()) {
+        return failed(ForeignDatabaseFailure::open);
+    }
     for (int attempt = 0; attempt < kForeignDatabaseCopyAttempts; ++attempt) {
         // SQLite would wait on a FIFO for a writer: the type is checked first, without waiting.
-        const auto db = open_regular_file_nonblocking(path);
+        struct stat status {};
+        const auto db = open_regular_file_nonblocking(path, &status);
         if (!db) {
-            struct stat status {};
             return failed(::stat(path.c_str(), &status) != 0 ? ForeignDatabaseFailure::missing
                                                              : ForeignDatabaseFailure::open);
         }
-        const bool log = exists_as_anything(path.string() + "-wal");
-        if (!log && !header_says_wal(db->get())) {
-            return open_with_timeout(path.string(), SQLITE_OPEN_READONLY, nullptr, busy_timeout_ms);
+        for (const std::string_view suffix : kSideFileSuffixes) {
+            if (!missing_or_regular(side_file(path, suffix).c_str())) {
+                return failed(ForeignDatabaseFailure::side_file);
+            }
         }
-        if (log && !exists_as_anything(path.string() + "-shm")) {
-            return open_copy(path, busy_timeout_ms);
-        }
-        if (log && !register_no_create_vfs()) {
-            return failed(ForeignDatabaseFailure::open);
+        const fs::path log_path = side_file(path, kLogSuffix);
+        const bool log = exists_as_anything(log_path);
+        const bool wal = log || header_says_wal(db->get());
+        if (log && !exists_as_anything(side_file(path, kSharedMemorySuffix))) {
+            return open_copy(path, kLogSuffix, busy_timeout_ms);
         }
         // With its log beside it the database is read as SQLite reads it under its tool; without
         // one, the file is the whole database and is read as it stands.
-        SqliteOpened opened = log ? open_with_timeout(path.string(), SQLITE_OPEN_READONLY,
-                                                      kNoCreateVfsName, busy_timeout_ms)
-                                  : open_with_timeout(file_uri(path) + "?immutable=1",
-                                                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                                                      nullptr, busy_timeout_ms);
+        std::optional<UnlockedRead> unlocked;
+        SqliteOpened opened;
+        if (wal && !log) {
+            unlocked = UnlockedRead{version_of(status), FileVersion{}};
+            opened = open_with_timeout(file_uri(path) + "?immutable=1",
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, kNoCreateVfsName,
+                                       busy_timeout_ms);
+        } else {
+            opened = open_with_timeout(path.string(), SQLITE_OPEN_READONLY, kNoCreateVfsName,
+                                       busy_timeout_ms);
+        }
         if (!opened.db) {
             return opened;
         }
-        switch (read_schema(opened.db.get())) {
-        case SchemaRead::damaged:
-            return failed(ForeignDatabaseFailure::damaged);
+        opened.unlocked = unlocked;
+        const SchemaResult schema = read_schema(opened.db.get());
+        if (unlocked) {
+            reached(ForeignDatabaseStep::read_without_locks, path);
+        }
+        if (!foreign_database_unchanged(path, opened)) {
+            // The tool wrote into the file while it was read: what was read may be a mixture.
+            continue;
+        }
+        switch (schema.read) {
+        case SchemaRead::read:
+            return opened;
+        case SchemaRead::hot_journal:
+            // A writer stopped in the middle of a change: only a copy can have it played back.
+            return open_copy(path, kJournalSuffix, busy_timeout_ms);
         case SchemaRead::no_log:
             if (log) {
                 // The tool closed the database since its log was seen: look again.
                 continue;
             }
-            return opened;
-        case SchemaRead::read:
-        case SchemaRead::other:
-            return opened;
+            return failed(schema.failure);
+        case SchemaRead::failed:
+            return failed(schema.failure);
         }
     }
-    return failed(ForeignDatabaseFailure::open);
+    return failed(ForeignDatabaseFailure::busy);
+}
+
+bool foreign_database_unchanged(const fs::path& path, const SqliteOpened& opened) {
+    if (!opened.unlocked) {
+        return true;
+    }
+    return current_version(path) == opened.unlocked->database &&
+           current_version(side_file(path, kLogSuffix)) == opened.unlocked->log;
+}
+
+ForeignDatabaseFailure read_foreign_database(const fs::path& path,
+                                             const ForeignDatabaseReader& read,
+                                             int busy_timeout_ms) {
+    for (int attempt = 0; attempt < kForeignDatabaseCopyAttempts; ++attempt) {
+        const SqliteOpened opened = open_foreign_database(path, busy_timeout_ms);
+        if (!opened.db) {
+            return opened.failure;
+        }
+        const ForeignDatabaseFailure failure = failure_of(read(opened.db.get()));
+        if (foreign_database_unchanged(path, opened)) {
+            return failure;
+        }
+    }
+    return ForeignDatabaseFailure::busy;
+}
+
+int read_first_text(sqlite3* db, const char* sql, std::optional<std::string>& text) {
+    text.reset();
+    sqlite3_stmt* prepared = nullptr;
+    const int prepared_result = sqlite3_prepare_v2(db, sql, -1, &prepared, nullptr);
+    const SqliteStatement statement(prepared);
+    if (prepared_result != SQLITE_OK || statement == nullptr) {
+        // A plain error here is a table or column the database does not have.
+        return prepared_result == SQLITE_ERROR ? SQLITE_DONE : prepared_result;
+    }
+    const int result = sqlite3_step(statement.get());
+    if (result == SQLITE_ROW && sqlite3_column_type(statement.get(), 0) == SQLITE_TEXT) {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+        const int length = sqlite3_column_bytes(statement.get(), 0);
+        if (bytes != nullptr && length >= 0) {
+            text.emplace(bytes, static_cast<std::size_t>(length));
+        }
+    }
+    return result;
 }
 
 SqliteStatement prepare_statement(sqlite3* db, const char* sql, int parameters) {
@@ -377,5 +501,20 @@ SqliteStatement prepare_statement(sqlite3* db, const char* sql, int parameters) 
     }
     return statement;
 }
+
+fs::path foreign_database_copy_folder() {
+    return runtime_dir().value_or(private_temp_dir());
+}
+
+void sweep_abandoned_database_copies(const fs::path& folder) {
+    remove_abandoned_temporaries(folder, {.prefix = kCopyPrefix, .kind = TemporaryKind::folder});
+}
+
+#ifdef TESSALINE_TEST_HOOKS
+void set_foreign_database_step_hook(
+    std::function<void(ForeignDatabaseStep, const fs::path&)> hook) {
+    step_hook() = std::move(hook);
+}
+#endif
 
 } // namespace tessaline

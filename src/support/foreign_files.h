@@ -11,23 +11,35 @@
 //   same moment is waited for briefly and never blocked;
 // - in write-ahead-log mode with no log beside it (the tool has closed it, and the file is the
 //   whole database), opened as an unchanging file, which SQLite reads without locks, log or
-//   shared-memory file;
+//   shared-memory file; since the tool may open it and write into it meanwhile, the file and its
+//   missing log are looked at again after the read, and a read during which either changed is
+//   repeated;
 // - in write-ahead-log mode with its log and shared-memory file beside it (the tool has it open),
 //   opened read-only through a file layer that never creates a log: SQLite's own locks then keep
 //   both files in place until the read ends. A log that disappears before the read starts is
 //   noticed and the database looked at again.
-// Only a log without its shared-memory file (left by a tool that stopped without closing) cannot
-// be read in place, because SQLite would create that file: the database and its log are then
-// copied into a private folder of the runtime folder, at most kMaxForeignDatabaseCopyBytes
+// A log without its shared-memory file (left by a tool that stopped without closing) cannot be
+// read in place, because SQLite would create that file, nor can a rollback journal that a writer
+// stopped in the middle of a change left (it has to be played back): the database and its log or
+// journal are then copied into a private folder of the runtime folder (memory-backed and
+// per-user; the temporary folder where there is none), at most kMaxForeignDatabaseCopyBytes
 // together, and the copy is read when neither changed while it was taken.
+//
+// Every file SQLite opens for such a read, the database and the files beside it, is looked at
+// first and refused unless it is a regular file, so that a FIFO or a device there cannot hold
+// the read.
 
+#include "support/page_text.h"
 #include "support/paths.h"
 #include "support/unique_fd.h"
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
@@ -70,23 +82,104 @@ enum class ForeignDatabaseFailure {
     too_large,    // a copy would exceed kMaxForeignDatabaseCopyBytes
     not_copied,   // the copy could not be made, or the files kept changing while it was taken
     damaged,      // SQLite finds the database malformed
+    busy,         // the tool held its lock past the busy timeout, or kept changing the files
+    side_file,    // a file beside the database (log, journal, shared memory) is no regular file
+    unreadable,   // SQLite could not read it for another reason
 };
 
-// What the user is told about a failure that is no one tool's: too large, not copied, damaged.
-// Empty for the others, which each caller words itself.
+// What the user is told about a failure that is no one tool's. The page translates them by their
+// exact wording.
+inline constexpr std::string_view kForeignDatabaseTooLargeText =
+    page_text("The provider app's database is too large to copy for reading. Open and close the "
+              "app once, then try again.");
+inline constexpr std::string_view kForeignDatabaseNotCopiedText =
+    page_text("The provider app's database could not be copied for reading. Try again.");
+inline constexpr std::string_view kForeignDatabaseDamagedText =
+    page_text("The provider app's database is damaged and cannot be read.");
+inline constexpr std::string_view kForeignDatabaseBusyText =
+    page_text("The provider app's database is busy. Try again.");
+inline constexpr std::string_view kForeignDatabaseSideFileText =
+    page_text("The provider app's database cannot be read: a file beside it is not a regular "
+              "file.");
+
+// The text of a failure that is no one tool's (too large, not copied, damaged, busy, a side file
+// that is no regular file); empty for the others, which each caller words itself.
 std::string_view foreign_database_failure_text(ForeignDatabaseFailure failure);
+
+// What tells one state of a file from another: a write changes its size or modification time, a
+// replacement its identity. A missing file is a state too.
+struct ForeignFileVersion {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified_sec = 0;
+    std::int64_t modified_nsec = 0;
+
+    bool operator==(const ForeignFileVersion&) const = default;
+};
+
+// A database read without locks, as an unchanging file: what it and its log were when opened.
+struct UnlockedRead {
+    ForeignFileVersion database;
+    ForeignFileVersion log;
+};
 
 struct SqliteOpened {
     OwnedFolder copy;  // the copy that is read instead of the database, if one was taken
     SqliteDatabase db; // declared after `copy`: closed before the copy is removed
     ForeignDatabaseFailure failure = ForeignDatabaseFailure::none;
+    // Set when the database is read as an unchanging file: a read of it holds only when
+    // foreign_database_unchanged says so afterwards.
+    std::optional<UnlockedRead> unlocked;
 };
 
 // Opens `path` for reading as said above; null with the failure otherwise.
 SqliteOpened open_foreign_database(const std::filesystem::path& path,
                                    int busy_timeout_ms = kForeignDatabaseBusyTimeoutMs);
 
+// Whether the database at `path`, opened as `opened`, can have changed under a read: false only
+// for one read without locks whose file or missing log is no longer what it was when opened.
+bool foreign_database_unchanged(const std::filesystem::path& path, const SqliteOpened& opened);
+
+// Runs its statements on the opened database and returns the SQLite result code that ended them:
+// SQLITE_ROW, SQLITE_DONE or SQLITE_OK when it read what it wanted.
+using ForeignDatabaseReader = std::function<int(sqlite3* db)>;
+
+// Opens `path` as open_foreign_database does and runs `read` on it. A read during which the
+// database changed under it (foreign_database_unchanged) is repeated on a new open, at most
+// kForeignDatabaseCopyAttempts times in all, so `read` keeps only what its last run found. The
+// failure of the open, or of `read`: busy when its lock was held past the busy timeout or the
+// database kept changing, damaged when SQLite found it malformed, unreadable for any other error.
+ForeignDatabaseFailure read_foreign_database(const std::filesystem::path& path,
+                                             const ForeignDatabaseReader& read,
+                                             int busy_timeout_ms = kForeignDatabaseBusyTimeoutMs);
+
+// Runs `sql` (fixed text without parameters) and sets `text` to the first column of its first row
+// when that is text, to none otherwise; the result code that ended it, for a
+// ForeignDatabaseReader. A statement about a table the database does not have finds no row.
+int read_first_text(sqlite3* db, const char* sql, std::optional<std::string>& text);
+
 // A prepared statement of `sql`, which must take exactly `parameters` parameters; null otherwise.
 SqliteStatement prepare_statement(sqlite3* db, const char* sql, int parameters);
+
+// Where the copies of databases are taken: the runtime folder, or the private temporary folder
+// where there is none.
+std::filesystem::path foreign_database_copy_folder();
+
+// Removes from `folder` the copies that a read killed while it held them left (they hold the
+// other tools' data, sign-ins included), by remove_abandoned_temporaries. The desktop shell calls
+// it once at start.
+void sweep_abandoned_database_copies(const std::filesystem::path& folder);
+
+// The moments a test may act at, as another tool would: a copy has been taken (before it is
+// checked), a database has been read without locks (before it is looked at again).
+enum class ForeignDatabaseStep { copy_taken, read_without_locks };
+
+#ifdef TESSALINE_TEST_HOOKS
+// Test builds only: `hook` is called with the step and the copy's folder or the database.
+void set_foreign_database_step_hook(
+    std::function<void(ForeignDatabaseStep, const std::filesystem::path&)> hook);
+#endif
 
 } // namespace tessaline

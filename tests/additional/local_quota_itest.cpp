@@ -494,6 +494,7 @@ TEST_F(KiroTest, UnreadableStateSaysWhy) {
     const fs::path run = dir_.path() / "run";
     fs::create_directories(run);
     ScopedEnv run_env("XDG_RUNTIME_DIR", run.string());
+    std::unique_ptr<testing::TestDatabase> held; // Kiro writing
     struct Case {
         std::string name;
         std::function<void()> leave;
@@ -518,18 +519,38 @@ TEST_F(KiroTest, UnreadableStateSaysWhy) {
         {"no folder to copy into",
          [&] {
              leave_orphan_log();
+             ::setenv("XDG_RUNTIME_DIR", (dir_.path() / "missing").c_str(), 1);
              ::setenv("TMPDIR", (dir_.path() / "missing").c_str(), 1);
          },
          "The provider app's database could not be copied for reading. Try again."},
+        {"a FIFO for its log",
+         [&] {
+             save_wal();
+             testing::make_fifo(database().string() + "-wal");
+             std::ofstream(database().string() + "-shm").put('\0');
+         },
+         "The provider app's database cannot be read: a file beside it is not a regular file."},
+        {"held by Kiro past the busy timeout",
+         [&] {
+             save_state(state(now() - kMinuteMs, credit));
+             held = std::make_unique<testing::TestDatabase>(database());
+             held->exec("BEGIN EXCLUSIVE");
+         },
+         "The provider app's database is busy. Try again."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(database().parent_path());
         ScopedEnv temp("TMPDIR", std::nullopt);
+        ScopedEnv runtime("XDG_RUNTIME_DIR", run.string());
+        held.reset();
         c.leave();
-        EXPECT_EQ(testing::failure_text(read("kiro")), c.message);
+        EXPECT_EQ(testing::failure_text(testing::read_within_bound(database().string() + "-wal",
+                                                                   [&] { return read("kiro"); })),
+                  c.message);
         EXPECT_TRUE(fs::is_empty(run));
     }
+    held.reset();
     fs::remove_all(database().parent_path());
     ScopedEnv temp("TMPDIR", std::nullopt);
     leave_orphan_log();

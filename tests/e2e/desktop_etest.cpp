@@ -5,16 +5,19 @@
 // to report(value) comes back as a line {"pageReport": value} on standard output.
 
 #include "fixtures/child_output.h"
+#include "fixtures/live_processes.h"
 #include "fixtures/loopback_server.h"
 #include "fixtures/minisign_keys.h"
 #include "fixtures/temp_dir.h"
 #include "shell/app_context.h"
+#include "support/foreign_files.h"
 #include "support/json.h"
 #include "support/process.h"
 #include "support/process_setup.h"
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fmt/format.h>
@@ -415,18 +418,74 @@ TEST(DesktopTest, StartsSilentlyOnTheDefaultListWhenTheCachedListDoesNotVerify) 
     EXPECT_EQ(testing::read_file(path), cached) << "the set-up only reads the cached list";
 }
 
-TEST(DesktopTest, RemovesStaleTokenSessionFoldersOfOursAtStart) {
+// A database in write-ahead-log mode whose log was left without its shared-memory file, in
+// `folder`: what is read from a copy.
+std::filesystem::path leave_database_with_orphan_log(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    fs::create_directories(folder / "elsewhere");
+    const auto exec = [](const fs::path& path, const std::vector<std::string>& statements) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        for (const auto& sql : statements) {
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        }
+        return db;
+    };
+    sqlite3_close(
+        exec(folder / "state.vscdb", {"PRAGMA journal_mode=WAL", "CREATE TABLE t (v TEXT)",
+                                      "INSERT INTO t VALUES ('saved')"}));
+    fs::copy_file(folder / "state.vscdb", folder / "elsewhere/state.vscdb");
+    sqlite3* open = exec(folder / "elsewhere/state.vscdb",
+                         {"PRAGMA wal_autocheckpoint=0", "UPDATE t SET v = 'logged'"});
+    fs::copy_file(folder / "elsewhere/state.vscdb-wal", folder / "state.vscdb-wal");
+    sqlite3_close(open);
+    return folder / "state.vscdb";
+}
+
+// What runs killed at the wrong moment left in the runtime folder goes at the next start: a Codex
+// token session's private home with its token, a Claude renewal's workspace, and the copy of
+// another tool's database that a read held when it was killed. What is not ours stays.
+TEST(DesktopTest, RemovesWhatKilledRunsLeftInTheRuntimeFolderAtStart) {
     Session session;
     namespace fs = std::filesystem;
-    // Left by a run that ended during a Codex token session: its private home with the token.
-    const fs::path stale = session.runtime() / "tessaline-token-4242-1700000000000000000-0";
+    const std::string ended = std::to_string(testing::ended_process_id());
+    const fs::path stale =
+        session.runtime() / ("tessaline-token-" + ended + "-1700000000000000000-0");
+    const fs::path workspace =
+        session.runtime() / ("tessaline-claude-renew-" + ended + "-1700000000000000000");
     fs::create_directories(stale);
+    fs::create_directories(workspace);
     testing::TempDir outside;
     {
         std::ofstream(stale / "auth.json") << R"({"tokens":{"access_token":"secret"}})";
         std::ofstream(outside.path() / "kept.txt") << "not ours to remove";
     }
-    // Not session folders: a file under the prefix, a link under the prefix to a folder
+    // A read of another tool's database, killed while it held the copy.
+    const fs::path database = leave_database_with_orphan_log(outside.path() / "tool");
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        ::setenv("XDG_RUNTIME_DIR", session.runtime().c_str(), 1);
+        set_foreign_database_step_hook([](ForeignDatabaseStep step, const fs::path&) {
+            if (step == ForeignDatabaseStep::copy_taken) {
+                ::raise(SIGKILL);
+            }
+        });
+        (void)open_foreign_database(database);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(session.runtime())) {
+        if (entry.path().filename().string().starts_with("tessaline-database-")) {
+            copies.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(copies.size(), 1u) << "the killed read left no copy";
+    ASSERT_TRUE(fs::exists(copies[0] / "db"));
+    // Not ours to sweep: a file under the prefix, a link under the prefix to a folder
     // elsewhere, and another folder.
     std::ofstream(session.runtime() / "tessaline-token-notes") << "a file";
     fs::create_directory_symlink(outside.path(), session.runtime() / "tessaline-token-link");
@@ -435,13 +494,16 @@ TEST(DesktopTest, RemovesStaleTokenSessionFoldersOfOursAtStart) {
     Launch app(session.environment(report_then_quit("report('ready');")));
     EXPECT_EQ(app.next_report(), "ready");
     EXPECT_FALSE(fs::exists(fs::symlink_status(stale)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(workspace)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(copies[0])));
     EXPECT_TRUE(fs::is_regular_file(session.runtime() / "tessaline-token-notes"));
     EXPECT_TRUE(fs::is_symlink(session.runtime() / "tessaline-token-link"));
     EXPECT_TRUE(fs::exists(outside.path() / "kept.txt"));
+    EXPECT_TRUE(fs::exists(database));
     EXPECT_TRUE(fs::is_directory(session.runtime() / "other-folder"));
-    const auto ended = app.finish();
-    EXPECT_EQ(ended.status, 0);
-    EXPECT_EQ(ended.err, "");
+    const auto ended_app = app.finish();
+    EXPECT_EQ(ended_app.status, 0);
+    EXPECT_EQ(ended_app.err, "");
 }
 
 // The folders it makes under the XDG base folders are the owner's alone (0700), those that were

@@ -1,5 +1,6 @@
 #include "providers/codex/token_session.h"
 
+#include "fixtures/live_processes.h"
 #include "fixtures/temp_dir.h"
 
 #include <fstream>
@@ -63,23 +64,26 @@ TEST(TokenSessionFolder, RemovalTouchesOnlyOurFolderAndNotWhatLinksInsidePointTo
     EXPECT_TRUE(fs::exists(kept));
 }
 
+// Which owners' folders go is the table of every sweep (temporary_sweeps_itest); here, what
+// else stays.
 TEST(TokenSessionFolder, SweepRemovesStaleSessionFoldersOnly) {
     TempDir temp;
     TempDir outside;
     const auto kept = outside.write("kept.txt", "x");
-    temp.write("tessaline-token-100-5-0/auth.json", "{\"tokens\":{}}");
-    temp.write("tessaline-token-101-6-1/sub/file", "x");
-    temp.write("tessaline-token-file", "not a folder");
-    temp.write("tessaline-claude-renew-1-2/file", "x");
-    fs::create_directory_symlink(outside.path(), temp / "tessaline-token-102-7-2");
+    const std::string ended = std::to_string(testing::ended_process_id());
+    temp.write("tessaline-token-" + ended + "-5-0/auth.json", "{\"tokens\":{}}");
+    temp.write("tessaline-token-" + ended + "-6-1/sub/file", "x");
+    temp.write("tessaline-token-" + ended + "-6-2", "not a folder");
+    temp.write("tessaline-claude-renew-" + ended + "-2/file", "x");
+    fs::create_directory_symlink(outside.path(), temp / ("tessaline-token-" + ended + "-7-2"));
 
     sweep_stale_token_session_folders(temp.path());
 
-    EXPECT_FALSE(fs::exists(temp / "tessaline-token-100-5-0"));
-    EXPECT_FALSE(fs::exists(temp / "tessaline-token-101-6-1"));
-    EXPECT_TRUE(fs::exists(temp / "tessaline-token-file"));
-    EXPECT_TRUE(fs::exists(temp / "tessaline-claude-renew-1-2/file"));
-    EXPECT_TRUE(fs::is_symlink(temp / "tessaline-token-102-7-2"));
+    EXPECT_FALSE(fs::exists(temp / ("tessaline-token-" + ended + "-5-0")));
+    EXPECT_FALSE(fs::exists(temp / ("tessaline-token-" + ended + "-6-1")));
+    EXPECT_TRUE(fs::exists(temp / ("tessaline-token-" + ended + "-6-2")));
+    EXPECT_TRUE(fs::exists(temp / ("tessaline-claude-renew-" + ended + "-2/file")));
+    EXPECT_TRUE(fs::is_symlink(temp / ("tessaline-token-" + ended + "-7-2")));
     EXPECT_TRUE(fs::exists(kept));
 
     sweep_stale_token_session_folders(temp / "missing"); // nothing to sweep, no failure

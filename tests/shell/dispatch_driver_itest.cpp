@@ -91,7 +91,7 @@ TEST(DispatchDriverTest, AnswersEveryRequestOnItsOwnLineThenExitsOnceInputEnds) 
 
 // Anything may lie where the stores are kept. A FIFO in a store's place, which nobody ever
 // writes to, must not hold the start; temporary store files that crashed runs left are swept,
-// while one of a running process stays.
+// while one of a running instance stays.
 TEST(DispatchDriverTest, StartsWhateverLiesInPlaceOfTheStoreFiles) {
     testing::TempDir home;
     const auto cache = home.path() / ".cache" / "app.tessaline.desktop";
@@ -105,8 +105,12 @@ TEST(DispatchDriverTest, StartsWhateverLiesInPlaceOfTheStoreFiles) {
         ::_exit(0);
     }
     ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    // Another instance, at work in its own home folder.
+    Driver running;
+    running.send(request(1, "validate_profile", R"({"providerId":"codex","directory":"p"})"));
+    ASSERT_FALSE(running.read_line().empty());
     const auto crashed = cache / ("usage-cooldowns-v2.tmp-" + std::to_string(ended));
-    const auto writing = cache / ("quota-snapshots-v1.tmp-" + std::to_string(::getpid()));
+    const auto writing = cache / ("quota-snapshots-v1.tmp-" + std::to_string(running.pid()));
     for (const auto& path : {crashed, writing}) {
         std::ofstream(path) << "{}";
     }

@@ -116,59 +116,5 @@ TEST(RemoveStaleTemporaries, RemovesOnlyRegularFilesOfEndedProcessesNamedAfterAT
     remove_stale_temporaries(dir / "missing", targets);
 }
 
-TEST(RemoveAbandonedTemporaries, RemovesOnlyOldFilesOfOurNameWhoseProcessIsGone) {
-    testing::TempDir dir;
-    const testing::OtherProgram other;
-    ASSERT_TRUE(other.ready()) << "cat did not start";
-    const testing::RunningCopy copy;
-    ASSERT_GT(copy.pid(), 0);
-    const std::string ended = std::to_string(testing::ended_process_id());
-    const std::string reused = std::to_string(other.pid());
-    const std::string prefix = ".T-export-";
-    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-    auto aged = [&](std::filesystem::path path) {
-        std::filesystem::last_write_time(path, old);
-        return path;
-    };
-
-    const std::vector<std::filesystem::path> swept = {
-        aged(dir.write(prefix + ended + "-1734400000000000000", "partial")),
-        aged(dir.write(prefix + reused + "-7", "")), // the id now runs another program
-    };
-    std::vector<std::filesystem::path> kept = {
-        dir.write(prefix + ended + "-8", "being written elsewhere"), // changed just now
-        aged(dir.write(prefix + std::to_string(::getpid()) + "-9", "ours")),
-        aged(dir.write(prefix + std::to_string(copy.pid()) + "-10", "a running instance")),
-        aged(dir.write(prefix + "0" + ended + "-11", "")),
-        aged(dir.write(prefix + ended + "-", "")),
-        aged(dir.write(prefix + ended + "-12a", "")),
-        aged(dir.write(prefix + ended, "")),
-        aged(dir.write(".T-exports-" + ended + "-13", "")),
-        aged(dir.write("usage.json", "the user's")),
-        dir / (prefix + ended + "-14"), // another name of usage.json
-        dir / (prefix + ended + "-15"), // a link
-        dir / (prefix + ended + "-16"), // a folder
-    };
-    std::filesystem::create_hard_link(dir / "usage.json", dir / (prefix + ended + "-14"));
-    std::filesystem::create_symlink(dir / "usage.json", dir / (prefix + ended + "-15"));
-    std::filesystem::create_directory(dir / (prefix + ended + "-16"));
-    aged(dir / (prefix + ended + "-16"));
-    if (::geteuid() == 0) { // only root can give a file to another user
-        const auto foreign = aged(dir.write(prefix + ended + "-17", ""));
-        ASSERT_EQ(::chown(foreign.c_str(), 4242, 4242), 0);
-        kept.push_back(foreign);
-    }
-
-    remove_abandoned_temporaries(dir.path(), prefix, std::chrono::minutes(5));
-
-    for (const auto& path : swept) {
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path;
-    }
-    for (const auto& path : kept) {
-        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path;
-    }
-    remove_abandoned_temporaries(dir / "missing", prefix, std::chrono::minutes(5));
-}
-
 } // namespace
 } // namespace tessaline

@@ -351,23 +351,21 @@ std::expected<AdditionalSnapshot, std::string> read_kiro_quota(const ProviderSpe
     if (!config) {
         return failure(kNoConfigMessage);
     }
-    auto opened = open_foreign_database(*config / "Kiro/User/globalStorage/state.vscdb");
-    if (!opened.db) {
-        if (const auto text = foreign_database_failure_text(opened.failure); !text.empty()) {
+    std::optional<std::string> stored;
+    const ForeignDatabaseFailure outcome =
+        read_foreign_database(*config / "Kiro/User/globalStorage/state.vscdb",
+                              [&](sqlite3* db) { return read_first_text(db, kKiroQuery, stored); });
+    if (outcome != ForeignDatabaseFailure::none) {
+        if (const auto text = foreign_database_failure_text(outcome); !text.empty()) {
             return failure(text);
         }
-        return failure(opened.failure == ForeignDatabaseFailure::busy_timeout
-                           ? kKiroNotConfiguredMessage
-                           : kNoKiroStateMessage);
+        return failure(outcome == ForeignDatabaseFailure::busy_timeout ? kKiroNotConfiguredMessage
+                                                                       : kNoKiroStateMessage);
     }
-    SqliteStatement query = prepare_statement(opened.db.get(), kKiroQuery, 0);
-    if (!query || sqlite3_step(query.get()) != SQLITE_ROW ||
-        sqlite3_column_type(query.get(), 0) != SQLITE_TEXT) {
+    if (!stored) {
         return failure(kNoKiroQuotaMessage);
     }
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 0));
-    const int length = sqlite3_column_bytes(query.get(), 0);
-    const auto state = parse_json(std::string_view(text, static_cast<std::size_t>(length)));
+    const auto state = parse_json(*stored);
     if (!state) {
         return failure(kKiroFormatMessage);
     }

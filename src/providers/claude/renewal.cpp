@@ -2,7 +2,7 @@
 #include "support/page_text.h"
 
 #include "providers/cli_discovery.h"
-#include "support/atomic_file.h"
+#include "support/abandoned_temporaries.h"
 #include "support/paths.h"
 #include "support/process.h"
 
@@ -277,20 +277,8 @@ std::expected<RenewalWorkspace, std::string> create_renewal_workspace() {
 }
 
 void sweep_abandoned_renewal_workspaces(const std::filesystem::path& temp_folder) {
-    const uid_t me = ::geteuid();
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(temp_folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::filesystem::path& path = entry->path();
-        const auto pid = temporary_name_process(path.filename().string(), kWorkspacePrefix);
-        struct stat status {};
-        if (!pid || ::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-            status.st_uid != me || !temporary_owner_has_ended(*pid)) {
-            continue;
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
+    remove_abandoned_temporaries(temp_folder,
+                                 {.prefix = kWorkspacePrefix, .kind = TemporaryKind::folder});
 }
 
 std::expected<RenewalChild, std::string>

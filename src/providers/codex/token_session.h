@@ -33,9 +33,9 @@ create_token_session_folder(const std::filesystem::path& temp_folder);
 // was created in. Never fails.
 void remove_token_session_folder(const TokenSessionFolder& folder);
 
-// Removes this user's session folders left in `temp_folder` by an earlier run that ended
-// during a session (a crash, a kill), since they may still hold a token. The desktop shell
-// calls it once at start, before any session can run.
+// Removes the session folders left in `temp_folder` by a run that ended during a session (a
+// crash, a kill), since they may still hold a token: those remove_abandoned_temporaries finds
+// abandoned, so that a running instance keeps its own. The desktop shell calls it once at start.
 void sweep_stale_token_session_folders(const std::filesystem::path& temp_folder);
 
 } // namespace tessaline

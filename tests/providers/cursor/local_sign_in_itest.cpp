@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <future>
 #include <sys/stat.h>
 #include <thread>
 #include <variant>
@@ -30,6 +34,10 @@ constexpr std::string_view kOpenFailed =
     "Cursor's local sign-in could not be opened. Close and reopen Cursor, then try again.";
 constexpr std::string_view kNotFound =
     "No accessible keyring sign-in was found. Sign in to the provider app first.";
+constexpr std::string_view kDamaged = "The provider app's database is damaged and cannot be read.";
+constexpr std::string_view kBusy = "The provider app's database is busy. Try again.";
+constexpr std::string_view kSideFile =
+    "The provider app's database cannot be read: a file beside it is not a regular file.";
 
 Result failed(std::string_view text) {
     return std::unexpected(std::string(text));
@@ -209,14 +217,75 @@ TEST(CursorLocalSignIn, ADatabaseThatCannotBeOpened) {
     fs::create_symlink("/dev/zero", device.database());
     EXPECT_EQ(read_cursor_local_token(device.folder(), true, store.reader()), failed(kOpenFailed));
 
-    EXPECT_TRUE(store.runs().empty());
-
-    // A file that is no database holds no usable row.
+    // A file that is no database is damaged, and the secret-store item does not stand in for it.
     CursorProfile not_sqlite(NoDatabase{});
     fs::create_directories(not_sqlite.database().parent_path());
     testing::TempDir scratch;
     fs::copy_file(scratch.write("junk", std::string(4096, 'x')), not_sqlite.database());
-    EXPECT_EQ(read_cursor_local_token(not_sqlite.folder(), false, store.reader()), failed(kSignIn));
+    EXPECT_EQ(read_cursor_local_token(not_sqlite.folder(), true, store.reader()), failed(kDamaged));
+
+    EXPECT_TRUE(store.runs().empty());
+}
+
+// What another tool or a hostile folder leaves beside the database ends the read at once with a
+// text that says what is wrong, and the secret-store item does not stand in for the database.
+TEST(CursorLocalSignIn, ADatabaseThatCannotBeReadSaysWhy) {
+    FakeSecretTool store({{"cursor-access-token", {{"out", std::string(kToken)}}}});
+    struct Case {
+        const char* name;
+        std::function<void(const CursorProfile&)> leave;
+        std::string_view text;
+    };
+    const auto damage = [](const CursorProfile& profile) {
+        std::fstream file(profile.database(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(100);
+        file << std::string(256, '\x7f');
+    };
+    const Case cases[] = {
+        {"damaged, rollback mode", damage, kDamaged},
+        {"damaged, write-ahead log",
+         [&](const CursorProfile& profile) {
+             Sqlite(profile.database()).exec("PRAGMA journal_mode=WAL");
+             damage(profile);
+         },
+         kDamaged},
+        {"a FIFO for its log",
+         [](const CursorProfile& profile) {
+             Sqlite(profile.database()).exec("PRAGMA journal_mode=WAL");
+             ASSERT_EQ(::mkfifo((profile.database().string() + "-wal").c_str(), 0600), 0);
+             std::ofstream(profile.database().string() + "-shm").put('\0');
+         },
+         kSideFile},
+        {"a FIFO for its journal",
+         [](const CursorProfile& profile) {
+             ASSERT_EQ(::mkfifo((profile.database().string() + "-journal").c_str(), 0600), 0);
+         },
+         kSideFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CursorProfile profile(std::string{kToken});
+        c.leave(profile);
+        auto reading = std::async(std::launch::async, [&] {
+            return read_cursor_local_token(profile.folder(), true, store.reader());
+        });
+        // A minute is far longer than any read takes. A read still waiting then fails the test
+        // and is released: the FIFOs beside the database are opened for writing and closed.
+        if (reading.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read waits on what is beside the database";
+            while (reading.wait_for(10ms) != std::future_status::ready) {
+                for (const auto& entry : fs::directory_iterator(profile.database().parent_path())) {
+                    const int writer =
+                        ::open(entry.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (writer >= 0) {
+                        ::close(writer);
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(reading.get(), failed(c.text));
+    }
+    EXPECT_TRUE(store.runs().empty());
 }
 
 // Cursor keeps its state database in write-ahead-log mode. Whether Cursor has closed it or has it
@@ -295,9 +364,9 @@ TEST(CursorLocalSignIn, ALockHeldPastTheBusyTimeoutEndsTheRead) {
     CursorProfile profile(std::string{kToken});
     Sqlite editor(profile.database());
     editor.exec("BEGIN EXCLUSIVE");
-    EXPECT_EQ(read_cursor_local_token(profile.folder(), false,
-                                      FakeSecretTool(nlohmann::json::object()).reader()),
-              failed(kSignIn));
+    FakeSecretTool store({{"cursor-access-token", {{"out", std::string(kToken)}}}});
+    EXPECT_EQ(read_cursor_local_token(profile.folder(), true, store.reader()), failed(kBusy));
+    EXPECT_TRUE(store.runs().empty());
     editor.exec("COMMIT");
 }
 

@@ -1598,6 +1598,10 @@ export const native: Record<string, string> = {
     "تعذّر نسخ قاعدة بيانات تطبيق المزود لقراءتها. حاول مجددًا.",
   "The provider app's database is damaged and cannot be read.":
     "قاعدة بيانات تطبيق المزود تالفة ولا يمكن قراءتها.",
+  "The provider app's database is busy. Try again.":
+    "قاعدة بيانات تطبيق المزود مشغولة. حاول مجددًا.",
+  "The provider app's database cannot be read: a file beside it is not a regular file.":
+    "تعذّرت قراءة قاعدة بيانات تطبيق المزود: ملف بجانبها ليس ملفًا عاديًا.",
   "The provider access token is missing.":
     "رمز وصول المزود مفقود.",
   "The provider could not be reached. Check your connection and try again.":

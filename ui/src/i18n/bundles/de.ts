@@ -1537,6 +1537,10 @@ export const native: Record<string, string> = {
     "Die Datenbank der App des Anbieters konnte nicht zum Lesen kopiert werden. Versuchen Sie es erneut.",
   "The provider app's database is damaged and cannot be read.":
     "Die Datenbank der App des Anbieters ist beschädigt und kann nicht gelesen werden.",
+  "The provider app's database is busy. Try again.":
+    "Die Datenbank der App des Anbieters ist belegt. Versuchen Sie es erneut.",
+  "The provider app's database cannot be read: a file beside it is not a regular file.":
+    "Die Datenbank der App des Anbieters kann nicht gelesen werden: Eine Datei daneben ist keine reguläre Datei.",
   "The provider access token is missing.":
     "Das Zugriffstoken des Anbieters fehlt.",
   "The provider could not be reached. Check your connection and try again.":

@@ -1584,6 +1584,10 @@ export const native: Record<string, string> = {
     "No se pudo copiar la base de datos de la aplicación del proveedor para leerla. Vuelve a intentarlo.",
   "The provider app's database is damaged and cannot be read.":
     "La base de datos de la aplicación del proveedor está dañada y no se puede leer.",
+  "The provider app's database is busy. Try again.":
+    "La base de datos de la aplicación del proveedor está ocupada. Vuelve a intentarlo.",
+  "The provider app's database cannot be read: a file beside it is not a regular file.":
+    "No se puede leer la base de datos de la aplicación del proveedor: un archivo junto a ella no es un archivo normal.",
   "The provider access token is missing.":
     "Falta el token de acceso del proveedor.",
   "The provider could not be reached. Check your connection and try again.":

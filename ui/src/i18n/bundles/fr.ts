@@ -1591,6 +1591,10 @@ export const native: Record<string, string> = {
     "La base de données de l’application du fournisseur n’a pas pu être copiée pour la lecture. Réessayez.",
   "The provider app's database is damaged and cannot be read.":
     "La base de données de l’application du fournisseur est endommagée et ne peut pas être lue.",
+  "The provider app's database is busy. Try again.":
+    "La base de données de l’application du fournisseur est occupée. Réessayez.",
+  "The provider app's database cannot be read: a file beside it is not a regular file.":
+    "La base de données de l’application du fournisseur ne peut pas être lue : un fichier à côté n’est pas un fichier ordinaire.",
   "The provider access token is missing.":
     "Le jeton d’accès du fournisseur est manquant.",
   "The provider could not be reached. Check your connection and try again.":

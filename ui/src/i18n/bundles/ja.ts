@@ -1463,6 +1463,10 @@ export const native: Record<string, string> = {
     "プロバイダーのアプリのデータベースを読み取り用にコピーできませんでした。もう一度お試しください。",
   "The provider app's database is damaged and cannot be read.":
     "プロバイダーのアプリのデータベースが破損しているため、読み取れません。",
+  "The provider app's database is busy. Try again.":
+    "プロバイダーのアプリのデータベースは使用中です。もう一度お試しください。",
+  "The provider app's database cannot be read: a file beside it is not a regular file.":
+    "プロバイダーのアプリのデータベースを読み取れません。隣にあるファイルが通常のファイルではありません。",
   "The provider access token is missing.":
     "プロバイダーのアクセストークンがありません。",
   "The provider could not be reached. Check your connection and try again.":

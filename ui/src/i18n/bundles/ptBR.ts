@@ -1506,6 +1506,10 @@ export const native: Record<string, string> = {
     "Não foi possível copiar o banco de dados do app do provedor para leitura. Tente novamente.",
   "The provider app's database is damaged and cannot be read.":
     "O banco de dados do app do provedor está danificado e não pode ser lido.",
+  "The provider app's database is busy. Try again.":
+    "O banco de dados do app do provedor está ocupado. Tente novamente.",
+  "The provider app's database cannot be read: a file beside it is not a regular file.":
+    "Não é possível ler o banco de dados do app do provedor: um arquivo ao lado dele não é um arquivo comum.",
   "The provider access token is missing.":
     "Falta o token de acesso do provedor.",
   "The provider could not be reached. Check your connection and try again.":
