@@ -55,7 +55,7 @@ bool KeybinderRegistrar::on_main_thread(std::function<bool()> work) {
     return answer.get();
 }
 
-bool KeybinderRegistrar::register_shortcut(std::string_view text) {
+bool KeybinderRegistrar::register_shortcut(std::string_view text, ShortcutRequest) {
     const auto accelerator = keybinder_accelerator(text);
     if (!accelerator) {
         return false;

@@ -25,7 +25,7 @@ public:
     KeybinderRegistrar(const KeybinderRegistrar&) = delete;
     KeybinderRegistrar& operator=(const KeybinderRegistrar&) = delete;
 
-    bool register_shortcut(std::string_view text) override;
+    bool register_shortcut(std::string_view text, ShortcutRequest request) override;
     bool release_shortcut(std::string_view text) override;
 
 private:

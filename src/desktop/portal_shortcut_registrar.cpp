@@ -5,6 +5,7 @@
 #include "support/text.h"
 
 #include <algorithm>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -16,6 +17,44 @@ constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kShortcutsInterface = "org.freedesktop.portal.GlobalShortcuts";
 constexpr const char* kShortcutId = "open-panel";
 constexpr const char* kShortcutDescription = "Open the Tessaline panel";
+// KDE Plasma's key registry: KDE's portal files a session's shortcuts there as a component named
+// after the session. It is asked, never started: where it does not run, the portal alone tells.
+constexpr const char* kRegistryName = "org.kde.kglobalaccel";
+constexpr const char* kRegistryPath = "/kglobalaccel";
+constexpr const char* kRegistryInterface = "org.kde.KGlobalAccel";
+constexpr const char* kRegistryComponentInterface = "org.kde.kglobalaccel.Component";
+// Earlier versions named a session after its keys ("tessaline_ctrl_shift_k"), one registry
+// component for every combination ever tried, each holding its keys.
+constexpr std::string_view kEarlierSessionPrefix = "tessaline_";
+constexpr gint kRegistryCallTimeoutMs = 10000;
+// How long a closed session's keys may stay in use before they are taken back anyway, and how
+// often the registry is asked meanwhile.
+constexpr std::chrono::seconds kRegistryLetGoDeadline{2};
+constexpr std::chrono::milliseconds kRegistryPollInterval{10};
+
+// A call to the key registry; null when it fails or the registry does not run.
+GVariant* call_registry(GDBusConnection* connection, const char* path, const char* interface,
+                        const char* method, GVariant* arguments, const char* reply_type) {
+    return g_dbus_connection_call_sync(
+        connection, kRegistryName, path, interface, method, arguments,
+        reply_type != nullptr ? G_VARIANT_TYPE(reply_type) : nullptr,
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, kRegistryCallTimeoutMs, nullptr, nullptr);
+}
+
+// Frees, without waiting, what the registry's component `component` holds: the registry drops
+// the keys no session uses any more, and the component with them when nothing else is left, so
+// that the desktop's settings stop listing it. Keys still in use are unregistered after that.
+void release_registry_component_later(GDBusConnection* connection, const std::string& component,
+                                      GCancellable* cancellable) {
+    const std::string path = "/component/" + component;
+    g_dbus_connection_call(connection, kRegistryName, path.c_str(), kRegistryComponentInterface,
+                           "cleanUp", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                           kRegistryCallTimeoutMs, cancellable, nullptr, nullptr);
+    g_dbus_connection_call(connection, kRegistryName, kRegistryPath, kRegistryInterface,
+                           "unregister", g_variant_new("(ss)", component.c_str(), kShortcutId),
+                           nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kRegistryCallTimeoutMs,
+                           cancellable, nullptr, nullptr);
+}
 
 // One portal request: the call, then its Response signal on the request's own object. The
 // signal is awaited in a main context of this call's own, so that any thread may wait, the
@@ -158,28 +197,62 @@ std::optional<std::string> portal_trigger(std::string_view text) {
 }
 
 PortalShortcutRegistrar::PortalShortcutRegistrar(std::function<void()> pressed)
-    : pressed_(std::move(pressed)) {
+    : pressed_(std::move(pressed)), cancellable_(g_cancellable_new()) {
     connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (connection_ != nullptr) {
-        activated_id_ = g_dbus_connection_signal_subscribe(
-            connection_, kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
-            G_DBUS_SIGNAL_FLAGS_NONE, on_activated, this, nullptr);
-        changed_id_ = g_dbus_connection_signal_subscribe(
-            connection_, kPortalName, kShortcutsInterface, "ShortcutsChanged", kPortalPath, nullptr,
-            G_DBUS_SIGNAL_FLAGS_NONE, on_shortcuts_changed, this, nullptr);
+    if (connection_ == nullptr) {
+        return;
     }
+    activated_id_ = g_dbus_connection_signal_subscribe(
+        connection_, kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, on_activated, this, nullptr);
+    changed_id_ = g_dbus_connection_signal_subscribe(
+        connection_, kPortalName, kShortcutsInterface, "ShortcutsChanged", kPortalPath, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, on_shortcuts_changed, this, nullptr);
+    g_dbus_connection_call(connection_, kRegistryName, kRegistryPath, kRegistryInterface,
+                           "allComponents", nullptr, G_VARIANT_TYPE("(ao)"),
+                           G_DBUS_CALL_FLAGS_NO_AUTO_START, kRegistryCallTimeoutMs, cancellable_,
+                           on_registry_components, this);
 }
 
 PortalShortcutRegistrar::~PortalShortcutRegistrar() {
+    g_cancellable_cancel(cancellable_);
+    g_object_unref(cancellable_);
     if (connection_ == nullptr) {
         return;
     }
     g_dbus_connection_signal_unsubscribe(connection_, activated_id_);
     g_dbus_connection_signal_unsubscribe(connection_, changed_id_);
-    for (const auto& [text, session] : sessions_) {
-        close_session(session.path);
+    // The keys stay with the desktop: at the next start the session finds them again.
+    if (session_) {
+        close_session(session_->path);
     }
     g_object_unref(connection_);
+}
+
+// The key registry's components: the ones earlier versions left are released.
+void PortalShortcutRegistrar::on_registry_components(GObject* source, GAsyncResult* result,
+                                                     gpointer data) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (reply == nullptr) {
+        // Cancelled (the registrar is gone), or no registry runs.
+        g_error_free(error);
+        return;
+    }
+    auto* registrar = static_cast<PortalShortcutRegistrar*>(data);
+    GVariantIter* iter = nullptr;
+    g_variant_get(reply, "(ao)", &iter);
+    const gchar* path = nullptr;
+    while (g_variant_iter_next(iter, "&o", &path)) {
+        const std::string_view component =
+            std::string_view(path).substr(std::string_view(path).find_last_of('/') + 1);
+        if (component.starts_with(kEarlierSessionPrefix)) {
+            release_registry_component_later(registrar->connection_, std::string(component),
+                                             registrar->cancellable_);
+        }
+    }
+    g_variant_iter_free(iter);
+    g_variant_unref(reply);
 }
 
 void PortalShortcutRegistrar::on_activated(GDBusConnection*, const gchar*, const gchar*,
@@ -195,9 +268,7 @@ void PortalShortcutRegistrar::on_activated(GDBusConnection*, const gchar*, const
     bool ours = false;
     {
         std::lock_guard lock(registrar->mutex_);
-        for (const auto& [text, bound] : registrar->sessions_) {
-            ours = ours || bound.path == session;
-        }
+        ours = registrar->session_ && registrar->session_->path == session;
     }
     if (ours && std::string_view(id) == kShortcutId && registrar->pressed_) {
         registrar->pressed_();
@@ -218,10 +289,8 @@ void PortalShortcutRegistrar::on_shortcuts_changed(GDBusConnection*, const gchar
     const std::string key = key_in_list(list).value_or("");
     g_variant_unref(list);
     std::lock_guard lock(registrar->mutex_);
-    for (auto& [text, bound] : registrar->sessions_) {
-        if (bound.path == session) {
-            bound.key = key;
-        }
+    if (registrar->session_ && registrar->session_->path == session) {
+        registrar->session_->key = key;
     }
 }
 
@@ -245,15 +314,41 @@ std::optional<std::string> PortalShortcutRegistrar::unavailable() {
     return std::string(platform_text::shortcut_desktop_offers_none);
 }
 
-std::optional<std::string> PortalShortcutRegistrar::desktop_key(std::string_view text) {
-    std::lock_guard lock(mutex_);
-    const auto found = sessions_.find(text);
-    if (found == sessions_.end()) {
+std::optional<bool> PortalShortcutRegistrar::registry_holds_key() {
+    const gchar* action[] = {kSessionName, kShortcutId, "", "", nullptr};
+    GVariant* reply = call_registry(connection_, kRegistryPath, kRegistryInterface, "shortcut",
+                                    g_variant_new("(^as)", action), "(ai)");
+    if (reply == nullptr) {
         return std::nullopt;
     }
-    return found->second.key;
+    GVariantIter* iter = nullptr;
+    g_variant_get(reply, "(ai)", &iter);
+    gint32 key = 0;
+    bool holds = false;
+    while (g_variant_iter_next(iter, "i", &key)) {
+        holds = holds || key != 0;
+    }
+    g_variant_iter_free(iter);
+    g_variant_unref(reply);
+    return holds;
 }
 
+std::optional<std::string> PortalShortcutRegistrar::desktop_key(std::string_view text) {
+    std::string key;
+    {
+        std::lock_guard lock(mutex_);
+        if (!session_ || session_->text != text) {
+            return std::nullopt;
+        }
+        key = session_->key;
+    }
+    // KDE's portal names the keys it asked for even when its registry gave them to another
+    // application and us none: only the registry's own answer says the keys are ours.
+    if (!key.empty() && registry_holds_key() == false) {
+        return std::string();
+    }
+    return key;
+}
 std::string PortalShortcutRegistrar::next_token() {
     std::lock_guard lock(mutex_);
     return fmt::format("tessaline{}", next_token_++);
@@ -304,77 +399,150 @@ void PortalShortcutRegistrar::close_session(const std::string& session) {
     }
 }
 
-bool PortalShortcutRegistrar::register_shortcut(std::string_view text) {
+void PortalShortcutRegistrar::end_session(const Session& session) {
+    close_session(session.path);
+    // A registry keeps a closed session's keys, taken and doing nothing. It drops the keys no
+    // session uses any more, and its entry with them, when told to; KDE's portal lets go of the
+    // keys a moment after the session closed, which is awaited first. Keys it still holds at the
+    // deadline are taken back one by one (the emptied entry then stays).
+    const std::string component = fmt::format("/component/{}", kSessionName);
+    const auto deadline = std::chrono::steady_clock::now() + kRegistryLetGoDeadline;
+    for (;;) {
+        GVariant* active = call_registry(connection_, component.c_str(),
+                                         kRegistryComponentInterface, "isActive", nullptr, "(b)");
+        if (active == nullptr) {
+            return; // no registry, or nothing of ours in it
+        }
+        gboolean in_use = FALSE;
+        g_variant_get(active, "(b)", &in_use);
+        g_variant_unref(active);
+        if (!in_use || std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+        std::this_thread::sleep_for(kRegistryPollInterval);
+    }
+    if (GVariant* reply = call_registry(connection_, component.c_str(), kRegistryComponentInterface,
+                                        "cleanUp", nullptr, nullptr)) {
+        g_variant_unref(reply);
+    }
+    if (registry_holds_key() == true) {
+        if (GVariant* reply =
+                call_registry(connection_, kRegistryPath, kRegistryInterface, "unregister",
+                              g_variant_new("(ss)", kSessionName, kShortcutId), nullptr)) {
+            g_variant_unref(reply);
+        }
+    }
+}
+
+std::optional<PortalShortcutRegistrar::Session>
+PortalShortcutRegistrar::open_session(std::string_view text, const std::string& trigger) {
+    const auto created = create_session(kSessionName, shortcuts_variant(trigger));
+    if (!created) {
+        return std::nullopt;
+    }
+    Session session{std::string(text), created->first, created->second.value_or("")};
+    if (!session.key.empty() && registry_holds_key() == false) {
+        session.key.clear();
+    }
+    return session;
+}
+
+bool PortalShortcutRegistrar::register_shortcut(std::string_view text, ShortcutRequest request) {
     const auto trigger = portal_trigger(text);
     if (!trigger || connection_ == nullptr) {
         return false;
     }
+    std::optional<Session> previous;
     {
         std::lock_guard lock(mutex_);
-        if (sessions_.contains(text)) {
+        if (session_ && session_->text == text) {
             return true;
         }
+        previous = session_;
     }
-    // Each shortcut's session has a name of its own, the same at every start: a desktop that
-    // keeps the keys in its own settings files them under that name, so that the key the user
-    // chose there is found again.
-    std::string session_token = ascii_lowercase("tessaline_" + *trigger);
-    std::ranges::replace(session_token, '+', '_');
-    const auto created = create_session(session_token, shortcuts_variant(*trigger));
-    if (!created) {
+    // One session name serves every combination: the old keys are given back and the session
+    // opened again with the new ones.
+    if (previous) {
+        end_session(*previous);
+    }
+    // On failure the previous shortcut is opened again, as the caller still counts on it.
+    const auto give_up = [&](const std::optional<std::string>& failed_path) {
+        if (failed_path) {
+            end_session(Session{std::string(text), *failed_path, {}});
+        }
+        std::optional<Session> restored;
+        if (previous) {
+            restored = open_session(previous->text, *portal_trigger(previous->text));
+        }
+        std::lock_guard lock(mutex_);
+        session_ = restored;
         return false;
+    };
+    auto opened = open_session(text, *trigger);
+    if (!opened) {
+        return give_up(std::nullopt);
     }
-    const auto& [session, named] = *created;
+    const std::string path = opened->path;
+    const bool bound = !opened->key.empty();
     // Recorded before binding, so that no activation of the new binding is missed.
     {
         std::lock_guard lock(mutex_);
-        sessions_.insert_or_assign(std::string(text), Session{session, named.value_or("")});
+        session_ = std::move(opened);
+        superseded_.erase(std::string(text));
+        if (previous) {
+            superseded_.insert(previous->text);
+        }
     }
-    if (named && !named->empty()) {
-        // Bound with the session: binding again would only open the desktop's key settings.
+    // Bound with the session: binding again would only open the desktop's key settings. A
+    // restore at start opens nothing either: the desktop waits for the user to choose keys in
+    // its settings, and the keys chosen there arrive through the session.
+    if (bound || request == ShortcutRequest::Restored) {
         return true;
     }
     const std::string token = next_token();
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-    PortalRequest request(connection_, token);
+    PortalRequest binding(connection_, token);
     GVariant* results =
-        request.call("BindShortcuts", g_variant_new("(o@a(sa{sv})sa{sv})", session.c_str(),
+        binding.call("BindShortcuts", g_variant_new("(o@a(sa{sv})sa{sv})", path.c_str(),
                                                     shortcuts_variant(*trigger), "", &options));
     if (results == nullptr) {
         // Declined, or the portal failed.
         {
             std::lock_guard lock(mutex_);
-            sessions_.erase(std::string(text));
+            if (previous) {
+                superseded_.erase(previous->text);
+            }
         }
-        close_session(session);
-        return false;
+        return give_up(path);
     }
     // The portal answers the shortcuts it bound. Ours may be missing or have no key yet: the
     // desktop then asks the user to choose the key in its own settings, and the one chosen
     // arrives through the session, which stays open.
     const std::string key = key_in_results(results).value_or("");
     std::lock_guard lock(mutex_);
-    if (auto found = sessions_.find(text); found != sessions_.end()) {
-        found->second.key = key;
+    if (session_ && session_->path == path) {
+        session_->key = key;
     }
     return true;
 }
 
 bool PortalShortcutRegistrar::release_shortcut(std::string_view text) {
-    std::string session;
+    std::optional<Session> ending;
     {
         std::lock_guard lock(mutex_);
-        auto found = sessions_.find(text);
-        if (found == sessions_.end()) {
+        if (const auto found = superseded_.find(text); found != superseded_.end()) {
+            superseded_.erase(found);
+            return true;
+        }
+        if (!session_ || session_->text != text) {
             return false;
         }
-        session = found->second.path;
-        sessions_.erase(found);
+        ending = std::move(session_);
+        session_.reset();
     }
-    // Closing the session ends its binding.
-    close_session(session);
+    end_session(*ending);
     return true;
 }
 

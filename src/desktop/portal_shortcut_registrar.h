@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -19,13 +19,16 @@ namespace tessaline::platform::linux_desktop {
 std::optional<std::string> portal_trigger(std::string_view text);
 
 // Global shortcuts through the desktop portal's GlobalShortcuts interface (the way a Wayland
-// desktop lets applications have them, where it does): each shortcut gets a session of its
-// own with one binding, so that a new one is bound before the old one's session is closed.
-// The session stays open while the shortcut is registered, even when the desktop bound no key
-// yet: some desktops (KDE Plasma 5.27) keep the keys in their own settings and let the user
-// choose them there, and the key chosen later arrives through the open session.
+// desktop lets applications have them, where it does). The panel shortcut has one session under
+// one name, the same at every start: a desktop that keeps the keys in its own settings (KDE
+// Plasma 5.27 files them in its key registry, kglobalaccel, under the session's name) finds the
+// key the user chose there again, and lists one entry for us whatever keys were tried. A change
+// of keys releases the old keys in the registry, closes the session and opens it again with the
+// new ones. The session stays open while the shortcut is registered, even when the desktop bound
+// no key: the key the user chooses in the desktop's settings arrives through it.
 // register and release wait for the portal's answers on the calling thread; presses arrive on
-// the thread that constructed the registrar, through its main context.
+// the thread that constructed the registrar, through its main context, where the keys earlier
+// versions left in the registry under other names are released as well.
 class PortalShortcutRegistrar final : public ShortcutRegistrar {
 public:
     // `pressed` runs for every activation of a bound shortcut. The registrar talks to the
@@ -35,7 +38,7 @@ public:
     PortalShortcutRegistrar(const PortalShortcutRegistrar&) = delete;
     PortalShortcutRegistrar& operator=(const PortalShortcutRegistrar&) = delete;
 
-    bool register_shortcut(std::string_view text) override;
+    bool register_shortcut(std::string_view text, ShortcutRequest request) override;
     bool release_shortcut(std::string_view text) override;
     // The text for a desktop whose portal has no GlobalShortcuts (or no portal at all), or
     // refuses its sessions.
@@ -44,9 +47,13 @@ public:
 
     // How long a request may wait for the portal's answer: binding may ask the user first.
     static constexpr std::chrono::seconds kAnswerDeadline{120};
+    // The name of the panel shortcut's session, and so its entry in a desktop's key registry.
+    static constexpr const char* kSessionName = "tessaline";
 
 private:
     struct Session {
+        // The shortcut text it binds.
+        std::string text;
         std::string path;
         // The desktop's name of the key it binds; empty while it has bound none.
         std::string key;
@@ -56,20 +63,32 @@ private:
                              const gchar*, GVariant* parameters, gpointer data);
     static void on_shortcuts_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                      const gchar*, GVariant* parameters, gpointer data);
+    static void on_registry_components(GObject* source, GAsyncResult* result, gpointer data);
     std::string next_token();
     // The session's path, and the key the desktop named for our shortcut when it answered
     // with one.
     std::optional<std::pair<std::string, std::optional<std::string>>>
     create_session(const std::string& session_token, GVariant* shortcuts);
+    // Opens the panel shortcut's session for `trigger`; the key named in its answer, confirmed
+    // by the desktop's key registry where there is one.
+    std::optional<Session> open_session(std::string_view text, const std::string& trigger);
     void close_session(const std::string& session);
+    // Closes the session and gives its keys back to the desktop.
+    void end_session(const Session& session);
+    // Whether the desktop's key registry gives the session's shortcut a key; none where the
+    // desktop has no such registry running.
+    std::optional<bool> registry_holds_key();
 
     std::function<void()> pressed_;
     GDBusConnection* connection_ = nullptr;
+    GCancellable* cancellable_ = nullptr;
     guint activated_id_ = 0;
     guint changed_id_ = 0;
     std::mutex mutex_;
-    // Shortcut text -> the session that binds it.
-    std::map<std::string, Session, std::less<>> sessions_;
+    // The panel shortcut's session, while one is registered.
+    std::optional<Session> session_;
+    // Texts whose session gave way to the one registered after them: releasing them is done.
+    std::set<std::string, std::less<>> superseded_;
     unsigned next_token_ = 0;
 };
 

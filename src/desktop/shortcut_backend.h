@@ -32,7 +32,7 @@ ShortcutBackend choose_shortcut_backend(DisplayKind display, bool wayland_sessio
 class NoShortcutRegistrar final : public ShortcutRegistrar {
 public:
     explicit NoShortcutRegistrar(std::string reason) : reason_(std::move(reason)) {}
-    bool register_shortcut(std::string_view) override { return false; }
+    bool register_shortcut(std::string_view, ShortcutRequest) override { return false; }
     bool release_shortcut(std::string_view) override { return false; }
     std::optional<std::string> unavailable() override { return reason_; }
 

@@ -9,6 +9,11 @@
 
 namespace tessaline::platform {
 
+// Why a shortcut is registered: the user chose it just now, or the start restores the one saved.
+// A desktop that lets the user pick the keys in its own settings may open them for a choice; a
+// restore must never open anything, since nobody asked.
+enum class ShortcutRequest { Chosen, Restored };
+
 class ShortcutRegistrar {
 public:
     virtual ~ShortcutRegistrar() = default;
@@ -16,7 +21,7 @@ public:
     // and registers it, so that its presses show the panel; waits for the desktop's answer. False
     // when the text cannot be read or the desktop refuses (another program holds the keys).
     // Never call from the thread that owns the windows.
-    virtual bool register_shortcut(std::string_view text) = 0;
+    virtual bool register_shortcut(std::string_view text, ShortcutRequest request) = 0;
     // Unregisters a shortcut registered with this text and forgets it; false when it cannot.
     virtual bool release_shortcut(std::string_view text) = 0;
     // Why no shortcut can be registered here at all (the desktop offers no way), as the text the
@@ -25,8 +30,10 @@ public:
     virtual std::optional<std::string> unavailable() { return std::nullopt; }
     // The desktop's own name of the key it binds for the registered shortcut `text`
     // ("Ctrl+Alt+T"): where the desktop keeps the keys in its own settings, the user may have
-    // chosen others there. Empty while the desktop waits for the user to choose the key in its
-    // settings; none where the shortcut's own keys are bound, or `text` is not registered.
+    // chosen others there. Empty while the desktop holds no key for it (another application holds
+    // the keys, or the user removed them) and waits for the user to choose one in its settings;
+    // none where the shortcut's own keys are bound, or `text` is not registered. May ask the
+    // desktop: never call from the thread that owns the windows.
     virtual std::optional<std::string> desktop_key(std::string_view /*text*/) {
         return std::nullopt;
     }

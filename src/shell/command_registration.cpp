@@ -320,7 +320,12 @@ void register_panel_shortcut_command(CommandBodies& bodies, PanelShortcut& short
         }
         settle_step(
             *reply, kShortcutNotChangedText,
-            [&] { return shortcut.apply_panel_shortcut(registrar, arguments.shortcut); },
+            [&] {
+                return shortcut.apply_panel_shortcut(registrar, arguments.shortcut,
+                                                     arguments.restore
+                                                         ? platform::ShortcutRequest::Restored
+                                                         : platform::ShortcutRequest::Chosen);
+            },
             [](Reply& settled, const std::optional<std::string>& active) {
                 if (active) {
                     settled.resolve_text(*active);

@@ -392,7 +392,10 @@ SetStartupEnabledArguments decode(ArgumentReader& in,
 
 SetPanelShortcutArguments decode(ArgumentReader& in,
                                  std::type_identity<SetPanelShortcutArguments>) {
-    return {in.optional_text("shortcut")};
+    SetPanelShortcutArguments arguments;
+    arguments.shortcut = in.optional_text("shortcut");
+    arguments.restore = in.optional_boolean("restore").value_or(false);
+    return arguments;
 }
 
 RefreshProviderArguments decode(ArgumentReader& in, std::type_identity<RefreshProviderArguments>) {

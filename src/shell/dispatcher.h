@@ -128,6 +128,8 @@ struct SetStartupEnabledArguments {
 
 struct SetPanelShortcutArguments {
     std::optional<std::string> shortcut;
+    // The page restores the saved shortcut at its start, rather than the user choosing it.
+    bool restore = false;
 };
 
 struct RefreshProviderArguments {

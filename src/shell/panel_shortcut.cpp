@@ -26,7 +26,8 @@ bool is_accepted_shortcut_text(std::string_view text) {
 
 std::expected<std::optional<std::string>, std::string>
 PanelShortcut::apply_panel_shortcut(platform::ShortcutRegistrar& registrar,
-                                    const std::optional<std::string>& wanted) {
+                                    const std::optional<std::string>& wanted,
+                                    platform::ShortcutRequest request) {
     std::lock_guard lock(mutex_);
     if (broken_) {
         return fail(kShortcutUnavailableText);
@@ -40,7 +41,7 @@ PanelShortcut::apply_panel_shortcut(platform::ShortcutRegistrar& registrar,
                 return fail(*why);
             }
         }
-        if (wanted && !registrar.register_shortcut(*wanted)) {
+        if (wanted && !registrar.register_shortcut(*wanted, request)) {
             return fail(kShortcutNotRegisteredText);
         }
         if (!active_ || registrar.release_shortcut(*active_)) {

@@ -38,9 +38,11 @@ public:
     // one lock, so that concurrent changes run one after the other. The new shortcut is
     // registered before the old one is released; the stored value changes only when the whole
     // swap succeeded. The answer is the shortcut active afterwards, or the text of the failure.
+    // `request` tells the registrar whether the user chose `wanted` or the start restores it.
     std::expected<std::optional<std::string>, std::string>
     apply_panel_shortcut(platform::ShortcutRegistrar& registrar,
-                         const std::optional<std::string>& wanted);
+                         const std::optional<std::string>& wanted,
+                         platform::ShortcutRequest request = platform::ShortcutRequest::Chosen);
 
     // The shortcut active now; waits for a change under way.
     std::optional<std::string> active();

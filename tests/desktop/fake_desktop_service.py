@@ -104,9 +104,13 @@ def serve_portal(bus, with_shortcuts, refuse=False):
         bus.emit_signal(None, path, "org.freedesktop.portal.Request", "Response",
                         GLib.Variant("(ua{sv})", (response, results)))
 
+    exported = {}  # session path -> its object's registration
+
     def close_session(connection, sender, path, interface, method, arguments, invocation):
         sessions.pop(path, None)
         invocation.return_value(None)
+        # Gone with its close, so that a session of the same name can be created again.
+        bus.unregister_object(exported.pop(path))
 
     def on_call(connection, sender, path, interface, method, arguments, invocation):
         if method == "CreateSession":
@@ -114,8 +118,8 @@ def serve_portal(bus, with_shortcuts, refuse=False):
             session = "%s/session/%s/%s" % (PORTAL_PATH, sender[1:].replace(".", "_"),
                                             options["session_handle_token"])
             sessions[session] = None
-            bus.register_object(session, interfaces["org.freedesktop.portal.Session"],
-                                close_session, None, None)
+            exported[session] = bus.register_object(
+                session, interfaces["org.freedesktop.portal.Session"], close_session, None, None)
             request = request_path(sender, options)
             invocation.return_value(GLib.Variant("(o)", (request,)))
             respond(request, {"session_handle": GLib.Variant("s", session)})

@@ -12,10 +12,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -106,7 +109,7 @@ TEST_F(PortalShortcuts, BindsThroughThePortalAndSwapsWithoutAGap) {
     run_until(1);
     EXPECT_EQ(presses_, 1);
 
-    // The new binding is made before the old session is closed; afterwards only it fires.
+    // The session is opened again with the new keys; afterwards only they fire.
     EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, "CommandOrControl+Alt+P"),
               Answer(std::string("CommandOrControl+Alt+P")));
     EXPECT_EQ(bound(), std::vector<std::string>{"CTRL+ALT+p"});
@@ -195,9 +198,9 @@ protected:
         ASSERT_TRUE(bus_->use_for_this_process()) << "the private bus did not start";
     }
 
-    // Calls the desktop's key registry; false when the call fails.
-    bool key_registry(const std::string& path, const char* interface, const char* method,
-                      GVariant* arguments) {
+    // Calls the desktop's key registry; its reply, null when the call fails.
+    GVariant* registry_call(const std::string& path, const char* interface, const char* method,
+                            GVariant* arguments) {
         GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_sync(
@@ -207,10 +210,176 @@ protected:
         if (reply == nullptr) {
             ADD_FAILURE() << method << ": " << error->message;
             g_error_free(error);
-            return false;
         }
+        return reply;
+    }
+
+    bool key_registry(const std::string& path, const char* interface, const char* method,
+                      GVariant* arguments) {
+        GVariant* reply = registry_call(path, interface, method, arguments);
+        if (reply != nullptr) {
+            g_variant_unref(reply);
+        }
+        return reply != nullptr;
+    }
+
+    bool registry(const char* method, GVariant* arguments) {
+        return key_registry("/kglobalaccel", "org.kde.KGlobalAccel", method, arguments);
+    }
+
+    // An application files `action` of its `component` in the registry with `key`, as
+    // applications using the desktop's shortcut library do.
+    void file_keys(const char* component, const char* action, int key) {
+        const gchar* id[] = {component, action, component, action, nullptr};
+        ASSERT_TRUE(registry("doRegister", g_variant_new("(^as)", id)));
+        // 4: the key given, not one the registry remembers.
+        ASSERT_TRUE(registry("setShortcut", g_variant_new_parsed("(%^as, [%i], %u)", id, key, 4u)));
+    }
+
+    // The keys the registry gives `action` of `component` (none: no key).
+    std::vector<int> registry_keys(const char* component, const char* action) {
+        const gchar* id[] = {component, action, "", "", nullptr};
+        std::vector<int> keys;
+        GVariant* reply = registry_call("/kglobalaccel", "org.kde.KGlobalAccel", "shortcut",
+                                        g_variant_new("(^as)", id));
+        if (reply == nullptr) {
+            return keys;
+        }
+        GVariantIter* iter = nullptr;
+        g_variant_get(reply, "(ai)", &iter);
+        gint32 key = 0;
+        while (g_variant_iter_next(iter, "i", &key)) {
+            if (key != 0) {
+                keys.push_back(key);
+            }
+        }
+        g_variant_iter_free(iter);
         g_variant_unref(reply);
-        return true;
+        return keys;
+    }
+
+    // Whether the registry would give `key` to a newcomer: nobody holds it.
+    bool key_free(int key) {
+        GVariant* reply =
+            registry_call("/kglobalaccel", "org.kde.KGlobalAccel", "isGlobalShortcutAvailable",
+                          g_variant_new("(is)", key, "newcomer"));
+        gboolean free = FALSE;
+        if (reply != nullptr) {
+            g_variant_get(reply, "(b)", &free);
+            g_variant_unref(reply);
+        }
+        return free;
+    }
+
+    // The registry's components, by name, as the desktop's shortcut settings list them.
+    std::vector<std::string> components() {
+        std::vector<std::string> names;
+        GVariant* reply =
+            registry_call("/kglobalaccel", "org.kde.KGlobalAccel", "allComponents", nullptr);
+        if (reply == nullptr) {
+            return names;
+        }
+        GVariantIter* iter = nullptr;
+        g_variant_get(reply, "(ao)", &iter);
+        const gchar* path = nullptr;
+        while (g_variant_iter_next(iter, "&o", &path)) {
+            names.emplace_back(
+                std::string_view(path).substr(std::string_view(path).rfind('/') + 1));
+        }
+        g_variant_iter_free(iter);
+        g_variant_unref(reply);
+        std::ranges::sort(names);
+        return names;
+    }
+
+    // Watches the bus for BindShortcuts calls: on Plasma each one opens the desktop's key
+    // settings in front of the user. A monitor connection of its own sees every call.
+    class BindWatch {
+    public:
+        explicit BindWatch(const std::string& address) {
+            connection_ = g_dbus_connection_new_for_address_sync(
+                address.c_str(),
+                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, nullptr);
+            if (connection_ == nullptr) {
+                return;
+            }
+            // A monitor may send nothing: every call and signal it sees is taken here, before
+            // GDBus answers calls it does not know.
+            g_dbus_connection_add_filter(connection_, on_message, this, nullptr);
+            const gchar* rules[] = {
+                "type='method_call',interface='org.freedesktop.portal.GlobalShortcuts',"
+                "member='BindShortcuts'",
+                "type='signal',interface='org.tessaline.Test',member='Mark'", nullptr};
+            GVariant* reply = g_dbus_connection_call_sync(
+                connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                "org.freedesktop.DBus.Monitoring", "BecomeMonitor",
+                g_variant_new("(^asu)", rules, 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                nullptr);
+            watching_ = reply != nullptr;
+            if (reply != nullptr) {
+                g_variant_unref(reply);
+            }
+        }
+        ~BindWatch() {
+            if (connection_ != nullptr) {
+                g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+                g_object_unref(connection_);
+            }
+        }
+        BindWatch(const BindWatch&) = delete;
+        BindWatch& operator=(const BindWatch&) = delete;
+
+        bool watching() const { return watching_; }
+
+        // The BindShortcuts calls made so far: a mark sent after everything this process sent
+        // reaches the monitor after all of it, so once the mark is seen the count is complete.
+        int binds() {
+            GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+            const int mark = ++marks_sent_;
+            g_dbus_connection_emit_signal(session, nullptr, "/org/tessaline/Test",
+                                          "org.tessaline.Test", "Mark", nullptr, nullptr);
+            g_dbus_connection_flush_sync(session, nullptr, nullptr);
+            g_object_unref(session);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (marks_seen_.load() < mark && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::yield();
+            }
+            EXPECT_GE(marks_seen_.load(), mark) << "the bus monitor did not see the mark";
+            return binds_.load();
+        }
+
+    private:
+        static GDBusMessage* on_message(GDBusConnection*, GDBusMessage* message, gboolean incoming,
+                                        gpointer data) {
+            auto* watch = static_cast<BindWatch*>(data);
+            const auto type = g_dbus_message_get_message_type(message);
+            if (incoming &&
+                (type == G_DBUS_MESSAGE_TYPE_METHOD_CALL || type == G_DBUS_MESSAGE_TYPE_SIGNAL)) {
+                const char* member = g_dbus_message_get_member(message);
+                if (member != nullptr && std::string_view(member) == "BindShortcuts") {
+                    ++watch->binds_;
+                } else if (member != nullptr && std::string_view(member) == "Mark") {
+                    ++watch->marks_seen_;
+                }
+                g_object_unref(message);
+                return nullptr;
+            }
+            return message;
+        }
+
+        GDBusConnection* connection_ = nullptr;
+        bool watching_ = false;
+        std::atomic<int> binds_{0};
+        std::atomic<int> marks_seen_{0};
+        int marks_sent_ = 0;
+    };
+
+    // Starts watching BindShortcuts calls on the session's bus.
+    void watch_binds() {
+        binds_.emplace(*bus_->address());
+        ASSERT_TRUE(binds_->watching()) << "the bus did not take the monitor";
     }
 
     // The user presses the keys of our shortcut, filed in the registry under `component`.
@@ -242,39 +411,112 @@ protected:
     static constexpr int kCtrl = 0x04000000;
     static constexpr int kShift = 0x02000000;
     static constexpr int kAlt = 0x08000000;
-    // The registry's name for the session of "CommandOrControl+Shift+K".
-    static constexpr const char* kComponent = "tessaline_ctrl_shift_k";
+    // The registry's name for the panel shortcut's session.
+    static constexpr const char* kComponent = PortalShortcutRegistrar::kSessionName;
+    static constexpr const char* kAction = "open-panel";
 
     testing::TempDir home_;
     std::optional<testing::PrivateBus> bus_;
+    std::optional<BindWatch> binds_;
     int presses_ = 0;
 };
 
 TEST_F(PlasmaPortalShortcuts, BindsThePreferredKeysAndFollowsTheKeysTheUserChoosesInTheDesktop) {
     start_session("KDE");
+    watch_binds();
+    const std::string wanted = "CommandOrControl+Shift+K";
+    {
+        PortalShortcutRegistrar registrar([this] { ++presses_; });
+        shell::PanelShortcut shortcut;
+        EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, wanted), Answer(wanted));
+        EXPECT_EQ(registrar.desktop_key(wanted), "Ctrl+Shift+K");
+        EXPECT_EQ(registry_keys(kComponent, kAction), std::vector<int>{kCtrl | kShift | 'K'});
+        // The session bound the keys: nothing opens the desktop's key settings.
+        EXPECT_EQ(binds_->binds(), 0);
+        press(kComponent);
+        EXPECT_TRUE(run_until([&] { return presses_ == 1; })) << "the press did not arrive";
+
+        // The user picks other keys in the desktop's key settings: they are what the settings
+        // show from now on, and they open the panel.
+        ASSERT_TRUE(choose_keys(kComponent, kAction, kCtrl | kAlt | 'T'));
+        EXPECT_TRUE(run_until([&] { return registrar.desktop_key(wanted) == "Ctrl+Alt+T"; }))
+            << "the desktop's new keys did not arrive";
+        press(kComponent);
+        EXPECT_TRUE(run_until([&] { return presses_ == 2; })) << "the press did not arrive";
+    }
+    // The next start restores the shortcut under the same name, with the keys the user chose,
+    // and opens nothing.
     PortalShortcutRegistrar registrar([this] { ++presses_; });
     shell::PanelShortcut shortcut;
-    const std::string wanted = "CommandOrControl+Shift+K";
-    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, wanted), Answer(wanted));
-    EXPECT_EQ(registrar.desktop_key(wanted), "Ctrl+Shift+K");
-    press(kComponent);
-    EXPECT_TRUE(run_until([&] { return presses_ == 1; })) << "the press did not arrive";
-
-    // The user picks other keys in the desktop's key settings: they are what the settings show
-    // from now on, and they open the panel.
-    ASSERT_TRUE(choose_keys(kComponent, "open-panel", kCtrl | kAlt | 'T'));
-    EXPECT_TRUE(run_until([&] { return registrar.desktop_key(wanted) == "Ctrl+Alt+T"; }))
-        << "the desktop's new keys did not arrive";
-    press(kComponent);
-    EXPECT_TRUE(run_until([&] { return presses_ == 2; })) << "the press did not arrive";
-
-    // Removed and set again, the shortcut's session comes back under its name, with the keys
-    // the user chose.
-    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, std::nullopt), Answer(std::nullopt));
-    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, wanted), Answer(wanted));
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, wanted, ShortcutRequest::Restored),
+              Answer(wanted));
     EXPECT_EQ(registrar.desktop_key(wanted), "Ctrl+Alt+T");
     press(kComponent);
     EXPECT_TRUE(run_until([&] { return presses_ == 3; })) << "the press did not arrive";
+    EXPECT_EQ(binds_->binds(), 0);
+    EXPECT_EQ(components(), std::vector<std::string>{kComponent});
+
+    // Removed, the shortcut gives its keys back and leaves nothing in the desktop's settings.
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, std::nullopt), Answer(std::nullopt));
+    EXPECT_TRUE(key_free(kCtrl | kAlt | 'T'));
+    EXPECT_EQ(components(), std::vector<std::string>{});
+}
+
+TEST_F(PlasmaPortalShortcuts, AKeyAnotherApplicationHoldsIsNeverShownBound) {
+    start_session("KDE");
+    watch_binds();
+    file_keys("otherapp", "launch", kCtrl | kAlt | 'J');
+    const std::string wanted = "CommandOrControl+Alt+J";
+    {
+        // The user chooses the keys the other application holds: the desktop's portal still
+        // names them, its registry gives us none. The desktop asks the user to choose others,
+        // in its key settings, which the user's choice opens once.
+        PortalShortcutRegistrar registrar([this] { ++presses_; });
+        shell::PanelShortcut shortcut;
+        EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, wanted), Answer(wanted));
+        EXPECT_EQ(registrar.desktop_key(wanted), "");
+        EXPECT_EQ(binds_->binds(), 1);
+        EXPECT_EQ(registry_keys("otherapp", "launch"), std::vector<int>{kCtrl | kAlt | 'J'});
+        EXPECT_EQ(registry_keys(kComponent, kAction), std::vector<int>{});
+    }
+    // At the next start the keys are still taken: the settings say so, and nothing opens.
+    PortalShortcutRegistrar registrar([this] { ++presses_; });
+    shell::PanelShortcut shortcut;
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, wanted, ShortcutRequest::Restored),
+              Answer(wanted));
+    EXPECT_EQ(registrar.desktop_key(wanted), "");
+    EXPECT_EQ(binds_->binds(), 1);
+}
+
+TEST_F(PlasmaPortalShortcuts, AChangedOrRemovedShortcutGivesItsKeysBackAndEarlierEntriesGo) {
+    start_session("KDE");
+    // Earlier versions left an entry for every combination tried, each holding its keys.
+    file_keys("tessaline_ctrl_shift_k", kAction, kCtrl | kShift | 'K');
+    file_keys("tessaline_ctrl_alt_j", kAction, kCtrl | kAlt | 'J');
+    file_keys("otherapp", "launch", kCtrl | kAlt | 'O');
+    ASSERT_FALSE(key_free(kCtrl | kShift | 'K'));
+    PortalShortcutRegistrar registrar([this] { ++presses_; });
+    shell::PanelShortcut shortcut;
+    EXPECT_TRUE(run_until([&] { return components() == std::vector<std::string>{"otherapp"}; }))
+        << "the entries earlier versions left are still listed";
+    EXPECT_TRUE(key_free(kCtrl | kShift | 'K'));
+    EXPECT_TRUE(key_free(kCtrl | kAlt | 'J'));
+
+    const std::string first = "CommandOrControl+Shift+K";
+    const std::string second = "CommandOrControl+Alt+P";
+    ASSERT_EQ(shortcut.apply_panel_shortcut(registrar, first), Answer(first));
+    EXPECT_EQ(registry_keys(kComponent, kAction), std::vector<int>{kCtrl | kShift | 'K'});
+    ASSERT_EQ(shortcut.apply_panel_shortcut(registrar, second), Answer(second));
+    EXPECT_EQ(registrar.desktop_key(second), "Ctrl+Alt+P");
+    EXPECT_EQ(registry_keys(kComponent, kAction), std::vector<int>{kCtrl | kAlt | 'P'});
+    EXPECT_TRUE(key_free(kCtrl | kShift | 'K'));
+    EXPECT_EQ(components(), (std::vector<std::string>{"otherapp", kComponent}));
+    press(kComponent);
+    EXPECT_TRUE(run_until([&] { return presses_ == 1; })) << "the press did not arrive";
+
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, std::nullopt), Answer(std::nullopt));
+    EXPECT_TRUE(key_free(kCtrl | kAlt | 'P'));
+    EXPECT_EQ(components(), std::vector<std::string>{"otherapp"});
 }
 
 TEST_F(PlasmaPortalShortcuts, WithoutKeysOnTheDesktopTheShortcutWaitsForTheUserToChooseThem) {
@@ -285,17 +527,21 @@ TEST_F(PlasmaPortalShortcuts, WithoutKeysOnTheDesktopTheShortcutWaitsForTheUserT
         PortalShortcutRegistrar registrar([this] { ++presses_; });
         shell::PanelShortcut shortcut;
         ASSERT_EQ(shortcut.apply_panel_shortcut(registrar, wanted), Answer(wanted));
-        ASSERT_TRUE(choose_keys(kComponent, "open-panel", 0));
+        ASSERT_TRUE(choose_keys(kComponent, kAction, 0));
         ASSERT_TRUE(run_until([&] { return registrar.desktop_key(wanted) == ""; }))
             << "the removal did not arrive";
     }
-    // The next start: the desktop binds no keys and asks the user to choose some in its
-    // settings. The shortcut stays wanted, its session open for the keys to come.
+    // The next start: the desktop binds no keys and waits for the user to choose some in its
+    // settings, which the restore does not open. The shortcut stays wanted, its session open
+    // for the keys to come.
+    watch_binds();
     PortalShortcutRegistrar registrar([this] { ++presses_; });
     shell::PanelShortcut shortcut;
-    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, wanted), Answer(wanted));
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, wanted, ShortcutRequest::Restored),
+              Answer(wanted));
     EXPECT_EQ(registrar.desktop_key(wanted), "");
-    ASSERT_TRUE(choose_keys(kComponent, "open-panel", kCtrl | kAlt | 'T'));
+    EXPECT_EQ(binds_->binds(), 0);
+    ASSERT_TRUE(choose_keys(kComponent, kAction, kCtrl | kAlt | 'T'));
     EXPECT_TRUE(run_until([&] { return registrar.desktop_key(wanted) == "Ctrl+Alt+T"; }))
         << "the keys the user chose did not arrive";
     press(kComponent);

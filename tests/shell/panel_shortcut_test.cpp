@@ -40,8 +40,10 @@ public:
     // Why no shortcut can be set here.
     std::optional<std::string> refusal;
 
-    bool register_shortcut(std::string_view text) override {
-        calls.push_back("register " + std::string(text));
+    bool register_shortcut(std::string_view text, platform::ShortcutRequest request) override {
+        calls.push_back(
+            (request == platform::ShortcutRequest::Restored ? "restore " : "register ") +
+            std::string(text));
         if (refuse_register.contains(std::string(text))) {
             return false;
         }
@@ -122,7 +124,9 @@ TEST(PanelShortcutSwap, AFailedChangeKeepsTheOldShortcut) {
 
 class ThrowingRegistrar final : public platform::ShortcutRegistrar {
 public:
-    bool register_shortcut(std::string_view) override { throw std::runtime_error("lost"); }
+    bool register_shortcut(std::string_view, platform::ShortcutRequest) override {
+        throw std::runtime_error("lost");
+    }
     bool release_shortcut(std::string_view) override { return true; }
 };
 
@@ -166,6 +170,28 @@ TEST_F(SetPanelShortcutCommand, AnswersTheActiveShortcutOrTheRefusal) {
     EXPECT_EQ(call(R"({"shortcut":null})"), R"({"ok":true,"value":null})");
     EXPECT_EQ(call("{}"), R"({"ok":true,"value":null})");
     EXPECT_EQ(registrar.calls.size(), 2u);
+}
+
+TEST_F(SetPanelShortcutCommand,
+       TellsTheRegistrarWhetherTheUserChoseTheShortcutOrTheStartRestoresIt) {
+    ScriptedRegistrar registrar;
+    build(registrar);
+    EXPECT_EQ(call(R"({"shortcut":"CommandOrControl+Shift+K","restore":true})"),
+              R"({"ok":true,"value":"CommandOrControl+Shift+K"})");
+    EXPECT_EQ(call(R"({"shortcut":"CommandOrControl+Alt+J","restore":false})"),
+              R"({"ok":true,"value":"CommandOrControl+Alt+J"})");
+    EXPECT_EQ(call(R"({"shortcut":"CommandOrControl+Shift+M"})"),
+              R"({"ok":true,"value":"CommandOrControl+Shift+M"})");
+    EXPECT_EQ(call(R"({"shortcut":"CommandOrControl+Shift+K","restore":"yes"})"),
+              R"({"ok":false,"error":"invalid args `restore` for command `set_panel_shortcut`: )"
+              R"(invalid type: string, expected a boolean or null"})");
+    EXPECT_EQ(registrar.calls, (std::vector<std::string>{
+                                   "restore CommandOrControl+Shift+K",
+                                   "register CommandOrControl+Alt+J",
+                                   "release CommandOrControl+Shift+K",
+                                   "register CommandOrControl+Shift+M",
+                                   "release CommandOrControl+Alt+J",
+                               }));
 }
 
 TEST_F(SetPanelShortcutCommand, TellsWhatKeysTheDesktopBindsForTheActiveShortcut) {

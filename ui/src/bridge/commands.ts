@@ -25,7 +25,7 @@ export interface Commands {
   open_provider_page: { args: { providerId: string; page: string }; result: null };
   startup_enabled: { args: NoArguments; result: boolean };
   set_startup_enabled: { args: { enabled: boolean }; result: boolean };
-  set_panel_shortcut: { args: { shortcut?: string | null }; result: string | null };
+  set_panel_shortcut: { args: { shortcut?: string | null; restore?: boolean }; result: string | null };
   panel_shortcut_desktop: { args: NoArguments; result: PanelShortcutDesktop | null };
   refresh_provider: {
     args: {

@@ -14,6 +14,7 @@ import { BackupSection } from "./BackupSection";
 import { Choices, Switch } from "./controls";
 import {
   type DesktopSwitch,
+  keyCombination,
   readPinned,
   readStartup,
   type ShortcutState,
@@ -59,7 +60,7 @@ function ShortcutSection({ bridge, shortcut }: { bridge: boolean; shortcut: Shor
   const [modifier, setModifier] = useState(parts[1] ?? "Shift");
   const [letter, setLetter] = useState(parts[2] ?? "M");
   const combination = `CommandOrControl+${modifier}+${letter}`;
-  // The active combination in the picker's own key names ("Strg + Umschalt + M").
+  // The active combination in the picker's own key names ("Strg+Umschalt+M").
   const modifierText = (name: string | undefined) => (name === "Alt" ? text.alt : text.shift);
   // The desktop may bind other keys than those picked here (the user chose them in its own
   // settings), or wait for the user to choose them there.
@@ -79,10 +80,11 @@ function ShortcutSection({ bridge, shortcut }: { bridge: boolean; shortcut: Shor
         ? text.none
         : shortcut.desktopKey === ""
           ? text.chooseOnDesktop
-          : text.active(shortcut.desktopKey ?? `${modifierText(parts[1])} + ${parts[2] ?? ""}`);
+          : text.active(shortcut.desktopKey ?? keyCombination(modifierText(parts[1]), parts[2] ?? ""));
   return (
     <>
-      <p className="quick-note">{text.description}</p>
+      {/* Where no shortcut can be set, the section says only that: the description is of the picker. */}
+      {refused ? null : <p className="quick-note">{text.description}</p>}
       {refused ? null : (
         <form
           className="quick-shortcut"

@@ -102,6 +102,12 @@ export interface ShortcutState {
   checkDesktop: () => void;
 }
 
+// A key combination as the page shows it: the desktop's compact form, "Ctrl+Shift+M", with the
+// picker's names of the modifiers ("Ctrl+Shift", "Strg+Umschalt").
+export function keyCombination(modifiers: string, letter: string): string {
+  return `${modifiers}+${letter}`;
+}
+
 // Typed text for the shortcut letter: upper case, A to Z only, one letter.
 export function shortcutLetter(typed: string): string {
   return typed.toUpperCase().replace(/[^A-Z]/g, "").slice(-1);
@@ -134,11 +140,13 @@ export function usePanelShortcut(
       .catch(() => undefined);
   }, [bridge]);
 
-  const register = useCallback(async (shortcut: string | null): Promise<string | null | undefined> => {
+  // `restore`: the start registers the saved shortcut; the shell then never opens the
+  // desktop's key settings, which only the user's own choice may do.
+  const register = useCallback(async (shortcut: string | null, restore = false): Promise<string | null | undefined> => {
     setBusy(true);
     setError("");
     try {
-      const answer = await invokeCommand("set_panel_shortcut", { shortcut });
+      const answer = await invokeCommand("set_panel_shortcut", restore ? { shortcut, restore } : { shortcut });
       const now = typeof answer === "string" ? answer : null;
       setActive(now);
       checkDesktop();
@@ -153,7 +161,7 @@ export function usePanelShortcut(
 
   useEffect(() => {
     const { bridge: withBridge, saved: shortcut } = atStart.current;
-    if (withBridge && shortcut !== undefined) void register(shortcut);
+    if (withBridge && shortcut !== undefined) void register(shortcut, true);
   }, [register]);
 
   const apply = (shortcut: string | null) => {

@@ -27,10 +27,10 @@ async function shortcutSection(page, names = { settings: "Settings", heading: "K
 }
 
 describe("panel shortcut", () => {
-  test("the active shortcut is named with the picker's key names, in the page's language", async () => {
+  test("the active shortcut is named with the picker's key names, in the page's language, written as the desktop writes keys", async () => {
     for (const [language, picker, state] of [
-      ["de", "Strg + Alt", "Aktiv: Strg + Alt + M"],
-      ["fr", "Ctrl + Maj", "Actif : Ctrl + Maj + M"],
+      ["de", "Strg+Alt", "Aktiv: Strg+Alt+M"],
+      ["fr", "Ctrl+Maj", "Actif : Ctrl+Maj+M"],
     ]) {
       const modifier = picker.endsWith("Alt") ? "Alt" : "Shift";
       const panel = await openPanel(server.url, {
@@ -72,13 +72,13 @@ describe("panel shortcut", () => {
       assert.equal(await ui.apply.isDisabled(), true);
       assert.equal(await ui.status.textContent(), "No keyboard shortcut is active.");
       answerStart();
-      await ui.status.getByText("Active: Ctrl + Shift + M").waitFor();
+      await ui.status.getByText("Active: Ctrl+Shift+M").waitFor();
       assert.equal(await ui.apply.isDisabled(), true, "the active combination cannot be applied again");
 
       await ui.letter.fill("k");
       assert.equal(await ui.letter.inputValue(), "K");
       await ui.apply.click();
-      await ui.status.getByText("Active: Ctrl + Shift + K").waitFor();
+      await ui.status.getByText("Active: Ctrl+Shift+K").waitFor();
       assert.equal((await stored(page)).panelShortcut, "CommandOrControl+Shift+K");
 
       await ui.remove.click();
@@ -89,6 +89,12 @@ describe("panel shortcut", () => {
       assert.deepEqual(
         panel.sent("set_panel_shortcut").map((c) => c.args.shortcut),
         ["CommandOrControl+Shift+M", "CommandOrControl+Shift+K", null],
+      );
+      // Only the start's registration is a restore: the desktop may ask the user about a choice,
+      // never at start.
+      assert.deepEqual(
+        panel.sent("set_panel_shortcut").map((c) => c.args.restore === true),
+        [true, false, false],
       );
       assert.deepEqual(panel.problems, []);
     } finally {
@@ -122,7 +128,7 @@ describe("panel shortcut", () => {
         };
       });
       await ui.section.getByRole("combobox", { name: "Shortcut modifiers" }).click();
-      await page.getByRole("option", { name: "Ctrl + Alt" }).click();
+      await page.getByRole("option", { name: "Ctrl+Alt" }).click();
       await ui.letter.fill("p");
       await ui.apply.click();
       await ui.status.getByText("The shortcut changed for this session, but could not be saved for next time.").waitFor();
@@ -195,6 +201,11 @@ describe("panel shortcut", () => {
       await page.evaluate(() => window.dispatchEvent(new Event("focus")));
       await ui.status.getByText("Active: Ctrl+Alt+T").waitFor();
       await ui.section.screenshot({ path: "test-results/shortcut-desktop-keys.png" });
+      // Where the desktop names no keys of its own, the picker's keys are written its way.
+      keys[0] = null;
+      await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+      await ui.status.getByText("Active: Ctrl+Shift+M", { exact: true }).waitFor();
+      await ui.section.screenshot({ path: "test-results/shortcut-own-keys.png" });
       assert.deepEqual(panel.problems, []);
     } finally {
       await panel.close();
@@ -217,6 +228,8 @@ describe("panel shortcut", () => {
         const shown = language === "en" ? noPortal : "このデスクトップでは、アプリがグローバルショートカットを設定できません。";
         await ui.status.getByText(shown, { exact: false }).waitFor();
         assert.equal(await ui.section.locator(".quick-shortcut").count(), 0, "no picker that cannot work");
+        // The refusal is all the section says: no description of the picker above it.
+        assert.equal(await ui.section.locator(".quick-note").count(), 0, "the picker's description is left out");
         await ui.section.screenshot({ path: `test-results/shortcut-refused-${language}.png` });
         assert.deepEqual(panel.sent("set_panel_shortcut"), []);
         assert.deepEqual(panel.problems, []);
@@ -239,7 +252,7 @@ describe("panel shortcut", () => {
       assert.equal(await ui.apply.isDisabled(), false);
       assert.deepEqual(panel.sent("set_panel_shortcut"), []);
       await ui.apply.click();
-      await ui.status.getByText("Active: Ctrl + Shift + M").waitFor();
+      await ui.status.getByText("Active: Ctrl+Shift+M").waitFor();
       await settle(page);
       assert.deepEqual(panel.sent("set_panel_shortcut").map((c) => c.args.shortcut), ["CommandOrControl+Shift+M"]);
     } finally {

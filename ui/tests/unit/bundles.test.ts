@@ -2,6 +2,7 @@ import { describe, expect, test } from "vitest";
 import { en } from "../../src/i18n/en";
 import nativeKeys from "../../src/i18n/nativeKeys.json";
 import { bundleExportName, languages } from "../../src/i18n/language";
+import { keyCombination } from "../../src/settingsPage/desktop";
 
 // Every leaf of a message tree by its path: "text" for a fixed text, "fn/<arity>" for a function.
 function leaves(tree: object, prefix = ""): Map<string, string> {
@@ -50,3 +51,16 @@ describe.runIf(bundles.length > 0)("language bundles", () => {
     expect(Object.entries(native).filter(([, text]) => typeof text !== "string" || text.trim() === "")).toEqual([]);
   });
 });
+
+// The desktop writes a key combination compactly ("Ctrl+Shift+T"); the page's own names of the
+// shortcut's keys, shown beside the desktop's, are written the same way in every language.
+test.each([{ id: "en" as const, module: { [bundleExportName("en")]: en } as Record<string, unknown> }, ...bundles])(
+  "$id writes the shortcut's keys the desktop's way",
+  ({ id, module }) => {
+    const shortcut = (module![bundleExportName(id)] as typeof en).settings.shortcut;
+    for (const modifiers of [shortcut.shift, shortcut.alt]) {
+      expect(modifiers).toMatch(/^[^\s+]+\+[^\s+]+$/);
+      expect(keyCombination(modifiers, "M")).toMatch(/^[^\s+]+\+[^\s+]+\+M$/);
+    }
+  },
+);
