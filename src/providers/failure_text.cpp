@@ -15,8 +15,10 @@ struct Declarations {
     std::vector<std::string_view> conflicts;
 };
 
+// Never destroyed: a worker that is still finishing a refresh while the program exits may look a
+// text up after the static objects are gone.
 Declarations& declarations() {
-    static Declarations table;
+    static Declarations& table = *new Declarations;
     return table;
 }
 
