@@ -11,9 +11,9 @@ namespace tessaline {
 namespace {
 
 // The page translates these by their exact wording, which the table of platform texts keeps.
-constexpr std::string_view kStartFailed = platform_text::keyring_unreachable;
-constexpr std::string_view kWaitFailed = platform_text::keyring_lookup_failed;
-constexpr std::string_view kTimedOut = platform_text::keyring_timed_out;
+const FailureText kStartFailed{platform_text::keyring_unreachable, FailureKind::Other};
+const FailureText kWaitFailed{platform_text::keyring_lookup_failed, FailureKind::Other};
+const FailureText kTimedOut{platform_text::keyring_timed_out, FailureKind::Other};
 
 std::unexpected<std::string> failure(std::string_view text) {
     return std::unexpected(std::string(text));

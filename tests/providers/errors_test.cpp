@@ -15,6 +15,7 @@
 #include "providers/tokens/token_store.h"
 
 #include "fixtures/fake_clock.h"
+#include "fixtures/temp_dir.h"
 #include "store_samples.h"
 #include "support/json.h"
 
@@ -22,8 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <mutex>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -175,6 +179,34 @@ TEST(BuildProviderError, TheKindIsTheOneDeclaredWithTheText) {
         EXPECT_EQ(declared_failure_kind(text), std::nullopt);
         EXPECT_EQ(build_provider_error(std::string(text), std::nullopt, std::nullopt).kind, Other);
     }
+}
+
+// A failure text written as a plain string would reach the panel with no offer, and nothing
+// would say so: every text constant of the built-in providers is a declared failure text, save
+// the few that are no failure (window labels, a plan name, the prefix of the rate-limit texts).
+TEST(BuildProviderError, EveryTextConstantOfTheProvidersIsADeclaredFailureText) {
+    const std::regex plain_text(R"(std::string_view\s+(k\w+)\s*=\s*(page_text\(|platform_text::))");
+    const std::filesystem::path providers =
+        std::filesystem::path(TESSALINE_SOURCE_DIR) / "src" / "providers";
+    std::set<std::string> plain;
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(providers)) {
+        const auto& path = entry.path();
+        // The catalog's texts belong to the additional providers' own failures.
+        if (!entry.is_regular_file() || path.parent_path().filename() == "catalog" ||
+            (path.extension() != ".h" && path.extension() != ".cpp")) {
+            continue;
+        }
+        ++files;
+        const std::string source = testing::read_file(path);
+        for (std::sregex_iterator it(source.begin(), source.end(), plain_text), end; it != end;
+             ++it) {
+            plain.insert((*it)[1].str());
+        }
+    }
+    ASSERT_GT(files, 20U) << "the providers' sources were not found under " << providers;
+    EXPECT_EQ(plain, (std::set<std::string>{"kClaudeSessionLabel", "kDefaultPlan",
+                                            "kProviderLimitingPrefix"}));
 }
 
 TEST(ProviderErrorValue, HasItsMembersInNameOrder) {

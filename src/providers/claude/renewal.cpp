@@ -18,8 +18,8 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::string_view kNoWorkspace =
-    page_text("A private Claude renewal workspace could not be created.");
+const FailureText kNoWorkspace{
+    page_text("A private Claude renewal workspace could not be created."), FailureKind::Other};
 
 constexpr std::string_view kWorkspacePrefix = "tessaline-claude-renew-";
 

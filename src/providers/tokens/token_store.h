@@ -35,7 +35,8 @@ inline const FailureText kNoSavedTokenMessage{
 inline const FailureText kSavedConnectionLockedMessage{
     page_text("Saved connection is locked. Open Connections and choose Unlock saved connection."),
     FailureKind::Other};
-inline constexpr std::string_view kKeychainBrokenMessage = platform_text::keyring_unavailable;
+inline const FailureText kKeychainBrokenMessage{platform_text::keyring_unavailable,
+                                                FailureKind::Other};
 inline const FailureText kSavedTokenUnreadableMessage{
     page_text("Saved token could not be opened. Replace it in Connections."), FailureKind::Other};
 inline const FailureText kClaudeTokensUnsupportedMessage{
