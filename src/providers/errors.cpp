@@ -1,20 +1,6 @@
 #include "providers/errors.h"
-#include "support/page_text.h"
 
-#include "providers/claude/credentials.h"
-#include "providers/claude/renewal.h"
-#include "providers/codex/app_server.h"
-#include "providers/codex/quota.h"
-#include "providers/codex/refresh.h"
-#include "providers/cursor/local_sign_in.h"
-#include "providers/live_usage.h"
-#include "providers/tokens/stored_token.h"
-#include "providers/tokens/token_connection.h"
-#include "providers/tokens/token_store.h"
 #include "support/json.h"
-#include "support/platform_texts.h"
-
-#include <algorithm>
 
 #include <cmath>
 #include <utility>
@@ -29,88 +15,14 @@ constexpr std::size_t kMaxPlanBytes = 120;
 constexpr std::size_t kMaxWindows = 16;
 constexpr std::size_t kMaxLabelBytes = 99;
 
-// Sign-in problems are told apart from passing failures by the wording of our own messages:
-// "sign-in" and "Sign in" are matched exactly, so a lower-case "sign in" does not count.
-constexpr std::string_view kSignInWords[] = {"sign-in", "Sign in", "subscription"};
-constexpr std::string_view kExpiredCodexToken =
-    page_text("Your Codex account token expired. Replace it in Connections.");
-
-ErrorCode code_of(std::string_view message, const std::optional<std::int64_t>& retry_at) {
-    if (retry_at) {
-        return ErrorCode::RateLimited;
-    }
-    for (std::string_view word : kSignInWords) {
-        if (message.find(word) != std::string_view::npos) {
-            return ErrorCode::SignInRequired;
-        }
-    }
-    if (message == kExpiredCodexToken) {
-        return ErrorCode::SignInRequired;
-    }
-    return ErrorCode::Unavailable;
-}
-
-// Our texts for a command-line tool that is not installed: signing in cannot help before it is.
-constexpr std::string_view kCliMissingTexts[] = {
-    kCodexCliMissingMessage,
-    kCodexCliMissingForTokenMessage,
-    kClaudeRenewalCliMissing,
-};
-
-// Our texts after which the panel sends the user to sign in again or to renew the connection:
-// a sign-in that is missing, unusable or changed, a token that cannot read limits, and a tool
-// that has to be updated before it signs in.
-constexpr std::string_view kSignInTexts[] = {
-    kClaudeSignInExpired,
-    kClaudeNotSignedIn,
-    kClaudeSignInNotChecked,
-    kClaudeSignInUnreadable,
-    kClaudeSignInTooLarge,
-    kClaudeSignInFormatUnsupported,
-    kClaudeNotSubscription,
-    kClaudeSignInMissingScope,
-    kClaudeRenewalCannotStart,
-    kCodexInitializeFailedMessage,
-    kCodexTokenRefusedMessage,
-    kCodexTokenCannotReadMessage,
-    kCodexSignInNeededMessage,
-    kCodexSignInChangedMessage,
-    kCursorNotSignedIn,
-    kCursorSignInNotOpened,
-    kCursorSignInDatabaseUnavailable,
-    kCursorSealedSignInMalformed,
-    kCursorSealedSignInVersion,
-    kCursorSignInKeyFailed,
-    kCursorPlainSignInUnsupported,
-    kCursorTokenUnsupported,
-    kLocalSignInUnreadableMessage,
-    kSignInChangedMessage,
-    kSignInExpiredMessage,
-    kSignInCannotReadMessage,
-    kClaudeTokenRefusedMessage,
-    kApiKeyRefusedMessage,
-    kClaudeTokenConnectionMessage,
-    kCursorTokenRejectedMessage,
-    kClaudeTokensUnsupportedMessage,
-    platform_text::cursor_sign_in_locked,
-    platform_text::keyring_sign_in_not_found,
-    platform_text::keyring_sign_in_unreadable,
-    platform_text::keyring_sign_in_unsupported,
-};
-
-template <std::size_t N>
-bool is_one_of(std::string_view message, const std::string_view (&texts)[N]) {
-    return std::ranges::find(texts, message) != std::end(texts);
-}
-
-FailureKind kind_of(std::string_view message) {
-    if (is_one_of(message, kCliMissingTexts)) {
-        return FailureKind::CliMissing;
-    }
-    if (is_one_of(message, kSignInTexts)) {
-        return FailureKind::SignIn;
-    }
-    return FailureKind::Other;
+ProviderError failure_record(std::string message, FailureKind kind,
+                             std::optional<std::int64_t> retry_at,
+                             std::optional<Snapshot> last_snapshot) {
+    return ProviderError{.code = failure_code(kind, retry_at.has_value()),
+                         .kind = kind,
+                         .message = std::move(message),
+                         .retry_at = retry_at,
+                         .last_snapshot = std::move(last_snapshot)};
 }
 
 std::optional<Snapshot> usable_last_snapshot(const Snapshots& store, std::string_view key,
@@ -164,15 +76,16 @@ std::string_view failure_kind_text(FailureKind kind) {
     return "other";
 }
 
+ProviderError build_provider_error(const FailureText& failure, std::optional<std::int64_t> retry_at,
+                                   std::optional<Snapshot> last_snapshot) {
+    return failure_record(std::string(failure.text()), failure.kind(), retry_at,
+                          std::move(last_snapshot));
+}
+
 ProviderError build_provider_error(std::string message, std::optional<std::int64_t> retry_at,
                                    std::optional<Snapshot> last_snapshot) {
-    const ErrorCode code = code_of(message, retry_at);
-    const FailureKind kind = kind_of(message);
-    return ProviderError{.code = code,
-                         .kind = kind,
-                         .message = std::move(message),
-                         .retry_at = retry_at,
-                         .last_snapshot = std::move(last_snapshot)};
+    const FailureKind kind = declared_failure_kind(message).value_or(FailureKind::Other);
+    return failure_record(std::move(message), kind, retry_at, std::move(last_snapshot));
 }
 
 ProviderError fail_with_last_snapshot(const ProviderStores& stores, std::string message,

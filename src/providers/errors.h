@@ -1,6 +1,7 @@
 #pragma once
 
 #include "providers/cooldowns.h"
+#include "providers/failure_text.h"
 #include "providers/snapshot.h"
 #include "providers/snapshot_store.h"
 
@@ -17,17 +18,8 @@
 
 namespace tessaline {
 
-// The class of a failed refresh, which tells the panel a sign-in problem from a rate limit from a
-// passing failure.
-enum class ErrorCode { RateLimited, SignInRequired, Unavailable };
-
 // "rate_limited", "sign_in_required" or "unavailable".
 std::string_view error_code_text(ErrorCode code);
-
-// What the panel offers for a failed refresh that it cannot simply wait out: installing the
-// missing command-line tool, signing in again, or trying again. Decided from which of our own
-// texts the message is, so that rewording a text never changes the offer.
-enum class FailureKind { CliMissing, SignIn, Other };
 
 // "cli_missing", "sign_in" or "other".
 std::string_view failure_kind_text(FailureKind kind);
@@ -52,8 +44,14 @@ struct ProviderStores {
     const Snapshots& snapshots;
 };
 
-// Makes the error record; the code follows from the retry time and the message, the kind from
-// the message.
+// Makes the error record of one of our failure texts: its code and kind are the text's
+// declaration, the code "rate_limited" when a retry time is known.
+ProviderError build_provider_error(const FailureText& failure, std::optional<std::int64_t> retry_at,
+                                   std::optional<Snapshot> last_snapshot);
+
+// Makes the error record of a message that travelled as plain text: a declared failure text gets
+// its declaration, any other message the code "unavailable" and the kind "other", whatever its
+// words.
 ProviderError build_provider_error(std::string message, std::optional<std::int64_t> retry_at,
                                    std::optional<Snapshot> last_snapshot);
 

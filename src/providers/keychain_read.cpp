@@ -11,12 +11,9 @@ namespace tessaline {
 namespace {
 
 // The page translates these by their exact wording, which the table of platform texts keeps.
-constexpr std::string_view kStartFailed = platform_text::keyring_unreachable;
-constexpr std::string_view kWaitFailed = platform_text::keyring_lookup_failed;
-constexpr std::string_view kTimedOut = platform_text::keyring_timed_out;
-constexpr std::string_view kNotFound = platform_text::keyring_sign_in_not_found;
-constexpr std::string_view kUnreadable = platform_text::keyring_sign_in_unreadable;
-constexpr std::string_view kTooLong = platform_text::keyring_sign_in_unsupported;
+const FailureText kStartFailed{platform_text::keyring_unreachable, FailureKind::Other};
+const FailureText kWaitFailed{platform_text::keyring_lookup_failed, FailureKind::Other};
+const FailureText kTimedOut{platform_text::keyring_timed_out, FailureKind::Other};
 
 std::unexpected<std::string> failure(std::string_view text) {
     return std::unexpected(std::string(text));
@@ -48,10 +45,10 @@ std::expected<std::string, std::string> read_keychain_password(std::string_view 
         return failure(kWaitFailed);
     }
     if (!WIFEXITED(*run->status) || WEXITSTATUS(*run->status) != 0) {
-        return failure(kNotFound);
+        return failure(kKeyringSignInNotFound);
     }
     if (!run->out) {
-        return failure(kUnreadable);
+        return failure(kKeyringSignInUnreadable);
     }
     return keychain_password_from(run->out->bytes, run->out->over_limit);
 }
@@ -59,10 +56,10 @@ std::expected<std::string, std::string> read_keychain_password(std::string_view 
 std::expected<std::string, std::string> keychain_password_from(std::string_view bytes,
                                                                bool over_limit) {
     if (!is_valid_utf8(bytes)) {
-        return failure(kUnreadable);
+        return failure(kKeyringSignInUnreadable);
     }
     if (over_limit || bytes.size() > keychain_output_limit) {
-        return failure(kTooLong);
+        return failure(kKeyringSignInUnsupported);
     }
     return std::string(trim_unicode_white_space(bytes));
 }

@@ -6,6 +6,9 @@
 // unlock prompt to the store and bounds the whole read by one deadline: a prompt the user
 // ignores cannot hold a refresh for longer than that.
 
+#include "providers/failure_text.h"
+#include "support/platform_texts.h"
+
 #include <chrono>
 #include <cstddef>
 #include <expected>
@@ -16,6 +19,15 @@
 #include <vector>
 
 namespace tessaline {
+
+// The lookup's refusals of the sign-in it looked for; their wording is the table of platform
+// texts'.
+inline const FailureText kKeyringSignInNotFound{platform_text::keyring_sign_in_not_found,
+                                                FailureKind::SignIn};
+inline const FailureText kKeyringSignInUnreadable{platform_text::keyring_sign_in_unreadable,
+                                                  FailureKind::SignIn};
+inline const FailureText kKeyringSignInUnsupported{platform_text::keyring_sign_in_unsupported,
+                                                   FailureKind::SignIn};
 
 // A prompt left unanswered ends the read after this long.
 inline constexpr std::chrono::milliseconds keychain_read_time_limit{15'000};

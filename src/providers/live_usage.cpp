@@ -1,4 +1,5 @@
 #include "providers/live_usage.h"
+#include "providers/failure_text.h"
 #include "support/page_text.h"
 
 #include "providers/claude/credentials.h"
@@ -22,12 +23,12 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::string_view kResponseUnreadableMessage =
-    page_text("The provider response could not be read.");
-constexpr std::string_view kResponseTooLargeMessage =
-    page_text("The provider response is unexpectedly large.");
-constexpr std::string_view kResponseFormatMessage =
-    page_text("The provider response format is not supported.");
+const FailureText kResponseUnreadableMessage{page_text("The provider response could not be read."),
+                                             FailureKind::Other};
+const FailureText kResponseTooLargeMessage{
+    page_text("The provider response is unexpectedly large."), FailureKind::Other};
+const FailureText kResponseFormatMessage{
+    page_text("The provider response format is not supported."), FailureKind::Other};
 
 // Claude's endpoint answers only OAuth tokens that opt into this beta.
 constexpr std::string_view kClaudeOAuthBeta = "oauth-2025-04-20";

@@ -7,6 +7,7 @@
 // the sign-in did not change while the request was in flight, and the last good reading of the
 // same sign-in with every failure.
 
+#include "providers/failure_text.h"
 #include "providers/fingerprints.h"
 #include "providers/service.h"
 #include "providers/snapshot.h"
@@ -36,14 +37,15 @@ inline constexpr std::size_t kProviderResponseLimit = 1'048'576;
 inline constexpr std::string_view kProviderLimitingPrefix =
     page_text("The provider is limiting requests.");
 
-inline constexpr std::string_view kLocalSignInUnreadableMessage =
-    page_text("Your local sign-in could not be read.");
-inline constexpr std::string_view kSignInChangedMessage =
-    page_text("Your provider sign-in changed. Refresh again to read the current account.");
-inline constexpr std::string_view kSignInExpiredMessage =
-    page_text("Your sign-in has expired. Sign in again using the provider app.");
-inline constexpr std::string_view kSignInCannotReadMessage =
-    page_text("Your sign-in cannot read usage limits. Sign in again using the provider app.");
+inline const FailureText kSignInChangedMessage{
+    page_text("Your provider sign-in changed. Refresh again to read the current account."),
+    FailureKind::SignIn};
+inline const FailureText kSignInExpiredMessage{
+    page_text("Your sign-in has expired. Sign in again using the provider app."),
+    FailureKind::SignIn};
+inline const FailureText kSignInCannotReadMessage{
+    page_text("Your sign-in cannot read usage limits. Sign in again using the provider app."),
+    FailureKind::SignIn};
 
 // The sign-in one live read uses: the access token, Claude Code's plan name (Cursor has none)
 // and the fingerprint that tells which sign-in it is. The token is never logged or put into a
@@ -55,8 +57,8 @@ struct LiveCredential {
 };
 
 // Reads the sign-in of a live Claude or Cursor read through the service's hooks, on the calling
-// thread (it blocks). The error is the reader's own text, or kLocalSignInUnreadableMessage when
-// the reader failed unexpectedly.
+// thread (it blocks). The error is the reader's own text, or kLocalSignInUnreadableMessage
+// (providers/claude/credentials.h) when the reader failed unexpectedly.
 std::expected<LiveCredential, std::string>
 read_live_credential_fingerprint(const std::filesystem::path& folder, bool default_profile,
                                  CoreProvider provider, const ProviderHooks& hooks);

@@ -8,16 +8,18 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "providers/failure_text.h"
 #include "providers/snapshot.h"
 #include "support/page_text.h"
 
 namespace tessaline {
 
 // The normaliser's two failure texts; the front end translates them by their exact wording.
-inline constexpr std::string_view kNoSupportedLimitsMessage =
-    page_text("The provider returned no supported usage limits. No values have been invented.");
-inline constexpr std::string_view kNoCursorAllowanceMessage =
-    page_text("No active Cursor allowance is available for this account.");
+inline const FailureText kNoSupportedLimitsMessage{
+    page_text("The provider returned no supported usage limits. No values have been invented."),
+    FailureKind::Other};
+inline const FailureText kNoCursorAllowanceMessage{
+    page_text("No active Cursor allowance is available for this account."), FailureKind::Other};
 
 // Turns a provider's usage answer into a snapshot taken at `now_ms`: Claude's OAuth usage
 // answer, the Codex shape made by codex_rate_limits_to_usage, or Cursor's current-period usage.

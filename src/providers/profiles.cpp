@@ -1,4 +1,5 @@
 #include "providers/profiles.h"
+#include "providers/failure_text.h"
 #include "support/page_text.h"
 
 #include "providers/keys.h"
@@ -13,18 +14,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kHomeNotFound = page_text("Your home directory could not be found.");
-constexpr std::string_view kHomeNotChecked = page_text("Your home directory could not be checked.");
-constexpr std::string_view kNotAbsolute =
-    page_text("Choose an absolute local profile directory under your home folder.");
-constexpr std::string_view kNotOpened =
-    page_text("The local profile directory could not be opened.");
-constexpr std::string_view kNotInsideHome =
-    page_text("Choose a local profile directory inside your own home folder.");
-constexpr std::string_view kNoEvidence =
-    page_text("No supported provider profile was found in that directory.");
-constexpr std::string_view kIsDefaultProfile = page_text(
-    "This is the default provider profile. Use its connection above instead of adding it twice.");
+const FailureText kHomeNotFound{page_text("Your home directory could not be found."),
+                                FailureKind::Other};
+const FailureText kHomeNotChecked{page_text("Your home directory could not be checked."),
+                                  FailureKind::Other};
+const FailureText kNotAbsolute{
+    page_text("Choose an absolute local profile directory under your home folder."),
+    FailureKind::Other};
+const FailureText kNotOpened{page_text("The local profile directory could not be opened."),
+                             FailureKind::Other};
+const FailureText kNotInsideHome{
+    page_text("Choose a local profile directory inside your own home folder."), FailureKind::Other};
+const FailureText kNoEvidence{
+    page_text("No supported provider profile was found in that directory."), FailureKind::Other};
+const FailureText kIsDefaultProfile{page_text("This is the default provider profile. Use its "
+                                              "connection above instead of adding it twice."),
+                                    FailureKind::Other};
 constexpr std::string_view kProviderIdExpected =
     R"(expected a provider id: "claude", "codex" or "cursor")";
 

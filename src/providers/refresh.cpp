@@ -1,4 +1,5 @@
 #include "providers/refresh.h"
+#include "providers/failure_text.h"
 #include "support/page_text.h"
 
 #include "providers/codex/refresh.h"
@@ -16,8 +17,8 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::string_view kRefreshIncompleteMessage =
-    page_text("The usage refresh could not complete.");
+const FailureText kRefreshIncompleteMessage{page_text("The usage refresh could not complete."),
+                                            FailureKind::Other};
 
 // A failure that carries neither a retry time nor a last reading.
 RefreshResult plain_failure(std::string message) {

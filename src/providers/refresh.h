@@ -5,6 +5,7 @@
 // token saved for the provider, the Codex CLI for a profile folder, a live Claude read or a
 // Cursor read.
 
+#include "providers/failure_text.h"
 #include "providers/service.h"
 #include "providers/snapshot.h"
 #include "support/page_text.h"
@@ -16,9 +17,10 @@
 
 namespace tessaline {
 
-inline constexpr std::string_view kClaudeLiveDisabledMessage =
+inline const FailureText kClaudeLiveDisabledMessage{
     page_text("Enable live Claude usage in Connections to read live limits. Local history remains "
-              "available.");
+              "available."),
+    FailureKind::Other};
 
 // One call of refresh_provider. The command boundary decodes the JSON arguments ("providerId",
 // "configDirectory", "tokenMode", "claudeLive", "forceRefresh"); an absent or null flag is

@@ -1,6 +1,21 @@
 #include "providers/errors.h"
 
+#include "providers/claude/credentials.h"
+#include "providers/claude/renewal.h"
+#include "providers/codex/app_server.h"
+#include "providers/codex/quota.h"
+#include "providers/codex/refresh.h"
+#include "providers/codex/token_session.h"
+#include "providers/cursor/local_sign_in.h"
+#include "providers/live_usage.h"
+#include "providers/normalize.h"
+#include "providers/refresh.h"
+#include "providers/tokens/stored_token.h"
+#include "providers/tokens/token_connection.h"
+#include "providers/tokens/token_store.h"
+
 #include "fixtures/fake_clock.h"
+#include "fixtures/temp_dir.h"
 #include "store_samples.h"
 #include "support/json.h"
 
@@ -8,8 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <mutex>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,29 +43,27 @@ using testing::window;
 constexpr std::int64_t kNow = 1'750'000'000'000;
 constexpr std::int64_t kHour = 3'600'000;
 
-TEST(BuildProviderError, TheCodeFollowsTheRetryTimeAndTheWording) {
+TEST(BuildProviderError, TheCodeFollowsTheRetryTimeAndTheDeclaration) {
     const struct {
         std::string message;
         std::optional<std::int64_t> retry_at;
         ErrorCode code;
     } cases[] = {
-        {"The provider is limiting requests. Wait for the retry time.", kNow,
-         ErrorCode::RateLimited},
-        {"The provider is limiting requests. Wait for the retry time.", std::nullopt,
-         ErrorCode::Unavailable},
-        {"Your sign-in has expired. Sign in again using the provider app.", std::nullopt,
-         ErrorCode::SignInRequired},
-        {"Your sign-in has expired.", std::nullopt, ErrorCode::SignInRequired},
-        {"Sign in to Cursor first.", std::nullopt, ErrorCode::SignInRequired},
-        {"Please sign in again.", std::nullopt, ErrorCode::Unavailable},
-        {"Your Sign-In has expired.", std::nullopt, ErrorCode::Unavailable},
-        {"Claude subscription tokens are not supported. Its local history connection is optional.",
-         std::nullopt, ErrorCode::SignInRequired},
-        {"Your Codex account token expired. Replace it in Connections.", std::nullopt,
-         ErrorCode::SignInRequired},
+        {std::string(kCodexRateLimitedMessage), kNow, ErrorCode::RateLimited},
+        {std::string(kCodexRateLimitedMessage), std::nullopt, ErrorCode::Unavailable},
+        {std::string(kSignInExpiredMessage), std::nullopt, ErrorCode::SignInRequired},
+        {std::string(kSignInExpiredMessage), kNow, ErrorCode::RateLimited},
+        {std::string(kCursorNotSignedIn), std::nullopt, ErrorCode::SignInRequired},
+        {std::string(kClaudeTokenConnectionMessage), std::nullopt, ErrorCode::SignInRequired},
+        {std::string(kCodexTokenExpiredMessage), std::nullopt, ErrorCode::SignInRequired},
+        {std::string(kCodexCliMissingMessage), std::nullopt, ErrorCode::Unavailable},
+        // Words make no code: a text that is not one of our declared texts is a passing
+        // failure however it reads, and one character off is another text.
+        {"Your sign-in has expired.", std::nullopt, ErrorCode::Unavailable},
+        {"Sign in to Cursor first.", std::nullopt, ErrorCode::Unavailable},
+        {"Claude subscription tokens are not supported", std::nullopt, ErrorCode::Unavailable},
         {"Your Codex account token expired. Replace it in Connections", std::nullopt,
          ErrorCode::Unavailable},
-        {"Your sign-in changed.", kNow, ErrorCode::RateLimited},
         {"", std::nullopt, ErrorCode::Unavailable},
     };
     for (const auto& c : cases) {
@@ -59,165 +75,138 @@ TEST(BuildProviderError, TheCodeFollowsTheRetryTimeAndTheWording) {
     }
 }
 
-// Each of our failure texts with the offer the panel makes for it: install the tool, sign in
-// again, or try again. The kind goes by which text it is, never by its words.
-TEST(BuildProviderError, TheKindFollowsWhichOfOurTextsTheMessageIs) {
+// The panel's badge follows the code and its button the kind: "Sign in" goes with Connect, and
+// the other badges with Retry. So for every text we declare, on its own or with a retry time,
+// and whether it reaches the record as the declaration or as the plain text it travelled as.
+TEST(BuildProviderError, TheBadgeAndTheOfferOfEveryDeclaredTextAgree) {
+    EXPECT_EQ(conflicting_failure_texts(), std::vector<std::string_view>{});
+    const std::vector<DeclaredFailure> declared = declared_failures();
+    ASSERT_FALSE(declared.empty());
+    for (const DeclaredFailure& failure : declared) {
+        SCOPED_TRACE(failure.text);
+        EXPECT_FALSE(failure.text.empty());
+        const ProviderError plain =
+            build_provider_error(std::string(failure.text), std::nullopt, std::nullopt);
+        EXPECT_EQ(plain.kind, failure.kind);
+        EXPECT_EQ(plain.code == ErrorCode::SignInRequired, failure.kind == FailureKind::SignIn);
+        EXPECT_NE(plain.code, ErrorCode::RateLimited);
+        const ProviderError limited =
+            build_provider_error(std::string(failure.text), kNow, std::nullopt);
+        EXPECT_EQ(limited.code, ErrorCode::RateLimited);
+        EXPECT_EQ(limited.kind, failure.kind);
+    }
+    for (const FailureText* typed : {&kCodexTokenExpiredMessage, &kApiKeyRefusedMessage,
+                                     &kCodexCliMissingMessage, &kClaudeRenewalNotYet}) {
+        SCOPED_TRACE(typed->text());
+        EXPECT_EQ(build_provider_error(*typed, std::nullopt, std::nullopt),
+                  build_provider_error(std::string(typed->text()), std::nullopt, std::nullopt));
+    }
+}
+
+// What the panel offers after each of our texts that asks something of the user, and after a
+// few that do not.
+TEST(BuildProviderError, TheKindIsTheOneDeclaredWithTheText) {
     using enum FailureKind;
     const struct {
-        std::string_view message;
+        const FailureText& failure;
         FailureKind kind;
     } cases[] = {
-        {"Install the official native Claude Code CLI to renew usage access automatically.",
-         CliMissing},
-        {"Install the official Codex CLI and sign in there to read quotas. Local history still "
-         "works.",
-         CliMissing},
-        {"Install the official Codex CLI to use a supplied account token. No CLI sign-in or local "
-         "history is required.",
-         CliMissing},
-        {"Your Claude Code sign-in has expired.", SignIn},
-        {"Sign in to Claude Code on this device, then refresh here.", SignIn},
-        {"The Claude Code sign-in could not be checked.", SignIn},
-        {"The Claude Code sign-in could not be read.", SignIn},
-        {"The Claude Code sign-in is unexpectedly large.", SignIn},
-        {"The Claude Code sign-in format is not supported.", SignIn},
-        {"Sign in to Claude Code with your Claude subscription to read usage limits.", SignIn},
-        {"Your Claude Code sign-in cannot read usage limits. Sign in again in Claude Code with "
-         "your Claude account.",
-         SignIn},
-        {"Your local sign-in could not be read.", SignIn},
-        {"Claude Code could not start automatic renewal. Update the official Claude Code CLI.",
-         SignIn},
-        {"Codex app-server initialization failed. Update the official CLI.", SignIn},
-        {"Codex could not accept the account token. Check the token and account ID, and update the "
-         "official CLI if needed.",
-         SignIn},
-        {"The Codex account token cannot read subscription limits. Replace it in Connections.",
-         SignIn},
-        {"Codex could not read quotas. Sign in using the official CLI; API-key-only accounts may "
-         "not provide plan quotas.",
-         SignIn},
-        {"Your Codex sign-in changed. Refresh again to read the current account.", SignIn},
-        {"Sign in to Cursor on this device, then try again.", SignIn},
-        {"Cursor's local sign-in could not be opened. Close and reopen Cursor, then try again.",
-         SignIn},
-        {"Cursor's sign-in database is unavailable.", SignIn},
-        {"Cursor's encrypted sign-in is malformed. Sign in again in Cursor.", SignIn},
-        {"Cursor's encrypted sign-in version is not supported.", SignIn},
-        {"Cursor's sign-in key could not be derived.", SignIn},
-        {"Cursor's decrypted sign-in is not supported.", SignIn},
-        {"Cursor returned an unsupported sign-in. Sign in again in Cursor or connect an account "
-         "access token.",
-         SignIn},
-        {"Your provider sign-in changed. Refresh again to read the current account.", SignIn},
-        {"Your sign-in has expired. Sign in again using the provider app.", SignIn},
-        {"Your sign-in cannot read usage limits. Sign in again using the provider app.", SignIn},
-        {"Claude subscription tokens are not supported. Use its optional local history connection.",
-         SignIn},
-        {"Enter an account access token, not an API key.", SignIn},
-        {"Claude subscription tokens are not supported. Its local history connection is optional.",
-         SignIn},
-        {"The account token has expired or cannot read subscription limits. Replace it in "
-         "Connections.",
-         SignIn},
-        {"Claude subscription tokens are not supported.", SignIn},
-        {"No accessible keyring sign-in was found. Sign in to the provider app first.", SignIn},
-        {"The keyring sign-in could not be read.", SignIn},
-        {"The keyring returned an unsupported sign-in.", SignIn},
-        {"Cursor's sign-in could not be unlocked. Allow keyring access if asked, then try again.",
-         SignIn},
-        {"The Claude Code credential file is readable by other users. Restrict its permissions "
-         "before enabling live usage.",
-         Other},
-        {"A private Claude renewal workspace could not be created.", Other},
-        {"Claude renewal is unavailable. Restart Tessaline.", Other},
-        {"Claude Code could not renew usage access yet. Tessaline will retry automatically.",
-         Other},
-        {"The Codex app-server request could not be sent.", Other},
-        {"Codex quota lookup timed out. Local history is still available.", Other},
-        {"The Codex quota lookup could not complete.", Other},
-        {"The Codex app-server response exceeded the safe size limit.", Other},
-        {"The Codex app-server returned an unsupported response.", Other},
-        // Its code says sign-in, but the card's own text says where to replace the token.
-        {"Your Codex account token expired. Replace it in Connections.", Other},
-        {"The provider is limiting requests. Wait for the retry time.", Other},
-        {"The application is exiting.", Other},
-        {"The official Codex app-server could not be started.", Other},
-        {"A private Codex token session could not be created.", Other},
-        {"The provider response could not be read.", Other},
-        {"The provider response is unexpectedly large.", Other},
-        {"The provider response format is not supported.", Other},
-        {"The provider is limiting requests.", Other},
-        {"The provider returned no supported usage limits. No values have been invented.", Other},
-        {"No active Cursor allowance is available for this account.", Other},
-        {"Your home directory could not be found.", Other},
-        {"Your home directory could not be checked.", Other},
-        {"Choose an absolute local profile directory under your home folder.", Other},
-        {"The local profile directory could not be opened.", Other},
-        {"Choose a local profile directory inside your own home folder.", Other},
-        {"No supported provider profile was found in that directory.", Other},
-        {"This is the default provider profile. Use its connection above instead of adding it "
-         "twice.",
-         Other},
-        {"The usage refresh could not complete.", Other},
-        {"Enable live Claude usage in Connections to read live limits. Local history remains "
-         "available.",
-         Other},
-        {"Unknown saved connection.", Other},
-        {"This provider's read-only integration is still under review.", Other},
-        {"This connection does not use a saved credential.", Other},
-        {"The saved account token could not be read.", Other},
-        {"Saved credential belongs to another provider.", Other},
-        {"Enter a valid account access token without spaces or line breaks.", Other},
-        {"This Codex token needs a ChatGPT account ID. Enter the account ID with its OAuth access "
-         "token.",
-         Other},
-        {"The ChatGPT account ID is not valid.", Other},
-        {"The Codex token lookup could not complete.", Other},
-        {"The account token could not be saved.", Other},
-        {"The account token could not be removed.", Other},
-        {"The saved account token changed during refresh. Try again.", Other},
-        {"The saved token has an invalid size. Replace it in Connections.", Other},
-        {"Saved token belongs to another provider. Reconnect in Connections.", Other},
-        {"Account token could not be secured.", Other},
-        {"No saved token. Add a connection in Connections.", Other},
-        {"Saved connection is locked. Open Connections and choose Unlock saved connection.", Other},
-        {"Saved token could not be opened. Replace it in Connections.", Other},
-        {"A secure connection to the provider could not be verified. If antivirus HTTPS scanning, "
-         "a network filter or a proxy inspects traffic, make sure its certificate is trusted by "
-         "your operating system, then try again.",
-         Other},
-        {"The provider did not respond in time. Check your connection and try again.", Other},
-        {"Tessaline could not connect to the provider. Check your internet connection, VPN or "
-         "proxy settings, then try again.",
-         Other},
-        {"The provider could not be reached. Check your connection and try again.", Other},
-        {"The keyring could not be accessed.", Other},
-        {"The keyring lookup failed.", Other},
-        {"Keyring access timed out. Allow access when your desktop asks, then try again.", Other},
-        {"The saved connection could not be read from the keyring. Try again in Connections.",
-         Other},
-        {"The keyring could not save the token. Allow access if asked, then try again.", Other},
-        {"The saved token could not be removed from the keyring.", Other},
-        {"The keyring could not remove the token. Allow access if asked, then try again.", Other},
-        {"Keyring access is unavailable. Restart Tessaline and try again.", Other},
-        {"Keyring access could not complete. Try again in Connections.", Other},
-        {"The provider is limiting requests. Tessaline will retry after 30 seconds.", Other},
-        {"The provider returned HTTP 500. Please try again later.", Other},
-        // Words alone make no kind: texts that are not ours, however they read.
-        {"Your sign-in has expired.", Other},
-        {"Install the official Codex CLI and sign in there to read quotas.", Other},
-        {"Install the official Qoder CLI and sign in there, then connect again.", Other},
-        {"", Other},
+        // Signing in again cannot help while the tool is missing.
+        {kCodexCliMissingMessage, CliMissing},
+        {kCodexCliMissingForTokenMessage, CliMissing},
+        {kClaudeRenewalCliMissing, CliMissing},
+        {kClaudeSignInExpired, SignIn},
+        {kClaudeNotSignedIn, SignIn},
+        {kClaudeSignInNotChecked, SignIn},
+        {kClaudeSignInUnreadable, SignIn},
+        {kClaudeSignInTooLarge, SignIn},
+        {kClaudeSignInFormatUnsupported, SignIn},
+        {kClaudeNotSubscription, SignIn},
+        {kClaudeSignInMissingScope, SignIn},
+        {kLocalSignInUnreadableMessage, SignIn},
+        {kCodexTokenRefusedMessage, SignIn},
+        {kCodexTokenCannotReadMessage, SignIn},
+        {kCodexSignInNeededMessage, SignIn},
+        {kCodexSignInChangedMessage, SignIn},
+        // An expired token only gets better by replacing it.
+        {kCodexTokenExpiredMessage, SignIn},
+        {kCursorNotSignedIn, SignIn},
+        {kCursorSignInNotOpened, SignIn},
+        {kCursorSignInDatabaseUnavailable, SignIn},
+        {kCursorSealedSignInMalformed, SignIn},
+        {kCursorSealedSignInVersion, SignIn},
+        {kCursorSignInKeyFailed, SignIn},
+        {kCursorPlainSignInUnsupported, SignIn},
+        {kCursorTokenUnsupported, SignIn},
+        {kCursorSignInLocked, SignIn},
+        {kSignInChangedMessage, SignIn},
+        {kSignInExpiredMessage, SignIn},
+        {kSignInCannotReadMessage, SignIn},
+        {kClaudeTokenRefusedMessage, SignIn},
+        {kApiKeyRefusedMessage, SignIn},
+        {kClaudeTokenConnectionMessage, SignIn},
+        {kCursorTokenRejectedMessage, SignIn},
+        {kClaudeTokensUnsupportedMessage, SignIn},
+        {kKeyringSignInNotFound, SignIn},
+        {kKeyringSignInUnreadable, SignIn},
+        {kKeyringSignInUnsupported, SignIn},
+        // The texts say what to do, update the CLI, and Retry works once that is done;
+        // neither signing in nor the connect dialog can.
+        {kClaudeRenewalCannotStart, Other},
+        {kCodexInitializeFailedMessage, Other},
+        {kClaudeRenewalUnavailable, Other},
+        {kClaudeRenewalNotYet, Other},
+        {kCodexTimedOutMessage, Other},
+        {kCodexRateLimitedMessage, Other},
+        {kCodexStartFailedMessage, Other},
+        {kSavedTokenChangedMessage, Other},
+        {kNoSavedTokenMessage, Other},
+        {kNoSupportedLimitsMessage, Other},
+        {kClaudeLiveDisabledMessage, Other},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        // A rate limit changes the code, never the kind: it still holds once the wait is over.
-        for (const auto retry_at : {std::optional<std::int64_t>{}, std::optional(kNow)}) {
-            EXPECT_EQ(build_provider_error(std::string(c.message), retry_at, std::nullopt).kind,
-                      c.kind);
+        SCOPED_TRACE(c.failure.text());
+        EXPECT_EQ(c.failure.kind(), c.kind);
+        EXPECT_EQ(declared_failure_kind(c.failure.text()), c.kind);
+    }
+    // Texts that are not ours get no offer, whatever their words.
+    for (const std::string_view text :
+         {"Your sign-in has expired.",
+          "Install the official Codex CLI and sign in there to read "
+          "quotas.",
+          "Install the official Qoder CLI and sign in there, then connect again.", ""}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(declared_failure_kind(text), std::nullopt);
+        EXPECT_EQ(build_provider_error(std::string(text), std::nullopt, std::nullopt).kind, Other);
+    }
+}
+
+// A failure text written as a plain string would reach the panel with no offer, and nothing
+// would say so: every text constant of the built-in providers is a declared failure text, save
+// the few that are no failure (window labels, a plan name, the prefix of the rate-limit texts).
+TEST(BuildProviderError, EveryTextConstantOfTheProvidersIsADeclaredFailureText) {
+    const std::regex plain_text(R"(std::string_view\s+(k\w+)\s*=\s*(page_text\(|platform_text::))");
+    const std::filesystem::path providers =
+        std::filesystem::path(TESSALINE_SOURCE_DIR) / "src" / "providers";
+    std::set<std::string> plain;
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(providers)) {
+        const auto& path = entry.path();
+        // The catalog's texts belong to the additional providers' own failures.
+        if (!entry.is_regular_file() || path.parent_path().filename() == "catalog" ||
+            (path.extension() != ".h" && path.extension() != ".cpp")) {
+            continue;
+        }
+        ++files;
+        const std::string source = testing::read_file(path);
+        for (std::sregex_iterator it(source.begin(), source.end(), plain_text), end; it != end;
+             ++it) {
+            plain.insert((*it)[1].str());
         }
     }
+    ASSERT_GT(files, 20U) << "the providers' sources were not found under " << providers;
+    EXPECT_EQ(plain, (std::set<std::string>{"kClaudeSessionLabel", "kDefaultPlan",
+                                            "kProviderLimitingPrefix"}));
 }
 
 TEST(ProviderErrorValue, HasItsMembersInNameOrder) {
@@ -255,12 +244,12 @@ TEST(SerializeRefresh, ASuccessPassesThroughAndAFailureBecomesItsValue) {
     ASSERT_TRUE(success);
     EXPECT_EQ(*success, reading);
 
-    auto failure = serialize_refresh_error(std::unexpected(
-        build_provider_error("Your sign-in has expired.", std::nullopt, std::nullopt)));
+    auto failure = serialize_refresh_error(
+        std::unexpected(build_provider_error(kSignInExpiredMessage, std::nullopt, std::nullopt)));
     ASSERT_FALSE(failure);
     EXPECT_EQ(failure.error()["code"], "sign_in_required");
-    EXPECT_EQ(failure.error()["kind"], "other");
-    EXPECT_EQ(failure.error()["message"], "Your sign-in has expired.");
+    EXPECT_EQ(failure.error()["kind"], "sign_in");
+    EXPECT_EQ(failure.error()["message"], kSignInExpiredMessage.text());
 
     EXPECT_EQ(serialize_refresh_result(reading),
               fmt::format(R"({{"id":"claude","name":"Claude","plan":"Max 5x","color":"#515157",)"

@@ -18,9 +18,10 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::string_view kReadableByOthers = page_text(
-    "The Claude Code credential file is readable by other users. Restrict its permissions before "
-    "enabling live usage.");
+const FailureText kReadableByOthers{page_text("The Claude Code credential file is readable by "
+                                              "other users. Restrict its permissions before "
+                                              "enabling live usage."),
+                                    FailureKind::Other};
 
 constexpr std::string_view kServicePrefix = "Claude Code-credentials";
 constexpr std::string_view kProfileScope = "user:profile";

@@ -5,6 +5,7 @@
 // found per profile folder in the desktop's secret store (items Claude Code may keep there) and
 // in the folder's ".credentials.json", and checked before anyone uses it.
 
+#include "providers/failure_text.h"
 #include "providers/keychain_read.h"
 #include "support/clock.h"
 #include "support/page_text.h"
@@ -30,25 +31,32 @@ struct ClaudeCredential {
 };
 
 // The one refusal that the renewal reacts to (it starts Claude Code to renew the sign-in).
-inline constexpr std::string_view kClaudeSignInExpired =
-    page_text("Your Claude Code sign-in has expired.");
+inline const FailureText kClaudeSignInExpired{page_text("Your Claude Code sign-in has expired."),
+                                              FailureKind::SignIn};
 
 // The reader's other refusals of the sign-in itself.
-inline constexpr std::string_view kClaudeNotSignedIn =
-    page_text("Sign in to Claude Code on this device, then refresh here.");
-inline constexpr std::string_view kClaudeSignInNotChecked =
-    page_text("The Claude Code sign-in could not be checked.");
-inline constexpr std::string_view kClaudeSignInUnreadable =
-    page_text("The Claude Code sign-in could not be read.");
-inline constexpr std::string_view kClaudeSignInTooLarge =
-    page_text("The Claude Code sign-in is unexpectedly large.");
-inline constexpr std::string_view kClaudeSignInFormatUnsupported =
-    page_text("The Claude Code sign-in format is not supported.");
-inline constexpr std::string_view kClaudeNotSubscription =
-    page_text("Sign in to Claude Code with your Claude subscription to read usage limits.");
-inline constexpr std::string_view kClaudeSignInMissingScope = page_text(
-    "Your Claude Code sign-in cannot read usage limits. Sign in again in Claude Code with your "
-    "Claude account.");
+inline const FailureText kClaudeNotSignedIn{
+    page_text("Sign in to Claude Code on this device, then refresh here."), FailureKind::SignIn};
+inline const FailureText kClaudeSignInNotChecked{
+    page_text("The Claude Code sign-in could not be checked."), FailureKind::SignIn};
+inline const FailureText kClaudeSignInUnreadable{
+    page_text("The Claude Code sign-in could not be read."), FailureKind::SignIn};
+inline const FailureText kClaudeSignInTooLarge{
+    page_text("The Claude Code sign-in is unexpectedly large."), FailureKind::SignIn};
+inline const FailureText kClaudeSignInFormatUnsupported{
+    page_text("The Claude Code sign-in format is not supported."), FailureKind::SignIn};
+inline const FailureText kClaudeNotSubscription{
+    page_text("Sign in to Claude Code with your Claude subscription to read usage limits."),
+    FailureKind::SignIn};
+inline const FailureText kClaudeSignInMissingScope{
+    page_text(
+        "Your Claude Code sign-in cannot read usage limits. Sign in again in Claude Code with your "
+        "Claude account."),
+    FailureKind::SignIn};
+
+// A local sign-in, Claude Code's or Cursor's, whose reading failed in a way no reader foresaw.
+inline const FailureText kLocalSignInUnreadableMessage{
+    page_text("Your local sign-in could not be read."), FailureKind::SignIn};
 
 // Claude Code's OAuth access tokens begin with this; anything else is not a subscription sign-in.
 inline constexpr std::string_view kClaudeOAuthTokenPrefix = "sk-ant-oat";

@@ -18,9 +18,8 @@ namespace tessaline {
 
 namespace {
 
-constexpr std::string_view kNoWorkspace =
-    page_text("A private Claude renewal workspace could not be created.");
-constexpr std::string_view kSignInFailed = page_text("Your local sign-in could not be read.");
+const FailureText kNoWorkspace{
+    page_text("A private Claude renewal workspace could not be created."), FailureKind::Other};
 
 constexpr std::string_view kWorkspacePrefix = "tessaline-claude-renew-";
 
@@ -208,7 +207,7 @@ obtain_claude_credentials(const std::filesystem::path& folder, bool default_prof
         }
         return renew_claude_access(folder, default_profile, context);
     } catch (...) {
-        return std::unexpected(std::string(kSignInFailed));
+        return std::unexpected(std::string(kLocalSignInUnreadableMessage));
     }
 }
 

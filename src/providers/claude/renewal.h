@@ -8,6 +8,7 @@
 // application can kill it when it quits.
 
 #include "providers/claude/credentials.h"
+#include "providers/failure_text.h"
 #include "support/clock.h"
 #include "support/page_text.h"
 #include "support/paths.h"
@@ -29,14 +30,18 @@
 
 namespace tessaline {
 
-inline constexpr std::string_view kClaudeRenewalUnavailable =
-    page_text("Claude renewal is unavailable. Restart Tessaline.");
-inline constexpr std::string_view kClaudeRenewalNotYet =
-    page_text("Claude Code could not renew usage access yet. Tessaline will retry automatically.");
-inline constexpr std::string_view kClaudeRenewalCliMissing =
-    page_text("Install the official native Claude Code CLI to renew usage access automatically.");
-inline constexpr std::string_view kClaudeRenewalCannotStart = page_text(
-    "Claude Code could not start automatic renewal. Update the official Claude Code CLI.");
+inline const FailureText kClaudeRenewalUnavailable{
+    page_text("Claude renewal is unavailable. Restart Tessaline."), FailureKind::Other};
+inline const FailureText kClaudeRenewalNotYet{
+    page_text("Claude Code could not renew usage access yet. Tessaline will retry automatically."),
+    FailureKind::Other};
+inline const FailureText kClaudeRenewalCliMissing{
+    page_text("Install the official native Claude Code CLI to renew usage access automatically."),
+    FailureKind::CliMissing};
+inline const FailureText kClaudeRenewalCannotStart{
+    page_text(
+        "Claude Code could not start automatic renewal. Update the official Claude Code CLI."),
+    FailureKind::Other};
 
 // The running CLI: its terminal (our side is its input), its process id, which is also its
 // process group id, and, once collected, its exit status.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "providers/failure_text.h"
 #include "providers/tokens/account_token.h"
 #include "support/page_text.h"
 #include "support/process.h"
@@ -50,30 +51,38 @@ inline CodexQuotaResult codex_quota_failed(std::string_view message) {
 }
 
 // Texts of the session; the page translates them by their exact wording.
-inline constexpr std::string_view kCodexRequestNotSentMessage =
-    page_text("The Codex app-server request could not be sent.");
-inline constexpr std::string_view kCodexTimedOutMessage =
-    page_text("Codex quota lookup timed out. Local history is still available.");
-inline constexpr std::string_view kCodexLookupIncompleteMessage =
-    page_text("The Codex quota lookup could not complete.");
-inline constexpr std::string_view kCodexOversizeMessage =
-    page_text("The Codex app-server response exceeded the safe size limit.");
-inline constexpr std::string_view kCodexUnsupportedResponseMessage =
-    page_text("The Codex app-server returned an unsupported response.");
-inline constexpr std::string_view kCodexInitializeFailedMessage =
-    page_text("Codex app-server initialization failed. Update the official CLI.");
-inline constexpr std::string_view kCodexTokenRefusedMessage = page_text(
-    "Codex could not accept the account token. Check the token and account ID, and update the "
-    "official CLI if needed.");
-inline constexpr std::string_view kCodexTokenExpiredMessage =
-    page_text("Your Codex account token expired. Replace it in Connections.");
-inline constexpr std::string_view kCodexRateLimitedMessage =
-    page_text("The provider is limiting requests. Wait for the retry time.");
-inline constexpr std::string_view kCodexTokenCannotReadMessage = page_text(
-    "The Codex account token cannot read subscription limits. Replace it in Connections.");
-inline constexpr std::string_view kCodexSignInNeededMessage = page_text(
-    "Codex could not read quotas. Sign in using the official CLI; API-key-only accounts may not "
-    "provide plan quotas.");
+inline const FailureText kCodexRequestNotSentMessage{
+    page_text("The Codex app-server request could not be sent."), FailureKind::Other};
+inline const FailureText kCodexTimedOutMessage{
+    page_text("Codex quota lookup timed out. Local history is still available."),
+    FailureKind::Other};
+inline const FailureText kCodexLookupIncompleteMessage{
+    page_text("The Codex quota lookup could not complete."), FailureKind::Other};
+inline const FailureText kCodexOversizeMessage{
+    page_text("The Codex app-server response exceeded the safe size limit."), FailureKind::Other};
+inline const FailureText kCodexUnsupportedResponseMessage{
+    page_text("The Codex app-server returned an unsupported response."), FailureKind::Other};
+inline const FailureText kCodexInitializeFailedMessage{
+    page_text("Codex app-server initialization failed. Update the official CLI."),
+    FailureKind::Other};
+inline const FailureText kCodexTokenRefusedMessage{
+    page_text(
+        "Codex could not accept the account token. Check the token and account ID, and update the "
+        "official CLI if needed."),
+    FailureKind::SignIn};
+inline const FailureText kCodexTokenExpiredMessage{
+    page_text("Your Codex account token expired. Replace it in Connections."), FailureKind::SignIn};
+inline const FailureText kCodexRateLimitedMessage{
+    page_text("The provider is limiting requests. Wait for the retry time."), FailureKind::Other};
+inline const FailureText kCodexTokenCannotReadMessage{
+    page_text(
+        "The Codex account token cannot read subscription limits. Replace it in Connections."),
+    FailureKind::SignIn};
+inline const FailureText kCodexSignInNeededMessage{
+    page_text("Codex could not read quotas. Sign in using the official CLI; API-key-only accounts "
+              "may not "
+              "provide plan quotas."),
+    FailureKind::SignIn};
 
 // Everything one server may write in one session, line ends included.
 inline constexpr std::size_t kAppServerOutputBudget = 1'048'576;

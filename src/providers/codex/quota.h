@@ -1,6 +1,7 @@
 #pragma once
 
 #include "providers/codex/app_server.h"
+#include "providers/failure_text.h"
 #include "providers/tokens/account_token.h"
 #include "support/page_text.h"
 
@@ -20,13 +21,17 @@ namespace tessaline {
 // appears in the CLI's arguments or environment). Both block for up to their time limit;
 // callers run them off the main thread.
 
-inline constexpr std::string_view kCodexCliMissingMessage = page_text(
-    "Install the official Codex CLI and sign in there to read quotas. Local history still works.");
-inline constexpr std::string_view kCodexCliMissingForTokenMessage = page_text(
-    "Install the official Codex CLI to use a supplied account token. No CLI sign-in or local "
-    "history is required.");
-inline constexpr std::string_view kCodexStartFailedMessage =
-    page_text("The official Codex app-server could not be started.");
+inline const FailureText kCodexCliMissingMessage{
+    page_text("Install the official Codex CLI and sign in there to read quotas. Local history "
+              "still works."),
+    FailureKind::CliMissing};
+inline const FailureText kCodexCliMissingForTokenMessage{
+    page_text(
+        "Install the official Codex CLI to use a supplied account token. No CLI sign-in or local "
+        "history is required."),
+    FailureKind::CliMissing};
+inline const FailureText kCodexStartFailedMessage{
+    page_text("The official Codex app-server could not be started."), FailureKind::Other};
 
 inline constexpr std::chrono::milliseconds kCodexProfileTimeLimit{20'000};
 inline constexpr std::chrono::milliseconds kCodexTokenTimeLimit{30'000};

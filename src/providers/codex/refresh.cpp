@@ -71,8 +71,8 @@ CodexRefreshResult look_up(const CodexRefreshContext& context, const std::filesy
     }
 
     if (codex_account_fingerprint(folder) != fingerprint) {
-        return std::unexpected(build_provider_error(std::string(kCodexSignInChangedMessage),
-                                                    std::nullopt, std::nullopt));
+        return std::unexpected(
+            build_provider_error(kCodexSignInChangedMessage, std::nullopt, std::nullopt));
     }
 
     return std::visit(
@@ -120,7 +120,7 @@ CodexRefreshResult refresh_codex_profile(const CodexRefreshContext& context,
         }
         if (until) {
             return std::unexpected(
-                build_provider_error(std::string(kCodexRateLimitedMessage), until, std::nullopt));
+                build_provider_error(kCodexRateLimitedMessage, until, std::nullopt));
         }
     }
 

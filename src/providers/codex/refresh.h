@@ -3,6 +3,7 @@
 #include "providers/codex/app_server.h"
 #include "providers/cooldowns.h"
 #include "providers/errors.h"
+#include "providers/failure_text.h"
 #include "providers/keys.h"
 #include "providers/snapshot.h"
 #include "support/clock.h"
@@ -31,8 +32,9 @@ using CodexRefreshSlots = CodexSlots<CodexRefreshResult>;
 // reuses it), so the CLI runs at most about once per five minutes however often we are asked.
 inline constexpr std::chrono::seconds kCodexSnapshotReuse{290};
 
-inline constexpr std::string_view kCodexSignInChangedMessage =
-    page_text("Your Codex sign-in changed. Refresh again to read the current account.");
+inline const FailureText kCodexSignInChangedMessage{
+    page_text("Your Codex sign-in changed. Refresh again to read the current account."),
+    FailureKind::SignIn};
 
 // The parts of the provider service that the Codex road uses.
 struct CodexRefreshContext {

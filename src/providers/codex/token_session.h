@@ -1,5 +1,6 @@
 #pragma once
 
+#include "providers/failure_text.h"
 #include "support/page_text.h"
 #include <expected>
 #include <filesystem>
@@ -14,8 +15,8 @@ namespace tessaline {
 // provides one) and is removed when the session ends.
 
 inline constexpr std::string_view kTokenSessionPrefix = "tessaline-token-";
-inline constexpr std::string_view kTokenSessionCreateFailedMessage =
-    page_text("A private Codex token session could not be created.");
+inline const FailureText kTokenSessionCreateFailedMessage{
+    page_text("A private Codex token session could not be created."), FailureKind::Other};
 
 struct TokenSessionFolder {
     std::filesystem::path path;      // the session's folder

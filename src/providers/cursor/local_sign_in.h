@@ -7,6 +7,7 @@
 // or the key derived from it.
 
 #include "platform/safe_storage.h"
+#include "providers/failure_text.h"
 #include "providers/keychain_read.h"
 #include "support/page_text.h"
 
@@ -23,23 +24,29 @@ inline constexpr std::string_view cursor_state_database = "User/globalStorage/st
 
 // The texts of a local sign-in that cannot be used. The page translates them by their exact
 // wording, so they stay as they are everywhere.
-inline constexpr std::string_view kCursorNotSignedIn =
-    page_text("Sign in to Cursor on this device, then try again.");
-inline constexpr std::string_view kCursorSignInNotOpened = page_text(
-    "Cursor's local sign-in could not be opened. Close and reopen Cursor, then try again.");
-inline constexpr std::string_view kCursorSignInDatabaseUnavailable =
-    page_text("Cursor's sign-in database is unavailable.");
-inline constexpr std::string_view kCursorSealedSignInMalformed =
-    page_text("Cursor's encrypted sign-in is malformed. Sign in again in Cursor.");
-inline constexpr std::string_view kCursorSealedSignInVersion =
-    page_text("Cursor's encrypted sign-in version is not supported.");
-inline constexpr std::string_view kCursorSignInKeyFailed =
-    page_text("Cursor's sign-in key could not be derived.");
-inline constexpr std::string_view kCursorPlainSignInUnsupported =
-    page_text("Cursor's decrypted sign-in is not supported.");
-inline constexpr std::string_view kCursorTokenUnsupported =
+inline const FailureText kCursorNotSignedIn{
+    page_text("Sign in to Cursor on this device, then try again."), FailureKind::SignIn};
+inline const FailureText kCursorSignInNotOpened{
+    page_text(
+        "Cursor's local sign-in could not be opened. Close and reopen Cursor, then try again."),
+    FailureKind::SignIn};
+inline const FailureText kCursorSignInDatabaseUnavailable{
+    page_text("Cursor's sign-in database is unavailable."), FailureKind::SignIn};
+inline const FailureText kCursorSealedSignInMalformed{
+    page_text("Cursor's encrypted sign-in is malformed. Sign in again in Cursor."),
+    FailureKind::SignIn};
+inline const FailureText kCursorSealedSignInVersion{
+    page_text("Cursor's encrypted sign-in version is not supported."), FailureKind::SignIn};
+inline const FailureText kCursorSignInKeyFailed{
+    page_text("Cursor's sign-in key could not be derived."), FailureKind::SignIn};
+inline const FailureText kCursorPlainSignInUnsupported{
+    page_text("Cursor's decrypted sign-in is not supported."), FailureKind::SignIn};
+inline const FailureText kCursorTokenUnsupported{
     page_text("Cursor returned an unsupported sign-in. Sign in "
-              "again in Cursor or connect an account access token.");
+              "again in Cursor or connect an account access token."),
+    FailureKind::SignIn};
+inline const FailureText kCursorSignInLocked{platform_text::cursor_sign_in_locked,
+                                             FailureKind::SignIn};
 
 // The provider hook: the profile folder's access token, or a user text that says what is
 // missing. `default_profile` says that the refresh named no folder, which alone allows the

@@ -1,4 +1,5 @@
 #include "providers/tokens/saved_connections.h"
+#include "providers/failure_text.h"
 #include "support/page_text.h"
 
 #include "providers/catalog/catalog.h"
@@ -14,16 +15,18 @@ namespace {
 
 constexpr std::string_view kExternalPrefix = "external-";
 
-constexpr std::string_view kUnknownConnectionMessage = page_text("Unknown saved connection.");
-constexpr std::string_view kUnderReviewMessage =
-    page_text("This provider's read-only integration is still under review.");
-constexpr std::string_view kNoSavedCredentialMessage =
-    page_text("This connection does not use a saved credential.");
-constexpr std::string_view kUnlockIncompleteMessage = platform_text::keyring_access_incomplete;
-constexpr std::string_view kGenerationReadIncompleteMessage =
-    page_text("The saved account token could not be read.");
-constexpr std::string_view kOtherConnectionMessage =
-    page_text("Saved credential belongs to another provider.");
+const FailureText kUnknownConnectionMessage{page_text("Unknown saved connection."),
+                                            FailureKind::Other};
+const FailureText kUnderReviewMessage{
+    page_text("This provider's read-only integration is still under review."), FailureKind::Other};
+const FailureText kNoSavedCredentialMessage{
+    page_text("This connection does not use a saved credential."), FailureKind::Other};
+const FailureText kUnlockIncompleteMessage{platform_text::keyring_access_incomplete,
+                                           FailureKind::Other};
+const FailureText kGenerationReadIncompleteMessage{
+    page_text("The saved account token could not be read."), FailureKind::Other};
+const FailureText kOtherConnectionMessage{
+    page_text("Saved credential belongs to another provider."), FailureKind::Other};
 
 std::unexpected<std::string> fail(std::string_view text) {
     return std::unexpected(std::string(text));

@@ -1,4 +1,5 @@
 #include "providers/tokens/stored_token.h"
+#include "providers/failure_text.h"
 #include "support/page_text.h"
 
 #include "providers/fingerprints.h"
@@ -14,13 +15,16 @@ namespace {
 
 constexpr std::string_view kBearerPrefix = "Bearer ";
 
-constexpr std::string_view kInvalidTokenMessage =
-    page_text("Enter a valid account access token without spaces or line breaks.");
-constexpr std::string_view kMissingAccountIdMessage = page_text(
-    "This Codex token needs a ChatGPT account ID. Enter the account ID with its OAuth access "
-    "token.");
-constexpr std::string_view kInvalidAccountIdMessage =
-    page_text("The ChatGPT account ID is not valid.");
+const FailureText kInvalidTokenMessage{
+    page_text("Enter a valid account access token without spaces or line breaks."),
+    FailureKind::Other};
+const FailureText kMissingAccountIdMessage{
+    page_text(
+        "This Codex token needs a ChatGPT account ID. Enter the account ID with its OAuth access "
+        "token."),
+    FailureKind::Other};
+const FailureText kInvalidAccountIdMessage{page_text("The ChatGPT account ID is not valid."),
+                                           FailureKind::Other};
 
 bool is_ascii_alnum(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

@@ -4,6 +4,7 @@
 // checked and cleaned, and the record each one is saved as in the secret store. The additional
 // providers save their API keys in the same record form under "external-<catalog id>".
 
+#include "providers/failure_text.h"
 #include "providers/snapshot.h"
 #include "providers/tokens/account_token.h"
 #include "support/page_text.h"
@@ -17,10 +18,12 @@
 namespace tessaline {
 
 // Refusals of a pasted token that is not an account access token at all.
-inline constexpr std::string_view kClaudeTokenRefusedMessage = page_text(
-    "Claude subscription tokens are not supported. Use its optional local history connection.");
-inline constexpr std::string_view kApiKeyRefusedMessage =
-    page_text("Enter an account access token, not an API key.");
+inline const FailureText kClaudeTokenRefusedMessage{
+    page_text(
+        "Claude subscription tokens are not supported. Use its optional local history connection."),
+    FailureKind::SignIn};
+inline const FailureText kApiKeyRefusedMessage{
+    page_text("Enter an account access token, not an API key."), FailureKind::SignIn};
 
 // The secret-store item of a saved connection holds this record as compact JSON.
 struct StoredToken {

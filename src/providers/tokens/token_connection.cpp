@@ -1,4 +1,5 @@
 #include "providers/tokens/token_connection.h"
+#include "providers/failure_text.h"
 #include "support/page_text.h"
 
 #include "providers/codex/app_server.h"
@@ -22,14 +23,14 @@ namespace {
 
 constexpr std::uint64_t kFailureReuseSeconds = 30;
 
-constexpr std::string_view kCodexTokenLookupIncompleteMessage =
-    page_text("The Codex token lookup could not complete.");
-constexpr std::string_view kSavedTokenReadIncompleteMessage =
-    page_text("The saved account token could not be read.");
-constexpr std::string_view kTokenSaveIncompleteMessage =
-    page_text("The account token could not be saved.");
-constexpr std::string_view kTokenRemovalIncompleteMessage =
-    page_text("The account token could not be removed.");
+const FailureText kCodexTokenLookupIncompleteMessage{
+    page_text("The Codex token lookup could not complete."), FailureKind::Other};
+const FailureText kSavedTokenReadIncompleteMessage{
+    page_text("The saved account token could not be read."), FailureKind::Other};
+const FailureText kTokenSaveIncompleteMessage{page_text("The account token could not be saved."),
+                                              FailureKind::Other};
+const FailureText kTokenRemovalIncompleteMessage{
+    page_text("The account token could not be removed."), FailureKind::Other};
 
 // A failure that carries neither a retry time nor a last reading.
 RefreshResult plain_failure(std::string_view message) {

@@ -10,6 +10,7 @@
 
 #include "platform/page_connection.h"
 #include "providers/connection_change.h"
+#include "providers/failure_text.h"
 #include "providers/live_usage.h"
 #include "providers/pending_changes.h"
 #include "providers/service.h"
@@ -28,15 +29,18 @@
 
 namespace tessaline {
 
-inline constexpr std::string_view kRetryWaitMessage =
-    page_text("The provider is limiting requests. Wait for the retry time.");
-inline constexpr std::string_view kClaudeTokenConnectionMessage = page_text(
-    "Claude subscription tokens are not supported. Its local history connection is optional.");
-inline constexpr std::string_view kSavedTokenChangedMessage =
-    page_text("The saved account token changed during refresh. Try again.");
-inline constexpr std::string_view kCursorTokenRejectedMessage =
+inline const FailureText kRetryWaitMessage{
+    page_text("The provider is limiting requests. Wait for the retry time."), FailureKind::Other};
+inline const FailureText kClaudeTokenConnectionMessage{
+    page_text(
+        "Claude subscription tokens are not supported. Its local history connection is optional."),
+    FailureKind::SignIn};
+inline const FailureText kSavedTokenChangedMessage{
+    page_text("The saved account token changed during refresh. Try again."), FailureKind::Other};
+inline const FailureText kCursorTokenRejectedMessage{
     page_text("The account token has expired or cannot read subscription limits. Replace it in "
-              "Connections.");
+              "Connections."),
+    FailureKind::SignIn};
 
 // A Codex reading is reused for this long, like the Codex CLI road's.
 inline constexpr std::uint64_t kCodexTokenReuseSeconds = 290;

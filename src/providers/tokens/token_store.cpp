@@ -1,4 +1,5 @@
 #include "providers/tokens/token_store.h"
+#include "providers/failure_text.h"
 #include "support/page_text.h"
 
 #include <exception>
@@ -10,15 +11,19 @@ namespace {
 using platform::SecretPrompt;
 using platform::SecretStatus;
 
-constexpr std::string_view kInvalidSizeMessage =
-    page_text("The saved token has an invalid size. Replace it in Connections.");
-constexpr std::string_view kUnreadableItemMessage = platform_text::saved_connection_unreadable;
-constexpr std::string_view kSaveFailedMessage = platform_text::keyring_save_failed;
-constexpr std::string_view kDeleteFailedMessage = platform_text::saved_token_not_removed;
-constexpr std::string_view kRemoveRefusedMessage = platform_text::keyring_remove_failed;
-constexpr std::string_view kOtherProviderMessage =
-    page_text("Saved token belongs to another provider. Reconnect in Connections.");
-constexpr std::string_view kNotSecuredMessage = page_text("Account token could not be secured.");
+const FailureText kInvalidSizeMessage{
+    page_text("The saved token has an invalid size. Replace it in Connections."),
+    FailureKind::Other};
+const FailureText kUnreadableItemMessage{platform_text::saved_connection_unreadable,
+                                         FailureKind::Other};
+const FailureText kSaveFailedMessage{platform_text::keyring_save_failed, FailureKind::Other};
+const FailureText kDeleteFailedMessage{platform_text::saved_token_not_removed, FailureKind::Other};
+const FailureText kRemoveRefusedMessage{platform_text::keyring_remove_failed, FailureKind::Other};
+const FailureText kOtherProviderMessage{
+    page_text("Saved token belongs to another provider. Reconnect in Connections."),
+    FailureKind::Other};
+const FailureText kNotSecuredMessage{page_text("Account token could not be secured."),
+                                     FailureKind::Other};
 
 std::unexpected<std::string> fail(std::string_view text) {
     return std::unexpected(std::string(text));

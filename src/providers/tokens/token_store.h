@@ -6,6 +6,7 @@
 // the main thread. No operation logs, prints or puts a credential into a message.
 
 #include "platform/secret_store.h"
+#include "providers/failure_text.h"
 #include "providers/snapshot.h"
 #include "providers/tokens/account_token.h"
 #include "providers/tokens/stored_token.h"
@@ -29,15 +30,17 @@ inline constexpr std::size_t kMaxSavedTokenBytes = 65'536;
 
 // The texts callers recognise by their wording: the generation check reads a missing item as
 // "not saved", and the page translates all of them by their exact English text.
-inline constexpr std::string_view kNoSavedTokenMessage =
-    page_text("No saved token. Add a connection in Connections.");
-inline constexpr std::string_view kSavedConnectionLockedMessage =
-    page_text("Saved connection is locked. Open Connections and choose Unlock saved connection.");
-inline constexpr std::string_view kKeychainBrokenMessage = platform_text::keyring_unavailable;
-inline constexpr std::string_view kSavedTokenUnreadableMessage =
-    page_text("Saved token could not be opened. Replace it in Connections.");
-inline constexpr std::string_view kClaudeTokensUnsupportedMessage =
-    page_text("Claude subscription tokens are not supported.");
+inline const FailureText kNoSavedTokenMessage{
+    page_text("No saved token. Add a connection in Connections."), FailureKind::Other};
+inline const FailureText kSavedConnectionLockedMessage{
+    page_text("Saved connection is locked. Open Connections and choose Unlock saved connection."),
+    FailureKind::Other};
+inline const FailureText kKeychainBrokenMessage{platform_text::keyring_unavailable,
+                                                FailureKind::Other};
+inline const FailureText kSavedTokenUnreadableMessage{
+    page_text("Saved token could not be opened. Replace it in Connections."), FailureKind::Other};
+inline const FailureText kClaudeTokensUnsupportedMessage{
+    page_text("Claude subscription tokens are not supported."), FailureKind::SignIn};
 
 class KeychainGuard;
 

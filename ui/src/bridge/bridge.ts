@@ -119,6 +119,10 @@ export interface LookupRecord {
 }
 
 export const lookupTimeoutText = en.common.errors.lookupTimeout;
+// The rejection of a lookup that outran the page's own time limit. It is known by being this one
+// object, so no reply of the core passes for it, whatever its words; its message is the page's
+// text for it, which a reader shows as it shows any rejection's message.
+export const lookupTimeout: { readonly message: string } = Object.freeze({ message: lookupTimeoutText });
 const lookupLogSize = 20;
 const lookupLog: LookupRecord[] = [];
 
@@ -136,7 +140,7 @@ function lookupProvider(args: { providerId?: unknown }): string {
 }
 
 function outcomeOf(rejection: unknown): LookupOutcome {
-  if (rejection === lookupTimeoutText) return "timeout";
+  if (rejection === lookupTimeout) return "timeout";
   if (isRecord(rejection)) {
     const code = rejection.code;
     if (code === "rate_limited" || code === "sign_in_required") return code;
@@ -159,7 +163,7 @@ export async function invokeLookup<N extends LookupName>(name: N, args: CommandA
   const started = performance.now();
   let timer: ReturnType<typeof setTimeout> | undefined;
   const timeout = new Promise<never>((_, reject) => {
-    timer = setTimeout(() => reject(lookupTimeoutText), lookupLimitMs(name));
+    timer = setTimeout(() => reject(lookupTimeout), lookupLimitMs(name));
   });
   try {
     const value = await Promise.race([invokeCommand<LookupName>(name, args), timeout]);
@@ -187,6 +191,7 @@ export function clearLookupLog(): void {
 export const unreadableUsageText = en.common.errors.unreadableUsage;
 
 export function toProviderError(rejection: unknown): ProviderError {
+  if (rejection === lookupTimeout) return { code: "unavailable", kind: "timed_out", message: lookupTimeout.message };
   if (isRecord(rejection) && typeof rejection.message === "string") {
     const code = rejection.code === "rate_limited" || rejection.code === "sign_in_required" ? rejection.code : "unavailable";
     const kind = coreFailureKinds.find((known) => known === rejection.kind) ?? "other";
@@ -200,7 +205,9 @@ export function toProviderError(rejection: unknown): ProviderError {
   let code: ProviderError["code"] = "unavailable";
   if (/limiting requests|rate.limit/i.test(message)) code = "rate_limited";
   else if (/sign.in|subscription|API.key/i.test(message)) code = "sign_in_required";
-  const kind: FailureKind = rejection === lookupTimeoutText ? "timed_out" : "other";
+  // A text carries no kind of its own: the offer follows its code, so that a card never shows the
+  // sign-in badge beside a Retry button.
+  const kind: FailureKind = code === "sign_in_required" ? "sign_in" : "other";
   return { code, kind, message };
 }
 

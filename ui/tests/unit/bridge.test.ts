@@ -6,6 +6,7 @@ import {
   invokeCommand,
   invokeLookup,
   lookupRecords,
+  lookupTimeout,
   lookupTimeoutText,
   retryWaitText,
   toProviderError,
@@ -81,30 +82,45 @@ describe("invokeLookup", () => {
     const additional = invokeLookup("refresh_additional_provider", { providerId: "zed" });
     const coreOutcome = core.catch((rejection) => rejection);
     await vi.advanceTimersByTimeAsync(100_000);
-    expect(await coreOutcome).toBe(lookupTimeoutText);
+    expect(await coreOutcome).toBe(lookupTimeout);
     await expect(additional).resolves.toBe("late");
     expect(lookupRecords().map((r) => r.outcome)).toEqual(["timeout", "success"]);
+  });
+
+  test("only the page's own time limit is recorded as a time-out, not a reply in its words", async () => {
+    const rejections: unknown[] = [lookupTimeoutText, { code: "unavailable", message: lookupTimeoutText }];
+    replies = async () => ({ ok: false, error: rejections.shift() });
+    await invokeLookup("refresh_provider", { providerId: "codex" }).catch(() => undefined);
+    await invokeLookup("refresh_provider", { providerId: "codex" }).catch(() => undefined);
+    expect(lookupRecords().map((r) => r.outcome)).toEqual(["unavailable", "unavailable"]);
   });
 });
 
 describe("toProviderError", () => {
+  // A text has no kind of its own: the offer follows the code, so the badge and the button agree.
   test.each([
-    ["The provider is limiting requests.", "rate_limited"],
-    ["Cursor's sign-in database is unavailable.", "sign_in_required"],
-    ["Enter a valid provider API key or access token without whitespace.", "sign_in_required"],
-    ["Panel state is unavailable", "unavailable"],
-    [lookupTimeoutText, "unavailable"],
-  ])("text %j becomes %s", (text, code) => {
-    expect(toProviderError(text)).toEqual({ code, kind: text === lookupTimeoutText ? "timed_out" : "other", message: text });
+    ["The provider is limiting requests.", "rate_limited", "other"],
+    ["Cursor's sign-in database is unavailable.", "sign_in_required", "sign_in"],
+    ["Enter a valid provider API key or access token without whitespace.", "sign_in_required", "sign_in"],
+    ["Panel state is unavailable", "unavailable", "other"],
+    [lookupTimeoutText, "unavailable", "other"],
+  ])("text %j becomes %s", (text, code, kind) => {
+    expect(toProviderError(text)).toEqual({ code, kind, message: text });
+  });
+
+  test("the page's time limit keeps the page's text for it", () => {
+    expect(toProviderError(lookupTimeout)).toEqual({ code: "unavailable", kind: "timed_out", message: lookupTimeoutText });
   });
 
   // Only the page's own time limit is a time-out, known by the rejection itself, not its words.
   test.each<[string, unknown, string]>([
-    ["the page's time limit", lookupTimeoutText, "timed_out"],
+    ["the page's time limit", lookupTimeout, "timed_out"],
+    ["its text on its own", lookupTimeoutText, "other"],
     ["a text that only reads like it", "The usage lookup took too long.", "other"],
     ["a core record with the same text", { code: "unavailable", message: lookupTimeoutText }, "other"],
     ["a record claiming the page's time-out", { code: "unavailable", kind: "timed_out", message: "Slow." }, "other"],
-  ])("%s has the kind %s", (_, rejection, kind) => {
+    ["a copy of the page's time limit", { ...lookupTimeout }, "other"],
+  ])("%s", (_, rejection, kind) => {
     expect(toProviderError(rejection).kind).toBe(kind);
   });
 

@@ -1,5 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { orderedCards, type PanelInputs, panelModel } from "../../src/app/panel";
+import { lookupTimeout, toProviderError } from "../../src/bridge/bridge";
+import { quotaFailure } from "../../src/cards/failure";
 import type { CoreCard } from "../../src/readings/types";
 import type { CoreResult } from "../../src/scheduler/core";
 import { card, metric, minute, resultFor, settingsWith, T0 } from "./fixtures";
@@ -70,6 +72,29 @@ test.each<[string, Partial<CoreCard>, Partial<CoreResult>, string]>([
 ])("the plan badge for %s", (_, cardExtra, resultExtra, badge) => {
   const result = resultFor(card("codex", session(10), cardExtra), resultExtra);
   expect(panelModel(inputs([result], {}, { page: "codex" })).planBadge).toBe(badge);
+});
+
+// A failed read is offered Connect exactly when its badge says "Sign in", for every record the
+// core sends (its code follows from its kind: sign_in with sign_in_required, the other kinds with
+// unavailable) and for every rejection that is not a record.
+test.each<[string, unknown]>([
+  ["a sign-in failure", { code: "sign_in_required", kind: "sign_in", message: "Your Claude Code sign-in has expired." }],
+  ["a missing CLI", { code: "unavailable", kind: "cli_missing", message: "Install the official Codex CLI." }],
+  ["another failure", { code: "unavailable", kind: "other", message: "The provider could not be reached." }],
+  ["a record without a kind", { code: "unavailable", message: "Failed." }],
+  ["a text that reads like a sign-in", "Cursor's sign-in database is unavailable."],
+  ["a text about an API key", "Enter a valid provider API key or access token without whitespace."],
+  ["any other text", "Panel state is unavailable"],
+  ["the page's time limit", lookupTimeout],
+  ["something that is not a failure at all", 42],
+])("the badge and the button of %s agree", (_, rejection) => {
+  const failure = toProviderError(rejection);
+  const failed: CoreResult = { ...resultFor(card("codex", [])), error: failure.message, quotaFailure: failure };
+  delete failed.provider;
+  const model = panelModel(inputs([failed], {}, { page: "codex" }));
+  const action = quotaFailure(model.selectedCard!, failure.message, T0).action;
+  expect(["connect", "retry"]).toContain(action);
+  expect(model.planBadge === "Sign in", `${model.planBadge} with ${action}`).toBe(action === "connect");
 });
 
 test("status lines name the connections still reading or failing, but not the one shown in full", () => {
