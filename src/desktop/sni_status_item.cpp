@@ -1,5 +1,6 @@
 #include "desktop/sni_status_item.h"
 
+#include "desktop/display_kind.h"
 #include "shell/tray_summary.h"
 
 #include <unistd.h>
@@ -7,7 +8,6 @@
 #include <cstdlib>
 
 #include <gdk/gdk.h>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <fmt/format.h>
@@ -156,7 +156,7 @@ struct SniStatusItem::Glue {
             // we share the screen's coordinates: a host on Wayland knows no more than where in
             // its own window the click fell (waybar sends such points), so there the point
             // says nothing of where the icon is.
-            if ((x != 0 || y != 0) && GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+            if ((x != 0 || y != 0) && display_kind() == DisplayKind::X11) {
                 const double scale = device_pixels_per_point();
                 item->anchor_ = Point{x / scale, y / scale};
             }
