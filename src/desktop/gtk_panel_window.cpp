@@ -113,11 +113,7 @@ struct GtkPanelWindow::Glue {
             gtk_widget_input_shape_combine_region(widget, region);
             cairo_region_destroy(region);
         }
-        // A layer surface is placed by the compositor from its edges, frame extents aside.
-        GdkWindow* window = gtk_widget_get_window(widget);
-        if (window != nullptr && !self->layered_) {
-            gdk_window_set_shadow_width(window, room.left, room.right, room.top, room.bottom);
-        }
+        self->publish_frame_extents();
     }
 
     static void compositing_changed(GdkScreen*, gpointer data) {
@@ -236,8 +232,21 @@ ShadowRoom GtkPanelWindow::room_at(std::int32_t x, std::int32_t y) {
                        area->bottom);
 }
 
+void GtkPanelWindow::publish_frame_extents() {
+    // A layer surface is placed by the compositor from its edges, frame extents aside.
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (window != nullptr && !layered_) {
+        const ShadowRoom room = this->room();
+        gdk_window_set_shadow_width(window, room.left, room.right, room.top, room.bottom);
+    }
+}
+
 void GtkPanelWindow::apply_room() {
     const ShadowRoom room = this->room();
+    // Before the size: a window manager that keeps a window's visible part when its frame
+    // extents change (KWin) would otherwise carry the last opening's room into this one's size
+    // and position.
+    publish_frame_extents();
     if (GtkWidget* page = gtk_bin_get_child(GTK_BIN(window_))) {
         gtk_widget_set_margin_start(page, room.left);
         gtk_widget_set_margin_end(page, room.right);
