@@ -7,14 +7,19 @@
 namespace tessaline::platform::linux_desktop {
 namespace {
 
-// The protocol through which a window is placed at an edge of an output, and its first version
-// in which a layer surface can take the keys on demand, as other windows do.
+using Compositor = shell::DisplaySession::Compositor;
+
+// The protocol through which a window is placed at an edge of an output.
 constexpr const char* kLayerShellInterface = "zwlr_layer_shell_v1";
-constexpr uint32_t kKeysOnDemandVersion = 4;
+// Plasma's own shell protocol, which only KWin serves.
+constexpr const char* kKWinInterface = "org_kde_plasma_shell";
 
 void on_global(void* data, wl_registry*, uint32_t, const char* interface, uint32_t version) {
+    auto* facts = static_cast<Compositor*>(data);
     if (std::strcmp(interface, kLayerShellInterface) == 0) {
-        *static_cast<uint32_t*>(data) = version;
+        facts->layer_shell_version = version;
+    } else if (std::strcmp(interface, kKWinInterface) == 0) {
+        facts->kwin = true;
     }
 }
 
@@ -24,26 +29,21 @@ constexpr wl_registry_listener kRegistryListener{on_global, on_global_remove};
 
 } // namespace
 
-shell::DisplaySession::Compositor ask_wayland_compositor() {
-    using Compositor = shell::DisplaySession::Compositor;
+Compositor ask_wayland_compositor() {
+    Compositor facts;
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
-        return Compositor::Unreachable;
+        return facts;
     }
-    uint32_t layer_shell = 0; // its version; 0: not offered
     wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &kRegistryListener, &layer_shell);
-    const bool answered = wl_display_roundtrip(display) >= 0;
+    wl_registry_add_listener(registry, &kRegistryListener, &facts);
+    facts.reached = wl_display_roundtrip(display) >= 0;
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
-    if (!answered) {
-        return Compositor::Unreachable;
+    if (!facts.reached) {
+        return Compositor{};
     }
-    if (layer_shell == 0) {
-        return Compositor::WithoutLayerShell;
-    }
-    return layer_shell >= kKeysOnDemandVersion ? Compositor::WithLayerShell
-                                               : Compositor::WithKeylessLayerShell;
+    return facts;
 }
 
 } // namespace tessaline::platform::linux_desktop
