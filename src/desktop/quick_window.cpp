@@ -2,9 +2,13 @@
 
 #include "shell/display_backend.h"
 
-#include <gtk-layer-shell/gtk-layer-shell.h>
-
 namespace tessaline::platform::linux_desktop {
+
+GtkLayerShellKeyboardMode panel_keyboard_mode(unsigned layer_shell_version) {
+    return layer_shell_version >= shell::kLayerShellKeysOnDemandVersion
+               ? GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND
+               : GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE;
+}
 
 GtkWidget* build_quick_window(GtkApplication* application, GtkWidget* page) {
     GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -33,10 +37,7 @@ GtkWidget* build_quick_window(GtkApplication* application, GtkWidget* page) {
         gtk_layer_init_for_window(window);
         gtk_layer_set_namespace(window, kQuickWindowLayerNamespace);
         gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_OVERLAY);
-        gtk_layer_set_keyboard_mode(window, gtk_layer_get_protocol_version() >=
-                                                    shell::kLayerShellKeysOnDemandVersion
-                                                ? GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND
-                                                : GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE);
+        gtk_layer_set_keyboard_mode(window, panel_keyboard_mode(gtk_layer_get_protocol_version()));
         gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_TOP, TRUE);
         gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_RIGHT, TRUE);
     }
