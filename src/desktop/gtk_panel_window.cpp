@@ -243,10 +243,13 @@ void GtkPanelWindow::publish_frame_extents() {
 
 void GtkPanelWindow::apply_room() {
     const ShadowRoom room = this->room();
-    // Before the size: a window manager that keeps a window's visible part when its frame
-    // extents change (KWin) would otherwise carry the last opening's room into this one's size
-    // and position.
-    publish_frame_extents();
+    // A hidden window is sized and mapped when it is shown, before GTK allocates it: a window
+    // manager that keeps a window's visible part when its frame extents change (KWin) would
+    // otherwise take the last opening's room into this one's size and position. A shown window
+    // gets its extents with its allocation, in step with its size.
+    if (gtk_widget_get_mapped(GTK_WIDGET(window_)) == FALSE) {
+        publish_frame_extents();
+    }
     if (GtkWidget* page = gtk_bin_get_child(GTK_BIN(window_))) {
         gtk_widget_set_margin_start(page, room.left);
         gtk_widget_set_margin_end(page, room.right);
