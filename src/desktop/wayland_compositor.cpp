@@ -1,5 +1,8 @@
 #include "desktop/wayland_compositor.h"
 
+#include <poll.h>
+
+#include <chrono>
 #include <cstring>
 
 #include <wayland-client.h>
@@ -27,6 +30,49 @@ void on_global_remove(void*, wl_registry*, uint32_t) {}
 
 constexpr wl_registry_listener kRegistryListener{on_global, on_global_remove};
 
+// How long a compositor may take to list what it offers; one that takes longer is taken for
+// one that cannot be reached, rather than holding the start.
+constexpr std::chrono::milliseconds kAnswerPatience{2000};
+
+void on_done(void* data, wl_callback*, uint32_t) {
+    *static_cast<bool*>(data) = true;
+}
+
+constexpr wl_callback_listener kDoneListener{on_done};
+
+// wl_display_roundtrip, within `patience`: whether the compositor answered everything asked
+// before it.
+bool round_trip_within(wl_display* display, std::chrono::milliseconds patience) {
+    bool done = false;
+    wl_callback* callback = wl_display_sync(display);
+    wl_callback_add_listener(callback, &kDoneListener, &done);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    bool failed = false;
+    while (!done && !failed) {
+        while (wl_display_prepare_read(display) != 0) {
+            if (wl_display_dispatch_pending(display) < 0) {
+                failed = true;
+                break;
+            }
+        }
+        if (failed) {
+            break;
+        }
+        wl_display_flush(display);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{.fd = wl_display_get_fd(display), .events = POLLIN, .revents = 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            wl_display_cancel_read(display);
+            failed = true;
+            break;
+        }
+        failed = wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0;
+    }
+    wl_callback_destroy(callback);
+    return done;
+}
+
 } // namespace
 
 Compositor ask_wayland_compositor() {
@@ -37,7 +83,7 @@ Compositor ask_wayland_compositor() {
     }
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &kRegistryListener, &facts);
-    facts.reached = wl_display_roundtrip(display) >= 0;
+    facts.reached = round_trip_within(display, kAnswerPatience);
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
     if (!facts.reached) {
