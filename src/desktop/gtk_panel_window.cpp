@@ -1,9 +1,9 @@
 #include "desktop/gtk_panel_window.h"
 
+#include "desktop/display_kind.h"
+#include "desktop/monitor_areas.h"
 #include "desktop/panel_frame.h"
-#include "desktop/sway_work_area.h"
 
-#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 #include <gtk-layer-shell/gtk-layer-shell.h>
 
@@ -11,10 +11,6 @@
 
 namespace tessaline::platform::linux_desktop {
 namespace {
-
-Rect rect_of(const GdkRectangle& area) {
-    return {area.x, area.y, area.x + area.width, area.y + area.height};
-}
 
 // The desktop shows see-through windows: a compositor runs, and the window was given a visual
 // with alpha when it was built.
@@ -27,11 +23,6 @@ bool composites(GtkWidget* widget) {
 
 // The name of the height probe among the compositor's layer surfaces.
 constexpr const char* kHeightProbeNamespace = "tessaline-free-height";
-
-// Wayland tells a client nothing of where the pointer is on the screen.
-bool on_wayland(GtkWidget* widget) {
-    return GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(widget));
-}
 
 void set_layer_edges(GtkWindow* window, bool top, bool left, int vertical, int horizontal) {
     gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_TOP, top);
@@ -122,11 +113,7 @@ struct GtkPanelWindow::Glue {
             gtk_widget_input_shape_combine_region(widget, region);
             cairo_region_destroy(region);
         }
-        // A layer surface is placed by the compositor from its edges, frame extents aside.
-        GdkWindow* window = gtk_widget_get_window(widget);
-        if (window != nullptr && !self->layered_) {
-            gdk_window_set_shadow_width(window, room.left, room.right, room.top, room.bottom);
-        }
+        self->publish_frame_extents();
     }
 
     static void compositing_changed(GdkScreen*, gpointer data) {
@@ -245,8 +232,24 @@ ShadowRoom GtkPanelWindow::room_at(std::int32_t x, std::int32_t y) {
                        area->bottom);
 }
 
+void GtkPanelWindow::publish_frame_extents() {
+    // A layer surface is placed by the compositor from its edges, frame extents aside.
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (window != nullptr && !layered_) {
+        const ShadowRoom room = this->room();
+        gdk_window_set_shadow_width(window, room.left, room.right, room.top, room.bottom);
+    }
+}
+
 void GtkPanelWindow::apply_room() {
     const ShadowRoom room = this->room();
+    // A hidden window is sized and mapped when it is shown, before GTK allocates it: a window
+    // manager that keeps a window's visible part when its frame extents change (KWin) would
+    // otherwise take the last opening's room into this one's size and position. A shown window
+    // gets its extents with its allocation, in step with its size.
+    if (gtk_widget_get_mapped(GTK_WIDGET(window_)) == FALSE) {
+        publish_frame_extents();
+    }
     if (GtkWidget* page = gtk_bin_get_child(GTK_BIN(window_))) {
         gtk_widget_set_margin_start(page, room.left);
         gtk_widget_set_margin_end(page, room.right);
@@ -296,7 +299,8 @@ bool GtkPanelWindow::focus() {
     // window managers with focus-stealing prevention grant it all the same.
     guint32 time = GDK_CURRENT_TIME;
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
-    if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window)) {
+    if (gdk_window != nullptr &&
+        display_kind(gdk_window_get_display(gdk_window)) == DisplayKind::X11) {
         time = gdk_x11_get_server_time(gdk_window);
     }
     gtk_window_present_with_time(window_, time);
@@ -374,45 +378,26 @@ bool GtkPanelWindow::center() {
 }
 
 std::optional<std::vector<MonitorArea>> GtkPanelWindow::monitors() {
-    // GDK reports monitors in application pixels, the points of the placement.
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
-    const int count = gdk_display_get_n_monitors(display);
-    std::vector<MonitorArea> list;
-    for (int index = 0; index < count; ++index) {
-        GdkMonitor* monitor = gdk_display_get_monitor(display, index);
-        if (monitor == nullptr) {
-            return std::nullopt;
-        }
-        GdkRectangle bounds;
-        GdkRectangle work_area;
-        gdk_monitor_get_geometry(monitor, &bounds);
-        gdk_monitor_get_workarea(monitor, &work_area);
-        list.push_back({rect_of(bounds), rect_of(work_area)});
+    auto areas = monitor_areas(display);
+    if (!areas) {
+        return std::nullopt;
     }
-    // Wayland publishes no work area. sway tells it through its own socket: each output's room
-    // that its bars leave, at whichever edges they are.
-    if (on_wayland(GTK_WIDGET(window_))) {
-        if (const auto free_areas = ask_sway_free_areas(); free_areas && !free_areas->empty()) {
-            for (MonitorArea& monitor : list) {
-                for (const MonitorArea& free : *free_areas) {
-                    if (free.bounds == monitor.bounds) {
-                        monitor.work_area = free.work_area;
-                    }
-                }
-            }
-            return list;
-        }
+    std::vector<MonitorArea>& list = areas->monitors;
+    if (areas->told) {
+        return list;
     }
-    // Elsewhere, where the bars leave less height free than the output has, the panel gets
-    // that height: as if the bars were all at the top (where they cannot be told apart, the
-    // panel opens in the top corner), which is where the compositor's distances for a top
-    // corner start and how much room a bottom corner has.
+    // Where the compositor told nothing and the bars leave less height free than the output
+    // has (as a layer surface finds), the panel gets that height: as if the bars were all at
+    // the top (where they cannot be told apart, the panel opens in the top corner), which is
+    // where the compositor's distances for a top corner start and how much room a bottom
+    // corner has.
     GdkWindow* probe = height_probe_ != nullptr ? gtk_widget_get_window(height_probe_) : nullptr;
     if (probe != nullptr && free_height_ > 0) {
         GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, probe);
-        for (int index = 0; index < count; ++index) {
-            if (gdk_display_get_monitor(display, index) == monitor) {
-                Rect& area = list[static_cast<std::size_t>(index)].work_area;
+        for (std::size_t index = 0; index < list.size(); ++index) {
+            if (gdk_display_get_monitor(display, static_cast<int>(index)) == monitor) {
+                Rect& area = list[index].work_area;
                 area.top = std::max(area.top, area.bottom - free_height_);
             }
         }
@@ -422,7 +407,7 @@ std::optional<std::vector<MonitorArea>> GtkPanelWindow::monitors() {
 
 std::optional<Point> GtkPanelWindow::pointer() {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
-    if (on_wayland(GTK_WIDGET(window_))) {
+    if (display_kind(display) == DisplayKind::Wayland) {
         return std::nullopt; // only the compositor knows where the pointer is
     }
     GdkSeat* seat = gdk_display_get_default_seat(display);

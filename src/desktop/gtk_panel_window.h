@@ -58,6 +58,9 @@ private:
     ShadowRoom room_at(std::int32_t x, std::int32_t y);
     // Sets the page's margins to the room and the window's size to the panel's and the room.
     void apply_room();
+    // Tells the window manager the room as the window's frame extents: the panel, not its
+    // shadow, is the window.
+    void publish_frame_extents();
     // Draws the frame when the desktop composites and the window can be see-through.
     void follow_compositing();
     // Draws the frame or not, and places the panel again so that it stays where it was.

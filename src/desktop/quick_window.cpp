@@ -1,8 +1,14 @@
 #include "desktop/quick_window.h"
 
-#include <gtk-layer-shell/gtk-layer-shell.h>
+#include "shell/display_backend.h"
 
 namespace tessaline::platform::linux_desktop {
+
+GtkLayerShellKeyboardMode panel_keyboard_mode(unsigned layer_shell_version) {
+    return layer_shell_version >= shell::kLayerShellKeysOnDemandVersion
+               ? GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND
+               : GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE;
+}
 
 GtkWidget* build_quick_window(GtkApplication* application, GtkWidget* page) {
     GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -25,12 +31,13 @@ GtkWidget* build_quick_window(GtkApplication* application, GtkWidget* page) {
     }
     // On a Wayland compositor that offers it, the panel is a surface placed by the edges of an
     // output, above other windows (and out of the bars' zones), taking the keys once shown or
-    // clicked. Until it is first placed it sits in the top-right corner.
+    // clicked; where layer-shell is older than that, it holds them for as long as it is shown.
+    // Until it is first placed it sits in the top-right corner.
     if (gtk_layer_is_supported() != FALSE) {
         gtk_layer_init_for_window(window);
         gtk_layer_set_namespace(window, kQuickWindowLayerNamespace);
         gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_OVERLAY);
-        gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND);
+        gtk_layer_set_keyboard_mode(window, panel_keyboard_mode(gtk_layer_get_protocol_version()));
         gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_TOP, TRUE);
         gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_RIGHT, TRUE);
     }

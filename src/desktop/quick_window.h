@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtk-layer-shell/gtk-layer-shell.h>
 #include <gtk/gtk.h>
 
 namespace tessaline::platform::linux_desktop {
@@ -10,6 +11,11 @@ inline constexpr int kQuickWindowWidth = 360;
 inline constexpr int kQuickWindowHeight = 440;
 // The panel's name among a Wayland compositor's layer surfaces.
 inline constexpr const char* kQuickWindowLayerNamespace = "tessaline";
+
+// How the panel as a layer surface takes the keys, on a compositor whose layer-shell has
+// `layer_shell_version`: on demand, as other windows do, where the protocol knows that (4 and
+// later); before that, for as long as it is shown.
+GtkLayerShellKeyboardMode panel_keyboard_mode(unsigned layer_shell_version);
 
 // Creates the panel window around `page` (the web view), hidden: a borderless, fixed-size window
 // that stays above others on every workspace and stays out of the task bar and pager (on Wayland,

@@ -1,37 +1,12 @@
 #include "desktop/shortcut_backend.h"
 
+#include "desktop/display_kind.h"
 #include "desktop/keybinder_registrar.h"
 #include "desktop/portal_shortcut_registrar.h"
 #include "shell/display_backend.h"
 #include "support/platform_texts.h"
 
-#include <gdk/gdk.h>
-#ifdef GDK_WINDOWING_X11
-#include <gdk/gdkx.h>
-#endif
-#ifdef GDK_WINDOWING_WAYLAND
-#include <gdk/gdkwayland.h>
-#endif
-
 namespace tessaline::platform::linux_desktop {
-namespace {
-
-DisplayKind display_kind() {
-    GdkDisplay* display = gdk_display_get_default();
-#ifdef GDK_WINDOWING_X11
-    if (display != nullptr && GDK_IS_X11_DISPLAY(display)) {
-        return DisplayKind::X11;
-    }
-#endif
-#ifdef GDK_WINDOWING_WAYLAND
-    if (display != nullptr && GDK_IS_WAYLAND_DISPLAY(display)) {
-        return DisplayKind::Wayland;
-    }
-#endif
-    return DisplayKind::Other;
-}
-
-} // namespace
 
 ShortcutBackend choose_shortcut_backend(DisplayKind display, bool wayland_session) {
     switch (display) {

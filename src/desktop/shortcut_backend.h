@@ -2,6 +2,7 @@
 
 // Which of the desktop's facilities registers the panel's global shortcut.
 
+#include "desktop/display_kind.h"
 #include "platform/main_thread.h"
 #include "platform/shortcut_registrar.h"
 
@@ -10,9 +11,6 @@
 #include <string>
 
 namespace tessaline::platform::linux_desktop {
-
-// The kind of display GDK opened.
-enum class DisplayKind { X11, Wayland, Other };
 
 enum class ShortcutBackend {
     // X11 key grabs.

@@ -1,5 +1,6 @@
 #include "desktop/sni_status_item.h"
 
+#include "desktop/display_kind.h"
 #include "shell/tray_summary.h"
 
 #include <unistd.h>
@@ -7,7 +8,6 @@
 #include <cstdlib>
 
 #include <gdk/gdk.h>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <fmt/format.h>
@@ -165,7 +165,7 @@ struct SniStatusItem::Glue {
             gint32 x = 0;
             gint32 y = 0;
             g_variant_get(parameters, "(ii)", &x, &y);
-            if (auto point = host_click_point(x, y, GDK_IS_X11_DISPLAY(gdk_display_get_default()),
+            if (auto point = host_click_point(x, y, display_kind() == DisplayKind::X11,
                                               device_pixels_per_point())) {
                 item->anchor_ = point;
             }

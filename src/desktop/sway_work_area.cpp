@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -101,7 +102,24 @@ std::optional<std::string> ask(int fd, std::uint32_t type) {
     return payload;
 }
 
-// Each active output with the rectangle of the workspace it shows, added to `areas`.
+// What the bars leave free of `output`, from the rectangle of the workspace it shows. sway gives
+// that rectangle after its gaps, which it adds on every side alike (`gaps inner`, `gaps outer`;
+// none at all with `smart_gaps on` and a single window): what the workspace keeps from the
+// output's edge on every side is gap, and only what a side keeps beyond that is a bar's.
+Rect without_gaps(const Rect& output, const Rect& workspace) {
+    const std::int64_t gap = std::max<std::int64_t>(
+        0, std::min({static_cast<std::int64_t>(workspace.left) - output.left,
+                     static_cast<std::int64_t>(workspace.top) - output.top,
+                     static_cast<std::int64_t>(output.right) - workspace.right,
+                     static_cast<std::int64_t>(output.bottom) - workspace.bottom}));
+    const auto moved = [gap](std::int32_t edge, int direction) {
+        return static_cast<std::int32_t>(edge + direction * gap);
+    };
+    return {moved(workspace.left, -1), moved(workspace.top, -1), moved(workspace.right, 1),
+            moved(workspace.bottom, 1)};
+}
+
+// Each active output with the part its bars leave free, added to `areas`.
 void add_free_areas(const nlohmann::json& output_list, const nlohmann::json& workspace_list,
                     std::vector<MonitorArea>& areas) {
     for (const auto& output : output_list) {
@@ -115,9 +133,9 @@ void add_free_areas(const nlohmann::json& output_list, const nlohmann::json& wor
         for (const auto& workspace : workspace_list) {
             if (workspace.is_object() && workspace.value("name", std::string()) == *shown &&
                 workspace.value("output", std::string()) == *name) {
-                if (const auto free =
+                if (const auto shown_area =
                         workspace.contains("rect") ? rect_of(workspace["rect"]) : std::nullopt) {
-                    areas.push_back({*bounds, *free});
+                    areas.push_back({*bounds, without_gaps(*bounds, *shown_area)});
                 }
                 break;
             }

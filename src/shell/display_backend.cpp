@@ -28,7 +28,7 @@ DisplaySession display_session_from_environment() {
             .wayland_display = environment_value("WAYLAND_DISPLAY"),
             .x11_display = environment_value("DISPLAY"),
             .session_type = environment_value("XDG_SESSION_TYPE"),
-            .compositor = DisplaySession::Compositor::NotAsked};
+            .compositor = std::nullopt};
 }
 
 bool is_wayland_session(const DisplaySession& session) {
@@ -40,20 +40,13 @@ bool needs_compositor_facts(const DisplaySession& session) {
 }
 
 DisplayChoice choose_display_backend(const DisplaySession& session) {
-    using Compositor = DisplaySession::Compositor;
     const bool x11 = !session.x11_display.empty();
     if (!session.gdk_backend.empty()) {
         return use({});
     }
     if (!session.wayland_display.empty()) {
-        switch (session.compositor) {
-        case Compositor::WithLayerShell:
-            return use("wayland");
-        case Compositor::WithKeylessLayerShell:
-        case Compositor::WithoutLayerShell:
-        case Compositor::NotAsked:
-            return use(x11 ? "x11" : "wayland");
-        case Compositor::Unreachable:
+        const auto& compositor = session.compositor;
+        if (compositor && !compositor->reached) {
             if (x11) {
                 return use("x11");
             }
@@ -62,6 +55,9 @@ DisplayChoice choose_display_backend(const DisplaySession& session) {
                             "DISPLAY is not set for an X11 display",
                             session.wayland_display));
         }
+        const bool places_beside_bars =
+            compositor && compositor->layer_shell_version > 0 && !compositor->kwin;
+        return use(x11 && !places_beside_bars ? "x11" : "wayland");
     }
     if (x11) {
         return use("x11");

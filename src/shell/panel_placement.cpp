@@ -146,6 +146,28 @@ std::pair<std::int64_t, std::int64_t> panel_corner(const Screen& screen, Edge si
     return {x_max, y_centred};
 }
 
+// Without an anchor the panel opens from the end of a bar where the tray most likely is: bars
+// keep the tray among their last modules, at the right-hand end of a bar along the top or the
+// bottom and at the foot of one along a side. A top bar comes first, then a bottom one, then
+// one at the left, then one at the right; with no bar at all, the top-right corner.
+Point corner_by_the_bars(const Screen& screen) {
+    const auto point = [](std::int64_t x, std::int64_t y) {
+        return Point{static_cast<double>(x), static_cast<double>(y)};
+    };
+    const bool top = screen.work_top > screen.top;
+    const bool bottom = screen.work_bottom < screen.bottom;
+    if (top || bottom) {
+        return point(screen.work_right, top ? screen.top : screen.bottom);
+    }
+    if (screen.work_left > screen.left) {
+        return point(screen.work_left, screen.bottom);
+    }
+    if (screen.work_right < screen.right) {
+        return point(screen.work_right, screen.bottom);
+    }
+    return point(screen.work_right, screen.top);
+}
+
 std::int32_t clamp32(std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
@@ -175,15 +197,7 @@ std::optional<PanelPlacement> place_panel(std::span<const MonitorArea> monitors,
         return std::nullopt;
     }
     const Screen screen(nearest_monitor(monitors, *choice_point));
-    // Without an anchor the panel opens from the work area's right-hand corner at the edge the
-    // bars hold, where the tray most likely is: the bottom when only the bottom has a bar, else
-    // the top.
-    const bool bottom_bar_only =
-        screen.work_bottom < screen.bottom && screen.work_top <= screen.top;
-    const Point r = anchor
-                        ? *anchor
-                        : Point{static_cast<double>(screen.work_right),
-                                static_cast<double>(bottom_bar_only ? screen.bottom : screen.top)};
+    const Point r = anchor ? *anchor : corner_by_the_bars(screen);
     const Size size = panel_size(screen, height);
     const auto [x, y] = panel_corner(screen, panel_edge(screen, r, size.width), r, size);
     return PanelPlacement{clamp32(x), clamp32(y), clamp32(size.width), clamp32(size.height), r};

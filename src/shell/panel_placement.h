@@ -34,8 +34,10 @@ struct PanelPlacement {
 // point) wins, the first in the list on a tie. The panel is centred on the anchor and kept in
 // the work area, then pushed against the screen edge the anchor sits near (a top bar, a side
 // or bottom panel), so that it opens next to the tray icon whichever edge the tray is on.
-// Without an anchor the reference is the work area's right-hand corner at the top, or at the
-// bottom when only the bottom is barred. None when there is no point to go by or no monitor.
+// Without an anchor the reference is the corner of the work area at the end of a bar where the
+// tray most likely is: the right-hand end of a top bar, else of a bottom bar, else the foot of a
+// side bar, the panel beside it; with no bar, the top-right corner. None when there is no point
+// to go by or no monitor.
 std::optional<PanelPlacement> place_panel(std::span<const platform::MonitorArea> monitors,
                                           std::optional<platform::Point> anchor,
                                           std::optional<platform::Point> fallback, double height);

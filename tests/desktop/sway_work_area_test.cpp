@@ -33,6 +33,38 @@ TEST(SwayWorkArea, EachActiveOutputGetsTheRectOfTheWorkspaceItShows) {
                                         {{1920, 0, 3200, 720}, {1920, 30, 3200, 720}}}));
 }
 
+// sway keeps its gaps inside the workspace's rectangle, on every side alike: only what a side
+// keeps beyond them is a bar's.
+TEST(SwayWorkArea, GapsAreNotTakenForBars) {
+    const std::string output = R"([{"name": "A", "active": true, "current_workspace": "1",
+        "rect": {"x": 0, "y": 0, "width": 1920, "height": 1080}}])";
+    const auto workspace = [](int x, int y, int width, int height) {
+        return R"([{"name": "1", "output": "A", "rect": {"x": )" + std::to_string(x) +
+               R"(, "y": )" + std::to_string(y) + R"(, "width": )" + std::to_string(width) +
+               R"(, "height": )" + std::to_string(height) + "}}]";
+    };
+    const struct {
+        const char* name;
+        std::string workspaces;
+        Rect free;
+    } cases[] = {
+        // `gaps inner 10`, a 30-point bar at the bottom.
+        {"gaps and a bottom bar", workspace(10, 10, 1900, 1030), {0, 0, 1920, 1050}},
+        // `gaps inner 10`, a 56-point bar at the left.
+        {"gaps and a left bar", workspace(66, 10, 1844, 1060), {56, 0, 1920, 1080}},
+        // `gaps inner 5` and `gaps outer 7`, bars at the top (30) and the right (40).
+        {"inner and outer gaps, two bars", workspace(12, 42, 1856, 1026), {0, 30, 1880, 1080}},
+        // `smart_gaps on` with one window: no gaps at all.
+        {"smart gaps with one window", workspace(0, 0, 1920, 1050), {0, 0, 1920, 1050}},
+        {"no bar, only gaps", workspace(10, 10, 1900, 1060), {0, 0, 1920, 1080}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sway_free_areas(output, c.workspaces),
+                  (std::vector<MonitorArea>{{{0, 0, 1920, 1080}, c.free}}));
+    }
+}
+
 TEST(SwayWorkArea, AnswersThatCannotBeReadGiveNothing) {
     const struct {
         const char* name;

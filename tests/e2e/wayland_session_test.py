@@ -26,20 +26,20 @@ import unittest
 
 from app_tray_test import TASKBAR, TASKBAR_HEIGHT, keep_window_picture
 from tray_watcher import (Gio, GLib, ItemClient, Program, Watcher, artifact_path, pump,
-                          wait_for_window)
+                          wait_for_window, window_state)
 
 APP = None
 SKIP_STATUS = 77
 WIDTH, HEIGHT = 1920, 1080
 # The panel's width, its distance from the top of the free area, and the rounding of its corners.
 PANEL_WIDTH, TOP_MARGIN, CORNER = 360, 6, 14
+# The width of waybar at a side of the output.
+SIDE_BAR_WIDTH = 56
 # The user that runs sway when the test runs as root, one per run of the script.
 USER = f"tessaline-wl-{os.getpid()}"
 
-# Waits for the page to be shown by a click and to have the keyboard, and reports; once it has
-# been hidden and shown again it grows as a long page does (its open dialog gets a tall content,
-# which the page measures and asks the panel for); then reports the height the panel gave it.
-PAGE_SCRIPT = r"""
+# The page scripts' helpers: the page shown (or hidden), a thing found, two frames drawn.
+PAGE_HELPERS = r"""
 const shown = (visible) => new Promise((resolve) => {
   const check = () => {
     if ((document.visibilityState === 'visible') === visible) {
@@ -56,6 +56,11 @@ const until = (find) => new Promise((resolve) => {
 });
 const frames = () => new Promise((resolve) =>
   requestAnimationFrame(() => requestAnimationFrame(resolve)));
+"""
+# Waits for the page to be shown by a click and to have the keyboard, and reports; once it has
+# been hidden and shown again it grows as a long page does (its open dialog gets a tall content,
+# which the page measures and asks the panel for); then reports the height the panel gave it.
+PAGE_SCRIPT = PAGE_HELPERS + r"""
 report('ready');
 await shown(true);
 const dialog = await until(() => document.querySelector('dialog[open]'));
@@ -129,12 +134,14 @@ class Picture:
 
 
 class HeadlessSway:
-    """sway on a headless output with waybar at one of its edges, run by an unprivileged user.
-    Its clean-up is registered with `add_cleanup` before anything is made, so that a sway that
-    fails to start leaves neither its user nor its folder behind."""
+    """sway on a headless output with waybar at one of its edges, run by an unprivileged user,
+    with `gaps inner` of `gaps` points when given. Its clean-up is registered with `add_cleanup`
+    before anything is made, so that a sway that fails to start leaves neither its user nor its
+    folder behind."""
 
-    def __init__(self, scale, bar, add_cleanup, backends="headless"):
+    def __init__(self, scale, bar, add_cleanup, backends="headless", gaps=0):
         self.scale = scale
+        self.gaps = gaps
         self.process = None
         self.created_user = False
         self.folder = tempfile.mkdtemp(prefix="tessaline-sway-")
@@ -161,14 +168,16 @@ class HeadlessSway:
 
     def _write_config(self, bar):
         waybar = os.path.join(self.folder, "waybar.json")
+        thickness = {"height": 30} if bar in ("top", "bottom") else {"width": SIDE_BAR_WIDTH}
         with open(waybar, "w") as config:
-            json.dump({"position": bar, "height": 30, "modules-left": [],
+            json.dump({"position": bar, **thickness, "modules-left": [],
                        "modules-center": [], "modules-right": ["clock"]}, config)
         path = os.path.join(self.folder, "config")
         with open(path, "w") as config:
             config.write(f"xwayland disable\n"
                          f"output HEADLESS-1 resolution {WIDTH * self.scale}x"
                          f"{HEIGHT * self.scale} position 0 0 scale {self.scale}\n"
+                         + (f"gaps inner {self.gaps}\n" if self.gaps else "") +
                          f"exec waybar -c {waybar}\n")
         for name in (waybar, path):
             os.chmod(name, 0o644)
@@ -195,16 +204,24 @@ class HeadlessSway:
                                 capture_output=True, text=True)
         return json.loads(result.stdout) if result.returncode == 0 else None
 
-    def free_area(self):
-        """What the bar leaves free of the output, as (left, top, right, bottom), once the bar
-        has taken its zone."""
+    def workspace_area(self):
+        """The rectangle sway reports for the workspace, as (left, top, right, bottom): what the
+        bar leaves free, less the gaps; None before sway answers."""
         workspaces = self.swaymsg("get_workspaces")
         if not workspaces:
             return None
         rect = workspaces[0]["rect"]
-        if (rect["width"], rect["height"]) == (WIDTH, HEIGHT):
-            return None  # the bar is not there yet
         return rect["x"], rect["y"], rect["x"] + rect["width"], rect["y"] + rect["height"]
+
+    def free_area(self):
+        """What the bar leaves free of the output, as (left, top, right, bottom), once the bar
+        has taken its zone: the workspace's rectangle with the gaps this sway was given."""
+        rect = self.workspace_area()
+        if rect is None:
+            return None
+        g = self.gaps
+        free = (rect[0] - g, rect[1] - g, rect[2] + g, rect[3] + g)
+        return None if free == (0, 0, WIDTH, HEIGHT) else free  # else the bar is not there yet
 
     def picture(self, name):
         path = artifact_path(name)
@@ -335,6 +352,21 @@ class HeadlessKWin:
                         "bgra:-", "png:" + path], input=bytes(data), check=True, timeout=60)
         return Picture(path)
 
+    def move_taskbar_to_the_left(self):
+        """The taskbar leaves the bottom edge for the left one, as wide as it was high, as
+        Plasma's does when the user drags it there."""
+        x11 = {**os.environ, "DISPLAY": self.x11_display}
+        dock = subprocess.run(["xdotool", "search", "--name", "^taskbar$"], env=x11,
+                              capture_output=True, text=True, check=True,
+                              timeout=60).stdout.split()[0]
+        strut = f"{TASKBAR_HEIGHT},0,0,0,0,{HEIGHT - 1},0,0,0,0,0,0"
+        subprocess.run(["xprop", "-id", dock, "-f", "_NET_WM_STRUT_PARTIAL", "32c", "-set",
+                        "_NET_WM_STRUT_PARTIAL", strut], env=x11, check=True, timeout=60)
+        subprocess.run(["xdotool", "windowsize", dock, str(TASKBAR_HEIGHT), str(HEIGHT),
+                        "windowmove", dock, "0", "0"], env=x11, check=True, timeout=60)
+        pump(lambda: self.work_area() == (TASKBAR_HEIGHT, 0, WIDTH - TASKBAR_HEIGHT, HEIGHT),
+             "the work area of the taskbar at the left")
+
     def work_area(self):
         result = subprocess.run(["xprop", "-display", self.x11_display, "-root", "_NET_WORKAREA"],
                                 capture_output=True, text=True)
@@ -377,6 +409,7 @@ class WaylandCase(unittest.TestCase):
                if not key.startswith("XDG_") and key not in ("HOME", "DISPLAY", "GDK_BACKEND")}
         env.update(HOME=self.home.name, XDG_RUNTIME_DIR=os.path.join(self.home.name, "run"),
                    TESSALINE_TEST_PAGE_SCRIPT=page_script, **self.variables)
+        self.app_env = env
         self.watcher.items.clear()
         self.app = Program([APP], env, ready_event=None)
         self.addCleanup(self.app.close)
@@ -384,6 +417,13 @@ class WaylandCase(unittest.TestCase):
         pump(lambda: self.watcher.items, "the item to register")
         self.client = ItemClient(self.bus, self.watcher.items[0])
         self.assertEqual(self.app.next_report(), "ready")
+
+    def start_again(self):
+        """A second start, as a desktop key bound to `tessaline` makes one: it opens the
+        running application's panel and ends."""
+        second = subprocess.run([APP], env=self.app_env, capture_output=True, text=True,
+                                timeout=60)
+        self.assertEqual(second.returncode, 0, second.stderr)
 
     def quit_app(self):
         self.client.click_menu("Quit Tessaline")
@@ -438,16 +478,17 @@ class SwayCase(WaylandCase):
     """The application on sway without XWayland, with waybar at the edge `bar`."""
 
     scale = 1  # device pixels to the point on the output
+    gaps = 0  # sway's `gaps inner`
 
     def start_session(self):
-        self.sway = HeadlessSway(self.scale, self.bar, self.addCleanup)
+        self.sway = HeadlessSway(self.scale, self.bar, self.addCleanup, gaps=self.gaps)
         return {"WAYLAND_DISPLAY": self.sway.display, "SWAYSOCK": self.sway.ipc}
 
-    def wait_for_panel(self, name, condition):
-        """Takes pictures until the panel in one satisfies condition(rect) and shows the page;
-        keeps that one."""
+    def wait_for_panel(self, name, condition, area=None):
+        """Takes pictures until the panel in one, looked for in `area` (by default what the bar
+        leaves free), satisfies condition(rect) and shows the page; keeps that one."""
         found = {}
-        area = self.sway.free_area()
+        area = area or self.sway.free_area()
 
         def look():
             found["picture"] = self.sway.picture(name)
@@ -565,6 +606,86 @@ class NativeWaylandPanelAtABottomBar(SwayCase):
             self.quit_app()
 
 
+# Reports when the page is shown; once it has been hidden and shown again it grows taller than
+# the screen, as NativeWaylandPanel's page does, and reports the height the panel gave it.
+SHOWN_AND_GROWN_SCRIPT = PAGE_HELPERS + r"""
+report('ready');
+await shown(true);
+report({shown: window.innerHeight});
+await shown(false);
+await shown(true);
+const tall = document.createElement('div');
+tall.style.height = '2400px';
+(document.querySelector('dialog[open]') || document.body).append(tall);
+await until(() => window.innerHeight > 1000);
+await frames();
+report({grown: window.innerHeight});
+"""
+
+
+class NativeWaylandPanelWithGaps(SwayCase):
+    """sway with `gaps inner 10`, which it counts into the workspace's rectangle on every side,
+    and waybar at the bottom: the gaps are no bar, the panel opens whole in the bottom-right
+    corner above the bar, and grown taller than the screen it keeps between the screen's top
+    and the bar."""
+
+    bar = "bottom"
+    gaps = 10
+    page_script = SHOWN_AND_GROWN_SCRIPT
+
+    def test_opens_above_the_bar_in_the_right_corner_despite_the_gaps(self):
+        free_left, free_top, free_right, free_bottom = self.sway.free_area()
+        self.assertEqual((free_left, free_top, free_right), (0, 0, WIDTH))
+        self.assertLess(free_bottom, HEIGHT)
+        # sway counts the gaps in on every side: the top is no longer the screen's.
+        self.assertEqual(self.sway.workspace_area(),
+                         (self.gaps, self.gaps, WIDTH - self.gaps, free_bottom - self.gaps))
+
+        self.client.activate(11, 15)
+        self.assertIn("shown", self.app.next_report())
+        picture, rect = self.wait_for_panel(
+            "wayland-panel-gaps-bottom-bar.png", lambda rect: rect[3] == free_bottom)
+        self.assertEqual((rect[0], rect[2], rect[3]),
+                         (free_right - PANEL_WIDTH, free_right, free_bottom))
+        self.assert_corners_cut_round(picture, rect)
+
+        self.client.activate(11, 15)
+        pump(lambda: self.sway.picture("wayland-panel-gaps-hidden.png").panel(
+            self.sway.free_area()) is None, "the panel to hide")
+        self.client.activate(11, 15)
+        grown = self.app.next_report()["grown"]
+        self.assertEqual(grown, free_bottom - free_top - TOP_MARGIN)
+        picture, rect = self.wait_for_panel(
+            "wayland-panel-gaps-tall.png", lambda rect: rect[3] - rect[1] == grown)
+        self.assertEqual(rect, (free_right - PANEL_WIDTH, free_top + TOP_MARGIN, free_right,
+                                free_bottom))
+        self.assert_corners_cut_round(picture, rect)
+        self.quit_app()
+
+
+class NativeWaylandPanelBesideALeftBar(SwayCase):
+    """waybar at the left, whose clicks tell nothing of where its icon is: the panel opens at
+    the bar's foot, flush beside it, not across the screen from it."""
+
+    bar = "left"
+    page_script = SHOWN_AND_GROWN_SCRIPT
+
+    def test_opens_beside_the_bar(self):
+        free_left, free_top, free_right, free_bottom = self.sway.free_area()
+        self.assertEqual((free_left, free_top, free_right, free_bottom),
+                         (SIDE_BAR_WIDTH, 0, WIDTH, HEIGHT))
+        self.client.activate(16, 9)
+        self.assertIn("shown", self.app.next_report())
+        # Looked for beside the bar: a panel across the screen from it is not there.
+        beside = (free_left, free_top, free_left + PANEL_WIDTH + 40, free_bottom)
+        picture, rect = self.wait_for_panel(
+            "wayland-panel-left-bar.png", lambda rect: rect[3] == free_bottom, beside)
+        self.assertEqual((rect[0], rect[2], rect[3]),
+                         (free_left, free_left + PANEL_WIDTH, free_bottom))
+        self.assert_corners_cut_round(picture, rect)
+        self.quit_app()
+
+
 class FailedSwayStart(unittest.TestCase):
     """A sway that cannot start leaves no test user behind, so the next run can make it."""
 
@@ -593,11 +714,8 @@ await new Promise(() => {});  // the script goes on listening
 """
 
 
-class KWinPanel(WaylandCase):
-    """KWin 5.27, whose layer-shell (version 3) cannot give a layer surface the keys on demand
-    and does not know Plasma's taskbar: the application takes XWayland, where the panel opens
-    beside the icon inside the work area, takes typed keys, and hides on a second click or when
-    another window takes the focus."""
+class KWinCase(WaylandCase):
+    """The application on KWin with its taskbar at the bottom."""
 
     page_script = KEY_SCRIPT
 
@@ -605,6 +723,13 @@ class KWinPanel(WaylandCase):
         kwin = self.kwin = HeadlessKWin(self.addCleanup)
         os.environ["DISPLAY"] = kwin.x11_display  # the test's own X11 tools look at XWayland
         return {"WAYLAND_DISPLAY": kwin.display, "DISPLAY": kwin.x11_display}
+
+
+class KWinPanel(KWinCase):
+    """KWin 5.27, whose layer-shell (version 3) cannot give a layer surface the keys on demand
+    and does not know Plasma's taskbar: the application takes XWayland, where the panel opens
+    beside the icon inside the work area, takes typed keys, and hides on a second click or when
+    another window takes the focus."""
 
     def test_panel_opens_beside_the_icon_in_the_work_area_and_takes_keys(self):
         # Plasma's click on its tray icon near the clock, in screen points: the panel sits
@@ -632,13 +757,60 @@ class KWinPanel(WaylandCase):
         self.quit_app()
 
 
+class KWinPanelWidth(KWinCase):
+    """KWin keeps a window's visible part as it was when the window's frame extents change: the
+    panel's room for its shadow, which differs between the screen's corner and a place beside
+    the icon and follows the taskbar's edge, must not carry over from one opening to the next.
+    """
+
+    def wait_for_panel_at(self, x, area, picture, what):
+        """Waits for the panel at `x`, 360 points wide with the room for its shadow that place
+        gives it, flush with the bottom of the work area `area`, and for the page painted in it
+        (the picture kept as `picture`); by then the window manager has taken the window's frame
+        extents, and the window must still be as it was."""
+        _, left, _, width, _ = framed_window(x, area[1] + 100, None, area)
+        wait_for_window((True, left, None, width, None), what)
+        pump(lambda: self.kwin.picture(picture).painted(
+            (x, area[3] - 200, x + PANEL_WIDTH, area[3])), f"the page painted {what}")
+        state = window_state()
+        self.assertEqual((state[1], state[3], state[2] + state[4]), (left, width, area[3]),
+                         f"{what}: the window is {state}")
+
+    def test_panel_is_as_wide_at_every_opening(self):
+        # A second start opens the panel at the corner above the taskbar, flush with the
+        # screen's right-hand edge.
+        area = (0, 0, WIDTH, HEIGHT - TASKBAR_HEIGHT)
+        self.start_again()
+        self.wait_for_panel_at(WIDTH - PANEL_WIDTH, area, "kwin-panel-corner.png",
+                               "after a second start")
+        self.client.activate(1703, 1058)
+        wait_for_window(False, "after a click while it was shown")
+
+        # Then from the icon: beside it, with room for the shadow on both sides.
+        self.client.activate(1703, 1058)
+        self.wait_for_panel_at(1703 - PANEL_WIDTH // 2, area, "kwin-panel-after-the-corner.png",
+                               "after a click at (1703, 1058)")
+        self.client.activate(1703, 1058)
+        wait_for_window(False, "after the click that hides it")
+
+        # The taskbar moves to the left: the panel opens flush beside it, 360 points wide.
+        self.kwin.move_taskbar_to_the_left()
+        self.client.activate(22, 900)
+        self.wait_for_panel_at(TASKBAR_HEIGHT, (TASKBAR_HEIGHT, 0, WIDTH, HEIGHT),
+                               "kwin-panel-left-taskbar.png",
+                               "after a click at (22, 900) on the taskbar at the left")
+        self.quit_app()
+
+
 # What each case needs besides python3-gi.
 SWAY_TOOLS = ("sway", "swaymsg", "waybar", "grim", "wtype", "convert", "identify")
 TOOLS = {"NativeWaylandPanel": SWAY_TOOLS, "NativeWaylandPanelAtScaleTwo": SWAY_TOOLS,
-         "NativeWaylandPanelAtABottomBar": SWAY_TOOLS,
+         "NativeWaylandPanelAtABottomBar": SWAY_TOOLS, "NativeWaylandPanelWithGaps": SWAY_TOOLS,
+         "NativeWaylandPanelBesideALeftBar": SWAY_TOOLS,
          "FailedSwayStart": ("sway",),
          "XWaylandPanel": ("mutter", "Xwayland", "xwininfo", "import"),
-         "KWinPanel": ("kwin_wayland", "Xwayland", "xwininfo", "xprop", "xdotool", "import")}
+         "KWinPanel": ("kwin_wayland", "Xwayland", "xwininfo", "xprop", "xdotool", "import"),
+         "KWinPanelWidth": ("kwin_wayland", "Xwayland", "xwininfo", "xprop", "xdotool", "import")}
 
 if __name__ == "__main__":
     APP = sys.argv.pop(1)

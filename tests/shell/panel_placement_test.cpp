@@ -140,7 +140,7 @@ TEST(PanelPlacement, EdgeCases) {
          PanelPlacement{2820, 34, 360, 440, {3000, 14}}},
         // Without an anchor, a bar at the bottom alone puts the panel in the bottom-right
         // corner above it; bars at both ends, or at the top, in the top-right one. A side bar
-        // only narrows the work area the panel keeps to.
+        // alone puts it at the bar's foot, beside it.
         {"no anchor, a bottom bar",
          {monitor(kFullHd, {0, 0, 1920, 1046})},
          std::nullopt,
@@ -161,6 +161,24 @@ TEST(PanelPlacement, EdgeCases) {
          PanelPlacement{1560, 36, 360, 440, {1920, 0}}},
         {"no anchor, a left bar",
          {monitor(kFullHd, {40, 0, 1920, 1080})},
+         std::nullopt,
+         Point{10, 10},
+         440,
+         PanelPlacement{40, 640, 360, 440, {40, 1080}}},
+        {"no anchor, a right bar",
+         {monitor(kFullHd, {0, 0, 1864, 1080})},
+         std::nullopt,
+         Point{10, 10},
+         440,
+         PanelPlacement{1504, 640, 360, 440, {1864, 1080}}},
+        {"no anchor, a top bar and a left bar",
+         {monitor(kFullHd, {40, 30, 1920, 1080})},
+         std::nullopt,
+         Point{10, 10},
+         440,
+         PanelPlacement{1560, 36, 360, 440, {1920, 0}}},
+        {"no anchor, no bar",
+         {monitor(kFullHd, kFullHd)},
          std::nullopt,
          Point{10, 10},
          440,

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/panel_window.h"
+
+#include <optional>
+#include <vector>
+
+#include <gdk/gdk.h>
+
+namespace tessaline::platform::linux_desktop {
+
+// The monitors of `display` in the order GDK lists them, in points (GDK's application pixels),
+// each with the part its bars leave free. On Wayland, which publishes no work area, that part is
+// what the compositor tells of the outputs it names (sway, through its own socket:
+// sway_work_area.h), and `told` says so; elsewhere it is GDK's work area.
+struct MonitorAreas {
+    std::vector<MonitorArea> monitors;
+    bool told = false;
+};
+
+// None when GDK lists a monitor it cannot give.
+std::optional<MonitorAreas> monitor_areas(GdkDisplay* display);
+
+} // namespace tessaline::platform::linux_desktop
