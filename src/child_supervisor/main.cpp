@@ -1,12 +1,13 @@
-// The child supervisor: runs one tool for Tessaline and, when Tessaline ends before the tool
-// does, ends the tool and everything the tool started, wherever it went (its own group, a
-// session of its own, a double fork). Tessaline starts it from a sealed in-memory copy of this
-// program (support/process.h), with the tool's streams, folder and environment already set up;
-// see support/supervisor_protocol.h for the rest of the contract.
+// The child supervisor: runs one tool for Tessaline and, when the tool's run ends, ends
+// everything the tool started, wherever it went (its own group, a session of its own, a double
+// fork): when Tessaline ends it (or ends itself, a crash and a SIGKILL included), and when the
+// tool exits on its own. Tessaline starts it from a sealed in-memory copy of this program
+// (support/process.h), with the tool's streams, folder and environment already set up; see
+// support/supervisor_protocol.h for the rest of the contract.
 //
-// It stays out of the way otherwise: the terminal's and the group's signals are the tool's
-// business, the tool's exit status becomes ours, and once the tool has ended we end too, leaving
-// what the tool left behind to Tessaline's group kill as before. Only libc, no allocation that
+// It stays out of the way otherwise: signals that are not Tessaline's (the terminal's, the
+// group's, the tool's own) do nothing to it, the tool's exit status becomes ours, and a hang-up
+// of the terminal it leads reaches the tool as on any terminal. Only libc, no allocation that
 // matters, so that it starts in well under a millisecond.
 
 #include "support/supervisor_protocol.h"
@@ -30,6 +31,8 @@ namespace {
 
 using tessaline::supervisor_protocol::kEndSignal;
 using tessaline::supervisor_protocol::kReportFd;
+using tessaline::supervisor_protocol::kServedArg;
+using tessaline::supervisor_protocol::kToolArg;
 
 [[noreturn]] void report_and_exit() {
     const int error = errno;
@@ -64,10 +67,11 @@ pid_t parent_of(long pid) {
 
 // SIGKILL to every child of ours. As a child subreaper we are the parent of every orphan the
 // tool's run leaves, so repeating this while children remain ends the whole tree.
-void kill_children() {
+// False when /proc cannot be listed, so no child could be found.
+bool kill_children() {
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr) {
-        return;
+        return false;
     }
     const pid_t self = ::getpid();
     while (const dirent* entry = ::readdir(proc)) {
@@ -78,16 +82,49 @@ void kill_children() {
         }
     }
     ::closedir(proc);
+    return true;
 }
 
-// Kills and reaps until no child is left. Every child seen is killed before we wait, so each
+// Kills and reaps until no child is left: first the tool by its pid (`tool`, 0 once it has been
+// reaped), then everything found below us. Every child seen is killed before we wait, so each
 // wait ends; a child that arrives meanwhile (an orphan of one just killed) is seen next round.
-void end_everything() {
+// Where /proc cannot be read only the tool can be found: it is reaped, and what it left is left
+// to Tessaline's group kill.
+void end_everything(pid_t tool) {
+    if (tool > 0) {
+        (void)::kill(tool, SIGKILL);
+    }
     for (;;) {
-        kill_children();
-        if (::waitpid(-1, nullptr, 0) < 0 && errno == ECHILD) {
+        if (!kill_children()) {
+            while (tool > 0 && ::waitpid(tool, nullptr, 0) < 0 && errno == EINTR) {
+            }
             return;
         }
+        const pid_t reaped = ::waitpid(-1, nullptr, 0);
+        if (reaped < 0 && errno == ECHILD) {
+            return;
+        }
+        if (reaped == tool) {
+            tool = 0;
+        }
+    }
+}
+
+// Whether a signal comes from the process we serve: sent by it (kill, pidfd_send_signal), or our
+// death signal, which the kernel sends in its name when the thread that started us ends. Once
+// that process has gone (we have another parent now) every end signal counts: nothing else can
+// still ask.
+bool from_served(const siginfo_t& info, pid_t served) {
+    return (info.si_code == SI_USER && info.si_pid == served) || ::getppid() != served;
+}
+
+// The kernel hangs up the terminal we lead by signalling its session leader alone; a shell passes
+// the hang-up on to its jobs, and so do we, to our group (where the tool runs). The copy we get
+// ourselves is the user's, not the kernel's, and is not passed on again.
+void pass_on_hang_up(const siginfo_t& info) {
+    if (info.si_code == SI_KERNEL && ::getsid(0) == ::getpid()) {
+        (void)::kill(0, SIGHUP);
+        (void)::kill(0, SIGCONT);
     }
 }
 
@@ -127,19 +164,19 @@ void prepare_tool(pid_t supervisor) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    if (argc <= kToolArg) {
         return 127;
     }
-    sigset_t awaited;
-    sigemptyset(&awaited);
-    sigaddset(&awaited, SIGCHLD);
-    sigaddset(&awaited, kEndSignal);
-    (void)::sigprocmask(SIG_BLOCK, &awaited, nullptr);
-    // Signals from the terminal or meant for the tool's group reach the tool itself; we wait
-    // for it to end either way.
-    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) {
-        std::signal(signal, SIG_IGN);
+    char* end = nullptr;
+    const long served = std::strtol(argv[kServedArg], &end, 10);
+    if (served <= 0 || *end != '\0') {
+        return 127;
     }
+    // Every signal stays blocked (it came so) and is taken below: none ends us by its default
+    // action, and none is lost before we wait.
+    sigset_t awaited;
+    sigfillset(&awaited);
+    (void)::sigprocmask(SIG_BLOCK, &awaited, nullptr);
     (void)::fcntl(kReportFd, F_SETFD, FD_CLOEXEC);
     if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
         report_and_exit();
@@ -152,7 +189,7 @@ int main(int argc, char** argv) {
     }
     if (tool == 0) {
         prepare_tool(self);
-        ::execve(argv[1], argv + 1, environ);
+        ::execve(argv[kToolArg], argv + kToolArg, environ);
         report_and_exit();
     }
     // The tool holds the streams and the report now: ours would hide their ends.
@@ -161,24 +198,25 @@ int main(int argc, char** argv) {
     }
 
     for (;;) {
-        const int signal = ::sigwaitinfo(&awaited, nullptr);
-        if (signal == kEndSignal) {
-            end_everything();
+        siginfo_t info{};
+        const int signal = ::sigwaitinfo(&awaited, &info);
+        if (signal == kEndSignal && from_served(info, static_cast<pid_t>(served))) {
+            end_everything(tool);
             end_like(SIGKILL); // a wait status: killed by SIGKILL, like the tool
         }
-        if (signal != SIGCHLD) {
-            continue; // interrupted
+        if (signal == SIGHUP) {
+            pass_on_hang_up(info);
+            continue;
         }
-        // Orphans we adopted end here too; only the tool's end is ours.
+        if (signal != SIGCHLD) {
+            continue; // interrupted, or a signal for the tool's group: the tool's business
+        }
+        // Orphans we adopted end here too; only the tool's end is ours, and it ends the run.
         int status = 0;
         pid_t ended = 0;
         while ((ended = ::waitpid(-1, &status, WNOHANG)) > 0) {
             if (ended == tool) {
-                // Asked to end everything just as the tool ended by itself: end the rest still.
-                sigset_t pending;
-                if (::sigpending(&pending) == 0 && sigismember(&pending, kEndSignal) == 1) {
-                    end_everything();
-                }
+                end_everything(0);
                 end_like(status);
             }
         }

@@ -65,7 +65,7 @@ struct ChildSetup {
         const ChildStream& stream = setup.streams[static_cast<std::size_t>(target)];
         int source = stream.pipe_end;
         if (source < 0) {
-            source = ::open("/dev/null", stream.null_flags);
+            source = child_open("/dev/null", stream.null_flags);
             if (source < 0) {
                 report_and_exit(setup.report);
             }
@@ -77,7 +77,7 @@ struct ChildSetup {
                 report_and_exit(setup.report);
             }
             if (stream.pipe_end < 0) {
-                ::close(source);
+                child_close(source);
             }
         }
     }
@@ -191,15 +191,16 @@ ChildProcess::~ChildProcess() {
 }
 
 void ChildProcess::end() noexcept {
-    if (!finished()) {
-        kill_group();
-        kill();
-    }
+    kill_group();
     stdin_.reset();
     stdout_.reset();
     stderr_.reset();
     if (!finished()) {
-        (void)wait_until(SteadyInstant::max());
+        auto reaped = wait_until(std::chrono::steady_clock::now() + kChildEndGrace);
+        if (reaped && !*reaped) {
+            reap_later(pid_);
+            lost_ = true;
+        }
     }
     pidfd_.reset();
 }
@@ -327,18 +328,16 @@ void ChildProcess::kill() {
 }
 
 void ChildProcess::kill_group() {
-    // While the leader is unreaped its pid, and so the group id, cannot be reused.
-    if (!own_group_ || finished()) {
+    // While the child is unreaped its pid, and so the group id, cannot be reused.
+    if (finished()) {
         return;
     }
-    if (supervised_) {
-        // Everything in the group is the supervisor's: it ends them and reaps them itself, so
-        // no killed program is left for someone else to reap. What the program left in the
-        // group when it ended on its own at the same moment goes below.
-        kill();
-        (void)wait_exit_until(SteadyInstant::max());
-    }
-    ::kill(-pid_, SIGKILL);
+    const RunningChild self = running();
+    end_children({&self, 1}, std::chrono::steady_clock::now() + kChildEndGrace);
+}
+
+void end_running_children(std::span<const RunningChild> children, std::chrono::milliseconds grace) {
+    end_children(children, std::chrono::steady_clock::now() + grace);
 }
 
 std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions& options) {
@@ -396,15 +395,22 @@ std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions& optio
     out_pipe[1].reset();
     err_pipe[1].reset();
     report->write.reset();
-    if (int error = await_exec(*report, pid); error != 0) {
-        return failure(error);
+    const ExecOutcome started =
+        await_exec(*report, pid, std::chrono::steady_clock::now() + options.start_limit);
+    if (started.error != 0) {
+        return failure(started.error);
     }
     if (in_pipe[1]) {
         ::fcntl(in_pipe[1].get(), F_SETFL, ::fcntl(in_pipe[1].get(), F_GETFL) | O_NONBLOCK);
     }
-    return ChildProcess(pid, UniqueFd(open_pidfd(pid)), std::move(in_pipe[1]),
-                        std::move(out_pipe[0]), std::move(err_pipe[0]), options.new_process_group,
-                        command.supervised());
+    ChildProcess child(pid, UniqueFd(open_pidfd(pid)), std::move(in_pipe[1]),
+                       std::move(out_pipe[0]), std::move(err_pipe[0]), options.new_process_group,
+                       command.supervised() && started.supervised);
+    if (started.timed_out) {
+        return std::unexpected(
+            start_timed_out_text(program, options.start_limit)); // the child ends as it is dropped
+    }
+    return child;
 }
 
 std::expected<CapturedOutput, std::string> read_pipe_to_end(int fd, std::size_t limit) {
@@ -459,9 +465,7 @@ std::expected<RunResult, std::string> run_with_deadline(const SpawnOptions& opti
         result.status = **waited;
     } else {
         result.timed_out = waited.has_value();
-        child.kill_group();
-        child.kill();
-        (void)child.wait_until(SteadyInstant::max());
+        child.end();
     }
     // The child is gone (or could not be waited for): whatever it wrote is in the pipe now.
     std::uint64_t one = 1;

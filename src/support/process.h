@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -22,6 +23,28 @@ namespace tessaline {
 
 using SteadyInstant = std::chrono::steady_clock::time_point;
 
+// How long a child that is being ended is given to end everything it started (a supervised one)
+// and then to be reaped. Past it nobody waits: a supervisor that is stopped, or a process the
+// kernel holds in uninterruptible sleep (a hung network or FUSE file), cannot hold a read, a
+// registry's lock or the application's exit.
+inline constexpr std::chrono::milliseconds kChildEndGrace{2000};
+
+// How long a child may take to start: until its program runs or it reports why it cannot.
+inline constexpr std::chrono::milliseconds kChildStartLimit{10'000};
+
+// A started child as a registry of running children keeps it, so that another thread (the
+// application's exit) can end it while its owner still holds it unreaped.
+struct RunningChild {
+    pid_t pid = -1;
+    bool supervised = false; // the child is the child supervisor, running the program
+    bool own_group = false;  // the child leads a process group of its own
+};
+
+// Ends every child of `children` as a run's end does (ChildProcess::kill_group), all within one
+// grace. Their owners still reap them.
+void end_running_children(std::span<const RunningChild> children,
+                          std::chrono::milliseconds grace = kChildEndGrace);
+
 struct SpawnOptions {
     std::filesystem::path program;            // absolute path; no PATH search
     std::vector<std::string> args;            // argv[1..]; argv[0] is the program path
@@ -32,9 +55,11 @@ struct SpawnOptions {
     // crash, SIGKILL), and with it everything it started, wherever that went (its group, a
     // session of its own): for tools whose run belongs to the caller's wait and must not
     // outlive us. The child is then the child supervisor (support/supervisor_protocol.h), which
-    // runs the program in its place (in its group, when it has one of its own) and passes the
-    // program's exit status on as its own.
+    // runs the program in its place (in its group, when it has one of its own), ends what the
+    // program left behind when it exits, and passes the program's exit status on as its own.
     bool die_with_parent = false;
+    // Until the program runs or the start has failed.
+    std::chrono::milliseconds start_limit = kChildStartLimit;
     bool pipe_stdin = false; // a stream that is not piped is /dev/null
     bool pipe_stdout = false;
     bool pipe_stderr = false;
@@ -52,6 +77,8 @@ public:
 
     pid_t pid() const { return pid_; }
     bool has_own_group() const { return own_group_; }
+    bool supervised() const { return supervised_; }
+    RunningChild running() const { return {pid_, supervised_, own_group_}; }
 
     // Parent ends of the pipes, -1 when not piped or already closed/taken. The stdin end is
     // non-blocking; write to it with write_stdin.
@@ -85,11 +112,17 @@ public:
     // everything it started, and is reaped by its supervisor, before it ends itself. No effect
     // once it has been reaped (its pid may be reused).
     void kill();
-    // SIGKILL to the child's whole process group when it was spawned with one of its own; a
-    // child that is to die with us first ends everything it started, as with kill(), and this
-    // waits until it has. No effect once the child has been reaped: the group id may then name
-    // someone else's.
+    // Ends the child and everything it started: a child that is to die with us is asked to end
+    // everything it started, as with kill(), and is given kChildEndGrace to; then SIGKILL to the
+    // child and, when it was spawned with one of its own, its whole process group. Returns within
+    // the grace whatever the child does; the child stays unreaped. No effect once the child has
+    // been reaped: the group id may then name someone else's.
     void kill_group();
+
+    // Ends the child as dropping it does: kill_group, its pipes closed, reaped. A child that is
+    // not reaped within kChildEndGrace (held by the kernel in uninterruptible sleep) is reaped by
+    // a thread of its own whenever it ends; this does not wait for it.
+    void end() noexcept;
 
 private:
     friend std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions&);
@@ -98,7 +131,6 @@ private:
     // Waits until the child may have changed state or `deadline` passes; false on time-out.
     std::expected<bool, std::string> await_exit(SteadyInstant deadline) const;
     bool finished() const { return pid_ <= 0 || status_.has_value() || lost_; }
-    void end() noexcept;
 
     pid_t pid_ = -1;
     UniqueFd pidfd_;
@@ -114,7 +146,8 @@ private:
 // Starts a child. Pipes are close-on-exec, the child closes every descriptor above 2 before it
 // runs, and it starts with an empty signal mask and default dispositions even though this
 // process ignores SIGPIPE. A program that cannot be executed is an error here, not a child that
-// exits at once. The error text names the program and the reason.
+// exits at once, and so is a start that takes longer than its limit. The error text names the
+// program and the reason.
 std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions& options);
 
 struct CapturedOutput {

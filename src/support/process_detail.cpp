@@ -3,12 +3,16 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <mutex>
+#include <poll.h>
 #include <sched.h>
 #include <string_view>
 #include <sys/mman.h>
@@ -16,6 +20,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace tessaline {
@@ -75,25 +80,166 @@ std::expected<ExecReport, int> make_exec_report() {
     return report;
 }
 
-int await_exec(ExecReport& report, pid_t pid) {
-    int child_error = 0;
-    ssize_t got = 0;
-    do {
-        got = ::read(report.read.get(), &child_error, sizeof child_error);
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) {
-        return 0;
+namespace {
+
+// What a child writes to its report before it runs the program alone because the supervisor
+// could not run; the errno of that refusal follows. No errno is negative.
+constexpr int kSupervisorRefused = -1;
+
+// One line on standard error, once per reason and run: the fallbacks are the system's settings,
+// the same for every start.
+void log_unsupervised(std::once_flag& once, std::string_view why, int error) {
+    std::call_once(once, [&] {
+        const std::string line = fmt::format(
+            "Child processes run without their supervisor, so helpers they leave behind may "
+            "outlive Tessaline: {} ({})\n",
+            why, errno_text(error));
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+    });
+}
+
+std::once_flag no_image_logged;
+std::once_flag refused_logged;
+
+} // namespace
+
+ExecOutcome await_exec(ExecReport& report, pid_t pid, SteadyInstant deadline) {
+    // At most three ints: the refusal and its errno, then the errno of the step that failed.
+    std::array<int, 3> words{};
+    std::size_t got = 0;
+    ExecOutcome outcome;
+    for (;;) {
+        pollfd ready{report.read.get(), POLLIN, 0};
+        const int polled = ::poll(&ready, 1, poll_timeout(deadline));
+        if (polled < 0 && errno == EINTR) {
+            continue;
+        }
+        if (polled == 0) {
+            outcome.timed_out = true;
+            return outcome;
+        }
+        const ssize_t read = ::read(report.read.get(), reinterpret_cast<char*>(words.data()) + got,
+                                    sizeof words - got);
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(read);
+        if (got == sizeof words) {
+            break;
+        }
     }
+    std::size_t word = 0;
+    if (got >= 2 * sizeof(int) && words[0] == kSupervisorRefused) {
+        outcome.supervised = false;
+        log_unsupervised(refused_logged, "the system refused to run the supervisor", words[1]);
+        word = 2;
+        got -= 2 * sizeof(int);
+    }
+    if (got == 0) {
+        return outcome;
+    }
+    outcome.error = got >= sizeof(int) ? words[word] : EIO;
     int ignored = 0;
     while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
     }
-    return got == sizeof child_error ? child_error : EIO;
+    return outcome;
+}
+
+std::string start_timed_out_text(const std::string& program, std::chrono::milliseconds limit) {
+    return start_failure_text(program, fmt::format("it did not start within {:g} s",
+                                                   std::chrono::duration<double>(limit).count()));
+}
+
+int child_open(const char* path, int flags) {
+    return static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags | O_CLOEXEC, 0));
+}
+
+void child_close(int fd) {
+    (void)::syscall(SYS_close, fd);
+}
+
+bool child_write(int fd, const void* data, std::size_t size) {
+    return ::syscall(SYS_write, fd, data, size) == static_cast<long>(size);
+}
+
+int child_fcntl(int fd, int command, int value) {
+    return static_cast<int>(::syscall(SYS_fcntl, fd, command, value));
 }
 
 void report_and_exit(int report) {
-    int error = errno;
-    (void)!::write(report, &error, sizeof error);
+    const int error = errno;
+    (void)child_write(report, &error, sizeof error);
     ::_exit(127);
+}
+
+bool exited_by(pid_t pid, int pidfd, SteadyInstant deadline) {
+    for (;;) {
+        if (pidfd >= 0) {
+            pollfd exited{pidfd, POLLIN, 0};
+            const int ready = ::poll(&exited, 1, poll_timeout(deadline));
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            return ready != 0;
+        }
+        // No pidfd (a kernel or sandbox that refuses pidfd_open): ask without reaping.
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return true; // not ours to wait for: nothing to wait for
+        }
+        if (info.si_pid != 0) {
+            return true;
+        }
+        const int timeout = poll_timeout(deadline);
+        if (timeout == 0) {
+            return false;
+        }
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(timeout < 0 ? 10 : std::min(timeout, 10)));
+    }
+}
+
+void end_children(std::span<const RunningChild> children, SteadyInstant give_up) {
+    std::vector<UniqueFd> pidfds;
+    pidfds.reserve(children.size());
+    for (const RunningChild& child : children) {
+        pidfds.emplace_back(open_pidfd(child.pid));
+        if (child.supervised) {
+            signal_child(pidfds.back().get(), child.pid, supervisor_protocol::kEndSignal);
+        }
+    }
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (children[i].supervised) {
+            (void)exited_by(children[i].pid, pidfds[i].get(), give_up);
+        }
+    }
+    // Whatever a supervisor could not end, and what the program left in its group when it ended
+    // on its own at the same moment, ends here.
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        signal_child(pidfds[i].get(), children[i].pid, SIGKILL);
+        if (children[i].own_group) {
+            ::kill(-children[i].pid, SIGKILL);
+        }
+    }
+}
+
+void reap_later(pid_t pid) {
+    auto reap = [pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    };
+    try {
+        std::thread(reap).detach();
+    } catch (const std::system_error&) {
+        // No thread to wait with: it stays a zombie until we end, rather than hold our caller.
+    }
 }
 
 namespace {
@@ -127,7 +273,13 @@ int make_supervisor_image() {
 
 // Made once and kept open for the life of the process.
 int supervisor_image() {
-    static const int image = make_supervisor_image();
+    static const int image = [] {
+        const int made = make_supervisor_image();
+        if (made < 0) {
+            log_unsupervised(no_image_logged, "its program could not be made ready", errno);
+        }
+        return made;
+    }();
     return image;
 }
 
@@ -148,8 +300,9 @@ ChildCommand::ChildCommand(const std::string& program, const std::vector<std::st
                            const std::vector<std::string>& env, bool die_with_parent)
     : env_(env), supervisor_(die_with_parent ? supervisor_image() : -1),
       parent_(die_with_parent ? ::getpid() : 0) {
-    strings_.reserve(args.size() + 2);
+    strings_.reserve(args.size() + supervisor_protocol::kToolArg + 1);
     strings_.emplace_back("tessaline-child-supervisor");
+    strings_.push_back(std::to_string(::getpid()));
     strings_.push_back(program);
     strings_.insert(strings_.end(), args.begin(), args.end());
     argv_ = c_string_list(strings_);
@@ -171,33 +324,43 @@ void ChildCommand::exec_or_report(int report) const {
     for (int signal = 1; signal < NSIG; ++signal) {
         (void)::sigaction(signal, &default_action, nullptr); // SIGKILL/SIGSTOP refuse: fine
     }
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    if (supervised()) {
-        sigaddset(&blocked, SIGCHLD);
-        sigaddset(&blocked, kEndSignal);
+    if (!supervised()) {
+        exec_program(report);
     }
-    (void)::sigprocmask(SIG_SETMASK, &blocked, nullptr);
-
-    if (supervised()) {
-        // The report goes to the supervisor without close-on-exec; the tool's start ends it.
-        if (report != kReportFd && ::dup2(report, kReportFd) < 0) {
-            report_and_exit(report);
-        }
-        if (report == kReportFd && ::fcntl(kReportFd, F_SETFD, 0) != 0) {
-            report_and_exit(report);
-        }
-        (void)::close_range(kReportFd + 1, static_cast<unsigned>(supervisor_) - 1, 0);
-        (void)::close_range(static_cast<unsigned>(supervisor_) + 1, ~0U, 0);
-        ::execveat(supervisor_, "", argv_.data(), envp_.data(), AT_EMPTY_PATH);
+    // The supervisor takes every signal itself; they arrive blocked (start_child blocks them
+    // all), so none ends it before it waits for them.
+    // The report goes to the supervisor without close-on-exec; the tool's start ends it.
+    if (report != kReportFd && ::dup2(report, kReportFd) < 0) {
+        report_and_exit(report);
+    }
+    if (report == kReportFd && child_fcntl(kReportFd, F_SETFD, 0) != 0) {
+        report_and_exit(report);
+    }
+    (void)::close_range(kReportFd + 1, static_cast<unsigned>(supervisor_) - 1, 0);
+    (void)::close_range(static_cast<unsigned>(supervisor_) + 1, ~0U, 0);
+    ::execveat(supervisor_, "", argv_.data(), envp_.data(), AT_EMPTY_PATH);
+    // The system will not run the supervisor: the program runs alone and dies with us, as where
+    // the supervisor could not be made.
+    const std::array<int, 2> refused{kSupervisorRefused, errno};
+    if (child_fcntl(kReportFd, F_SETFD, FD_CLOEXEC) != 0 ||
+        !child_write(kReportFd, refused.data(), sizeof refused) ||
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent_) {
         report_and_exit(kReportFd);
     }
+    exec_program(kReportFd);
+}
+
+void ChildCommand::exec_program(int report) const {
+    sigset_t none;
+    sigemptyset(&none);
+    (void)::sigprocmask(SIG_SETMASK, &none, nullptr);
     // A library may have opened something without close-on-exec; the tool must not hold it.
     if (report > 3) {
         (void)::close_range(3, static_cast<unsigned>(report) - 1, 0);
     }
     (void)::close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
-    ::execve(argv_[1], argv_.data() + 1, envp_.data());
+    char* const* argv = argv_.data() + supervisor_protocol::kToolArg;
+    ::execve(argv[0], argv, envp_.data());
     report_and_exit(report);
 }
 

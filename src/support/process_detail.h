@@ -6,7 +6,9 @@
 #include "support/process.h"
 #include "support/unique_fd.h"
 
+#include <chrono>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -36,6 +38,22 @@ void signal_child(int pidfd, pid_t pid, int signal);
 // which it ends the program and everything the program started, reaps them and ends itself.
 int end_signal(bool supervised);
 
+// Ends `children` the way every run ends: each supervised one is asked to end its program and
+// everything the program started (its end signal) and is given until `give_up` to do so; then
+// SIGKILL to each child, and to its process group when it leads one. A supervisor that cannot
+// finish by then (stopped, or waiting for a process the kernel holds in uninterruptible sleep)
+// is not waited for any longer. The children must be ours and unreaped, so that neither their
+// pids nor their group ids can name anyone else.
+void end_children(std::span<const RunningChild> children, SteadyInstant give_up);
+
+// Whether our unreaped child `pid` (named by `pidfd` when that is valid) has exited by
+// `deadline`; it stays unreaped.
+bool exited_by(pid_t pid, int pidfd, SteadyInstant deadline);
+
+// Reaps our child `pid` on a thread of its own whenever it ends, for a child that did not end
+// within the time its owner could give it; the owner must not wait for it any more.
+void reap_later(pid_t pid);
+
 // Moves a close-on-exec descriptor above the standard streams, so that a child's dup2 onto 0..2
 // never lands on it (this process may have been started with a standard stream closed, and a dup2
 // onto itself would keep close-on-exec and lose the stream). The error is errno.
@@ -50,16 +68,27 @@ struct ExecReport {
 };
 std::expected<ExecReport, int> make_exec_report();
 
-// After the start, with the parent's copy of the write end closed: 0 once the child runs its
-// program (the pipe reached its end at exec), else the errno the child reported, the child then
-// reaped.
-int await_exec(ExecReport& report, pid_t pid);
+// How a start went, as the child reported it.
+struct ExecOutcome {
+    int error = 0;          // the errno of the step that failed; 0 once the program runs
+    bool timed_out = false; // no report by the deadline: neither ran nor failed
+    bool supervised = true; // false when the supervisor could not run and the program ran alone
+};
+
+// After the start, with the parent's copy of the write end closed: waits until the child runs
+// its program (the pipe reaches its end at exec), reports why it could not, or `deadline`
+// passes. A child that failed is reaped; one that timed out is left to the caller to end.
+ExecOutcome await_exec(ExecReport& report, pid_t pid, SteadyInstant deadline);
+
+// The text of a start that did not report within its limit.
+std::string start_timed_out_text(const std::string& program, std::chrono::milliseconds limit);
 
 // The program a child runs, made ready before the child exists (after that only
 // async-signal-safe calls may run there). A child that is to die with the thread starting it
 // runs the program under the child supervisor (src/child_supervisor/), which takes everything
 // the program started with it when we end; where the system offers no supervisor the program
-// alone dies with us, as it would without one.
+// alone dies with us, as it would without one, and so it does where the system refuses to run
+// the supervisor (a seccomp profile, an allow-list of programs). Either fallback is logged, once.
 class ChildCommand {
 public:
     ChildCommand(const std::string& program, const std::vector<std::string>& args,
@@ -74,14 +103,18 @@ public:
     // that is not to die with us.
     void die_with_parent() const;
 
-    // In the child, last of all: default signal dispositions and mask (the supervisor's two
-    // signals stay blocked for it), every descriptor above 2 closed but `report` (close-on-exec,
-    // so exec closes it; the supervisor gets it as its report descriptor), then the program or
-    // the supervisor runs. When that fails the child reports why and ends.
+    // In the child, last of all: default signal dispositions and an empty mask (every signal
+    // stays blocked for the supervisor, which takes them itself), every descriptor above 2 closed
+    // but `report` (close-on-exec, so exec closes it; the supervisor gets it as its report
+    // descriptor), then the supervisor runs, or the program alone where it cannot. When that
+    // fails the child reports why and ends.
     [[noreturn]] void exec_or_report(int report) const;
 
 private:
-    std::vector<std::string> strings_; // the supervisor's name, the program, its arguments
+    [[noreturn]] void exec_program(int report) const;
+
+    // The supervisor's name, our pid, the program, its arguments.
+    std::vector<std::string> strings_;
     std::vector<std::string> env_;
     std::vector<char*> argv_; // pointers into strings_, then a null
     std::vector<char*> envp_;
@@ -99,5 +132,12 @@ pid_t start_child(int (*run)(void*), void* arg);
 
 // Reports errno through `report` and ends.
 [[noreturn]] void report_and_exit(int report);
+
+// System calls made directly: libc's wrappers of open, close and write are cancellation points,
+// which switch the calling thread's cancellation state, and the child shares our thread's memory.
+int child_open(const char* path, int flags);
+void child_close(int fd);
+bool child_write(int fd, const void* data, std::size_t size);
+int child_fcntl(int fd, int command, int value);
 
 } // namespace tessaline::process_detail

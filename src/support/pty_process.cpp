@@ -107,7 +107,12 @@ void PtyProcess::end() noexcept {
     kill_group();
     terminal_.reset();
     if (!collected()) {
-        (void)collect();
+        if (exited_by(pid_, pidfd_.get(), std::chrono::steady_clock::now() + kChildEndGrace)) {
+            (void)collect();
+        } else {
+            reap_later(pid_);
+            lost_ = true;
+        }
     }
     pidfd_.reset();
 }
@@ -239,13 +244,8 @@ void PtyProcess::kill_group() {
     if (collected()) {
         return;
     }
-    if (supervised_) {
-        // The supervisor ends and reaps everything the tool started, then ends itself; what the
-        // tool left in the group when it quit at the same moment goes below.
-        signal_child(pidfd_.get(), pid_, end_signal(true));
-        (void)wait_exit_until(SteadyInstant::max());
-    }
-    ::kill(-pid_, SIGKILL);
+    const RunningChild self = running();
+    end_children({&self, 1}, std::chrono::steady_clock::now() + kChildEndGrace);
 }
 
 std::expected<PtyProcess, std::string> spawn_pty_process(const PtySpawnOptions& options) {
@@ -297,12 +297,19 @@ std::expected<PtyProcess, std::string> spawn_pty_process(const PtySpawnOptions& 
     // the report pipe from ever reaching its end.
     terminal->reset();
     report->write.reset();
-    if (int error = await_exec(*report, pid); error != 0) {
-        return failure(error);
+    const ExecOutcome started =
+        await_exec(*report, pid, std::chrono::steady_clock::now() + options.start_limit);
+    if (started.error != 0) {
+        return failure(started.error);
     }
 
     ::fcntl(master.get(), F_SETFL, ::fcntl(master.get(), F_GETFL) | O_NONBLOCK);
-    return PtyProcess(pid, UniqueFd(open_pidfd(pid)), std::move(master), command.supervised());
+    PtyProcess child(pid, UniqueFd(open_pidfd(pid)), std::move(master),
+                     command.supervised() && started.supervised);
+    if (started.timed_out) {
+        return std::unexpected(start_timed_out_text(program, options.start_limit));
+    }
+    return child;
 }
 
 } // namespace tessaline

@@ -3,6 +3,7 @@
 #include "support/process.h"
 #include "support/unique_fd.h"
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -20,8 +21,8 @@ namespace tessaline {
 // and of a new process group (group id = its pid) with the terminal as its controlling terminal;
 // it runs the tool in that group, with the terminal as its standard input, output and error, and
 // passes the tool's exit status on as its own. Killing the group therefore reaches the tool
-// itself and everything it started in its group; our end, a crash included, ends the tool and
-// everything it started, wherever that went.
+// itself and everything it started in its group; our end, a crash included, and the tool's own
+// exit end everything the tool started, wherever that went.
 //
 // Exit and collection are separate steps: waiting only observes that the child has exited and
 // leaves it unreaped, so its pid, and with it the group id, cannot be reused until `collect`.
@@ -33,6 +34,7 @@ struct PtySpawnOptions {
     std::vector<std::string> args; // argv[1..]; argv[0] is the program path
     std::vector<std::string> env;  // the child's exact environment, "KEY=VALUE" entries
     std::optional<std::filesystem::path> cwd;
+    std::chrono::milliseconds start_limit = kChildStartLimit; // until the program runs
 };
 
 class PtyProcess {
@@ -46,11 +48,14 @@ public:
 
     pid_t pid() const { return pid_; }
     bool terminal_open() const { return terminal_.valid(); }
+    RunningChild running() const { return {pid_, supervised_, true}; }
 
     // Types `bytes` into the terminal. False when the terminal is closed or takes nothing now;
     // never blocks.
     bool write_terminal(std::string_view bytes);
-    // Closing our side hangs the terminal up: the child's session gets SIGHUP.
+    // Closing our side hangs the terminal up: the kernel sends SIGHUP to the session's leader,
+    // the supervisor, which passes it on to its group, where the tool runs (as a shell passes it
+    // on to its jobs). Where the tool runs without a supervisor it leads the session itself.
     void close_terminal() { terminal_.reset(); }
 
     // Waits until the child has exited or `deadline` passes, without collecting it; true once it
@@ -64,10 +69,16 @@ public:
     std::expected<int, std::string> collect();
     std::optional<int> status() const { return status_; }
 
-    // SIGKILL to the child's whole process group, once the supervisor has ended and reaped
-    // everything the tool started (this waits for that). No effect once the child has been
+    // Ends the child as ChildProcess::kill_group does: the supervisor is asked to end everything
+    // the tool started and given kChildEndGrace; then SIGKILL to the child and its whole process
+    // group. Returns within the grace whatever the child does. No effect once the child has been
     // collected.
     void kill_group();
+
+    // kill_group, the terminal closed, and the child collected, as when it is dropped; a child
+    // not collected within kChildEndGrace (held by the kernel) is collected by a thread of its own
+    // whenever it ends, and this does not wait for it.
+    void end() noexcept;
 
 private:
     friend std::expected<PtyProcess, std::string> spawn_pty_process(const PtySpawnOptions&);
@@ -75,7 +86,6 @@ private:
     bool collected() const { return pid_ <= 0 || status_.has_value() || lost_; }
     void discard_terminal_output();
     std::unexpected<std::string> failed(std::string_view doing, int error);
-    void end() noexcept;
 
     pid_t pid_ = -1;
     UniqueFd pidfd_;

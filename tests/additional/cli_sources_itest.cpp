@@ -93,8 +93,9 @@ protected:
     }
 
     // The helpers that left the tools' sessions (scenario "escape") hold the tools' output open.
-    // After the read none of our descriptors may be the reading end of such an output any more;
-    // then the helpers are killed (a tool killed at the end of the read took them with it).
+    // After the read none of our descriptors may be the reading end of such an output any more,
+    // and the helpers have ended with the tool's run (whether the tool exited or was ended);
+    // one that did not is killed here.
     void expect_escaped_output_released() const {
         std::set<std::string> held;
         for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
@@ -107,8 +108,11 @@ protected:
             EXPECT_FALSE(held.contains(helper["output"].get<std::string>()))
                 << "the reader still holds the output of " << helper["escaped"];
             const pid_t pid = helper["escaped"].get<pid_t>();
-            ::kill(pid, SIGKILL);
-            EXPECT_TRUE(testing::ended_within(pid, std::chrono::seconds(10)));
+            if (!testing::ended_within(pid, std::chrono::seconds(10))) {
+                ADD_FAILURE() << "helper " << pid << " outlived the tool's run";
+                ::kill(pid, SIGKILL);
+                EXPECT_TRUE(testing::ended_within(pid, std::chrono::seconds(10)));
+            }
         }
     }
 
@@ -287,15 +291,35 @@ TEST_F(BytePlusTest, ToolThatNeverEndsItsOutputTimesOut) {
     EXPECT_EQ(::kill(pid, 0), -1) << "the tool is killed and reaped";
 }
 
-TEST_F(BytePlusTest, HelperThatLeftTheSessionCannotKeepTheReaderPastTheDeadline) {
-    scenario({{"commands", {{"usage", {{"out", kPlan.dump()}}}}}, {"escape", true}});
-    auto value = bounded([&] {
-        return run_cli_json(tools_, bin() / "arkcli", {"usage", "plan", "--format", "json"},
-                            {.output_wait = kHangDeadline});
-    });
-    ASSERT_FALSE(value);
-    EXPECT_EQ(value.error(), "The provider usage command timed out.");
-    expect_escaped_output_released();
+TEST_F(BytePlusTest, HelperThatLeftTheSessionEndsWithTheRun) {
+    // The helper keeps the output open: a tool that exits on its own takes it with it, so its
+    // answer is read; one that hangs is ended at the deadline, helper and all.
+    struct Case {
+        const char* name;
+        nlohmann::json command;
+        bool answered;
+    };
+    const std::vector<Case> cases{
+        {"the tool exits", {{"out", kPlan.dump()}}, true},
+        {"the tool hangs", {{"out", kPlan.dump()}, {"sleep", 3'600'000}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(log_file());
+        scenario({{"commands", {{"usage", c.command}}}, {"escape", true}});
+        auto value = bounded([&] {
+            return run_cli_json(tools_, bin() / "arkcli", {"usage", "plan", "--format", "json"},
+                                {.output_wait = kHangDeadline});
+        });
+        if (c.answered) {
+            ASSERT_TRUE(value) << value.error();
+            EXPECT_EQ(*value, kPlan);
+        } else {
+            ASSERT_FALSE(value);
+            EXPECT_EQ(value.error(), "The provider usage command timed out.");
+        }
+        expect_escaped_output_released();
+    }
 }
 
 TEST_F(BytePlusTest, BackgroundChildOfTheToolIsGoneAfterASuccessfulRead) {
@@ -303,10 +327,13 @@ TEST_F(BytePlusTest, BackgroundChildOfTheToolIsGoneAfterASuccessfulRead) {
     ASSERT_TRUE(read("byteplus", "BytePlus"));
     const auto helpers = log_lines("grandchild");
     ASSERT_EQ(helpers.size(), 1u);
-    const auto status =
-        testing::reap_adopted(helpers[0]["grandchild"].get<pid_t>(), std::chrono::seconds(10));
-    ASSERT_TRUE(status) << "the background child is still running";
-    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+    // Ended and reaped with the tool's run, by the supervisor or by us.
+    const pid_t pid = helpers[0]["grandchild"].get<pid_t>();
+    if (!testing::ended_within(pid, std::chrono::seconds(10))) {
+        ADD_FAILURE() << "the background child is still running";
+        ::kill(pid, SIGKILL);
+        (void)testing::reap_adopted(pid, std::chrono::seconds(10));
+    }
 }
 
 TEST_F(BytePlusTest, ToolIsLookedForOnlyWhereItIsInstalled) {

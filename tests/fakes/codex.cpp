@@ -21,7 +21,9 @@
 //   {"helper": PATH}        start a helper process that sleeps until killed, in our process
 //                           group (as the CLI runs git); its pid is appended to PATH. Its input
 //                           and output are /dev/null unless the step also holds
-//                           "holds_output": true; then it keeps our output open while it lives
+//                           "holds_output": true; then it keeps our output open while it lives.
+//                           With "own_session": true it leaves for a session of its own first
+//   {"read_file": PATH}     read one byte of PATH (a file whose reads never answer holds us)
 //   {"exit": N}             exit with code N at once
 // Writes go straight to the descriptors, so a kill loses nothing already written.
 
@@ -199,6 +201,9 @@ int main(int argc, char** argv) {
                 fail("cannot start a helper");
             }
             if (helper == 0) {
+                if (step.value("own_session", false) && ::setsid() < 0) {
+                    std::_Exit(72);
+                }
                 if (!step.value("holds_output", false)) {
                     const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
                     if (null_fd < 0 || ::dup2(null_fd, 0) < 0 || ::dup2(null_fd, 1) < 0) {
@@ -210,6 +215,14 @@ int main(int argc, char** argv) {
                 }
             }
             append_line(step["helper"].get<std::string>(), std::to_string(helper));
+        } else if (step.contains("read_file")) {
+            const int fd =
+                ::open(step["read_file"].get<std::string>().c_str(), O_RDONLY | O_CLOEXEC);
+            char byte = 0;
+            if (fd < 0 || ::read(fd, &byte, 1) < 0) {
+                fail("cannot read the file");
+            }
+            ::close(fd);
         } else if (step.contains("exit")) {
             std::_Exit(step["exit"].get<int>());
         } else {

@@ -11,6 +11,8 @@
 //                         exit      quit at once, as a CLI that refuses its arguments
 //                         hang      ignore ESC, hang-ups and SIGTERM, start a helper in the
 //                                   same process group that does the same, never quit
+//                         hang-escaping   the same, but the helper leaves for a session of
+//                                   its own first (and records itself once it has)
 //   FAKE_CLAUDE_TOKEN     the renewed access token (a default one otherwise)
 //
 // The sign-in is written where the real CLI keeps it: $CLAUDE_CONFIG_DIR, else ~/.claude.
@@ -126,16 +128,22 @@ void quit_on_escape() {
     }
 }
 
-[[noreturn]] void hang() {
+[[noreturn]] void hang(bool escaping) {
     std::signal(SIGHUP, SIG_IGN);
     std::signal(SIGTERM, SIG_IGN);
     pid_t helper = ::fork();
     if (helper == 0) {
+        if (escaping) {
+            ::setsid();
+            record({{"event", "grandchild"}, {"pid", ::getpid()}});
+        }
         for (;;) {
             ::pause();
         }
     }
-    record({{"event", "grandchild"}, {"pid", helper}});
+    if (!escaping) {
+        record({{"event", "grandchild"}, {"pid", helper}});
+    }
     for (;;) {
         ::pause();
     }
@@ -162,8 +170,8 @@ int main(int argc, char** argv) {
     if (scenario == "idle") {
         quit_on_escape();
     }
-    if (scenario == "hang") {
-        hang();
+    if (scenario == "hang" || scenario == "hang-escaping") {
+        hang(scenario == "hang-escaping");
     }
     return 0;
 }

@@ -20,6 +20,10 @@
 //                      prints the line itself once it has
 //   --sleep MS         sleep
 //   --exit N           exit with code N at once
+//   --on-signal SIG N  from here on, signal number SIG makes us exit with code N
+//   --signal-group SIG send signal number SIG to our own process group (us included), as a
+//                      tool's `kill 0` or its trap on exit does
+//   --read PATH        read one byte of PATH (a file whose reads never answer holds us there)
 // Without --exit the tool exits with 0. Writes go straight to the descriptors (no buffering),
 // so a kill loses nothing already "printed".
 
@@ -140,6 +144,29 @@ void spawn_grandchild(bool own_session) {
     }
 }
 
+// The exit code per signal number that --on-signal set.
+int exit_code_on[NSIG] = {};
+
+void exit_on_signal(int signal) {
+    ::_exit(exit_code_on[signal]);
+}
+
+void on_signal(int signal, int code) {
+    exit_code_on[signal] = code;
+    struct sigaction action {};
+    action.sa_handler = exit_on_signal;
+    ::sigaction(signal, &action, nullptr);
+}
+
+void read_one_byte(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char byte = 0;
+    if (fd < 0 || ::read(fd, &byte, 1) < 0) {
+        std::_Exit(75);
+    }
+    ::close(fd);
+}
+
 void stdout_to(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0 || ::dup2(fd, 1) < 0) {
@@ -201,6 +228,13 @@ int main(int argc, char** argv) {
             spawn_grandchild(true);
         } else if (action == "--sleep") {
             sleep_ms(std::stol(operand()));
+        } else if (action == "--on-signal") {
+            const int signal = std::stoi(operand());
+            on_signal(signal, std::stoi(operand()));
+        } else if (action == "--signal-group") {
+            ::kill(0, std::stoi(operand()));
+        } else if (action == "--read") {
+            read_one_byte(operand());
         } else if (action == "--exit") {
             std::_Exit(std::stoi(operand()));
         } else {

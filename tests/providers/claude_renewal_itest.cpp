@@ -382,6 +382,26 @@ TEST_F(ClaudeRenewal, TheExitKillEndsARunningRenewalAndItsWholeGroup) {
     expect_nothing_left(events_named("start")[0].at("pgid").get<pid_t>());
 }
 
+TEST_F(ClaudeRenewal, TheExitKillEndsAHelperThatLeftTheCliSession) {
+    const auto folder = expired_profile(dir_.path() / "profile");
+    const auto ctx = context("hang-escaping", kPatient);
+
+    std::expected<ClaudeCredential, std::string> result;
+    std::thread renewal([&] { result = obtain_claude_credentials(folder, false, ctx); });
+    ASSERT_TRUE(await_event("grandchild"));
+    groups_.kill_all();
+    renewal.join();
+
+    // No group kill reaches it: only the supervisor, asked to end everything, can.
+    const pid_t helper = events_named("grandchild")[0].at("pid").get<pid_t>();
+    if (!testing::ended_within(helper, kGenerous)) {
+        ADD_FAILURE() << "the helper in a session of its own outlived the exit";
+        ::kill(helper, SIGKILL);
+        EXPECT_TRUE(testing::ended_within(helper, kGenerous));
+    }
+    expect_nothing_left(events_named("start")[0].at("pgid").get<pid_t>());
+}
+
 // A renewal killed while the CLI ran leaves its working folder; the next start removes it, and
 // only folders of that exact name whose process is gone.
 TEST(RenewalWorkspaceSweep, RemovesTheFoldersOfKilledRenewalsOnly) {

@@ -4,12 +4,15 @@
 
 #include "fixtures/adopted_children.h"
 #include "fixtures/fake_codex.h"
+#include "fixtures/hung_file.h"
 #include "providers/cli_discovery.h"
 #include "support/json.h"
 
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <future>
+#include <iostream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -370,6 +373,51 @@ TEST(CodexQuotaSession, TheServersOwnHelpersEndWithTheSession) {
     }
 }
 
+TEST(CodexQuotaSession, AServerThatCannotBeEndedDoesNotHoldTheRead) {
+    // Its supervisor stopped, or the server held by the kernel in a read that never answers
+    // (state D, where SIGKILL waits too): the supervisor cannot finish, and the read answers
+    // by its time limit plus the end grace all the same.
+    for (bool in_state_d : {false, true}) {
+        SCOPED_TRACE(in_state_d ? "server in state D" : "supervisor stopped");
+        std::optional<testing::HungFile> hung;
+        FakeCodex fake;
+        if (in_state_d) {
+            hung.emplace();
+            if (!hung->unavailable().empty()) {
+                std::cout << "skipped (state D): " << hung->unavailable() << "\n";
+                continue;
+            }
+            fake.script(Json::array({{{"read_file", hung->path().string()}}}));
+        } else {
+            fake.script(Json::array({{{"hang", true}}}));
+        }
+        const auto settings = fake.settings({"PATH=/usr/bin"}, std::chrono::seconds(3));
+        auto reading = std::async(std::launch::async,
+                                  [&] { return read_codex_quota(fake.profile(), settings); });
+        const auto started = std::chrono::steady_clock::now();
+        while (fake.starts().empty() && std::chrono::steady_clock::now() - started < kHelperWait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(fake.starts().size(), 1u) << "the server did not start";
+        const pid_t server = fake.starts()[0]["pid"].get<pid_t>();
+        if (in_state_d) {
+            ASSERT_TRUE(hung->read_held_within(kHelperWait)) << "the server's read did not arrive";
+        } else {
+            ::kill(-::getpgid(server), SIGSTOP); // the supervisor leads the group
+        }
+        const bool answered =
+            reading.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        EXPECT_TRUE(answered) << "the read waited for a server that cannot be ended";
+        if (!answered) {
+            ::kill(-::getpgid(server), SIGKILL);
+            hung.reset();
+        }
+        EXPECT_EQ(reading.get(), codex_quota_failed(kCodexTimedOutMessage));
+        hung.reset();
+        EXPECT_TRUE(testing::ended_within(server, kHelperWait));
+    }
+}
+
 TEST(CodexQuotaSession, AMissingCodexHomeAsksForASignInWithoutStartingTheCli) {
     FakeCodex fake;
     fake.script(answered_session({{"result", kRateLimits}}));
@@ -441,26 +489,30 @@ TEST(CodexQuotaSessionDeathTest, ExitKillsTheRunningSessionChild) {
 
 TEST(CodexQuotaSessionDeathTest, ExitKillsTheServersOwnHelpersToo) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
-                std::_Exit(2);
-            }
-            // The helper keeps the server's output open, so the session goes on until the
-            // helper is gone: the exit's kill alone must reach it, as the application ends
-            // without waiting for its sessions.
-            FakeCodex fake;
-            fake.script(Json::array({fake.helper_step(true), {{"hang", true}}}));
-            const auto settings = fake.settings({"PATH=/usr/bin"}, std::chrono::minutes(1));
-            std::thread session([&] { (void)read_codex_quota(fake.profile(), settings); });
-            session.detach();
-            while (fake.helper_pids().empty()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            kill_codex_session_children();
-            std::_Exit(helper_was_killed(fake.helper_pids()[0]) ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    // In the server's group, and in a session of its own, where no group kill reaches it.
+    for (bool own_session : {false, true}) {
+        SCOPED_TRACE(own_session ? "in a session of its own" : "in the server's group");
+        EXPECT_EXIT(
+            {
+                if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+                    std::_Exit(2);
+                }
+                // The helper keeps the server's output open, so the session goes on until the
+                // helper is gone: the exit's kill alone must reach it, as the application ends
+                // without waiting for its sessions.
+                FakeCodex fake;
+                fake.script(Json::array({fake.helper_step(true, own_session), {{"hang", true}}}));
+                const auto settings = fake.settings({"PATH=/usr/bin"}, std::chrono::minutes(1));
+                std::thread session([&] { (void)read_codex_quota(fake.profile(), settings); });
+                session.detach();
+                while (fake.helper_pids().empty()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                kill_codex_session_children();
+                std::_Exit(helper_was_killed(fake.helper_pids()[0]) ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 } // namespace

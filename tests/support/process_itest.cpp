@@ -3,19 +3,24 @@
 #include "support/pty_process.h"
 
 #include "fixtures/adopted_children.h"
+#include "fixtures/hung_file.h"
 #include "fixtures/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <future>
+#include <iostream>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tessaline {
@@ -133,6 +138,17 @@ std::vector<pid_t> children_of_this_process() {
 
 std::optional<int> reap_adopted(pid_t pid) {
     return testing::reap_adopted(pid, kGenerous);
+}
+
+// Whether `pid` ends within the generous wait, whoever reaps it; when it does not, it is killed
+// (and reaped when it came to us) so that no test leaves it behind.
+bool ended_or_killed(pid_t pid) {
+    if (testing::ended_within(pid, kGenerous)) {
+        return true;
+    }
+    ::kill(pid, SIGKILL);
+    (void)reap_adopted(pid);
+    return false;
 }
 
 bool killed_by(std::optional<int> status, int signal) {
@@ -267,12 +283,18 @@ TEST_F(ProcessTest, StreamsArePipesOrDevNullAndNothingElseIsInherited) {
     other_options.pipe_stdin = other_options.pipe_stdout = other_options.pipe_stderr = true;
     ChildProcess other = spawn_fake(other_options);
 
-    for (bool piped : {false, true}) {
-        SCOPED_TRACE(piped ? "piped" : "not piped");
+    // A supervised tool is started by its supervisor, which holds a report descriptor of its
+    // own and the in-memory file it runs from: the tool gets neither, nor anything of ours.
+    for (auto [piped, supervised] : {std::pair{false, false}, std::pair{true, false},
+                                     std::pair{false, true}, std::pair{true, true}}) {
+        SCOPED_TRACE(std::string(piped ? "piped" : "not piped") +
+                     (supervised ? ", supervised" : ""));
         SpawnOptions options = fake_options({"--print-fds"});
         options.pipe_stdin = options.pipe_stderr = piped;
         options.pipe_stdout = true;
+        options.die_with_parent = supervised;
         ChildProcess child = spawn_fake(options);
+        EXPECT_EQ(child.supervised(), supervised);
         auto fds = nlohmann::json::parse(read_line(child.stdout_fd()));
         ASSERT_EQ(fds.size(), 3u) << fds.dump();
         for (const char* fd : {"0", "2"}) {
@@ -461,8 +483,8 @@ TEST_F(ProcessTest, RunPastItsTimeLimitKillsTheChildsGroup) {
 }
 
 TEST_F(ProcessTest, RunEndsWhenTheChildExitsEvenIfAGrandchildKeepsItsOutputOpen) {
-    // Without a group of its own the grandchild survives the child and holds the pipe, whose
-    // end would never come; the run still returns with what the child printed.
+    // The grandchild holds the pipe, whose end would not come before it ends; the run returns
+    // with what the child printed, and the grandchild ends with the child's run.
     auto run = run_with_deadline(fake_options({"--grandchild", "--out", "done\n"}), std::nullopt,
                                  kGenerous, 4096);
     ASSERT_TRUE(run) << run.error();
@@ -473,8 +495,8 @@ TEST_F(ProcessTest, RunEndsWhenTheChildExitsEvenIfAGrandchildKeepsItsOutputOpen)
     EXPECT_FALSE(run->timed_out);
     ASSERT_TRUE(run->status);
     EXPECT_EQ(WEXITSTATUS(*run->status), 0);
-    ::kill(*grandchild, SIGKILL);
-    EXPECT_TRUE(killed_by(reap_adopted(*grandchild), SIGKILL));
+    EXPECT_TRUE(ended_or_killed(*grandchild)) << "the grandchild outlived the run";
+    EXPECT_TRUE(children_of_this_process().empty());
 }
 
 // A copy of this process that starts the stand-in tool with `args`, over pipes or on a terminal,
@@ -595,6 +617,259 @@ TEST_F(ProcessTest, StderrCanBePipedSeparately) {
     EXPECT_EQ(out->bytes, "to out");
     EXPECT_EQ(err->bytes, "to err");
     EXPECT_TRUE(WIFEXITED(wait_status(child)));
+}
+
+// Waits until our child `pid` has stopped (SIGSTOP), without reaping it.
+bool stopped_within(pid_t pid, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid && info.si_code == CLD_STOPPED) {
+            return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+// A supervised tool that cannot be ended the usual way: its supervisor stopped, or the tool
+// itself held by the kernel in a read that never answers (state D, where SIGKILL waits too).
+TEST_F(ProcessTest, EndingAChildReturnsWithinTheGraceWhateverTheChildDoes) {
+    enum class Stuck { stopped_supervisor, tool_in_state_d };
+    struct Case {
+        std::string name;
+        Stuck stuck;
+        bool terminal;
+    };
+    const std::vector<Case> cases{
+        {"stopped supervisor, over pipes", Stuck::stopped_supervisor, false},
+        {"stopped supervisor, on a terminal", Stuck::stopped_supervisor, true},
+        {"tool in state D, over pipes", Stuck::tool_in_state_d, false},
+        {"tool in state D, on a terminal", Stuck::tool_in_state_d, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<testing::HungFile> hung;
+        std::vector<std::string> args{"--sleep", "600000"};
+        if (c.stuck == Stuck::tool_in_state_d) {
+            hung.emplace();
+            if (!hung->unavailable().empty()) {
+                std::cout << "skipped (" << c.name << "): " << hung->unavailable() << "\n";
+                continue;
+            }
+            args = {"--read", hung->path().string()};
+        }
+        std::optional<ChildProcess> over_pipes;
+        std::optional<PtyProcess> on_terminal;
+        pid_t supervisor = -1;
+        if (c.terminal) {
+            auto child = spawn_pty_process({kFake, args, environment_snapshot(), std::nullopt});
+            ASSERT_TRUE(child) << child.error();
+            supervisor = child->pid();
+            on_terminal.emplace(std::move(*child));
+        } else {
+            SpawnOptions options = fake_options(args);
+            options.new_process_group = true;
+            options.die_with_parent = true;
+            over_pipes.emplace(spawn_fake(options));
+            supervisor = over_pipes->pid();
+        }
+        if (c.stuck == Stuck::stopped_supervisor) {
+            ::kill(supervisor, SIGSTOP);
+            ASSERT_TRUE(stopped_within(supervisor, kGenerous)) << "the supervisor did not stop";
+        } else {
+            ASSERT_TRUE(hung->read_held_within(kGenerous)) << "the tool's read did not arrive";
+        }
+
+        auto ending = std::async(std::launch::async, [&] {
+            if (on_terminal) {
+                on_terminal->end();
+            } else {
+                over_pipes->end();
+            }
+        });
+        const bool returned = ending.wait_for(kGenerous) == std::future_status::ready;
+        EXPECT_TRUE(returned) << "ending the child waited for a supervisor that cannot finish";
+        if (!returned) {
+            ::kill(supervisor, SIGKILL);
+            hung.reset();
+        }
+        ending.get();
+        // The supervisor was killed and reaped; a tool in state D ends once its file system
+        // goes, and comes to us.
+        EXPECT_EQ(::kill(supervisor, 0), -1);
+        hung.reset();
+    }
+    const auto deadline = generous_deadline();
+    auto left = children_of_this_process();
+    while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+        for (pid_t pid : left) {
+            (void)reap_adopted(pid);
+        }
+        left = children_of_this_process();
+    }
+    EXPECT_TRUE(left.empty());
+}
+
+TEST_F(ProcessTest, WhatAToolLeftEndsWhenItExitsOnItsOwn) {
+    for (bool own_group : {false, true}) {
+        SCOPED_TRACE(own_group ? "in a group of its own" : "in our group");
+        // Once its helpers run, the tool exits with code 5 when told to (SIGUSR2).
+        SpawnOptions options =
+            fake_options({"--on-signal", std::to_string(SIGUSR2), "5", "--print-pid",
+                          "--grandchild", "--session-grandchild", "--sleep", "600000"});
+        options.new_process_group = own_group;
+        options.die_with_parent = true;
+        options.pipe_stdout = true;
+        ChildProcess child = spawn_fake(options);
+        std::vector<pid_t> helpers = read_pids(child.stdout_fd(), 3);
+        ASSERT_EQ(helpers.size(), 3u) << "the tool's helpers did not start";
+        const pid_t tool = helpers.front();
+        helpers.erase(helpers.begin());
+        ASSERT_EQ(::kill(tool, SIGUSR2), 0);
+        // Observed, not ended by us: the tool's exit alone ends its helpers.
+        auto exited = child.wait_exit_until(generous_deadline());
+        ASSERT_TRUE(exited && *exited);
+        EXPECT_TRUE(WIFEXITED(**exited) && WEXITSTATUS(**exited) == 5);
+        for (pid_t helper : helpers) {
+            EXPECT_TRUE(ended_or_killed(helper)) << "helper " << helper << " outlived the tool";
+        }
+        EXPECT_EQ(WEXITSTATUS(wait_status(child)), 5);
+    }
+    EXPECT_TRUE(children_of_this_process().empty());
+}
+
+// Sends `signal` to `target` (a pid, or a group as -pgid) from a process that is not us.
+void signal_from_a_stranger(pid_t target, int signal) {
+    const pid_t stranger = ::fork();
+    if (stranger == 0) {
+        ::_exit(::kill(target, signal) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(stranger, &status, 0), stranger);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the stranger could not signal";
+}
+
+TEST_F(ProcessTest, TheSupervisorEndsTheRunOnlyWhenWeAskAndLeavesOtherSignalsToTheTool) {
+    // The tool exits with its own code on the signal it expects; the supervisor passes that on.
+    enum class Sender { tool_to_its_group, stranger_to_the_group, stranger_to_the_supervisor };
+    struct Case {
+        std::string name;
+        Sender sender;
+        int signal;
+    };
+    const std::vector<Case> cases{
+        {"the tool's `kill 0` with SIGTERM", Sender::tool_to_its_group, SIGTERM},
+        {"the tool's `kill 0` with SIGUSR1", Sender::tool_to_its_group, SIGUSR1},
+        {"the tool's `kill 0` with SIGALRM", Sender::tool_to_its_group, SIGALRM},
+        {"a session's SIGTERM to the whole group", Sender::stranger_to_the_group, SIGTERM},
+        {"someone else's SIGTERM to the supervisor", Sender::stranger_to_the_supervisor, SIGTERM},
+    };
+    constexpr int kToolsOwnCode = 42;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A stranger's SIGTERM to the supervisor alone reaches no tool: the tool then ends on a
+        // SIGUSR2 to the group, sent after it.
+        const int tools_signal =
+            c.sender == Sender::stranger_to_the_supervisor ? SIGUSR2 : c.signal;
+        std::vector<std::string> args{"--on-signal", std::to_string(tools_signal),
+                                      std::to_string(kToolsOwnCode), "--print-pid"};
+        if (c.sender == Sender::tool_to_its_group) {
+            args.insert(args.end(), {"--signal-group", std::to_string(c.signal)});
+        }
+        args.insert(args.end(), {"--sleep", "600000"});
+        SpawnOptions options = fake_options(args);
+        options.new_process_group = true;
+        options.die_with_parent = true;
+        options.pipe_stdout = true;
+        ChildProcess child = spawn_fake(options);
+        ASSERT_EQ(read_pids(child.stdout_fd(), 1).size(), 1u) << "the tool did not start";
+        if (c.sender == Sender::stranger_to_the_group) {
+            signal_from_a_stranger(-child.pid(), c.signal);
+        } else if (c.sender == Sender::stranger_to_the_supervisor) {
+            signal_from_a_stranger(child.pid(), c.signal);
+            signal_from_a_stranger(-child.pid(), tools_signal);
+        }
+        const int status = wait_status(child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kToolsOwnCode)
+            << "wait status " << status << ": the supervisor took a signal that was not ours";
+    }
+    EXPECT_TRUE(children_of_this_process().empty());
+}
+
+TEST_F(ProcessTest, AHangUpOfTheTerminalReachesTheTool) {
+    auto child = spawn_pty_process({kFake, {"--sleep", "600000"}, environment_snapshot(), {}});
+    ASSERT_TRUE(child) << child.error();
+    child->close_terminal();
+    auto exited = child->wait_exit_until(generous_deadline());
+    ASSERT_TRUE(exited) << exited.error();
+    EXPECT_TRUE(*exited) << "the tool did not get the hang-up";
+    if (*exited) {
+        auto status = child->collect();
+        ASSERT_TRUE(status) << status.error();
+        EXPECT_TRUE(killed_by(*status, SIGHUP)) << *status;
+    }
+}
+
+// Runs in a copy of this test program that has a library preloaded which makes execveat fail with
+// EACCES, as a seccomp profile or an allow-list of programs refuses the in-memory supervisor.
+constexpr const char* kUnderRefusal = "TESSALINE_TEST_SUPERVISOR_REFUSED";
+
+TEST_F(ProcessTest, ARefusedSupervisorStillRunsTheProgram) {
+    if (std::getenv(kUnderRefusal) != nullptr) {
+        // The copy: every way a supervised child starts still runs the program, and it still
+        // ends with its run.
+        auto run = run_with_deadline(fake_options({"--out", "ran", "--exit", "3"}), std::nullopt,
+                                     kGenerous, 64);
+        ASSERT_TRUE(run) << run.error();
+        ASSERT_TRUE(run->status && run->out);
+        EXPECT_EQ(WEXITSTATUS(*run->status), 3);
+        EXPECT_EQ(run->out->bytes, "ran");
+
+        SpawnOptions options = fake_options({"--sleep", "600000"});
+        options.new_process_group = options.die_with_parent = true;
+        ChildProcess child = spawn_fake(options);
+        EXPECT_FALSE(child.supervised());
+        child.kill_group();
+        EXPECT_TRUE(killed_by(wait_status(child), SIGKILL));
+
+        auto on_terminal = spawn_pty_process({kFake, {"--exit", "4"}, environment_snapshot(), {}});
+        ASSERT_TRUE(on_terminal) << on_terminal.error();
+        auto status = on_terminal->collect();
+        ASSERT_TRUE(status) << status.error();
+        EXPECT_EQ(WEXITSTATUS(*status), 4);
+        return;
+    }
+    SpawnOptions options;
+    options.program = std::filesystem::read_symlink("/proc/self/exe");
+    options.args = {"--gtest_filter=ProcessTest.ARefusedSupervisorStillRunsTheProgram"};
+    options.env = environment_snapshot();
+    env_set(options.env, "LD_PRELOAD", TESSALINE_REFUSE_EXEC_LIBRARY);
+    env_set(options.env, kUnderRefusal, "1");
+    // A sanitizer build wants its runtime first; the stand-in does not mind.
+    env_set(options.env, "ASAN_OPTIONS", "verify_asan_link_order=0");
+    options.pipe_stdout = options.pipe_stderr = true;
+    ChildProcess copy = spawn_fake(options);
+    std::string err;
+    auto reading_err = std::async(std::launch::async, [&] {
+        auto read = read_pipe_to_end(copy.stderr_fd(), 1 << 20);
+        return read ? read->bytes : read.error();
+    });
+    auto out = read_pipe_to_end(copy.stdout_fd(), 1 << 20);
+    ASSERT_EQ(reading_err.wait_for(kGenerous), std::future_status::ready);
+    err = reading_err.get();
+    const int status = wait_status(copy);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (out ? out->bytes : out.error()) << err;
+    // One line says why children run without their supervisor, however many started.
+    const std::string logged = "Child processes run without their supervisor";
+    const auto first = err.find(logged);
+    EXPECT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(logged, first + 1), std::string::npos) << err;
+    EXPECT_NE(err.find("the system refused to run the supervisor (Permission denied)"),
+              std::string::npos)
+        << err;
 }
 
 } // namespace

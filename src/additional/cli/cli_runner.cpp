@@ -124,8 +124,7 @@ bool CliOutputThread::make_stop() {
 }
 
 StopCliRunAtEnd::~StopCliRunAtEnd() {
-    child_.kill_group();
-    discard_child_process(child_);
+    child_.end();
 }
 
 std::expected<nlohmann::json, std::string> run_cli_json(const CliSearchContext& context,

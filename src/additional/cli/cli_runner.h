@@ -54,9 +54,9 @@ std::filesystem::path cli_working_folder(const CliSearchContext& context);
 // when the calling thread (or the whole program) ends.
 std::expected<ChildProcess, std::string> spawn_usage_reader(SpawnOptions options);
 
-// Ends a run when dropped, on every way out of a read: SIGKILL to its process group while the
-// leader is unreaped, then discard_child_process (the leader killed, its input closed, reaped,
-// the pipe ends still open closed). Never fails.
+// Ends a run when dropped, on every way out of a read, as every run ends (ChildProcess::end):
+// everything the tool started, its process group while the leader is unreaped, its pipes, then
+// the leader reaped, all within kChildEndGrace whatever the tool's helpers do. Never fails.
 class [[nodiscard]] StopCliRunAtEnd {
 public:
     explicit StopCliRunAtEnd(ChildProcess& child) : child_(child) {}

@@ -127,7 +127,7 @@ std::expected<PtyProcess, std::string> ChildProcessGroups::start(const Spawn& sp
     try {
         auto child = spawn();
         if (child) {
-            groups_.push_back(child->pid());
+            groups_.push_back(child->running());
         }
         return child;
     } catch (...) {
@@ -138,13 +138,16 @@ std::expected<PtyProcess, std::string> ChildProcessGroups::start(const Spawn& sp
 }
 
 void ChildProcessGroups::release(PtyProcess& child) {
-    std::lock_guard lock(mutex_);
-    // Collected under the lock: until the group is unlisted its id must stay reserved, which
-    // only an uncollected leader guarantees.
-    (void)child.collect();
-    if (!broken_) {
-        std::erase(groups_, child.pid());
+    {
+        std::lock_guard lock(mutex_);
+        if (!broken_) {
+            std::erase_if(groups_, [&](const RunningChild& c) { return c.pid == child.pid(); });
+        }
     }
+    // Collected only once unlisted: until then its id must stay reserved, which only an
+    // uncollected leader guarantees. Not under the lock: a child the kernel holds must not hold
+    // the exit or another renewal's start.
+    child.end();
 }
 
 void ChildProcessGroups::kill_all() {
@@ -152,11 +155,9 @@ void ChildProcessGroups::kill_all() {
     if (broken_) {
         return;
     }
-    // Signalled under the lock, so no renewal can collect its leader in between and free the
-    // group id for someone else.
-    for (pid_t group : groups_) {
-        ::kill(-group, SIGKILL);
-    }
+    // Ended under the lock, so no renewal can collect its leader in between and free the group
+    // id for someone else; the wait is bounded by the grace.
+    end_running_children(groups_);
     groups_.clear();
 }
 
@@ -333,13 +334,11 @@ void stop_claude_renewal(RenewalChild& child, ChildProcessGroups& groups,
     if (child.terminal_open()) {
         (void)child.write_terminal(kEscape);
     }
-    auto exited = child.wait_exit_until(std::chrono::steady_clock::now() + timing.stop_grace);
-    // The whole group: the CLI when it is still running, and whatever it left behind when it
-    // has quit. Its leader is not collected yet, so the group id is still its own.
+    (void)child.wait_exit_until(std::chrono::steady_clock::now() + timing.stop_grace);
+    // Everything the CLI started, and the whole group: the CLI when it is still running, and
+    // whatever it left behind when it has quit. Its leader is not collected yet, so the group id
+    // is still its own.
     child.kill_group();
-    if (!exited || !*exited) {
-        (void)child.wait_exit_until(SteadyInstant::max());
-    }
     child.close_terminal();
     groups.release(child);
 }

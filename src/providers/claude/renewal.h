@@ -86,17 +86,18 @@ public:
     // Runs `spawn` while holding the registry lock and lists the new child's group. The error is
     // kClaudeRenewalUnavailable when the registry is broken, else the spawn's own error.
     std::expected<PtyProcess, std::string> start(const Spawn& spawn);
-    // Collects `child` while holding the lock, then unlists its group.
+    // Unlists `child`'s group, then ends and collects the child (PtyProcess::end).
     void release(PtyProcess& child);
-    // SIGKILL to every listed group, which leaves the list empty; nothing when the registry is
-    // broken. The shell calls this when the application exits.
+    // Ends every listed child and its group as a run's end does (end_running_children, within
+    // one grace), which leaves the list empty; nothing when the registry is broken. The shell
+    // calls this when the application exits.
     void kill_all();
     std::size_t size() const;
 
 private:
     mutable std::mutex mutex_;
     bool broken_ = false;
-    std::vector<pid_t> groups_;
+    std::vector<RunningChild> groups_;
 };
 
 // The process-wide registries.

@@ -6,21 +6,21 @@
 #include "support/paths.h"
 #include "support/process.h"
 
-#include <csignal>
 #include <mutex>
 #include <system_error>
-#include <unordered_set>
+#include <vector>
 
 namespace tessaline {
 
 namespace {
 
 // The app-server children whose sessions are running, so that the application's exit can
-// kill them. Each child leads a process group of its own and the whole group is killed: the
-// CLI starts helpers of its own (a signed-out CLI runs git), which would otherwise live on
-// without a parent. A group is killed while its leader is still registered and unreaped, and
-// only then forgotten and reaped, so the exit never signals a group id that has been freed
-// (and may belong to someone else).
+// end them. Each child leads a process group of its own and runs under the child supervisor, and
+// is ended as every run ends: everything it started, wherever that went, then its whole group.
+// The CLI starts helpers of its own (a signed-out CLI runs git), which would otherwise live on
+// without a parent. A child is ended while it is still listed and unreaped, and only then
+// unlisted and reaped, so the exit never signals a pid or group id that has been freed (and may
+// belong to someone else).
 class SessionChildren {
 public:
     std::expected<ChildProcess, std::string> spawn(SpawnOptions options) {
@@ -32,31 +32,31 @@ public:
         }
         auto child = spawn_process(options);
         if (child) {
-            running_.insert(child->pid());
+            running_.push_back(child->running());
         }
         return child;
     }
 
     void end(ChildProcess& child) {
+        // Ended without the lock: a child that takes the whole grace must hold neither another
+        // session's start nor the exit. It stays ours, unreaped, until it is unlisted below.
+        child.kill_group();
         {
             std::lock_guard hold(mutex_);
-            child.kill_group();
-            running_.erase(child.pid());
+            std::erase_if(running_, [&](const RunningChild& c) { return c.pid == child.pid(); });
         }
-        kill_child_process(child);
+        child.end();
     }
 
     void kill_all() {
         std::lock_guard hold(mutex_);
         closed_ = true;
-        for (pid_t group : running_) {
-            ::kill(-group, SIGKILL);
-        }
+        end_running_children(running_);
     }
 
 private:
     std::mutex mutex_;
-    std::unordered_set<pid_t> running_; // process group ids, which are the leaders' pids
+    std::vector<RunningChild> running_;
     bool closed_ = false;
 };
 
