@@ -173,8 +173,10 @@ def log_name(command):
             base = os.path.basename(arg)
             if base.endswith(".py") or not parts:
                 parts.append(base.removesuffix(".py"))
-        elif re.fullmatch(r"[A-Za-z0-9_.:+-]{1,80}", arg.removeprefix("--gtest_filter=")):
+        elif arg.startswith("--gtest_filter="):
             parts.append(arg.removeprefix("--gtest_filter="))
+        elif re.fullmatch(r"[A-Za-z0-9_.:+][A-Za-z0-9_.:+-]{0,79}", arg):
+            parts.append(arg)
     name = re.sub(r"[^A-Za-z0-9_.+-]+", "_", ".".join(parts)).strip("._")
     return (name[:150] or "session") + ".log"
 

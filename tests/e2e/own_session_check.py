@@ -200,6 +200,25 @@ fi
         self.assertNotIn("Activating service", run.text())
         run.assert_nothing_left()
 
+    def test_what_the_desktops_services_say_as_they_end_stays_in_the_log(self):
+        if not os.path.exists("/usr/bin/dunst") or not os.path.exists("/usr/bin/Xvfb"):
+            self.skipTest("dunst or Xvfb is not installed")
+        # The notification server and the desktop portal (which starts its desktop's own) on the
+        # session's display; when the session ends, what they say of the bus and the display
+        # going away is the log's, as is what they say while they run.
+        script = r"""
+dbus-send --session --print-reply --dest=org.freedesktop.Notifications \
+  /org/freedesktop/Notifications org.freedesktop.Notifications.GetServerInformation >/dev/null
+dbus-send --session --print-reply --reply-timeout=60000 --dest=org.freedesktop.portal.Desktop \
+  /org/freedesktop/portal/desktop org.freedesktop.portal.Settings.Read \
+  string:org.freedesktop.appearance string:color-scheme >/dev/null 2>&1
+echo "the test ended"
+"""
+        run = Run(self, script, options=("--screen", "640x480x24"))
+        self.assertEqual(run.finish(), 0, run.text())
+        self.assertEqual(run.text(), "the test ended\n")
+        run.assert_nothing_left()
+
     def test_a_file_system_mounted_in_the_session_goes_with_it(self):
         if not (os.path.exists("/usr/libexec/xdg-document-portal") and
                 os.path.exists("/dev/fuse")):
@@ -218,7 +237,8 @@ ls "$XDG_RUNTIME_DIR/doc" 2>&1 || true
 """
         run = Run(self, script)
         self.assertEqual(run.finish(), 0, run.text())
-        self.assertIn("Transport endpoint is not connected", run.text())
+        # The mount is dead ("Transport endpoint is not connected", or the connection aborted).
+        self.assertIn("cannot access", run.text())
         run.assert_nothing_left()
 
 
