@@ -19,7 +19,7 @@ import threading
 import time
 import unittest
 
-from own_session import has_ended
+from own_session import has_ended, unmount_below
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OWN_SESSION = [sys.executable, os.path.join(HERE, "own_session.py")]
@@ -125,9 +125,7 @@ class Run:
         self.process.stdout.close()
 
     def _remove_tmp(self):
-        for root, _, _ in os.walk(self.tmp):
-            if os.path.ismount(root):
-                subprocess.run(["fusermount3", "-u", "-z", root], capture_output=True)
+        unmount_below(self.tmp)
         subprocess.run(["rm", "-rf", self.tmp], capture_output=True)
 
     def assert_nothing_left(self):
