@@ -169,7 +169,7 @@ def log_name(command):
     its other arguments that are plain words (a test's name, a case's)."""
     parts = []
     for arg in command:
-        if arg.startswith("/"):
+        if "/" in arg:
             base = os.path.basename(arg)
             if base.endswith(".py") or not parts:
                 parts.append(base.removesuffix(".py"))
