@@ -61,6 +61,17 @@ inline void let_go_of_session_bus() {
     }
 }
 
+// Ends a private bus's session (told to end by its input closing) and every service its bus
+// started, which are in the session's process group: a service that outlives its bus (one
+// waiting on something that never comes) would otherwise hold what it inherited, the test's
+// output among it, until it ends by itself.
+inline void end_with_its_services(ChildProcess& session) {
+    using namespace std::chrono_literals;
+    (void)session.wait_exit_until(std::chrono::steady_clock::now() + 5s);
+    session.kill_group();
+    (void)session.wait_until(std::chrono::steady_clock::now() + 5s);
+}
+
 class PrivateBus {
 public:
     PrivateBus() : PrivateBus(TESSALINE_SOURCE_DIR "/tests/fixtures/bare_session_bus.conf", {}) {}
@@ -84,10 +95,9 @@ public:
 
     ~PrivateBus() {
         let_go_of_session_bus();
-        using namespace std::chrono_literals;
         if (session_) {
             session_->close_stdin();
-            (void)session_->wait_until(std::chrono::steady_clock::now() + 5s);
+            end_with_its_services(*session_);
         }
     }
 

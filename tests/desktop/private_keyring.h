@@ -95,16 +95,12 @@ public:
     }
 
     ~PrivateKeyring() {
-        using namespace std::chrono_literals;
         let_go_of_session_bus();
         if (!session_) {
             return;
         }
         session_->close_stdin();
-        if (auto status = session_->wait_until(std::chrono::steady_clock::now() + 10s);
-            !status || !*status) {
-            session_->kill_group();
-        }
+        end_with_its_services(*session_);
     }
 
     PrivateKeyring(const PrivateKeyring&) = delete;

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Desktop test of the status item and the panel in the real application.
 
-Runs under `xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session --` with the tessaline
+Runs in a session of its own (`own_session.py --screen 1920x1080x24 --`) with the tessaline
 executable of a test build as the first argument. This script is the desktop's tray (see
 tray_watcher.py); the page's side runs as the test builds' page script, which reports back on
 the application's standard output. The page waits for the panel to be shown by a click on the

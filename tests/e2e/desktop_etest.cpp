@@ -1,5 +1,5 @@
 // The real tessaline executable on a virtual display with a private session bus (CTest runs
-// each test as `xvfb-run -a dbus-run-session -- desktop_e2e_tests --gtest_filter=...`), each
+// each test as `own_session.py --screen ... -- desktop_e2e_tests --gtest_filter=...`), each
 // test with a fresh home folder. The page is driven through the test builds' page-script hook:
 // TESSALINE_TEST_PAGE_SCRIPT is run in the panel's page once it has loaded, and what it passes
 // to report(value) comes back as a line {"pageReport": value} on standard output.

@@ -5,8 +5,8 @@ it runs: its first start, from an installed place, switched start at login on wi
 entry that starts /usr/bin/tessaline, and its windows carry the class that the installed desktop
 entry names in StartupWMClass.
 
-Runs under `xvfb-run -a dbus-run-session --` from the repository's root, after apt installed
-the package (package_check.sh).
+Runs in a session of its own with a virtual display (own_session.py) from the repository's root,
+after apt installed the package (package_check.sh).
 """
 
 import os

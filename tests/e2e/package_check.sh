@@ -59,7 +59,9 @@ fi
 trap '"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tessaline >/dev/null; rm -rf "$unpacked"' EXIT
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 \
   "./$deb" >/dev/null
-xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- /usr/bin/python3 tests/e2e/package_check.py
+# In a session of its own, whose services write into build-release/test-logs.
+/usr/bin/python3 tests/e2e/own_session.py --screen 1920x1080x24 --log-dir build-release/test-logs \
+  -- /usr/bin/python3 tests/e2e/package_check.py
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=600 tessaline >/dev/null
 trap 'rm -rf "$unpacked"' EXIT
 [ ! -e /usr/bin/tessaline ] || fail "/usr/bin/tessaline is left after the purge"

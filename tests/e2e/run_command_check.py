@@ -6,9 +6,10 @@ Run again with nothing changed, it builds nothing (no page build, ninja has no w
 Tessaline; after a page source (in ui/ or a JSON table of src/ that the page imports) is touched,
 it builds and embeds the page again.
 
-Runs under `xvfb-run -a dbus-run-session --` from the repository's root. The build keeps the
-caller's compiler and npm caches; Tessaline itself gets a fresh home folder, so it reads and
-writes nothing of the caller's and, without the user's consent in that home, reads no usage.
+Runs in a session of its own with a virtual display (own_session.py) from the repository's root.
+The build keeps the caller's compiler and npm caches; Tessaline itself gets a fresh home folder, so
+it reads and writes nothing of the caller's and, without the user's consent in that home, reads no
+usage.
 """
 
 import os

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Desktop test of the panel's placement on a display with two device pixels to the point.
 
-Runs under `xvfb-run -a -s "-screen 0 3840x2160x24" dbus-run-session --` with the shell harness
+Runs in a session of its own (`own_session.py --screen 3840x2160x24 --`) with the shell harness
 as the first argument, which runs with GDK_SCALE=2: to it the screen is 1920 x 1080 points. The
 tray reports clicks in device pixels, and xwininfo reads the window in device pixels too; this
 script itself works unscaled.

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Desktop test of the status item and the panel window.
 
-Runs under `xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session --` with the shell harness
+Runs in a session of its own (`own_session.py --screen 1920x1080x24 --`) with the shell harness
 (the command driver with the desktop's status item, panel window and sleep watch) as the program
 under test, passed as the first argument. This script is the desktop's tray: it owns the
 StatusNotifierWatcher name, sees the item register, reads its properties and menu over D-Bus,

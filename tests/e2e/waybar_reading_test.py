@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Desktop test of the tray reading on waybar with its default style.
 
-Runs under `xvfb-run -a dbus-run-session --` with the shell harness as the first argument (its
+Runs in a session of its own (own_session.py) with the shell harness as the first argument (its
 item lives on the session bus; the X display only gives GTK a home). sway runs headless, without
 a bar of its own (see wayland_session_test.py for how, and as whom); waybar runs on it with only
 its tray (the StatusNotifierItem watcher and host) and Debian's default style sheet, which draws

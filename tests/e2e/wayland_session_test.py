@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Desktop test of the real application on a Wayland session.
 
-Runs under `dbus-run-session --` with the tessaline executable of a test build as the first
+Runs under `own_session.py --` with the tessaline executable of a test build as the first
 argument. The compositor is sway, headless (no screen, no input devices, drawn in software), with
 waybar at the top or the bottom of a 1920 x 1080 output and without XWayland, so the application
 has no X11 display to fall back on; or mutter, or KWin, each headless with XWayland. sway refuses

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Desktop test of the tray reading as a real panel draws it.
 
-Runs under `xvfb-run -a -s "-screen 0 1280x720x24" dbus-run-session --` with the shell harness as
+Runs in a session of its own (`own_session.py --screen 1280x720x24 --`) with the shell harness as
 the first argument. xfce4-panel, with one panel at the top of the screen holding only its
 notification area (its StatusNotifierItem host and watcher), is the tray; its settings come from
 a configuration folder of the test's own. The harness sends readings (live, cached, and three
@@ -190,7 +190,9 @@ class XfcePanel(unittest.TestCase):
     picture_name = None
 
     def setUp(self):
-        self.home = tempfile.TemporaryDirectory()
+        # In the session's home: the settings daemon the bus starts writes its channels into it
+        # again as it ends, after the case, and the session removes it after that.
+        self.home = tempfile.TemporaryDirectory(dir=os.environ["HOME"])
         config = os.path.join(self.home.name, "config")
         channel = os.path.join(config, "xfce4", "xfconf", "xfce-perchannel-xml")
         os.makedirs(channel)

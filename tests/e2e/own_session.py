@@ -1,0 +1,337 @@
+#!/usr/bin/python3
+"""Runs a desktop test in a session of its own, and ends everything the test started.
+
+    own_session.py [--screen WxHxD] [--log-dir DIR] [--caller-home] -- COMMAND [ARG...]
+
+The session is a fresh folder with a home and a runtime folder of its own (HOME, XDG_RUNTIME_DIR,
+XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME point into it; the services'
+TMPDIR too, the test keeps the caller's), a session bus that starts the installed desktop
+services on demand (but not the document portal, which mounts a file system in the runtime folder
+and may wait on one a killed run left) and, with --screen, a virtual X display (Xvfb). The bus,
+the display and every service the bus starts run in that folder and write into the session's log,
+not on the test's output: a service that lingers cannot hold the pipe the test runner reads. With
+--caller-home the command itself keeps the caller's home folders (a build needs its caches); the
+services still get the session's.
+
+This script adopts every orphan below it (it is their subreaper): when the command ends, or this
+script is told to stop, whatever the command left running is ended, first asked, then killed, then
+the bus and the display, and the folder goes with them. The exit status is the command's (128 + N
+when a signal N ended it). The session's log, named after the command, is kept in --log-dir (by
+default it goes with the folder); when the command fails its last lines are shown on standard
+error.
+"""
+
+import argparse
+import ctypes
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUS_CONFIG = os.path.join(SOURCE_DIR, "tests/fixtures/desktop_session_bus.conf")
+# How long the session's processes get to end when asked, and again after they are killed.
+END_PATIENCE = 10.0
+# How long the bus and the display get to come up on a loaded machine.
+START_PATIENCE = 90.0
+LOG_TAIL_LINES = 40
+
+PR_SET_CHILD_SUBREAPER = 36
+PR_SET_PDEATHSIG = 1
+
+
+def prctl(option, value):
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(option, value, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), f"prctl({option}) failed")
+
+
+def die_with_this_script():
+    """Run in a child before it executes: killed when this script dies, however it dies."""
+    prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+class Stopped(Exception):
+    """This script was told to stop (ctest's time limit, an interrupted run)."""
+
+    def __init__(self, signum):
+        super().__init__(signal.Signals(signum).name)
+        self.signum = signum
+
+
+def on_stop_signal(signum, _frame):
+    raise Stopped(signum)
+
+
+def descendants():
+    """Every living process below this one (the zombies this script has not reaped yet
+    included), children before their children."""
+    parents = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as stat:
+                line = stat.read()
+        except OSError:
+            continue
+        # "pid (comm) state ppid ...": comm may hold spaces and parentheses.
+        parents[int(name)] = int(line[line.rindex(")") + 2:].split()[1])
+    found, frontier = [], [os.getpid()]
+    while frontier:
+        below = [pid for pid, parent in parents.items() if parent in frontier]
+        found.extend(below)
+        frontier = below
+    return found
+
+
+def reap():
+    """Collects every child that has ended; the pids and statuses collected."""
+    ended = {}
+    while True:
+        try:
+            pid, status = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return ended
+        if pid == 0:
+            return ended
+        ended[pid] = status
+
+
+def end_everything_below(log, spared=()):
+    """Asks every process below this one but `spared` to end (SIGTERM), kills what is left after
+    the patience (SIGKILL), and reaps them. Orphans come to this script, which is their
+    subreaper, so none escapes by leaving its parent."""
+    for signum in (signal.SIGTERM, signal.SIGKILL):
+        deadline = time.monotonic() + END_PATIENCE
+        signalled = set()
+        while True:
+            reap()
+            living = [pid for pid in descendants() if pid not in spared and not has_ended(pid)]
+            if not living:
+                reap()
+                return
+            for pid in living:
+                if pid not in signalled:
+                    signalled.add(pid)
+                    try:
+                        os.kill(pid, signum)
+                    except ProcessLookupError:
+                        pass
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
+    left = [f"{pid} {process_name(pid)}" for pid in descendants()
+            if pid not in spared and not has_ended(pid)]
+    if left:
+        log.write(f"own_session: still running after SIGKILL: {', '.join(left)}\n")
+        print(f"own_session: could not end {', '.join(left)}", file=sys.stderr)
+
+
+def has_ended(pid):
+    """Whether the process has ended (a zombie whose parent has not collected it has)."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            line = stat.read()
+    except OSError:
+        return True
+    return line[line.rindex(")") + 2] in "ZX"
+
+
+def process_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as comm:
+            return comm.read().strip()
+    except OSError:
+        return "?"
+
+
+def unmount_below(folder):
+    """Detaches what is still mounted in the session's folder (a FUSE mount whose server was
+    killed), deepest first, so that the folder can go."""
+    with open("/proc/self/mountinfo") as mounts:
+        points = [line.split()[4].encode().decode("unicode_escape") for line in mounts]
+    for point in sorted((p for p in points if p.startswith(folder + "/")), key=len,
+                        reverse=True):
+        for tool in ("fusermount3", "fusermount", "umount"):
+            if shutil.which(tool):
+                args = [tool, "-u", "-z", point] if tool != "umount" else [tool, "-l", point]
+                if subprocess.run(args, capture_output=True).returncode == 0:
+                    break
+
+
+def log_name(command):
+    """A file name for the log of `command`: the names of its program and scripts, and those of
+    its other arguments that are plain words (a test's name, a case's)."""
+    parts = []
+    for arg in command:
+        if "/" in arg:
+            base = os.path.basename(arg)
+            if base.endswith(".py") or not parts:
+                parts.append(base.removesuffix(".py"))
+        elif arg.startswith("--gtest_filter="):
+            parts.append(arg.removeprefix("--gtest_filter="))
+        elif re.fullmatch(r"[A-Za-z0-9_.:+][A-Za-z0-9_.:+-]{0,79}", arg):
+            parts.append(arg)
+    name = re.sub(r"[^A-Za-z0-9_.+-]+", "_", ".".join(parts)).strip("._")
+    return (name[:150] or "session") + ".log"
+
+
+def start_server(argv, env, log, what):
+    """Starts a server of the session that writes a line on the descriptor argv names as "{fd}"
+    once it accepts clients (its display number, its address); the process and that line."""
+    reading, writing = os.pipe()
+    server = subprocess.Popen([arg.replace("{fd}", str(writing)) for arg in argv], env=env,
+                              stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                              pass_fds=(writing,), preexec_fn=die_with_this_script)
+    os.close(writing)
+    return server, read_line(reading, server, what)
+
+
+def read_line(fd, process, what):
+    """The first line `process` writes on `fd`, within the start patience."""
+    deadline = time.monotonic() + START_PATIENCE
+    data = b""
+    os.set_blocking(fd, False)
+    try:
+        while b"\n" not in data:
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"{what} did not start")
+            try:
+                chunk = os.read(fd, 256)
+            except BlockingIOError:
+                if process.poll() is not None:
+                    raise RuntimeError(f"{what} ended with status {process.returncode}")
+                time.sleep(0.02)
+                continue
+            if not chunk:
+                raise RuntimeError(f"{what} ended with status {process.wait()}")
+            data += chunk
+    finally:
+        os.close(fd)
+    return data.decode().split("\n")[0].strip()
+
+
+def session_folders(folder):
+    """The session's home folders, made in `folder`, as environment variables."""
+    home = os.path.join(folder, "home")
+    places = {"HOME": home, "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+              "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+              "XDG_DATA_HOME": os.path.join(home, ".local/share"),
+              "XDG_STATE_HOME": os.path.join(home, ".local/state"),
+              "XDG_RUNTIME_DIR": os.path.join(folder, "run"),
+              "TMPDIR": os.path.join(folder, "tmp")}
+    for path in places.values():
+        os.makedirs(path)
+    os.chmod(home, 0o700)
+    os.chmod(places["XDG_RUNTIME_DIR"], 0o700)
+    return places
+
+
+class Session:
+    """The servers of a session, started in `folder`, and the test run in it."""
+
+    def __init__(self, options, log, folder):
+        self.options, self.log = options, log
+        self.places = session_folders(folder)
+        self.servers = []
+
+    def run(self):
+        """Starts the session's servers and the command; the command's exit status."""
+        inherited = {key: value for key, value in os.environ.items()
+                     if key not in self.places and key not in (
+                         "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS")}
+        services = dict(inherited, **self.places)
+        if self.options.screen:
+            display, number = start_server(
+                ["Xvfb", "-displayfd", "{fd}", "-screen", "0", self.options.screen, "-nolisten",
+                 "tcp"], services, self.log, "the virtual display")
+            self.servers.append(display.pid)
+            services["DISPLAY"] = ":" + number
+        bus, address = start_server(
+            ["dbus-daemon", "--config-file=" + BUS_CONFIG, "--nofork", "--nopidfile",
+             "--address=unix:dir=" + self.places["TMPDIR"], "--print-address={fd}"], services,
+            self.log, "the session bus")
+        self.servers.append(bus.pid)
+        services["DBUS_SESSION_BUS_ADDRESS"] = address
+        command_env = dict(services)
+        # The test keeps the caller's temporary folder: a deeper one would leave no room for the
+        # socket paths of what it starts (108 bytes at most), and the caller sees what it leaves.
+        kept = [*self.places] if self.options.caller_home else ["TMPDIR"]
+        for key in kept:
+            command_env.pop(key, None)
+            if key in os.environ:
+                command_env[key] = os.environ[key]
+        test = subprocess.Popen(self.options.command, env=command_env,
+                                preexec_fn=die_with_this_script)
+        while True:
+            pid, status = os.waitpid(-1, 0)
+            if pid == test.pid:
+                code = os.waitstatus_to_exitcode(status)
+                return code if code >= 0 else 128 - code
+
+    def end(self):
+        """Ends what the test and the services left, then the bus and the display, so that
+        none of them is left without its server."""
+        end_everything_below(self.log, spared=self.servers)
+        end_everything_below(self.log)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--screen", help="start a virtual X display of this size (WxHxD)")
+    parser.add_argument("--log-dir", help="keep the session's log in this folder")
+    parser.add_argument("--caller-home", action="store_true",
+                        help="the command keeps the caller's home folders")
+    parser.add_argument("command", nargs=argparse.REMAINDER)
+    options = parser.parse_args()
+    if options.command[:1] == ["--"]:
+        options.command = options.command[1:]
+    if not options.command:
+        parser.error("no command")
+
+    prctl(PR_SET_CHILD_SUBREAPER, 1)
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(signum, on_stop_signal)
+    folder = tempfile.mkdtemp(prefix="tessaline-session-")
+    log_dir = options.log_dir or folder
+    os.makedirs(log_dir, exist_ok=True)
+    log_path = os.path.join(log_dir, log_name(options.command))
+    status = 1
+    with open(log_path, "w") as log:
+        session = None
+        try:
+            session = Session(options, log, folder)
+            status = session.run()
+        except Stopped as stop:
+            log.write(f"own_session: stopped by {stop}\n")
+            status = 128 + stop.signum
+        except (OSError, RuntimeError) as error:
+            print(f"own_session: {error}", file=sys.stderr)
+        finally:
+            # Nothing stops the ending from here on.
+            for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                signal.signal(signum, signal.SIG_IGN)
+            log.flush()
+            if session is not None:
+                session.end()
+            else:
+                end_everything_below(log)
+    unmount_below(folder)
+    if status != 0:
+        with open(log_path, errors="replace") as log:
+            tail = log.readlines()[-LOG_TAIL_LINES:]
+        if tail:
+            print(f"own_session: the last lines of the session's log ({log_path}):",
+                  file=sys.stderr)
+            sys.stderr.write("".join(tail))
+    shutil.rmtree(folder, ignore_errors=True)
+    sys.exit(status)
+
+
+if __name__ == "__main__":
+    main()
