@@ -8,9 +8,9 @@
 #   2. With Debian 12's Node 18.20 and npm 9.2 bound over this machine's node and npm in a private
 #      mount namespace: with the npm registry out of reach scripts/deps fails and says that the
 #      pinned Node could not be downloaded; then, behind a TLS-inspecting proxy whose authority
-#      only the system's certificate store holds (a company network), it really installs the
-#      pinned Node and the page's packages with nothing cached, and the page builds and passes
-#      its unit tests on it. Node's own builds, like the Node 18.20 used here, trust only their
+#      only the system's certificate store holds (a company network), it really downloads and
+#      installs the pinned Node, whose npm then reaches the registry through that proxy too, and
+#      the page builds and passes its unit tests on it. Node's own builds, like the Node 18.20 used here, trust only their
 #      bundled authorities: without the store's, npm cannot get through that proxy.
 # Both work on a copy of the tree; .cache/node-setup keeps the copy and the downloaded
 # Node 18 and npm 9.2. The second needs a private mount namespace: as a user, through an
@@ -84,21 +84,30 @@ if [ "${1:-}" = --inside ]; then
     fail "with the registry out of reach scripts/deps said: $(cat "$npm_cache.err")"
   rm -rf "$npm_cache" "$npm_cache.err"
   echo "Registry out of reach: scripts/deps said that the pinned Node could not be downloaded"
-  # Behind the proxy, with nothing in npm's cache: a Node that trusts only its own authorities
-  # is turned away...
+  # Behind the proxy, with npm's cache holding only the page's packages (npm 9.2 passes its
+  # many requests through a proxy slowly): a Node that trusts only its own authorities is
+  # turned away...
+  # (They are fetched directly, trusting the store: this machine's own network may inspect TLS.)
   npm_cache=$(mktemp -d)
-  export npm_config_https_proxy=$proxy npm_config_cache=$npm_cache
+  (cd ui && NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt npm_config_cache=$npm_cache \
+    npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null && rm -rf node_modules) ||
+    fail "the page's packages could not be cached for the proxied set-up"
+  export npm_config_https_proxy=$proxy npm_config_cache=$npm_cache npm_config_prefer_offline=true \
+    npm_config_update_notifier=false
   if env -u NODE_EXTRA_CA_CERTS npm ping --fetch-retries=0 >"$npm_cache.out" 2>&1; then
     fail "npm reached its registry through the TLS-inspecting proxy without trusting its authority"
   fi
   grep -q SELF_SIGNED_CERT_IN_CHAIN "$npm_cache.out" ||
     fail "npm turned away by the TLS-inspecting proxy said: $(cat "$npm_cache.out")"
-  rm -f "$npm_cache.out"
-  # ...and the scripts' node and npm, trusting the system's store, get through.
+  # ...and the scripts' node and npm, trusting the system's store, get through: Node 18.20
+  # downloads the pinned Node, which then reaches the registry too.
   scripts/deps
-  unset npm_config_https_proxy npm_config_cache
+  (. scripts/node/env.sh && node_fits && npm ping --fetch-retries=0 >"$npm_cache.out" 2>&1) ||
+    fail "the pinned Node's npm did not reach its registry through the proxy: $(cat "$npm_cache.out")"
+  rm -f "$npm_cache.out"
+  unset npm_config_https_proxy npm_config_cache npm_config_prefer_offline npm_config_update_notifier
   rm -rf "$npm_cache"
-  echo "Behind a TLS-inspecting proxy trusted by the system's store: scripts/deps installed the pinned Node and the page's packages"
+  echo "Behind a TLS-inspecting proxy trusted by the system's store: scripts/deps downloaded the pinned Node, whose npm reached the registry"
   . scripts/node/env.sh
   node_fits || fail "after scripts/deps the node on PATH is $(node --version)"
   cd ui
@@ -153,10 +162,23 @@ NPM
   chmod +x "$stubs/bin/node" "$stubs/bin/npm"
 fi
 STUB
+chmod +x "$stubs/bin/apt-get"
+copy_tree "$stubs/tree"
+# Run as a user without sudo, scripts/deps names the packages to have installed and stops.
+printf '#!%s\necho 1000\n' "$(command -v bash)" >"$stubs/user-id"
+chmod +x "$stubs/user-id"
+ln -sf "$stubs/user-id" "$stubs/bin/id"
+if PATH=$stubs/bin "$stubs/tree/scripts/deps" >/dev/null 2>"$stubs/err"; then
+  fail "scripts/deps passed without sudo and without Node"
+fi
+[ ! -e "$calls" ] || fail "scripts/deps ran apt without sudo: $(cat "$calls")"
+grep -q "without sudo this user cannot install them" "$stubs/err" && grep -q "nodejs npm$" "$stubs/err" ||
+  fail "without sudo scripts/deps said: $(cat "$stubs/err")"
+ln -sf "$(command -v id)" "$stubs/bin/id"
+echo "No sudo: scripts/deps named the packages to have installed"
 # Run as a user, scripts/deps reaches apt through sudo.
 printf '#!%s\nexec "$@"\n' "$(command -v bash)" >"$stubs/bin/sudo"
-chmod +x "$stubs/bin/apt-get" "$stubs/bin/sudo"
-copy_tree "$stubs/tree"
+chmod +x "$stubs/bin/sudo"
 PATH=$stubs/bin "$stubs/tree/scripts/deps" >"$stubs/out" || fail "scripts/deps failed without Node (calls: $(cat "$calls" 2>/dev/null))"
 grep -q "^apt-get install .* nodejs npm$" "$calls" || fail "apt was not asked for nodejs and npm: $(cat "$calls")"
 # What apt does is shown as it happens.
