@@ -156,5 +156,39 @@ TEST_F(OrderedReader, ALogAWorkerReadPastTheReadBudgetIsReadAgainWithWhatIsLeft)
     }
 }
 
+// Notes the logs workers read.
+class WorkerReads final : public ReadingSteps {
+public:
+    void worker_read(std::size_t index) override {
+        std::lock_guard lock(mutex_);
+        read_.push_back(index);
+    }
+    void before_merge(std::size_t) override {}
+
+    std::vector<std::size_t> read() {
+        std::lock_guard lock(mutex_);
+        return read_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::size_t> read_;
+};
+
+TEST_F(OrderedReader, WorkersReadOnlyTheLogsTheReadBudgetReachesInFileOrder) {
+    // The budget runs out at the end of log 2: the logs after it are the merge's to look at,
+    // with nothing left to read.
+    add_logs({5, 6, 7, 8, 30, 30, 30, 30});
+    const std::uint64_t budget = size_of(0, 3);
+    for (const unsigned threads : {2U, 4U}) {
+        SCOPED_TRACE(fmt::format("{} threads", threads));
+        WorkerReads steps;
+        EXPECT_EQ(read(threads, budget, kScanBytes, &steps), read(1, budget, kScanBytes));
+        for (const std::size_t index : steps.read()) {
+            EXPECT_LT(index, 3U) << "a worker read log " << index << " beyond the read budget";
+        }
+    }
+}
+
 } // namespace
 } // namespace tessaline
