@@ -118,6 +118,9 @@ public:
         };
         add_workers();
         for (std::size_t i = 0; i < files_.size(); ++i) {
+            if (scan_.steps != nullptr) {
+                scan_.steps->before_merge(i);
+            }
             Slot& slot = wait_for(i);
             merge(files_[i], slot);
             slot.extract.reset();
@@ -157,23 +160,27 @@ private:
         return false;
     }
 
-    // The first file in file order that the read budget cannot reach: the files before it,
-    // counted at what they were charged or, not read yet, at their size, take it all. The
-    // mutex is held.
+    // Moves `reach_` to the first file in file order that the read budget cannot reach: the
+    // files before it, counted at what they were charged or, not read yet, at their size, take
+    // it all. `charged_` is the sum of the charges before `reach_`. The mutex is held.
     void find_reach() {
-        std::uint64_t charged = 0;
-        reach_ = 0;
-        while (reach_ < charges_.size() && charged < scan_.options.read_budget) {
-            charged += charges_[reach_++];
+        const std::uint64_t budget = scan_.options.read_budget;
+        // A file read more than its size (it grew, or is compressed) draws the reach back.
+        while (reach_ > 0 && charged_ - charges_[reach_ - 1] >= budget) {
+            charged_ -= charges_[--reach_];
         }
-        if (charged < scan_.options.read_budget) {
-            reach_ = charges_.size();
+        while (reach_ < charges_.size() && charged_ < budget) {
+            charged_ += charges_[reach_++];
         }
     }
 
     // Takes the result of file `index` (the mutex is held).
     void settle(std::size_t index, Slot&& result) {
-        charges_[index] = result.from_cache ? 0 : result.bytes_read;
+        const std::uint64_t charge = result.from_cache ? 0 : result.bytes_read;
+        if (index < reach_) {
+            charged_ = charged_ - charges_[index] + charge;
+        }
+        charges_[index] = charge;
         slots_[index] = std::move(result);
         states_[index] = State::Done;
         find_reach();
@@ -247,6 +254,13 @@ private:
             }
             if (wake) {
                 ready_.notify_one();
+            }
+            if (scan_.steps != nullptr) {
+                lock.unlock();
+                for (std::size_t i = 0; i < count; ++i) {
+                    scan_.steps->worker_read(batch[i]);
+                }
+                lock.lock();
             }
         }
     }
@@ -385,6 +399,7 @@ private:
     // (nothing from a cache). Files from `reach_` on are left to the merge.
     std::vector<std::uint64_t> charges_;
     std::size_t reach_ = 0;
+    std::uint64_t charged_ = 0;
     std::size_t next_ = 0;
     std::size_t waiting_for_ = kNobody;
 };

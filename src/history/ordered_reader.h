@@ -22,6 +22,17 @@ namespace tessaline {
 // bytes it takes from the logs have their own budget (ScanOptions::read_budget).
 inline constexpr std::uint64_t kScanBytes = 8ULL * 1024 * 1024 * 1024;
 
+// The steps of a parallel reading, told as they happen, so that a test can order the threads
+// (the program sets none). Called without the reader's lock held.
+class ReadingSteps {
+public:
+    virtual ~ReadingSteps() = default;
+    // A worker has read file `index` (its result is settled).
+    virtual void worker_read(std::size_t index) = 0;
+    // The merge is about to take the result of file `index`, or read the file itself.
+    virtual void before_merge(std::size_t index) = 0;
+};
+
 // What the reading of one scan works with and on.
 struct ScanContext {
     bool codex;
@@ -37,6 +48,7 @@ struct ScanContext {
     bool wrote = false;
     // The extract folder, opened once for all look-ups; negative without one.
     int folder_fd = -1;
+    ReadingSteps* steps = nullptr;
 };
 
 // The machine's cores, shared out among the scans that run at once (the page asks for the
@@ -48,6 +60,9 @@ public:
         static CoreShare share(std::max(1U, std::thread::hardware_concurrency()));
         return share;
     }
+
+    // A share of `cores` of its own (a test's, whatever the machine has).
+    explicit CoreShare(unsigned cores) : cores_(std::max(1U, cores)) {}
 
     // Counts a scan in for as long as it lives.
     class Member {
@@ -68,8 +83,6 @@ public:
     };
 
 private:
-    explicit CoreShare(unsigned cores) : cores_(cores) {}
-
     const unsigned cores_;
     std::atomic<unsigned> scans_{0};
 };

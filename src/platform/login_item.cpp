@@ -20,13 +20,42 @@ namespace fs = std::filesystem;
 // An entry is a few lines; anything larger is not ours.
 constexpr std::size_t kEntryLimit = 65'536;
 
-std::string entry_text(std::string_view exec) {
+// The escapes of a desktop-entry string value: a backslash and the line-breaking characters.
+std::string escape_string_value(std::string_view text) {
+    std::string value;
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            value += "\\\\";
+            break;
+        case '\n':
+            value += "\\n";
+            break;
+        case '\t':
+            value += "\\t";
+            break;
+        case '\r':
+            value += "\\r";
+            break;
+        default:
+            value.push_back(c);
+        }
+    }
+    return value;
+}
+
+// "TryExec" names the program itself: once it is gone (the package removed or purged), the
+// session passes over the entry instead of failing to start it at every login.
+std::string entry_text(std::string_view program) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Tessaline\n"
            "Comment=All your AI usage, one glance.\n"
+           "TryExec=" +
+           escape_string_value(program) +
+           "\n"
            "Exec=" +
-           std::string(exec) +
+           autostart_exec_value(program) +
            "\n"
            "Icon=app.tessaline.desktop\n"
            "Terminal=false\n"
@@ -139,26 +168,7 @@ std::string autostart_exec_value(std::string_view program) {
         }
     }
     quoted.push_back('"');
-    std::string value;
-    for (const char c : quoted) {
-        switch (c) {
-        case '\\':
-            value += "\\\\";
-            break;
-        case '\n':
-            value += "\\n";
-            break;
-        case '\t':
-            value += "\\t";
-            break;
-        case '\r':
-            value += "\\r";
-            break;
-        default:
-            value.push_back(c);
-        }
-    }
-    return value;
+    return escape_string_value(quoted);
 }
 
 std::optional<std::string> autostart_exec_program(std::string_view value) {
@@ -225,7 +235,7 @@ std::expected<void, LoginItemFault> XdgAutostartLoginItem::enable(const fs::path
     if (!create_private_folders(entry_->parent_path())) {
         return std::unexpected(LoginItemFault::failed);
     }
-    if (!write_file_atomically(*entry_, entry_text(autostart_exec_value(program.string())),
+    if (!write_file_atomically(*entry_, entry_text(program.string()),
                                AtomicWriteOptions{.sync = true})) {
         return std::unexpected(LoginItemFault::failed);
     }

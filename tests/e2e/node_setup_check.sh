@@ -7,13 +7,19 @@
 #      on a PATH of stubs.
 #   2. With Debian 12's Node 18.20 and npm 9.2 bound over this machine's node and npm in a private
 #      mount namespace: with the npm registry out of reach scripts/deps fails and says that the
-#      pinned Node could not be downloaded; then it really installs the pinned Node, and the page
-#      builds and passes its unit tests on it.
+#      pinned Node could not be downloaded; then, behind a TLS-inspecting proxy whose authority
+#      only the system's certificate store holds (a company network), it really downloads and
+#      installs the pinned Node, whose npm then reaches the registry through that proxy too, and
+#      the page builds and passes its unit tests on it. Node's own builds, like the Node 18.20 used here, trust only their
+#      bundled authorities: without the store's, npm cannot get through that proxy.
 # Both work on a copy of the tree; .cache/node-setup keeps the copy and the downloaded
-# Node 18 and npm 9.2.
+# Node 18 and npm 9.2. The second needs a private mount namespace: as a user, through an
+# unprivileged user namespace.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
+# Node and npm as the scripts run them (trusting the system's certificate store).
+. scripts/node/env.sh
 # The machine's own node and npm, not a Node this tree's set-up installed.
 PATH=$(tr ':' '\n' <<<"$PATH" | grep -v '/\.tools/node/' | paste -sd:)
 cache=$root/.cache/node-setup
@@ -25,11 +31,12 @@ fail() {
   exit 1
 }
 
-# The tree as it stands (tracked or new files), without installed packages or build outputs.
+# The tree as it stands (tracked or new files), without installed packages (also where
+# ui/node_modules is a link) or build outputs.
 copy_tree() {
   rm -rf "$1"
   mkdir -p "$1"
-  git ls-files -z --cached --others --exclude-standard |
+  git ls-files -z --cached --others --exclude-standard -- . ':(exclude)ui/node_modules' |
     tar --null -T - -cf - | tar -xf - -C "$1"
 }
 
@@ -39,6 +46,29 @@ if [ "${1:-}" = --inside ]; then
   mount --bind "$cache/npm-$debian_npm" "$(dirname "$(dirname "$(readlink -f "$(command -v npm)")")")"
   [ "$(node --version)" = "v$debian_node" ] || fail "node is $(node --version), not Debian's"
   [ "$(npm --version)" = "$debian_npm" ] || fail "npm is $(npm --version), not Debian's"
+  # The system's certificate store with the authority of a TLS-inspecting proxy added, as a
+  # company's machines have it.
+  tls=$(mktemp -d)
+  trap 'if [ -f "$tls/proxy.pid" ]; then kill "$(cat "$tls/proxy.pid")" 2>/dev/null || true; fi; rm -rf "$tls"' EXIT
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Tessaline test inspecting proxy" \
+    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
+    -keyout "$tls/authority.key" -out "$tls/authority.crt" 2>/dev/null
+  cat /etc/ssl/certs/ca-certificates.crt "$tls/authority.crt" >"$tls/ca-certificates.crt"
+  mount --bind "$tls/ca-certificates.crt" /etc/ssl/certs/ca-certificates.crt
+  # Nothing of this machine's own set-up makes node or npm trust it: the scripts have to.
+  unset NODE_EXTRA_CA_CERTS
+  : >"$tls/user.npmrc"
+  : >"$tls/global.npmrc"
+  export npm_config_userconfig=$tls/user.npmrc npm_config_globalconfig=$tls/global.npmrc
+  python3 "$root/tests/e2e/tls_inspecting_proxy.py" "$tls/port" "$tls/authority.crt" \
+    "$tls/authority.key" >"$tls/proxy.log" 2>&1 &
+  echo $! >"$tls/proxy.pid"
+  for _ in $(seq 600); do
+    [ -f "$tls/port" ] || ! kill -0 "$(cat "$tls/proxy.pid")" 2>/dev/null && break
+    sleep 0.1
+  done
+  [ -f "$tls/port" ] || fail "the TLS-inspecting proxy did not start within a minute: $(cat "$tls/proxy.log")"
+  proxy=http://127.0.0.1:$(cat "$tls/port")
   tree=$cache/tree
   copy_tree "$tree"
   cd "$tree"
@@ -54,7 +84,30 @@ if [ "${1:-}" = --inside ]; then
     fail "with the registry out of reach scripts/deps said: $(cat "$npm_cache.err")"
   rm -rf "$npm_cache" "$npm_cache.err"
   echo "Registry out of reach: scripts/deps said that the pinned Node could not be downloaded"
+  # Behind the proxy, with npm's cache holding only the page's packages (npm 9.2 passes its
+  # many requests through a proxy slowly): a Node that trusts only its own authorities is
+  # turned away...
+  # (They are fetched directly, trusting the store: this machine's own network may inspect TLS.)
+  npm_cache=$(mktemp -d)
+  (cd ui && NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt npm_config_cache=$npm_cache \
+    npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null && rm -rf node_modules) ||
+    fail "the page's packages could not be cached for the proxied set-up"
+  export npm_config_https_proxy=$proxy npm_config_cache=$npm_cache npm_config_prefer_offline=true \
+    npm_config_update_notifier=false
+  if env -u NODE_EXTRA_CA_CERTS npm ping --fetch-retries=0 >"$npm_cache.out" 2>&1; then
+    fail "npm reached its registry through the TLS-inspecting proxy without trusting its authority"
+  fi
+  grep -q SELF_SIGNED_CERT_IN_CHAIN "$npm_cache.out" ||
+    fail "npm turned away by the TLS-inspecting proxy said: $(cat "$npm_cache.out")"
+  # ...and the scripts' node and npm, trusting the system's store, get through: Node 18.20
+  # downloads the pinned Node, which then reaches the registry too.
   scripts/deps
+  (. scripts/node/env.sh && node_fits && npm ping --fetch-retries=0 >"$npm_cache.out" 2>&1) ||
+    fail "the pinned Node's npm did not reach its registry through the proxy: $(cat "$npm_cache.out")"
+  rm -f "$npm_cache.out"
+  unset npm_config_https_proxy npm_config_cache npm_config_prefer_offline npm_config_update_notifier
+  rm -rf "$npm_cache"
+  echo "Behind a TLS-inspecting proxy trusted by the system's store: scripts/deps downloaded the pinned Node, whose npm reached the registry"
   . scripts/node/env.sh
   node_fits || fail "after scripts/deps the node on PATH is $(node --version)"
   cd ui
@@ -62,6 +115,18 @@ if [ "${1:-}" = --inside ]; then
   npm test
   echo "Debian 12's Node $debian_node and npm $debian_npm: the set-up, the page's build and its unit tests passed"
   exit 0
+fi
+
+# A private mount namespace, asked for first so that a machine without one learns it at once.
+unshare=(unshare --mount)
+if [ "$(id -u)" -ne 0 ]; then unshare+=(--map-root-user); fi
+if ! refused=$("${unshare[@]}" true 2>&1); then
+  fail "this check binds Debian 12's node and npm over this machine's in a private mount namespace,
+and '${unshare[*]}' was refused: $refused.
+It needs unprivileged user namespaces (off on hardened kernels and in many containers: sysctl
+kernel.unprivileged_userns_clone=1 and user.max_user_namespaces above 0; on Ubuntu also
+kernel.apparmor_restrict_unprivileged_userns=0), or to run as root with CAP_SYS_ADMIN (a
+privileged container)."
 fi
 
 # 1. No Node at all.
@@ -97,10 +162,23 @@ NPM
   chmod +x "$stubs/bin/node" "$stubs/bin/npm"
 fi
 STUB
+chmod +x "$stubs/bin/apt-get"
+copy_tree "$stubs/tree"
+# Run as a user without sudo, scripts/deps names the packages to have installed and stops.
+printf '#!%s\necho 1000\n' "$(command -v bash)" >"$stubs/user-id"
+chmod +x "$stubs/user-id"
+ln -sf "$stubs/user-id" "$stubs/bin/id"
+if PATH=$stubs/bin "$stubs/tree/scripts/deps" >/dev/null 2>"$stubs/err"; then
+  fail "scripts/deps passed without sudo and without Node"
+fi
+[ ! -e "$calls" ] || fail "scripts/deps ran apt without sudo: $(cat "$calls")"
+grep -q "without sudo this user cannot install them" "$stubs/err" && grep -q "nodejs npm$" "$stubs/err" ||
+  fail "without sudo scripts/deps said: $(cat "$stubs/err")"
+ln -sf "$(command -v id)" "$stubs/bin/id"
+echo "No sudo: scripts/deps named the packages to have installed"
 # Run as a user, scripts/deps reaches apt through sudo.
 printf '#!%s\nexec "$@"\n' "$(command -v bash)" >"$stubs/bin/sudo"
-chmod +x "$stubs/bin/apt-get" "$stubs/bin/sudo"
-copy_tree "$stubs/tree"
+chmod +x "$stubs/bin/sudo"
 PATH=$stubs/bin "$stubs/tree/scripts/deps" >"$stubs/out" || fail "scripts/deps failed without Node (calls: $(cat "$calls" 2>/dev/null))"
 grep -q "^apt-get install .* nodejs npm$" "$calls" || fail "apt was not asked for nodejs and npm: $(cat "$calls")"
 # What apt does is shown as it happens.
@@ -141,6 +219,4 @@ fetch() { # <package@version> <folder>
 }
 fetch "node-linux-$arch@$debian_node" "node-$debian_node"
 fetch "npm@$debian_npm" "npm-$debian_npm"
-unshare=(unshare --mount)
-if [ "$(id -u)" -ne 0 ]; then unshare+=(--map-root-user); fi
 "${unshare[@]}" "$0" --inside

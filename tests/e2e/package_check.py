@@ -2,7 +2,7 @@
 """The Debian package's Tessaline as a user who installed it starts it: /usr/bin/tessaline
 registers its status item with the test tray and quits from the item's menu with status 0. While
 it runs: its first start, from an installed place, switched start at login on with an autostart
-entry that starts /usr/bin/tessaline, and its windows carry the class that the installed desktop
+entry that starts /usr/bin/tessaline and names it in TryExec, and its windows carry the class that the installed desktop
 entry names in StartupWMClass.
 
 Runs in a session of its own with a virtual display (own_session.py) from the repository's root,
@@ -51,6 +51,10 @@ def inspect(home, pid):
         fail(what, "the first start of the installed copy did not switch start at login on")
     if desktop_entry(autostart).get("Exec") != f'"{PROGRAM}"':
         fail(what, f"the autostart entry starts {desktop_entry(autostart).get('Exec')}, not {PROGRAM}")
+    # Once the package is removed the entry stays in the home folder: the session passes over it
+    # because its TryExec program is gone.
+    if desktop_entry(autostart).get("TryExec") != PROGRAM:
+        fail(what, f"the autostart entry tries {desktop_entry(autostart).get('TryExec')}, not {PROGRAM}")
     wanted = desktop_entry(ENTRY).get("StartupWMClass")
     classes = window_classes(pid)
     if not classes or classes != {wanted}:

@@ -4,11 +4,13 @@
 
 #include "fixtures/dispatch_driver.h"
 #include "fixtures/temp_dir.h"
+#include "platform/login_item.h"
 #include "support/paths.h"
 #include "support/process.h"
 
 #include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,46 @@ TEST_F(StartAtLogin, AnEntryThatCannotBeReadGivesTheReadingText) {
               rejection(2, "The system login setting could not be changed. Check your system "
                            "permissions."));
     EXPECT_EQ(driver.finish().second, 0);
+}
+
+// dex, which starts the autostart entries at login where the session has no starter of its own
+// (i3, sway), read like xfce4-session and Plasma read them: an entry whose TryExec program is
+// missing is passed over; nothing else checks the program.
+constexpr const char* kAutostartStarter = "/usr/bin/dex";
+
+// The commands the starter would run at login for the entries in `config`'s autostart folder.
+std::string autostart_commands(const fs::path& config) {
+    SpawnOptions options;
+    options.program = kAutostartStarter;
+    options.args = {"--autostart", "--dry-run"};
+    options.env = {"XDG_CONFIG_HOME=" + config.string(), "XDG_CONFIG_DIRS=/nonexistent",
+                   "PATH=/usr/bin:/bin"};
+    const auto run = run_with_deadline(options, std::nullopt, std::chrono::seconds(60), 65'536);
+    if (!run || !run->status || !WIFEXITED(*run->status) || WEXITSTATUS(*run->status) != 0 ||
+        !run->out) {
+        ADD_FAILURE() << kAutostartStarter << " did not finish within a minute or failed";
+        return {};
+    }
+    return run->out->bytes;
+}
+
+TEST(AutostartEntryAtLogin, StartsTheInstalledProgramAndIsPassedOverOnceItIsGone) {
+    ASSERT_TRUE(fs::exists(kAutostartStarter))
+        << kAutostartStarter << " is missing (Debian's dex, installed by scripts/deps test)";
+    TempDir dir;
+    const fs::path program = dir.path() / "opt/Tessaline 1/tessaline";
+    fs::create_directories(program.parent_path());
+    std::ofstream(program) << "#!/bin/sh\n";
+    fs::permissions(program, fs::perms::owner_all);
+    const fs::path config = dir.path() / "config";
+    const fs::path entry = config / "autostart" / platform::kAutostartEntryName;
+    platform::XdgAutostartLoginItem item(entry);
+    ASSERT_TRUE(item.enable(program));
+    EXPECT_EQ(autostart_commands(config), "Executing command: " + program.string() + "\n")
+        << read_file(entry);
+    // The package removed (and purged): the entry stays in the home folder, but starts nothing.
+    fs::remove(program);
+    EXPECT_EQ(autostart_commands(config), "") << read_file(entry);
 }
 
 } // namespace

@@ -212,6 +212,7 @@ TEST_F(AutostartEntry, IsWrittenForTheProgramAndRemovedAgain) {
     const std::string text = read_file(entry());
     EXPECT_TRUE(text.starts_with("[Desktop Entry]\nType=Application\n")) << text;
     EXPECT_NE(text.find("\nExec=\"/opt/Tessaline 1/tessaline\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nTryExec=/opt/Tessaline 1/tessaline\n"), std::string::npos) << text;
     ASSERT_TRUE(item_.disable());
     EXPECT_FALSE(fs::exists(entry()));
     EXPECT_EQ(item_.is_enabled(), false);
@@ -230,26 +231,34 @@ TEST_F(AutostartEntry, QuotesEveryPathSoThatItReadsBackTheSame) {
         EXPECT_EQ(item_.registered_program(), path) << read_file(entry());
         // One line: nothing of the path can start a key of its own.
         const std::string text = read_file(entry());
-        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9) << text;
     }
     EXPECT_EQ(platform::autostart_exec_value("/opt/100%/a\"b"), R"("/opt/100%%/a\\"b")");
 }
 
 // The Exec line as the file holds it: inside the quotes `"`, `` ` ``, `$` and `\` take a
-// backslash, `%` is doubled, then the value's own escapes double every backslash.
-TEST_F(AutostartEntry, ExecLineHoldsTheEscapedPathLiterally) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"/opt/a b/tessaline", R"(Exec="/opt/a b/tessaline")"},
-        {"/opt/$HOME/`x`/tessaline", R"(Exec="/opt/\\$HOME/\\`x\\`/tessaline")"},
-        {"/opt/100%/a\"b", R"(Exec="/opt/100%%/a\\"b")"},
-        {"/opt/back\\slash/t", R"(Exec="/opt/back\\\\slash/t")"},
-        {"/opt/line\nfeed/t", R"(Exec="/opt/line\nfeed/t")"},
+// backslash, `%` is doubled, then the value's own escapes double every backslash. The TryExec
+// line holds the path with only the value's own escapes.
+TEST_F(AutostartEntry, ExecLinesHoldTheEscapedPathLiterally) {
+    struct Case {
+        std::string path;
+        std::string exec;
+        std::string try_exec;
     };
-    for (const auto& [path, line] : cases) {
-        SCOPED_TRACE(path);
-        ASSERT_TRUE(item_.enable(path));
+    const Case cases[] = {
+        {"/opt/a b/tessaline", R"(Exec="/opt/a b/tessaline")", "TryExec=/opt/a b/tessaline"},
+        {"/opt/$HOME/`x`/tessaline", R"(Exec="/opt/\\$HOME/\\`x\\`/tessaline")",
+         "TryExec=/opt/$HOME/`x`/tessaline"},
+        {"/opt/100%/a\"b", R"(Exec="/opt/100%%/a\\"b")", "TryExec=/opt/100%/a\"b"},
+        {"/opt/back\\slash/t", R"(Exec="/opt/back\\\\slash/t")", R"(TryExec=/opt/back\\slash/t)"},
+        {"/opt/line\nfeed/t", R"(Exec="/opt/line\nfeed/t")", R"(TryExec=/opt/line\nfeed/t)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(item_.enable(c.path));
         const std::string text = read_file(entry());
-        EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n" + c.exec + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n" + c.try_exec + "\n"), std::string::npos) << text;
     }
 }
 
