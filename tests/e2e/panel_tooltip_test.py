@@ -127,9 +127,18 @@ class TooltipAfterAClick(ApplicationCase):
                         "click", "1"], check=True, timeout=60)
         opened = self.app.next_report()
         self.assertEqual(opened["settings"], "Keyboard shortcut")
+        # The panel takes the page's new height a frame or two after the page drew it.
         picture = artifact_path("panel-tooltip-after-click.png")
-        subprocess.run(["import", "-window", "root", "-crop", "640x1080+1280+0", "+repage",
-                        "png:" + picture], check=True, timeout=60)
+        pixels = [None]
+
+        def settled():
+            subprocess.run(["import", "-window", "root", "-crop", "640x1080+1280+0", "+repage",
+                            "png:" + picture], check=True, timeout=60)
+            now = subprocess.run(["convert", picture, "rgb:-"], capture_output=True,
+                                 check=True, timeout=60).stdout
+            same, pixels[0] = now == pixels[0], now
+            return same
+        wait_until(settled, "the panel did not settle after the settings page opened")
         self.assertEqual(tooltip_windows(), [],
                          "a tooltip shows over the settings page opened by the click")
 
