@@ -35,6 +35,36 @@ void set_layer_edges(GtkWindow* window, bool top, bool left, int vertical, int h
     gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_RIGHT, left ? 0 : horizontal);
 }
 
+// The web view learns what the pointer is over, and so which tooltip to show, only when the
+// pointer moves. A click given as the pointer arrives reaches the page before the tooltip of
+// what was under it does: that tooltip would show over whatever the click opened there and stay
+// until the pointer moved. From a press until the pointer moves, the page shows no tooltip.
+constexpr const char* kTooltipHeld = "tessaline-tooltip-held";
+
+gboolean hold_tooltip(GtkWidget* page, GdkEvent*, gpointer) {
+    g_object_set_data(G_OBJECT(page), kTooltipHeld, GINT_TO_POINTER(TRUE));
+    return FALSE;
+}
+
+gboolean release_tooltip(GtkWidget* page, GdkEvent*, gpointer) {
+    g_object_set_data(G_OBJECT(page), kTooltipHeld, nullptr);
+    return FALSE;
+}
+
+gboolean query_tooltip(GtkWidget* page, gint, gint, gboolean, GtkTooltip*, gpointer) {
+    if (g_object_get_data(G_OBJECT(page), kTooltipHeld) != nullptr) {
+        g_signal_stop_emission_by_name(page, "query-tooltip");
+    }
+    return FALSE;
+}
+
+// Connected before the page's own handlers, which still get every event.
+void hold_tooltips_after_press(GtkWidget* page) {
+    g_signal_connect(page, "button-press-event", G_CALLBACK(hold_tooltip), nullptr);
+    g_signal_connect(page, "motion-notify-event", G_CALLBACK(release_tooltip), nullptr);
+    g_signal_connect(page, "query-tooltip", G_CALLBACK(query_tooltip), nullptr);
+}
+
 } // namespace
 
 struct GtkPanelWindow::Glue {
@@ -135,6 +165,9 @@ GtkPanelWindow::GtkPanelWindow(GtkWindow* window, Events events)
         g_signal_connect(window_, "size-allocate", G_CALLBACK(Glue::allocated), this);
     composited_handler_ = g_signal_connect(screen_, "composited-changed",
                                            G_CALLBACK(Glue::compositing_changed), this);
+    if (GtkWidget* page = gtk_bin_get_child(GTK_BIN(window_))) {
+        hold_tooltips_after_press(page);
+    }
     layered_ = gtk_layer_is_layer_window(window_) != FALSE;
     if (layered_) {
         start_height_probe();

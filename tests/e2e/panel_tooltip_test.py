@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+"""Desktop test of the page's tooltips in the real application under xfwm4.
+
+Runs under `xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session --` with the tessaline
+executable of a test build as the first argument. xfwm4, compositing as Xfce starts it, manages
+the screen; the script is the tray (see tray_watcher.py) and xdotool is the user's pointer. The
+pointer rests on the rail's gear until GTK shows its "Settings" tooltip and clicks it at once: the
+settings page opens under the pointer, and the tooltip, which named what was under the pointer
+before the click, must go. A later hover over another entry of the rail still brings its
+tooltip. The settings page after the click is kept in TESSALINE_TEST_ARTIFACT_DIR
+(panel-tooltip-after-click.png).
+"""
+
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+import app_tray_test
+from app_tray_test import WHEN_SHOWN, ApplicationCase
+from tray_watcher import PATIENCE, GLib, artifact_path, pump, wait_for_window
+
+# Agrees to the terms, then reports the middle of the rail's gear (in the page's coordinates) and,
+# once the settings page is in view and painted, its shortcut heading and the middle of the
+# rail's help entry (the panel takes the settings page's height).
+TOOLTIP_SCRIPT = WHEN_SHOWN + r"""
+const until = (find) => new Promise((resolve) => {
+  const look = () => { const found = find(); if (found) resolve(found); else setTimeout(look, 50); };
+  look();
+});
+const middle = (element) => {
+  const box = element.getBoundingClientRect();
+  return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];
+};
+report('ready');
+await shown();
+(await until(() => document.querySelector('dialog.consent-dialog[open] input[type=checkbox]'))).click();
+(await until(() => [...document.querySelectorAll('button')].find(
+  (b) => b.textContent.trim() === 'Agree and continue'))).click();
+await until(() => !document.querySelector('dialog.consent-dialog[open]'));
+const rail = (name) => until(() => document.querySelector(`.quick-rail button[aria-label="${name}"]`));
+report({gear: middle(await rail('Settings'))});
+const heading = await until(() => [...document.querySelectorAll('h2, h3')].find(
+  (h) => h.textContent === 'Keyboard shortcut'));
+await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+report({settings: heading.textContent, help: middle(await rail('Help'))});
+"""
+
+# Where the panel opened from a click on the item at (1500, 12) puts the page's top-left corner.
+PAGE_ORIGIN = (1320, 6)
+
+
+def tooltip_windows():
+    """The tooltip windows the X server shows: mapped top-level windows of the tooltip type."""
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True,
+                          check=True, timeout=60).stdout
+    shown = []
+    for window in re.findall(r"^\s+(0x[0-9a-f]+)", tree, re.MULTILINE):
+        kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"],
+                              capture_output=True, text=True, timeout=60).stdout
+        if "_NET_WM_WINDOW_TYPE_TOOLTIP" not in kind:
+            continue
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True,
+                              timeout=60).stdout
+        if "IsViewable" in info:
+            shown.append(window)
+    return shown
+
+
+def wait_until(condition, what):
+    """Waits, at most PATIENCE seconds, until condition() holds; fails saying `what` did not
+    happen."""
+    deadline = time.monotonic() + PATIENCE
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(what)
+        GLib.MainContext.default().iteration(False)
+        time.sleep(0.05)
+
+
+def pointer_to(x, y):
+    """Moves the pointer to (x, y) of the page as a hand does: a few pixels at a time."""
+    where = subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True,
+                           check=True, timeout=60).stdout
+    start = [int(n) for n in re.findall(r"[xy]:(-?\d+)", where)[:2]]
+    end = (PAGE_ORIGIN[0] + x, PAGE_ORIGIN[1] + y)
+    steps = max(1, max(abs(end[0] - start[0]), abs(end[1] - start[1])) // 8)
+    for step in range(1, steps + 1):
+        subprocess.run(["xdotool", "mousemove",
+                        str(start[0] + (end[0] - start[0]) * step // steps),
+                        str(start[1] + (end[1] - start[1]) * step // steps)],
+                       check=True, timeout=60)
+
+
+class TooltipAfterAClick(ApplicationCase):
+    page_script = TOOLTIP_SCRIPT
+
+    def setUp(self):
+        window_manager = subprocess.Popen(["xfwm4", "--compositor=on", "--vblank=off"])
+        self.addCleanup(window_manager.wait, timeout=30)
+        self.addCleanup(window_manager.terminate)
+        pump(lambda: "window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+            text=True).stdout, "xfwm4 to manage the screen")
+        super().setUp()
+
+    def tearDown(self):
+        # Also when the test failed half-way: the application ends only through its menu.
+        if self.app.process.poll() is None:
+            self.client.click_menu("Quit Tessaline")
+            self.assertEqual(self.app.exit_status(), 0)
+        super().tearDown()
+
+    def test_a_click_as_the_pointer_arrives_leaves_no_tooltip_over_what_it_opened(self):
+        self.assertEqual(self.app.next_report(), "ready")
+        # The pointer starts away from where the panel opens.
+        subprocess.run(["xdotool", "mousemove", "200", "600"], check=True, timeout=60)
+        self.client.activate(1500, 12)
+        wait_for_window((True, None, None, None, None), "after the click on the item")
+        places = self.app.next_report()
+
+        # The pointer reaches the gear and clicks at once: the settings page opens under it.
+        # From the click until the page is painted and kept, no tooltip may show.
+        x, y = places["gear"]
+        subprocess.run(["xdotool", "mousemove", str(PAGE_ORIGIN[0] + x), str(PAGE_ORIGIN[1] + y),
+                        "click", "1"], check=True, timeout=60)
+        opened = self.app.next_report()
+        self.assertEqual(opened["settings"], "Keyboard shortcut")
+        # The panel takes the page's new height a frame or two after the page drew it.
+        picture = artifact_path("panel-tooltip-after-click.png")
+        pixels = [None]
+
+        def settled():
+            subprocess.run(["import", "-window", "root", "-crop", "640x1080+1280+0", "+repage",
+                            "png:" + picture], check=True, timeout=60)
+            now = subprocess.run(["convert", picture, "rgb:-"], capture_output=True,
+                                 check=True, timeout=60).stdout
+            same, pixels[0] = now == pixels[0], now
+            return same
+        wait_until(settled, "the panel did not settle after the settings page opened")
+        self.assertEqual(tooltip_windows(), [],
+                         "a tooltip shows over the settings page opened by the click")
+
+        # Tooltips come back once the pointer moves on: on the help entry again.
+        pointer_to(*opened["help"])
+        wait_until(tooltip_windows, "no tooltip came on the help entry after the click")
+
+
+if __name__ == "__main__":
+    app_tray_test.APP = sys.argv.pop(1)
+    unittest.main(verbosity=2)
