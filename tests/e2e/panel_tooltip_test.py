@@ -1,14 +1,14 @@
 #!/usr/bin/python3
 """Desktop test of the page's tooltips in the real application under xfwm4.
 
-Runs under `xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session --` with the tessaline
+Runs in a session of its own (`own_session.py --screen 1920x1080x24 --`) with the tessaline
 executable of a test build as the first argument. xfwm4, compositing as Xfce starts it, manages
 the screen; the script is the tray (see tray_watcher.py) and xdotool is the user's pointer. The
-pointer rests on the rail's gear until GTK shows its "Settings" tooltip and clicks it at once: the
-settings page opens under the pointer, and the tooltip, which named what was under the pointer
-before the click, must go. A later hover over another entry of the rail still brings its
-tooltip. The settings page after the click is kept in TESSALINE_TEST_ARTIFACT_DIR
-(panel-tooltip-after-click.png).
+pointer arrives on the rail's gear and clicks in the same moment, before the web view has told GTK
+the gear's "Settings" tooltip: the settings page opens under the pointer, and no tooltip naming
+what was under the pointer before the click may show over it. A later hover over another entry
+of the rail still brings its tooltip. The settings page after the click is kept in
+TESSALINE_TEST_ARTIFACT_DIR (panel-tooltip-after-click.png).
 """
 
 import re
