@@ -27,8 +27,12 @@ for file in ./usr/bin/tessaline ./usr/share/applications/app.tessaline.desktop.d
   grep -qx "$file" <<<"$contents" || fail "the package holds no $file"
 done
 
-unpacked=$(mktemp -d)
-trap 'rm -rf "$unpacked"' EXIT
+# A scratch folder for the unpacked package and for lintian, which leaves files in its
+# temporary folder (mldbm-elf-*).
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+unpacked=$scratch/unpacked
+mkdir "$unpacked"
 dpkg-deb --extract "$deb" "$unpacked"
 # Every library the executable links comes from a package that Depends names.
 depends=$(field Depends)
@@ -49,21 +53,21 @@ for bundled in ui/node_modules/react/\* ui/node_modules/react-dom/\* ui/node_mod
 done
 grep -qx 'Exec="/usr/bin/tessaline"' "$unpacked/usr/share/applications/app.tessaline.desktop.desktop" ||
   fail "the desktop entry does not start /usr/bin/tessaline"
-lintian --fail-on error "$deb" || fail "lintian found errors"
+TMPDIR=$scratch lintian --fail-on error "$deb" || fail "lintian found errors"
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
 if dpkg-query -W -f='${Status}' tessaline 2>/dev/null | grep -q "installed"; then
   fail "a tessaline package is installed already; purge it first (apt-get purge tessaline)"
 fi
-trap '"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tessaline >/dev/null; rm -rf "$unpacked"' EXIT
+trap '"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tessaline >/dev/null; rm -rf "$scratch"' EXIT
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 \
   "./$deb" >/dev/null
 # In a session of its own, whose services write into build-release/test-logs.
 /usr/bin/python3 tests/e2e/own_session.py --screen 1920x1080x24 --log-dir build-release/test-logs \
   -- /usr/bin/python3 tests/e2e/package_check.py
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=600 tessaline >/dev/null
-trap 'rm -rf "$unpacked"' EXIT
+trap 'rm -rf "$scratch"' EXIT
 [ ! -e /usr/bin/tessaline ] || fail "/usr/bin/tessaline is left after the purge"
 ! dpkg-query -W -f='${Status}' tessaline 2>/dev/null | grep -q "installed" || fail "the purge left the package installed"
 echo "The Debian package built, passed lintian, installed, started, quit and purged"
