@@ -990,14 +990,17 @@ struct CopyRun {
     std::string err;
 };
 
-// Runs `test` alone in a copy of this program where the system refuses the supervisor.
-CopyRun run_under_refusal(const std::string& test) {
+// Runs `test` alone in a copy of this program with `library` preloaded, and `marker` set when
+// given.
+CopyRun run_in_copy(const std::string& test, const char* library, const char* marker) {
     SpawnOptions options;
     options.program = std::filesystem::read_symlink("/proc/self/exe");
     options.args = {"--gtest_filter=ProcessTest." + test};
     options.env = environment_snapshot();
-    env_set(options.env, "LD_PRELOAD", TESSALINE_REFUSE_EXEC_LIBRARY);
-    env_set(options.env, kUnderRefusal, "1");
+    env_set(options.env, "LD_PRELOAD", library);
+    if (marker != nullptr) {
+        env_set(options.env, marker, "1");
+    }
     // A sanitizer build wants its runtime first; the stand-in does not mind.
     env_set(options.env, "ASAN_OPTIONS", "verify_asan_link_order=0");
     options.pipe_stdout = options.pipe_stderr = true;
@@ -1016,6 +1019,11 @@ CopyRun run_under_refusal(const std::string& test) {
     run.out = out ? out->bytes : out.error();
     run.status = wait_status(copy);
     return run;
+}
+
+// Runs `test` alone in a copy of this program where the system refuses the supervisor.
+CopyRun run_under_refusal(const std::string& test) {
+    return run_in_copy(test, TESSALINE_REFUSE_EXEC_LIBRARY, kUnderRefusal);
 }
 
 // The copy's result as this test's: a failure in it fails here, a skip there skips here.
@@ -1115,6 +1123,15 @@ TEST_F(ProcessTest, UnderARefusedSupervisorAProgramOnAFileSystemThatStoppedAnswe
     options.die_with_parent = true;
     const std::string error = start_answering_in_time(options, false, hung);
     EXPECT_NE(error.find("it did not start within 10 s"), std::string::npos) << error;
+}
+
+// Where the kernel cannot mark a range of descriptors close-on-exec (before Linux 5.11), each
+// open descriptor is marked on its own: still nothing of ours reaches the program.
+TEST_F(ProcessTest, NothingIsInheritedWhereTheKernelCannotMarkARangeCloseOnExec) {
+    const CopyRun run = run_in_copy("StreamsArePipesOrDevNullAndNothingElseIsInherited",
+                                    TESSALINE_OLD_CLOSE_RANGE_LIBRARY, nullptr);
+    expect_copy_passed(run);
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
 }
 
 } // namespace
