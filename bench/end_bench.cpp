@@ -1,7 +1,8 @@
 // Measures how long ending a supervised tool takes (ChildProcess::end: the supervisor ends the
 // tool and everything it started, then the child is killed and reaped), for a tool that can be
-// ended and for one whose supervisor is stopped, where the wait is cut at kChildEndGrace. The
-// tool is /bin/sleep, with a helper of its own in a session of its own for the first case.
+// ended and for one whose supervisor someone stopped, which the end resumes so that it ends the
+// tool too; the wait is cut at kChildEndGrace either way. The tool is /bin/sleep, with a helper
+// of its own in a session of its own for the first case.
 // Prints the median and the slowest of each; the machines are shared, so compare runs made one
 // after the other.
 //

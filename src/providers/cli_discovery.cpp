@@ -347,16 +347,4 @@ std::vector<fs::path> list_version_dirs(const fs::path& folder, const fs::path& 
     return dirs;
 }
 
-void kill_child_process(ChildProcess& child) {
-    child.kill();
-    child.close_stdin();
-    (void)child.wait_until(SteadyInstant::max());
-}
-
-void discard_child_process(ChildProcess& child) {
-    kill_child_process(child);
-    UniqueFd out = child.take_stdout();
-    UniqueFd err = child.take_stderr();
-}
-
 } // namespace tessaline

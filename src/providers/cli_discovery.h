@@ -78,13 +78,6 @@ std::optional<std::filesystem::path> find_codex_in_package(const std::filesystem
 std::vector<std::filesystem::path> list_version_dirs(const std::filesystem::path& folder,
                                                      const std::filesystem::path& suffix);
 
-// Ends a provider tool's child: SIGKILL to the child itself (not its group) unless it has
-// already been reaped, its input pipe closed, then waits for it and reaps it.
-void kill_child_process(ChildProcess& child);
-
-// kill_child_process, then closes the child's output and error pipes as well.
-void discard_child_process(ChildProcess& child);
-
 // A tool that answers our requests in a stream of messages may write notices and messages for
 // others before the answer. This many of them while one answer is awaited end the read: a tool
 // that floods its output is not followed message by message until the output budget runs out.

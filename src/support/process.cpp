@@ -46,20 +46,28 @@ struct ChildStream {
     int null_flags;
 };
 
+// What a starting child reads of ours; it lives as long as the child may run in our memory.
 struct ChildSetup {
-    const ChildCommand* command;
-    const char* cwd; // null: the parent's
-    std::array<ChildStream, 3> streams;
-    int report;
-    bool new_process_group;
+    ChildSetup(const std::string& program, const SpawnOptions& options)
+        : command(program, options.args, options.env, options.die_with_parent),
+          cwd(options.cwd ? options.cwd->string() : std::string()) {}
+
+    ChildCommand command;
+    std::string cwd; // empty: the parent's
+    std::array<ChildStream, 3> streams{};
+    int report = -1;
+    bool new_process_group = false;
 };
 
 // Runs in the started child: sets up its group, streams, folder and signals, then runs the
-// program. When any step fails it reports errno through the report pipe and ends.
+// program. When any step fails it reports why through the report pipe and ends. Whatever a step
+// waits on, the starting thread does not wait with it.
 [[noreturn]] void run_child(const ChildSetup& setup) {
-    setup.command->die_with_parent();
-    if (setup.new_process_group && ::setpgid(0, 0) != 0) {
-        report_and_exit(setup.report);
+    setup.command.die_with_parent();
+    if (setup.new_process_group) {
+        if (const long set = child_call(SYS_setpgid, 0, 0); set != 0) {
+            report_and_exit(setup.report, set);
+        }
     }
     for (int target = 0; target <= 2; ++target) {
         const ChildStream& stream = setup.streams[static_cast<std::size_t>(target)];
@@ -67,24 +75,28 @@ struct ChildSetup {
         if (source < 0) {
             source = child_open("/dev/null", stream.null_flags);
             if (source < 0) {
-                report_and_exit(setup.report);
+                report_and_exit(setup.report, source);
             }
         }
         // Pipe ends lie above 2, so only a /dev/null just opened onto a closed standard stream
-        // can already be the target; dup2 clears close-on-exec on the copy.
-        if (source != target) {
-            if (::dup2(source, target) < 0) {
-                report_and_exit(setup.report);
-            }
-            if (stream.pipe_end < 0) {
-                child_close(source);
-            }
+        // can already be the target; it keeps it, without close-on-exec. dup3 clears
+        // close-on-exec on the copy.
+        const long placed = source == target ? child_call(SYS_fcntl, target, F_SETFD, 0)
+                                             : child_call(SYS_dup3, source, target, 0);
+        if (placed < 0) {
+            report_and_exit(setup.report, placed);
+        }
+        if (stream.pipe_end < 0 && source != target) {
+            (void)child_call(SYS_close, source);
         }
     }
-    if (setup.cwd != nullptr && ::chdir(setup.cwd) != 0) {
-        report_and_exit(setup.report);
+    if (!setup.cwd.empty()) {
+        if (const long changed = child_call(SYS_chdir, reinterpret_cast<long>(setup.cwd.c_str()));
+            changed != 0) {
+            report_and_exit(setup.report, changed);
+        }
     }
-    setup.command->exec_or_report(setup.report);
+    setup.command.exec_or_report(setup.report);
 }
 
 int run_child_entry(void* setup) {
@@ -191,12 +203,17 @@ ChildProcess::~ChildProcess() {
 }
 
 void ChildProcess::end() noexcept {
-    kill_group();
+    // One grace for all of it: the supervisor's, then whatever reaping the kill leaves to do.
+    const SteadyInstant give_up = std::chrono::steady_clock::now() + kChildEndGrace;
+    if (!finished()) {
+        const RunningChild self = running();
+        end_children({&self, 1}, give_up);
+    }
     stdin_.reset();
     stdout_.reset();
     stderr_.reset();
     if (!finished()) {
-        auto reaped = wait_until(std::chrono::steady_clock::now() + kChildEndGrace);
+        auto reaped = wait_until(give_up);
         if (reaped && !*reaped) {
             reap_later(pid_);
             lost_ = true;
@@ -234,61 +251,6 @@ bool ChildProcess::write_stdin(std::string_view data, SteadyInstant deadline) {
     return true;
 }
 
-std::expected<bool, std::string> ChildProcess::await_exit(SteadyInstant deadline) const {
-    int timeout = poll_timeout(deadline);
-    if (timeout == 0) {
-        return false;
-    }
-    if (pidfd_) {
-        pollfd exited{pidfd_.get(), POLLIN, 0};
-        if (::poll(&exited, 1, timeout) < 0 && errno != EINTR) {
-            return std::unexpected(
-                fmt::format("Waiting for child process {} failed: {}", pid_, errno_text(errno)));
-        }
-    } else {
-        // No pidfd (a kernel or sandbox that refuses pidfd_open): look again shortly.
-        int nap = timeout < 0 ? 10 : std::min(timeout, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(nap));
-    }
-    return true;
-}
-
-std::expected<std::optional<int>, std::string> ChildProcess::wait_until(SteadyInstant deadline) {
-    if (status_) {
-        return status_;
-    }
-    if (pid_ <= 0 || lost_) {
-        return std::unexpected(std::string("There is no child process to wait for."));
-    }
-    for (;;) {
-        int status = 0;
-        pid_t reaped = ::waitpid(pid_, &status, WNOHANG);
-        if (reaped == pid_) {
-            status_ = status;
-            pidfd_.reset();
-            return status_;
-        }
-        if (reaped < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            int error = errno;
-            if (error == ECHILD) {
-                lost_ = true; // reaped elsewhere (SIGCHLD ignored?): nothing left to kill
-            }
-            return std::unexpected(
-                fmt::format("Waiting for child process {} failed: {}", pid_, errno_text(error)));
-        }
-        auto waited = await_exit(deadline);
-        if (!waited) {
-            return std::unexpected(std::move(waited.error()));
-        }
-        if (!*waited) {
-            return std::optional<int>();
-        }
-    }
-}
-
 std::expected<std::optional<int>, std::string>
 ChildProcess::wait_exit_until(SteadyInstant deadline) {
     if (status_) {
@@ -297,27 +259,33 @@ ChildProcess::wait_exit_until(SteadyInstant deadline) {
     if (pid_ <= 0 || lost_) {
         return std::unexpected(std::string("There is no child process to wait for."));
     }
-    for (;;) {
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+    auto exited = check_exit(pid_, pidfd_.get(), deadline);
+    if (!exited) {
+        lost_ = exited.error() == ECHILD; // reaped elsewhere (SIGCHLD ignored?): nothing to kill
+        return std::unexpected(fmt::format("Waiting for child process {} failed: {}", pid_,
+                                           errno_text(exited.error())));
+    }
+    return exited->status;
+}
+
+std::expected<std::optional<int>, std::string> ChildProcess::wait_until(SteadyInstant deadline) {
+    auto exited = wait_exit_until(deadline);
+    if (!exited || status_ || !*exited) {
+        return exited;
+    }
+    // It has exited, so this does not wait.
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0) {
+        if (errno != EINTR) {
+            const int error = errno;
+            lost_ = error == ECHILD;
             return std::unexpected(
-                fmt::format("Waiting for child process {} failed: {}", pid_, errno_text(errno)));
-        }
-        if (info.si_pid == pid_) {
-            return info.si_code == CLD_EXITED ? W_EXITCODE(info.si_status, 0)
-                                              : W_EXITCODE(0, info.si_status);
-        }
-        auto waited = await_exit(deadline);
-        if (!waited) {
-            return std::unexpected(std::move(waited.error()));
-        }
-        if (!*waited) {
-            return std::optional<int>();
+                fmt::format("Waiting for child process {} failed: {}", pid_, errno_text(error)));
         }
     }
+    status_ = status;
+    pidfd_.reset();
+    return status_;
 }
 
 void ChildProcess::kill() {
@@ -368,25 +336,19 @@ std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions& optio
         return failure(report.error());
     }
 
-    // Everything the child needs is made before it starts: there only async-signal-safe calls
-    // may run, as it shares our memory and another thread may hold a lock.
-    const std::array<ChildStream, 3> streams{
-        ChildStream{options.pipe_stdin ? in_pipe[0].get() : -1, O_RDONLY},
-        ChildStream{options.pipe_stdout ? out_pipe[1].get() : -1, O_WRONLY},
-        ChildStream{options.pipe_stderr ? err_pipe[1].get() : -1, O_WRONLY}};
-    const ChildCommand command(program, options.args, options.env, options.die_with_parent);
-    const std::string cwd = options.cwd ? options.cwd->string() : std::string();
-    ChildSetup setup{
-        .command = &command,
-        .cwd = options.cwd ? cwd.c_str() : nullptr,
-        .streams = streams,
-        .report = report->write.get(),
-        .new_process_group = options.new_process_group,
-    };
+    // Everything the child needs is made before it starts: there only system calls may run, as
+    // it shares our memory while another thread may hold a lock.
+    auto setup = std::make_shared<ChildSetup>(program, options);
+    setup->streams = {ChildStream{options.pipe_stdin ? in_pipe[0].get() : -1, O_RDONLY},
+                      ChildStream{options.pipe_stdout ? out_pipe[1].get() : -1, O_WRONLY},
+                      ChildStream{options.pipe_stderr ? err_pipe[1].get() : -1, O_WRONLY}};
+    setup->report = report->write.get();
+    setup->new_process_group = options.new_process_group;
+    const bool supervised = setup->command.supervised();
 
-    pid_t pid = start_child(run_child_entry, &setup);
-    if (pid < 0) {
-        return failure(errno);
+    auto started = start_child(run_child_entry, setup);
+    if (!started) {
+        return failure(started.error());
     }
 
     // The child holds its own copies now; keeping ours open would hide the end of its output,
@@ -395,22 +357,23 @@ std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions& optio
     out_pipe[1].reset();
     err_pipe[1].reset();
     report->write.reset();
-    const ExecOutcome started =
-        await_exec(*report, pid, std::chrono::steady_clock::now() + options.start_limit);
-    if (started.error != 0) {
-        return failure(started.error);
+    const ExecOutcome outcome =
+        await_exec(*report, *started, std::chrono::steady_clock::now() + options.start_limit);
+    if (outcome.error != 0) {
+        return failure(outcome.error);
+    }
+    const RunningChild running{started->pid, supervised && outcome.supervised,
+                               options.new_process_group};
+    if (outcome.timed_out) {
+        end_timed_out_start(std::move(*started), running);
+        return std::unexpected(start_timed_out_text(program, options.start_limit));
     }
     if (in_pipe[1]) {
         ::fcntl(in_pipe[1].get(), F_SETFL, ::fcntl(in_pipe[1].get(), F_GETFL) | O_NONBLOCK);
     }
-    ChildProcess child(pid, UniqueFd(open_pidfd(pid)), std::move(in_pipe[1]),
-                       std::move(out_pipe[0]), std::move(err_pipe[0]), options.new_process_group,
-                       command.supervised() && started.supervised);
-    if (started.timed_out) {
-        return std::unexpected(
-            start_timed_out_text(program, options.start_limit)); // the child ends as it is dropped
-    }
-    return child;
+    return ChildProcess(running.pid, std::move(started->pidfd), std::move(in_pipe[1]),
+                        std::move(out_pipe[0]), std::move(err_pipe[0]), running.own_group,
+                        running.supervised);
 }
 
 std::expected<CapturedOutput, std::string> read_pipe_to_end(int fd, std::size_t limit) {

@@ -113,23 +113,23 @@ public:
     // once it has been reaped (its pid may be reused).
     void kill();
     // Ends the child and everything it started: a child that is to die with us is asked to end
-    // everything it started, as with kill(), and is given kChildEndGrace to; then SIGKILL to the
+    // everything it started, as with kill() (and resumed, when someone stopped it), and is given
+    // kChildEndGrace to; then SIGKILL to the
     // child and, when it was spawned with one of its own, its whole process group. Returns within
     // the grace whatever the child does; the child stays unreaped. No effect once the child has
     // been reaped: the group id may then name someone else's.
     void kill_group();
 
-    // Ends the child as dropping it does: kill_group, its pipes closed, reaped. A child that is
-    // not reaped within kChildEndGrace (held by the kernel in uninterruptible sleep) is reaped by
-    // a thread of its own whenever it ends; this does not wait for it.
+    // Ends the child as dropping it does: as kill_group does, its pipes closed, reaped, all within
+    // one kChildEndGrace. A child that is not reaped by then (held by the kernel in
+    // uninterruptible sleep) is reaped by a thread of its own whenever it ends; this does not
+    // wait for it.
     void end() noexcept;
 
 private:
     friend std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions&);
     ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd in, UniqueFd out, UniqueFd err, bool own_group,
                  bool supervised) noexcept;
-    // Waits until the child may have changed state or `deadline` passes; false on time-out.
-    std::expected<bool, std::string> await_exit(SteadyInstant deadline) const;
     bool finished() const { return pid_ <= 0 || status_.has_value() || lost_; }
 
     pid_t pid_ = -1;
@@ -143,11 +143,12 @@ private:
     bool lost_ = false; // waiting reported that the child is not ours to reap any more
 };
 
-// Starts a child. Pipes are close-on-exec, the child closes every descriptor above 2 before it
+// Starts a child. Pipes are close-on-exec, every descriptor above 2 is closed as the program
 // runs, and it starts with an empty signal mask and default dispositions even though this
 // process ignores SIGPIPE. A program that cannot be executed is an error here, not a child that
-// exits at once, and so is a start that takes longer than its limit. The error text names the
-// program and the reason.
+// exits at once, and so is a start that takes longer than its limit: whatever the child waits on
+// as it starts (a file of a file system that stopped answering, a program file there), this
+// returns within the limit and kChildEndGrace. The error text names the program and the reason.
 std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions& options);
 
 struct CapturedOutput {

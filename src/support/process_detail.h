@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <expected>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,20 +41,30 @@ void signal_child(int pidfd, pid_t pid, int signal);
 int end_signal(bool supervised);
 
 // Ends `children` the way every run ends: each supervised one is asked to end its program and
-// everything the program started (its end signal) and is given until `give_up` to do so; then
-// SIGKILL to each child, and to its process group when it leads one. A supervisor that cannot
-// finish by then (stopped, or waiting for a process the kernel holds in uninterruptible sleep)
-// is not waited for any longer. The children must be ours and unreaped, so that neither their
-// pids nor their group ids can name anyone else.
+// everything the program started (its end signal, and SIGCONT, so that a supervisor someone
+// stopped can do so) and is given until `give_up`; then SIGKILL to each child, and to its process
+// group when it leads one. A supervisor that cannot finish by then (waiting for a process the
+// kernel holds in uninterruptible sleep) is not waited for any longer. The children must be ours
+// and unreaped, so that neither their pids nor their group ids can name anyone else.
 void end_children(std::span<const RunningChild> children, SteadyInstant give_up);
 
-// Whether our unreaped child `pid` (named by `pidfd` when that is valid) has exited by
-// `deadline`; it stays unreaped.
-bool exited_by(pid_t pid, int pidfd, SteadyInstant deadline);
+// What check_exit saw.
+struct ExitCheck {
+    std::optional<int> status; // the wait status once the child has exited
+    bool also_ready = false;   // `also` became readable first
+};
+
+// The one way we ask whether our child `pid` (named by `pidfd` when that is valid) has exited:
+// waits until it has, `deadline` passes (a past deadline asks without waiting) or `also`, when
+// valid, is readable, and leaves the child unreaped, so that its pid and group id stay reserved.
+// The error is the errno of a wait that failed (ECHILD: not ours to wait for).
+std::expected<ExitCheck, int> check_exit(pid_t pid, int pidfd, SteadyInstant deadline,
+                                         int also = -1);
 
 // Reaps our child `pid` on a thread of its own whenever it ends, for a child that did not end
-// within the time its owner could give it; the owner must not wait for it any more.
-void reap_later(pid_t pid);
+// within the time its owner could give it; the owner must not wait for it any more. `keep` (what
+// the child may still use of our memory) is dropped once it has been reaped.
+void reap_later(pid_t pid, std::shared_ptr<void> keep = nullptr);
 
 // Moves a close-on-exec descriptor above the standard streams, so that a child's dup2 onto 0..2
 // never lands on it (this process may have been started with a standard stream closed, and a dup2
@@ -68,6 +80,23 @@ struct ExecReport {
 };
 std::expected<ExecReport, int> make_exec_report();
 
+// A child from start_child, until its start is settled.
+struct StartedChild {
+    pid_t pid = -1;
+    UniqueFd pidfd;
+    // What the child may use of our memory (its stack, what its entry reads) until it runs its
+    // program or ends.
+    std::shared_ptr<void> memory;
+};
+
+// Starts a child that runs `run(arg)` in our memory, on a stack of its own: no copy of our address
+// space is made, so the start costs the same whatever our size. The calling thread does not wait
+// for the child: whatever the child's steps wait on (a file system that stopped answering, a
+// program file on one), the caller's start limit applies (await_exec). `run` may only make the
+// calls of the section below and must end in exec or exit; it starts with every signal blocked.
+// `arg` stays alive as part of the child's memory. The error is errno.
+std::expected<StartedChild, int> start_child(int (*run)(void*), std::shared_ptr<void> arg);
+
 // How a start went, as the child reported it.
 struct ExecOutcome {
     int error = 0;          // the errno of the step that failed; 0 once the program runs
@@ -76,19 +105,24 @@ struct ExecOutcome {
 };
 
 // After the start, with the parent's copy of the write end closed: waits until the child runs
-// its program (the pipe reaches its end at exec), reports why it could not, or `deadline`
-// passes. A child that failed is reaped; one that timed out is left to the caller to end.
-ExecOutcome await_exec(ExecReport& report, pid_t pid, SteadyInstant deadline);
+// its program (the pipe reaches its end at exec), reports why it could not, or `deadline` passes.
+// A child that failed is reaped, or ended and reaped later when it does not end within
+// kChildEndGrace (the kernel may hold it); one that timed out is left to end_timed_out_start.
+ExecOutcome await_exec(ExecReport& report, StartedChild& child, SteadyInstant deadline);
+
+// Ends a child whose start timed out as a run ends (end_children), within one kChildEndGrace,
+// and reaps it then or, when the kernel holds it, later; its memory goes once it is reaped.
+void end_timed_out_start(StartedChild child, const RunningChild& running);
 
 // The text of a start that did not report within its limit.
 std::string start_timed_out_text(const std::string& program, std::chrono::milliseconds limit);
 
-// The program a child runs, made ready before the child exists (after that only
-// async-signal-safe calls may run there). A child that is to die with the thread starting it
-// runs the program under the child supervisor (src/child_supervisor/), which takes everything
-// the program started with it when we end; where the system offers no supervisor the program
-// alone dies with us, as it would without one, and so it does where the system refuses to run
-// the supervisor (a seccomp profile, an allow-list of programs). Either fallback is logged, once.
+// The program a child runs, made ready before the child exists. A child that is to die with the
+// thread starting it runs the program under the child supervisor (src/child_supervisor/), which
+// takes everything the program started with it when we end; where the system offers no
+// supervisor the program alone dies with us, as it would without one, and so it does where the
+// system refuses to run the supervisor (a seccomp profile, an allow-list of programs). Either
+// fallback is logged, once.
 class ChildCommand {
 public:
     ChildCommand(const std::string& program, const std::vector<std::string>& args,
@@ -104,10 +138,11 @@ public:
     void die_with_parent() const;
 
     // In the child, last of all: default signal dispositions and an empty mask (every signal
-    // stays blocked for the supervisor, which takes them itself), every descriptor above 2 closed
-    // but `report` (close-on-exec, so exec closes it; the supervisor gets it as its report
-    // descriptor), then the supervisor runs, or the program alone where it cannot. When that
-    // fails the child reports why and ends.
+    // stays blocked for the supervisor, which takes them itself), every descriptor above 2
+    // marked close-on-exec but `report` (the supervisor gets it as its report descriptor), then
+    // the supervisor runs, or the program alone where it cannot. Nothing here waits on a file:
+    // descriptors are closed by the exec, not before. When that fails the child reports why and
+    // ends.
     [[noreturn]] void exec_or_report(int report) const;
 
 private:
@@ -122,22 +157,21 @@ private:
     pid_t parent_ = 0; // the starting process when the child is to die with it, else 0
 };
 
-// Starts a child that runs `run(arg)` in our memory, on a stack of its own, while the calling
-// thread waits for it to execute a program or end: no copy of our address space is made, so the
-// start costs the same whatever our size. `run` may make async-signal-safe calls only and must
-// end in exec or _exit; it starts with every signal blocked. The child's pid, or -1 with errno.
-pid_t start_child(int (*run)(void*), void* arg);
+// ---- In the child: system calls only -----------------------------------------------------------
 
-// ---- In the child: async-signal-safe calls only ------------------------------------------------
+// A system call made without libc. The child shares our memory, this thread's errno included,
+// while the starting thread runs on, so nothing there may write to errno (or, as libc's wrappers
+// of cancellation points do, to the thread's cancellation state). The call's result, or -errno.
+long child_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0);
 
-// Reports errno through `report` and ends.
-[[noreturn]] void report_and_exit(int report);
+// Reports the error of `failed` (a child_call's negative result) through `report` and ends.
+[[noreturn]] void report_and_exit(int report, long failed);
 
-// System calls made directly: libc's wrappers of open, close and write are cancellation points,
-// which switch the calling thread's cancellation state, and the child shares our thread's memory.
 int child_open(const char* path, int flags);
-void child_close(int fd);
-bool child_write(int fd, const void* data, std::size_t size);
-int child_fcntl(int fd, int command, int value);
+
+// Marks every descriptor from `first` up close-on-exec: the exec closes them once the starting
+// thread no longer waits for anything, where a close before it could wait on a file system that
+// stopped answering (a FUSE or network file's close waits for its server).
+void mark_close_on_exec_from(int first);
 
 } // namespace tessaline::process_detail

@@ -43,32 +43,38 @@ std::expected<UniqueFd, int> open_terminal_peer(int master) {
     return UniqueFd(peer);
 }
 
+// What a starting child reads of ours; it lives as long as the child may run in our memory.
 struct PtyChildSetup {
-    const ChildCommand* command;
-    const char* cwd; // null: the parent's
-    int terminal;
-    int report;
+    PtyChildSetup(const std::string& program, const PtySpawnOptions& options)
+        : command(program, options.args, options.env, true),
+          cwd(options.cwd ? options.cwd->string() : std::string()) {}
+
+    ChildCommand command;
+    std::string cwd; // empty: the parent's
+    int terminal = -1;
+    int report = -1;
 };
 
-// Runs in the started child, so only async-signal-safe calls: it becomes a session leader with
-// the terminal as controlling terminal and standard streams, then executes the program. When
-// any step fails it reports errno through `report` and ends.
+// Runs in the started child, so system calls only: it becomes a session leader with the terminal
+// as controlling terminal and standard streams, then executes the program. When any step fails
+// it reports why through the report pipe and ends.
 int run_child(void* arg) {
     const PtyChildSetup& setup = *static_cast<const PtyChildSetup*>(arg);
-    setup.command->die_with_parent();
-    auto fail = [&setup] { report_and_exit(setup.report); };
-    if (::setsid() < 0 || ::ioctl(setup.terminal, TIOCSCTTY, 0) < 0) {
-        fail();
-    }
-    for (int stream = 0; stream <= 2; ++stream) {
-        if (::dup2(setup.terminal, stream) < 0) {
-            fail();
+    setup.command.die_with_parent();
+    auto check = [&setup](long result) {
+        if (result < 0) {
+            report_and_exit(setup.report, result);
         }
+    };
+    check(child_call(SYS_setsid));
+    check(child_call(SYS_ioctl, setup.terminal, TIOCSCTTY, 0));
+    for (int stream = 0; stream <= 2; ++stream) {
+        check(child_call(SYS_dup3, setup.terminal, stream, 0));
     }
-    if (setup.cwd != nullptr && ::chdir(setup.cwd) != 0) {
-        fail();
+    if (!setup.cwd.empty()) {
+        check(child_call(SYS_chdir, reinterpret_cast<long>(setup.cwd.c_str())));
     }
-    setup.command->exec_or_report(setup.report);
+    setup.command.exec_or_report(setup.report);
 }
 
 } // namespace
@@ -103,15 +109,23 @@ PtyProcess::~PtyProcess() {
 }
 
 void PtyProcess::end() noexcept {
-    // A session leader cannot leave its process group, so the group signal reaches the child.
-    kill_group();
+    // One grace for all of it: the supervisor's, then whatever reaping the kill leaves to do. A
+    // session leader cannot leave its process group, so the group signal reaches the child.
+    const SteadyInstant give_up = std::chrono::steady_clock::now() + kChildEndGrace;
+    if (!collected()) {
+        const RunningChild self = running();
+        end_children({&self, 1}, give_up);
+    }
     terminal_.reset();
     if (!collected()) {
-        if (exited_by(pid_, pidfd_.get(), std::chrono::steady_clock::now() + kChildEndGrace)) {
+        auto exited = check_exit(pid_, pidfd_.get(), give_up);
+        if (exited && exited->status) {
             (void)collect();
-        } else {
+        } else if (exited) {
             reap_later(pid_);
             lost_ = true;
+        } else {
+            lost_ = true; // not ours to wait for
         }
     }
     pidfd_.reset();
@@ -161,52 +175,16 @@ std::expected<bool, std::string> PtyProcess::wait_exit_until(SteadyInstant deadl
         return std::unexpected(std::string("There is no child process to wait for."));
     }
     for (;;) {
-        bool exited = false;
-        if (pidfd_) {
-            pollfd exit_event{pidfd_.get(), POLLIN, 0};
-            exited = ::poll(&exit_event, 1, 0) > 0;
-        } else {
-            // No pidfd (a kernel or sandbox that refuses pidfd_open): ask without collecting.
-            siginfo_t info{};
-            if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return failed("Waiting for", errno);
-            }
-            exited = info.si_pid != 0;
-        }
-        if (exited) {
-            return true;
-        }
-        int timeout = poll_timeout(deadline);
-        if (timeout == 0) {
-            return false;
-        }
-        std::array<pollfd, 2> events{};
-        nfds_t count = 0;
-        if (pidfd_) {
-            events[count++] = pollfd{pidfd_.get(), POLLIN, 0};
-        } else {
-            timeout = timeout < 0 ? 10 : std::min(timeout, 10);
-        }
         const bool watch_terminal = terminal_ && !terminal_hung_up_;
-        if (watch_terminal) {
-            events[count++] = pollfd{terminal_.get(), POLLIN, 0};
+        auto exited =
+            check_exit(pid_, pidfd_.get(), deadline, watch_terminal ? terminal_.get() : -1);
+        if (!exited) {
+            return failed("Waiting for", exited.error());
         }
-        int ready = count == 0 ? 0 : ::poll(events.data(), count, timeout);
-        if (count == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
+        if (!exited->also_ready) {
+            return exited->status.has_value();
         }
-        if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return failed("Waiting for", errno);
-        }
-        if (watch_terminal && events[count - 1].revents != 0) {
-            discard_terminal_output();
-        }
+        discard_terminal_output();
     }
 }
 
@@ -280,36 +258,32 @@ std::expected<PtyProcess, std::string> spawn_pty_process(const PtySpawnOptions& 
 
     // The tool's run belongs to the calling thread: it dies with it, and with it everything the
     // tool started.
-    const ChildCommand command(program, options.args, options.env, true);
-    const std::string cwd = options.cwd ? options.cwd->string() : std::string();
-    PtyChildSetup setup{
-        .command = &command,
-        .cwd = options.cwd ? cwd.c_str() : nullptr,
-        .terminal = terminal->get(),
-        .report = report->write.get(),
-    };
-    pid_t pid = start_child(run_child, &setup);
-    if (pid < 0) {
-        return failure(errno);
+    auto setup = std::make_shared<PtyChildSetup>(program, options);
+    setup->terminal = terminal->get();
+    setup->report = report->write.get();
+    const bool supervised = setup->command.supervised();
+    auto started = start_child(run_child, setup);
+    if (!started) {
+        return failure(started.error());
     }
 
     // The child holds its own copies now; ours would keep the terminal from ever hanging up and
     // the report pipe from ever reaching its end.
     terminal->reset();
     report->write.reset();
-    const ExecOutcome started =
-        await_exec(*report, pid, std::chrono::steady_clock::now() + options.start_limit);
-    if (started.error != 0) {
-        return failure(started.error);
+    const ExecOutcome outcome =
+        await_exec(*report, *started, std::chrono::steady_clock::now() + options.start_limit);
+    if (outcome.error != 0) {
+        return failure(outcome.error);
     }
-
-    ::fcntl(master.get(), F_SETFL, ::fcntl(master.get(), F_GETFL) | O_NONBLOCK);
-    PtyProcess child(pid, UniqueFd(open_pidfd(pid)), std::move(master),
-                     command.supervised() && started.supervised);
-    if (started.timed_out) {
+    const RunningChild running{started->pid, supervised && outcome.supervised, true};
+    if (outcome.timed_out) {
+        end_timed_out_start(std::move(*started), running);
         return std::unexpected(start_timed_out_text(program, options.start_limit));
     }
-    return child;
+    ::fcntl(master.get(), F_SETFL, ::fcntl(master.get(), F_GETFL) | O_NONBLOCK);
+    return PtyProcess(running.pid, std::move(started->pidfd), std::move(master),
+                      running.supervised);
 }
 
 } // namespace tessaline

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <future>
-#include <iostream>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -633,55 +633,21 @@ bool stopped_within(pid_t pid, std::chrono::milliseconds limit) {
     return false;
 }
 
-// A supervised tool that cannot be ended the usual way: its supervisor stopped, or the tool
-// itself held by the kernel in a read that never answers (state D, where SIGKILL waits too).
-TEST_F(ProcessTest, EndingAChildReturnsWithinTheGraceWhateverTheChildDoes) {
-    enum class Stuck { stopped_supervisor, tool_in_state_d };
-    struct Case {
-        std::string name;
-        Stuck stuck;
-        bool terminal;
-    };
-    const std::vector<Case> cases{
-        {"stopped supervisor, over pipes", Stuck::stopped_supervisor, false},
-        {"stopped supervisor, on a terminal", Stuck::stopped_supervisor, true},
-        {"tool in state D, over pipes", Stuck::tool_in_state_d, false},
-        {"tool in state D, on a terminal", Stuck::tool_in_state_d, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::optional<testing::HungFile> hung;
-        std::vector<std::string> args{"--sleep", "600000"};
-        if (c.stuck == Stuck::tool_in_state_d) {
-            hung.emplace();
-            if (!hung->unavailable().empty()) {
-                std::cout << "skipped (" << c.name << "): " << hung->unavailable() << "\n";
-                continue;
-            }
-            args = {"--read", hung->path().string()};
-        }
-        std::optional<ChildProcess> over_pipes;
-        std::optional<PtyProcess> on_terminal;
-        pid_t supervisor = -1;
-        if (c.terminal) {
-            auto child = spawn_pty_process({kFake, args, environment_snapshot(), std::nullopt});
-            ASSERT_TRUE(child) << child.error();
-            supervisor = child->pid();
-            on_terminal.emplace(std::move(*child));
-        } else {
-            SpawnOptions options = fake_options(args);
-            options.new_process_group = true;
-            options.die_with_parent = true;
-            over_pipes.emplace(spawn_fake(options));
-            supervisor = over_pipes->pid();
-        }
-        if (c.stuck == Stuck::stopped_supervisor) {
-            ::kill(supervisor, SIGSTOP);
-            ASSERT_TRUE(stopped_within(supervisor, kGenerous)) << "the supervisor did not stop";
-        } else {
-            ASSERT_TRUE(hung->read_held_within(kGenerous)) << "the tool's read did not arrive";
-        }
+// One grace, and a grace of room for a loaded machine: a second grace (waiting for the supervisor
+// and then again for the reaping) is over it.
+constexpr auto kOneGraceWithRoom = 2 * kChildEndGrace;
 
+// A child over pipes (in a group of its own) or on a terminal.
+struct EitherChild {
+    std::optional<ChildProcess> over_pipes;
+    std::optional<PtyProcess> on_terminal;
+
+    pid_t pid() const { return on_terminal ? on_terminal->pid() : over_pipes->pid(); }
+
+    // Ends the child on another thread and expects that to take no longer than
+    // kOneGraceWithRoom; when it does take longer, `let_go` lets the end go (kills a supervisor,
+    // releases a file system), so that no test waits for ever.
+    void expect_ended_within_one_grace(const std::function<void()>& let_go) {
         auto ending = std::async(std::launch::async, [&] {
             if (on_terminal) {
                 on_terminal->end();
@@ -689,18 +655,67 @@ TEST_F(ProcessTest, EndingAChildReturnsWithinTheGraceWhateverTheChildDoes) {
                 over_pipes->end();
             }
         });
-        const bool returned = ending.wait_for(kGenerous) == std::future_status::ready;
-        EXPECT_TRUE(returned) << "ending the child waited for a supervisor that cannot finish";
+        const bool returned = ending.wait_for(kOneGraceWithRoom) == std::future_status::ready;
+        EXPECT_TRUE(returned) << "ending the child took longer than its grace of "
+                              << kChildEndGrace.count() << " ms";
         if (!returned) {
-            ::kill(supervisor, SIGKILL);
-            hung.reset();
+            let_go();
         }
         ending.get();
-        // The supervisor was killed and reaped; a tool in state D ends once its file system
-        // goes, and comes to us.
-        EXPECT_EQ(::kill(supervisor, 0), -1);
-        hung.reset();
     }
+};
+
+EitherChild start_either(const std::vector<std::string>& args, bool terminal, bool supervised) {
+    EitherChild child;
+    if (terminal) {
+        auto started = spawn_pty_process({kFake, args, environment_snapshot(), std::nullopt});
+        if (!started) {
+            throw std::runtime_error(started.error());
+        }
+        child.on_terminal.emplace(std::move(*started));
+    } else {
+        SpawnOptions options = fake_options(args);
+        options.new_process_group = true;
+        options.die_with_parent = supervised;
+        child.over_pipes.emplace(spawn_fake(options));
+    }
+    return child;
+}
+
+// A supervisor someone stopped (SIGSTOP) is resumed with its end signal, so that it ends
+// everything the tool started, helpers that left its group included.
+TEST_F(ProcessTest, EndingAStoppedSupervisorResumesItSoThatEverythingOfTheRunEnds) {
+    for (bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "on a terminal" : "over pipes");
+        testing::TempDir folder;
+        const auto fifo = folder / "pids";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const UniqueFd pids_in(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        const UniqueFd pids_kept(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        ASSERT_TRUE(pids_in && pids_kept);
+        const std::vector<std::string> args{"--stdout-to",  fifo.string(),          "--print-pid",
+                                            "--grandchild", "--session-grandchild", "--sleep",
+                                            "600000"};
+        EitherChild child = start_either(args, terminal, true);
+        const pid_t supervisor = child.pid();
+        const std::vector<pid_t> run = read_pids(pids_in.get(), 3);
+        ASSERT_EQ(run.size(), 3u) << "the tool and its helpers did not all start";
+        ::kill(supervisor, SIGSTOP);
+        ASSERT_TRUE(stopped_within(supervisor, kGenerous)) << "the supervisor did not stop";
+
+        child.expect_ended_within_one_grace([&] { ::kill(supervisor, SIGKILL); });
+        EXPECT_EQ(::kill(supervisor, 0), -1) << "the supervisor was not reaped";
+        for (pid_t pid : run) {
+            EXPECT_TRUE(ended_or_killed(pid))
+                << "process " << pid << " outlived a run whose supervisor was stopped";
+        }
+    }
+    EXPECT_TRUE(children_of_this_process().empty());
+}
+
+// Reaps our children (adopted ones included) as they end, until none is left or the generous
+// wait ends; whether none is left.
+bool all_children_reaped() {
     const auto deadline = generous_deadline();
     auto left = children_of_this_process();
     while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
@@ -709,7 +724,155 @@ TEST_F(ProcessTest, EndingAChildReturnsWithinTheGraceWhateverTheChildDoes) {
         }
         left = children_of_this_process();
     }
-    EXPECT_TRUE(left.empty());
+    return left.empty();
+}
+
+// Until `pid`, a child of ours someone else is to reap, is gone; false after the generous wait.
+bool reaped_by_someone_else(pid_t pid) {
+    const auto deadline = generous_deadline();
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::kill(pid, 0) != 0 && errno == ESRCH) {
+            return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+// A child the kernel holds in a read that never answers (state D, where SIGKILL waits too): its
+// end returns within the grace, and it is reaped once it ends, without its owner.
+TEST_F(ProcessTest, EndingAChildReturnsWithinTheGraceWhenTheKernelHoldsIt) {
+    if (const testing::HungFile probe; !probe.unavailable().empty()) {
+        GTEST_SKIP() << probe.unavailable();
+    }
+    enum class Kind { supervised_over_pipes, supervised_on_a_terminal, unsupervised };
+    for (Kind kind :
+         {Kind::supervised_over_pipes, Kind::supervised_on_a_terminal, Kind::unsupervised}) {
+        SCOPED_TRACE(kind == Kind::unsupervised            ? "unsupervised"
+                     : kind == Kind::supervised_over_pipes ? "supervised, over pipes"
+                                                           : "supervised, on a terminal");
+        std::optional<testing::HungFile> hung(std::in_place);
+        const std::vector<std::string> args{"--read", hung->path().string()};
+        EitherChild child =
+            start_either(args, kind == Kind::supervised_on_a_terminal, kind != Kind::unsupervised);
+        const pid_t pid = child.pid();
+        ASSERT_TRUE(hung->read_held_within(kGenerous)) << "the tool's read did not arrive";
+
+        child.expect_ended_within_one_grace([&] { hung->release(); });
+        // The file system goes: the held read ends, and the child with it.
+        hung.reset();
+        EXPECT_TRUE(reaped_by_someone_else(pid))
+            << "child " << pid << " outlived its end and was never reaped";
+    }
+    // A supervised tool held there was the supervisor's; it came to us when that was killed.
+    EXPECT_TRUE(all_children_reaped());
+}
+
+// A descriptor of a file whose file system stopped answering, held open as a reader of ours
+// would hold it; the file system goes first, so that closing it never waits.
+class HeldOpen {
+public:
+    explicit HeldOpen(testing::HungFile& fs)
+        : fs_(fs), fd_(::open(fs.path().c_str(), O_RDONLY | O_CLOEXEC)) {}
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+    ~HeldOpen() { fs_.release(); }
+    bool valid() const { return fd_.valid(); }
+
+private:
+    testing::HungFile& fs_;
+    UniqueFd fd_;
+};
+
+// Starts `options` as a child over pipes, or on a terminal, on another thread; the start's error
+// text, empty when it started (the child is then ended). Fails, and lets the file system go so
+// that nothing waits for ever, when the start does not answer within its limit and one grace.
+std::string start_answering_in_time(const SpawnOptions& options, bool terminal,
+                                    testing::HungFile& fs) {
+    auto starting = std::async(std::launch::async, [&]() -> std::string {
+        if (terminal) {
+            PtySpawnOptions pty{options.program, options.args, options.env, options.cwd,
+                                options.start_limit};
+            auto child = spawn_pty_process(pty);
+            return child ? std::string() : child.error();
+        }
+        auto child = spawn_process(options);
+        return child ? std::string() : child.error();
+    });
+    const bool answered =
+        starting.wait_for(options.start_limit + kOneGraceWithRoom) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the start did not answer within its limit of "
+                          << options.start_limit.count() << " ms and the grace";
+    if (!answered) {
+        fs.release();
+    }
+    return starting.get();
+}
+
+// Whatever a starting child waits on, a file system that stopped answering included, the start
+// answers within its limit and one grace: nothing before the program runs holds the starting
+// thread, and a child that failed is not waited for past the grace either.
+TEST_F(ProcessTest, AStartAnswersWithinItsLimitWhateverTheChildWaitsOn) {
+    if (const testing::HungFile probe; !probe.unavailable().empty()) {
+        GTEST_SKIP() << probe.unavailable();
+    }
+    enum class Waits { on_our_open_file, on_its_program_file, on_its_working_folder };
+    struct Case {
+        std::string name;
+        Waits waits;
+        bool supervised;
+        bool terminal;
+        bool missing_program; // fails at once; its end waits on our open file
+    };
+    const std::vector<Case> cases{
+        {"our open file, unsupervised", Waits::on_our_open_file, false, false, false},
+        {"our open file, supervised", Waits::on_our_open_file, true, false, false},
+        {"our open file, on a terminal", Waits::on_our_open_file, true, true, false},
+        {"our open file, a missing program", Waits::on_our_open_file, false, false, true},
+        {"its program file, unsupervised", Waits::on_its_program_file, false, false, false},
+        {"its program file, supervised", Waits::on_its_program_file, true, false, false},
+        {"its working folder, unsupervised", Waits::on_its_working_folder, false, false, false},
+        {"its working folder, on a terminal", Waits::on_its_working_folder, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::HungFile hung;
+        std::optional<HeldOpen> held;
+        SpawnOptions options = fake_options({"--exit", "0"});
+        options.start_limit = 500ms;
+        options.new_process_group = true;
+        options.die_with_parent = c.supervised;
+        options.pipe_stdout = true;
+        if (c.waits == Waits::on_our_open_file) {
+            held.emplace(hung);
+            ASSERT_TRUE(held->valid()) << "the file could not be opened";
+        } else if (c.waits == Waits::on_its_program_file) {
+            options.program = hung.path();
+        } else {
+            options.cwd = hung.folder();
+        }
+        testing::TempDir elsewhere;
+        if (c.missing_program) {
+            options.program = elsewhere / "missing";
+        }
+        hung.stop_answering();
+
+        const std::string error = start_answering_in_time(options, c.terminal, hung);
+        if (c.missing_program) {
+            EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+        } else if (c.waits == Waits::on_our_open_file) {
+            // Its exec closes our descriptor: whether the report's end comes before that depends
+            // on which of the two has the lower number. Either answer is in time.
+            EXPECT_TRUE(error.empty() ||
+                        error.find("it did not start within 0.5 s") != std::string::npos)
+                << error;
+        } else {
+            EXPECT_NE(error.find("it did not start within 0.5 s"), std::string::npos) << error;
+        }
+    }
+    // Children the kernel held end as their file systems go; a supervised tool came to us when
+    // its supervisor was killed.
+    EXPECT_TRUE(all_children_reaped());
 }
 
 TEST_F(ProcessTest, WhatAToolLeftEndsWhenItExitsOnItsOwn) {
@@ -812,12 +975,67 @@ TEST_F(ProcessTest, AHangUpOfTheTerminalReachesTheTool) {
     }
 }
 
-// Runs in a copy of this test program that has a library preloaded which makes execveat fail with
-// EACCES, as a seccomp profile or an allow-list of programs refuses the in-memory supervisor.
+// Runs in a copy of this test program that has a library preloaded which makes the kernel refuse
+// execveat with EACCES, as a seccomp profile or an allow-list of programs refuses the in-memory
+// supervisor.
 constexpr const char* kUnderRefusal = "TESSALINE_TEST_SUPERVISOR_REFUSED";
 
+bool under_refusal() {
+    return std::getenv(kUnderRefusal) != nullptr;
+}
+
+struct CopyRun {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs `test` alone in a copy of this program with `library` preloaded, and `marker` set when
+// given.
+CopyRun run_in_copy(const std::string& test, const char* library, const char* marker) {
+    SpawnOptions options;
+    options.program = std::filesystem::read_symlink("/proc/self/exe");
+    options.args = {"--gtest_filter=ProcessTest." + test};
+    options.env = environment_snapshot();
+    env_set(options.env, "LD_PRELOAD", library);
+    if (marker != nullptr) {
+        env_set(options.env, marker, "1");
+    }
+    // A sanitizer build wants its runtime first; the stand-in does not mind.
+    env_set(options.env, "ASAN_OPTIONS", "verify_asan_link_order=0");
+    options.pipe_stdout = options.pipe_stderr = true;
+    ChildProcess copy = spawn_fake(options);
+    auto reading_err = std::async(std::launch::async, [&] {
+        auto read = read_pipe_to_end(copy.stderr_fd(), 1 << 20);
+        return read ? read->bytes : read.error();
+    });
+    auto out = read_pipe_to_end(copy.stdout_fd(), 1 << 20);
+    CopyRun run;
+    if (reading_err.wait_for(kGenerous) != std::future_status::ready) {
+        ADD_FAILURE() << "the copy's standard error did not end";
+        copy.end();
+    }
+    run.err = reading_err.get();
+    run.out = out ? out->bytes : out.error();
+    run.status = wait_status(copy);
+    return run;
+}
+
+// Runs `test` alone in a copy of this program where the system refuses the supervisor.
+CopyRun run_under_refusal(const std::string& test) {
+    return run_in_copy(test, TESSALINE_REFUSE_EXEC_LIBRARY, kUnderRefusal);
+}
+
+// The copy's result as this test's: a failure in it fails here, a skip there skips here.
+void expect_copy_passed(const CopyRun& run) {
+    if (run.out.find("[  SKIPPED ]") != std::string::npos) {
+        GTEST_SKIP() << run.out;
+    }
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out << run.err;
+}
+
 TEST_F(ProcessTest, ARefusedSupervisorStillRunsTheProgram) {
-    if (std::getenv(kUnderRefusal) != nullptr) {
+    if (under_refusal()) {
         // The copy: every way a supervised child starts still runs the program, and it still
         // ends with its run.
         auto run = run_with_deadline(fake_options({"--out", "ran", "--exit", "3"}), std::nullopt,
@@ -841,35 +1059,79 @@ TEST_F(ProcessTest, ARefusedSupervisorStillRunsTheProgram) {
         EXPECT_EQ(WEXITSTATUS(*status), 4);
         return;
     }
-    SpawnOptions options;
-    options.program = std::filesystem::read_symlink("/proc/self/exe");
-    options.args = {"--gtest_filter=ProcessTest.ARefusedSupervisorStillRunsTheProgram"};
-    options.env = environment_snapshot();
-    env_set(options.env, "LD_PRELOAD", TESSALINE_REFUSE_EXEC_LIBRARY);
-    env_set(options.env, kUnderRefusal, "1");
-    // A sanitizer build wants its runtime first; the stand-in does not mind.
-    env_set(options.env, "ASAN_OPTIONS", "verify_asan_link_order=0");
-    options.pipe_stdout = options.pipe_stderr = true;
-    ChildProcess copy = spawn_fake(options);
-    std::string err;
-    auto reading_err = std::async(std::launch::async, [&] {
-        auto read = read_pipe_to_end(copy.stderr_fd(), 1 << 20);
-        return read ? read->bytes : read.error();
-    });
-    auto out = read_pipe_to_end(copy.stdout_fd(), 1 << 20);
-    ASSERT_EQ(reading_err.wait_for(kGenerous), std::future_status::ready);
-    err = reading_err.get();
-    const int status = wait_status(copy);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << (out ? out->bytes : out.error()) << err;
+    const CopyRun run = run_under_refusal("ARefusedSupervisorStillRunsTheProgram");
+    expect_copy_passed(run);
     // One line says why children run without their supervisor, however many started.
     const std::string logged = "Child processes run without their supervisor";
-    const auto first = err.find(logged);
-    EXPECT_NE(first, std::string::npos) << err;
-    EXPECT_EQ(err.find(logged, first + 1), std::string::npos) << err;
-    EXPECT_NE(err.find("the system refused to run the supervisor (Permission denied)"),
+    const auto first = run.err.find(logged);
+    EXPECT_NE(first, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(logged, first + 1), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the system refused to run the supervisor (Permission denied)"),
               std::string::npos)
-        << err;
+        << run.err;
+}
+
+// Without its supervisor the program still dies with the thread that started it, even one that
+// ignores the supervisor's end signal: its death signal is SIGKILL.
+TEST_F(ProcessTest, UnderARefusedSupervisorTheProgramDiesWithAKilledStarter) {
+    if (!under_refusal()) {
+        expect_copy_passed(
+            run_under_refusal("UnderARefusedSupervisorTheProgramDiesWithAKilledStarter"));
+        return;
+    }
+    std::array<int, 2> report{};
+    ASSERT_EQ(::pipe2(report.data(), O_CLOEXEC), 0);
+    UniqueFd report_in(report[0]);
+    UniqueFd report_out(report[1]);
+    const pid_t host = ::fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        start_tool_and_wait({"--ignore-term", "--sleep", "600000"}, false, true, report_out.get());
+    }
+    report_out.reset();
+    pid_t tool = -1;
+    const bool told = ::read(report_in.get(), &tool, sizeof tool) == sizeof tool;
+    ::kill(host, SIGKILL);
+    int host_status = 0;
+    ASSERT_EQ(::waitpid(host, &host_status, 0), host);
+    ASSERT_TRUE(told && tool > 0) << "the tool did not start";
+    // Without a supervisor the child is the program itself, and ours now as a child subreaper's.
+    EXPECT_TRUE(killed_by(reap_adopted(tool), SIGKILL))
+        << "the program outlived the thread that started it";
+    if (::kill(tool, 0) == 0) {
+        ::kill(tool, SIGKILL);
+        (void)reap_adopted(tool);
+    }
+}
+
+// Without its supervisor the program runs in the child itself: a program file on a file system
+// that stopped answering holds that child in its exec, and still the start answers within its
+// limit (the default one here) and the grace.
+TEST_F(ProcessTest, UnderARefusedSupervisorAProgramOnAFileSystemThatStoppedAnsweringIsBounded) {
+    if (!under_refusal()) {
+        expect_copy_passed(run_under_refusal(
+            "UnderARefusedSupervisorAProgramOnAFileSystemThatStoppedAnsweringIsBounded"));
+        return;
+    }
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << hung.unavailable();
+    }
+    hung.stop_answering();
+    SpawnOptions options = fake_options({});
+    options.program = hung.path();
+    options.die_with_parent = true;
+    const std::string error = start_answering_in_time(options, false, hung);
+    EXPECT_NE(error.find("it did not start within 10 s"), std::string::npos) << error;
+}
+
+// Where the kernel cannot mark a range of descriptors close-on-exec (before Linux 5.11), each
+// open descriptor is marked on its own: still nothing of ours reaches the program.
+TEST_F(ProcessTest, NothingIsInheritedWhereTheKernelCannotMarkARangeCloseOnExec) {
+    const CopyRun run = run_in_copy("StreamsArePipesOrDevNullAndNothingElseIsInherited",
+                                    TESSALINE_OLD_CLOSE_RANGE_LIBRARY, nullptr);
+    expect_copy_passed(run);
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
 }
 
 } // namespace
