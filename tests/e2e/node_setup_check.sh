@@ -89,12 +89,11 @@ if [ "${1:-}" = --inside ]; then
   # many requests through a proxy slowly): a Node that trusts only its own authorities is
   # turned away...
   # (They are fetched directly, trusting the store: this machine's own network may inspect TLS.)
-  npm_cache=$(mktemp -d)
+  npm_cache=$(mktemp -d "$tls/npm-cache.XXXXXX")
   (cd ui && NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt npm_config_cache=$npm_cache \
     npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null && rm -rf node_modules) ||
     fail "the page's packages could not be cached for the proxied set-up"
-  export npm_config_https_proxy=$proxy npm_config_cache=$npm_cache npm_config_prefer_offline=true \
-    npm_config_update_notifier=false
+  export npm_config_https_proxy=$proxy npm_config_cache=$npm_cache npm_config_prefer_offline=true
   if env -u NODE_EXTRA_CA_CERTS npm ping --fetch-retries=0 >"$npm_cache.out" 2>&1; then
     fail "npm reached its registry through the TLS-inspecting proxy without trusting its authority"
   fi
@@ -105,15 +104,18 @@ if [ "${1:-}" = --inside ]; then
   scripts/deps
   (. scripts/node/env.sh && node_fits && npm ping --fetch-retries=0 >"$npm_cache.out" 2>&1) ||
     fail "the pinned Node's npm did not reach its registry through the proxy: $(cat "$npm_cache.out")"
-  rm -f "$npm_cache.out"
-  unset npm_config_https_proxy npm_config_cache npm_config_prefer_offline npm_config_update_notifier
-  rm -rf "$npm_cache"
+  unset npm_config_https_proxy npm_config_prefer_offline
   echo "Behind a TLS-inspecting proxy trusted by the system's store: scripts/deps downloaded the pinned Node, whose npm reached the registry"
   . scripts/node/env.sh
   node_fits || fail "after scripts/deps the node on PATH is $(node --version)"
   cd ui
-  npm run build
-  npm test
+  # With a new npm cache, in which npm has not yet looked for a newer npm, as on a new machine: the
+  # scripts' npm tells of none (the scripts choose the npm; the notice is not for their user).
+  npm_config_cache=$(mktemp -d "$tls/npm-cache.XXXXXX")
+  { npm run build && npm test; } 2>&1 | tee "$tls/page.out"
+  ! grep -q "npm install -g npm" "$tls/page.out" ||
+    fail "npm told of a newer npm: $(grep -B1 -A1 "npm install -g npm" "$tls/page.out")"
+  unset npm_config_cache
   echo "Debian 12's Node $debian_node and npm $debian_npm: the set-up, the page's build and its unit tests passed"
   exit 0
 fi
