@@ -177,8 +177,24 @@ fi
 [ ! -e "$calls" ] || fail "scripts/deps ran apt without sudo: $(cat "$calls")"
 grep -q "without sudo this user cannot install them" "$stubs/err" && grep -q "nodejs npm$" "$stubs/err" ||
   fail "without sudo scripts/deps said: $(cat "$stubs/err")"
-ln -sf "$(command -v id)" "$stubs/bin/id"
 echo "No sudo: scripts/deps named the packages to have installed"
+# scripts/test, whose last stage installs the package with apt, says at once, before it installs or
+# builds anything, that it takes root or sudo: without sudo, and with a sudo that refuses the user.
+for sudo in none refusing; do
+  if [ "$sudo" = refusing ]; then
+    printf '#!%s\nexit 1\n' "$(command -v bash)" >"$stubs/bin/sudo"
+    chmod +x "$stubs/bin/sudo"
+  fi
+  if JOBS=1 PATH=$stubs/bin "$stubs/tree/scripts/test" >/dev/null 2>"$stubs/err"; then
+    fail "scripts/test passed as a user with $sudo sudo"
+  fi
+  [ ! -e "$calls" ] || fail "scripts/test ran apt as a user with $sudo sudo: $(cat "$calls")"
+  grep -q "in its last stage,$" "$stubs/err" && grep -q "which takes root or sudo" "$stubs/err" ||
+    fail "as a user with $sudo sudo scripts/test said: $(cat "$stubs/err")"
+done
+rm "$stubs/bin/sudo"
+ln -sf "$(command -v id)" "$stubs/bin/id"
+echo "No sudo, or one that refuses: scripts/test said at once that its package stage takes root or sudo"
 # Run as a user, scripts/deps reaches apt through sudo.
 printf '#!%s\nexec "$@"\n' "$(command -v bash)" >"$stubs/bin/sudo"
 chmod +x "$stubs/bin/sudo"
