@@ -7,18 +7,25 @@ BEFORE holds the FOLDERs that existed when the run began and their entries then,
 by a NUL. Every entry of a FOLDER that is not in BEFORE, and a FOLDER that did not exist then, is
 a candidate. The machine goes on while the run runs (the user's desktop, other builds, another run
 of these tests), so only what the run can have made is named: an entry of this user, or of a user
-that no longer exists (a test's temporary user), that no living process holds (open, mapped, its
-working folder, a socket it listens on, or named in its environment), and that is not another
-run's own folder. The exit status is 1 when something is named, 0 otherwise.
+that no longer exists (a test's temporary user), that is not another run's own folder, and that
+no living process holds (open, mapped, its working folder, a socket it listens on, or named in
+its arguments or environment) for a few seconds on end. What it cannot tell apart is another
+program's own entry that nothing refers to for that long (a browser test started by hand with
+the system's temporary folder): it is named too. The exit status is 1 when something is named, 0
+otherwise.
 """
 
 import os
 import pwd
 import re
 import sys
+import time
 
 # The folder a run of the test command keeps its own things in; another run's is its own to check.
 RUN_FOLDER = re.compile(r"tessaline-run-[A-Za-z0-9]{6}")
+# What other programs have in the temporary folder for a moment (a compiler's files between its
+# steps) goes within this time; what the run left stays.
+SETTLE_SECONDS = 5.0
 
 
 def held_paths():
@@ -49,13 +56,20 @@ def held_paths():
                         held.add(fields[5].strip())
         except OSError:
             pass
-        try:
-            with open(f"{base}/environ", "rb") as environ:
-                for entry in environ.read().split(b"\0"):
-                    _, _, value = entry.decode(errors="replace").partition("=")
-                    held.update(part for part in value.split(":") if part.startswith("/"))
-        except OSError:
-            pass
+        # A path in its arguments or its environment (a browser's profile folder, a linker's
+        # response file, a TMPDIR).
+        for words, split in (("cmdline", False), ("environ", True)):
+            try:
+                with open(f"{base}/{words}", "rb") as source:
+                    for word in source.read().split(b"\0"):
+                        word = word.decode(errors="surrogateescape")
+                        if split:
+                            word = word.partition("=")[2]
+                        for part in word.replace("=", ":").split(":"):
+                            if part.startswith("/"):
+                                held.add(part)
+            except OSError:
+                pass
     try:
         with open("/proc/net/unix") as sockets:
             next(sockets)
@@ -104,8 +118,15 @@ def main(before_file, folders):
     # A new folder is named, not also what is in it.
     candidates = [path for path in candidates
                   if not any(path.startswith(other + "/") for other in candidates)]
-    held = held_paths()
-    left = sorted(path for path in candidates if could_be_ours(path) and not is_held(path, held))
+    deadline = time.monotonic() + SETTLE_SECONDS
+    while True:
+        held = held_paths()
+        candidates = [path for path in candidates if could_be_ours(path)
+                      and not is_held(path, held)]
+        if not candidates or time.monotonic() > deadline:
+            break
+        time.sleep(0.2)
+    left = sorted(candidates)
     if left:
         print("The run left this outside the project:", file=sys.stderr)
         for path in left:
