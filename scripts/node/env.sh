@@ -11,6 +11,10 @@ if [ -z "${NODE_EXTRA_CA_CERTS:-}" ] && [ -r /etc/ssl/certs/ca-certificates.crt 
   NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt
   export NODE_EXTRA_CA_CERTS
 fi
+# npm's notice of a newer npm ("Run npm install -g npm@...") is not for the user of these scripts,
+# which choose the npm they run.
+npm_config_update_notifier=false
+export npm_config_update_notifier
 tessaline_node_home="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/.tools/node"
 # npm links no "node" command, so the binary's own folder goes on PATH.
 for tessaline_node_bin in "$tessaline_node_home"/node_modules/node-linux-*/bin; do

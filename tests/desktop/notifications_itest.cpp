@@ -44,9 +44,12 @@ protected:
         env_set(env, "FAKE_RECORD", record().string());
         env_set(env, "FAKE_READY", (dir_.path() / "ready").string());
         env_set(env, "DRIVER", TESSALINE_DISPATCH_BIN);
+        // The bus's socket goes into the test's folder.
+        env_set(env, "TMPDIR", dir_.path().string());
         return DispatchDriver(
             std::move(env), "/usr/bin/dbus-run-session",
-            {"--config-file=" TESSALINE_SOURCE_DIR "/tests/fixtures/bare_session_bus.conf", "--",
+            {"--config-file=" TESSALINE_SOURCE_DIR "/tests/fixtures/bare_session_bus.conf",
+             "--dbus-daemon=" TESSALINE_SOURCE_DIR "/tests/fixtures/session_bus_daemon", "--",
              "/bin/sh", "-c", std::string(kSessionScript), "sh", std::string(mode)});
     }
     std::filesystem::path record() const { return dir_.path() / "record.jsonl"; }

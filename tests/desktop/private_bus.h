@@ -3,6 +3,7 @@
 // A private session bus that starts no services (dbus-run-session with the bare configuration),
 // and desktop services of the test's own on it (tests/desktop/fake_desktop_service.py).
 
+#include "fixtures/temp_dir.h"
 #include "support/process.h"
 
 #include <gio/gio.h>
@@ -80,9 +81,15 @@ public:
     PrivateBus(const std::string& config, const std::vector<std::string>& env) {
         SpawnOptions options;
         options.program = "/usr/bin/dbus-run-session";
-        options.args = {"--config-file=" + config, "--", "/bin/sh", "-c",
+        options.args = {"--config-file=" + config,
+                        "--dbus-daemon=" TESSALINE_SOURCE_DIR "/tests/fixtures/session_bus_daemon",
+                        "--",
+                        "/bin/sh",
+                        "-c",
                         "printf '%s\\n' \"$DBUS_SESSION_BUS_ADDRESS\"; read -r _"};
-        options.env = {"PATH=/usr/bin:/bin"};
+        // The bus's socket, and what its services leave, go into a folder that goes with the bus,
+        // also when the bus is killed.
+        options.env = {"PATH=/usr/bin:/bin", "TMPDIR=" + folder_.path().string()};
         options.env.insert(options.env.end(), env.begin(), env.end());
         options.new_process_group = true;
         options.pipe_stdin = true;
@@ -138,6 +145,7 @@ public:
     }
 
 private:
+    TempDir folder_;
     std::optional<ChildProcess> session_; // ends, with its bus, when dropped
     std::optional<std::string> address_;
 };

@@ -73,7 +73,9 @@ public:
                 "XDG_RUNTIME_DIR=" + (home_ / "run").string()};
         SpawnOptions options;
         options.program = "/usr/bin/dbus-run-session";
-        options.args = {"--", "/bin/sh", "-c", std::string(kKeyringSessionScript)};
+        // The bus's socket goes into the runtime folder, which goes with the test.
+        options.args = {"--dbus-daemon=" TESSALINE_SOURCE_DIR "/tests/fixtures/session_bus_daemon",
+                        "--", "/bin/sh", "-c", std::string(kKeyringSessionScript)};
         options.env = env_;
         options.new_process_group = true;
         options.pipe_stdin = true;

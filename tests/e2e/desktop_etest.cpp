@@ -763,7 +763,8 @@ TEST(DesktopTest, WithoutANotificationServerNotificationsAreUnavailable) {
                                              report_call("request_notification_permission") +
                                              report_call("queue_usage_notification", kNoticeArgs))),
         "/usr/bin/dbus-run-session",
-        {"--config-file=" TESSALINE_SOURCE_DIR "/tests/fixtures/bare_session_bus.conf", "--",
+        {"--config-file=" TESSALINE_SOURCE_DIR "/tests/fixtures/bare_session_bus.conf",
+         "--dbus-daemon=" TESSALINE_SOURCE_DIR "/tests/fixtures/session_bus_daemon", "--",
          TESSALINE_APP_BIN});
     EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":"unavailable"})"));
     EXPECT_EQ(app.next_report(), nlohmann::json::parse(R"({"ok":true,"value":"unavailable"})"));

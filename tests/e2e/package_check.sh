@@ -60,14 +60,19 @@ if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
 if dpkg-query -W -f='${Status}' tessaline 2>/dev/null | grep -q "installed"; then
   fail "a tessaline package is installed already; purge it first (apt-get purge tessaline)"
 fi
-trap '"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tessaline >/dev/null; rm -rf "$scratch"' EXIT
+purge() {
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=600 \
+    tessaline >/dev/null
+}
+# Should the check fail, the scratch folder goes first, whether the purge works or not.
+trap 'rm -rf "$scratch"; purge || echo "package: the purge failed: apt-get purge tessaline" >&2' EXIT
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 \
   "./$deb" >/dev/null
 # In a session of its own, whose services write into build-release/test-logs.
 /usr/bin/python3 tests/e2e/own_session.py --screen 1920x1080x24 --log-dir build-release/test-logs \
   -- /usr/bin/python3 tests/e2e/package_check.py
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=600 tessaline >/dev/null
 trap 'rm -rf "$scratch"' EXIT
+purge
 [ ! -e /usr/bin/tessaline ] || fail "/usr/bin/tessaline is left after the purge"
 ! dpkg-query -W -f='${Status}' tessaline 2>/dev/null | grep -q "installed" || fail "the purge left the package installed"
 echo "The Debian package built, passed lintian, installed, started, quit and purged"

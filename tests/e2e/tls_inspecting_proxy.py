@@ -5,10 +5,11 @@ It accepts CONNECT, answers the client's TLS with a certificate for the host ask
 there and then by the authority given (the client must trust that authority to get anywhere), and
 passes what the client sends on to the real host over TLS verified against this machine's store.
 
-    tls_inspecting_proxy.py PORT_FILE AUTHORITY_CERT AUTHORITY_KEY
+    tls_inspecting_proxy.py PORT_FILE AUTHORITY_CERT AUTHORITY_KEY WORK_DIR
 
 The proxy writes the port it listens on to PORT_FILE once it listens, and serves until it is
-killed.
+killed. The certificates it issues, and their private keys, are made in WORK_DIR, a folder of the
+caller's that goes with it: the proxy may be killed at any time and removes nothing itself.
 """
 
 import os
@@ -17,19 +18,18 @@ import socket
 import ssl
 import subprocess
 import sys
-import tempfile
 import threading
 
 # A connection that stays silent this long is closed.
 IDLE_SECONDS = 120
 
-work = tempfile.mkdtemp(prefix="tls-proxy-")
 contexts = {}
 contexts_lock = threading.Lock()
 
 
-def context_for(host, authority, authority_key):
-    """A server context whose certificate names `host`, with the authority's after it."""
+def context_for(host, authority, authority_key, work):
+    """A server context whose certificate names `host`, with the authority's after it; its files
+    are made in `work`."""
     with contexts_lock:
         if host not in contexts:
             base = os.path.join(work, str(len(contexts)))
@@ -78,7 +78,7 @@ def relay(a, b):
             sides[side].sendall(data)
 
 
-def handle(conn, authority, authority_key):
+def handle(conn, authority, authority_key, work):
     upstream = None
     try:
         conn.settimeout(IDLE_SECONDS)
@@ -91,7 +91,7 @@ def handle(conn, authority, authority_key):
         upstream = ssl.create_default_context().wrap_socket(raw, server_hostname=host)
         conn.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
         # A client that refuses the certificate ends here, as it would at a company's proxy.
-        conn = context_for(host, authority, authority_key).wrap_socket(conn, server_side=True)
+        conn = context_for(host, authority, authority_key, work).wrap_socket(conn, server_side=True)
         relay(conn, upstream)
     except (OSError, ValueError, subprocess.SubprocessError):
         pass
@@ -101,15 +101,18 @@ def handle(conn, authority, authority_key):
             upstream.close()
 
 
-def main(port_file, authority, authority_key):
+def main(port_file, authority, authority_key, work):
     server = socket.create_server(("127.0.0.1", 0))
     with open(port_file + ".tmp", "w") as out:
         out.write(str(server.getsockname()[1]))
     os.rename(port_file + ".tmp", port_file)
     while True:
         conn, _ = server.accept()
-        threading.Thread(target=handle, args=(conn, authority, authority_key), daemon=True).start()
+        threading.Thread(target=handle, args=(conn, authority, authority_key, work),
+                         daemon=True).start()
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:4])
+    if len(sys.argv) != 5:
+        sys.exit(__doc__)
+    main(*sys.argv[1:5])

@@ -45,12 +45,19 @@ const chromiumArgs = [
   "--disable-sync",
 ];
 
-// A browser with a fresh profile folder, removed again on close.
+// A browser with a fresh profile folder, removed again on close. The folder is also the browser's
+// home: what Chromium keeps in the home whatever its profile (its crash reports' folder in
+// ~/.config/chromium, the desktop settings' cache in ~/.cache/dconf) goes with it.
 async function launchContext() {
   const profile = mkdtempSync(join(tmpdir(), "tessaline-chromium-"));
+  const env = { ...process.env, HOME: profile };
+  for (const name of ["XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"]) {
+    delete env[name];
+  }
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: "/usr/bin/chromium",
     args: chromiumArgs,
+    env,
     viewport: { width: 420, height: 640 },
   });
   return {
