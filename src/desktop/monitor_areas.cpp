@@ -24,7 +24,7 @@ std::optional<MonitorAreas> monitor_areas(GdkDisplay* display) {
         GdkRectangle work_area;
         gdk_monitor_get_geometry(monitor, &bounds);
         gdk_monitor_get_workarea(monitor, &work_area);
-        areas.monitors.push_back({rect_of(bounds), rect_of(work_area)});
+        areas.monitors.push_back({.bounds = rect_of(bounds), .work_area = rect_of(work_area)});
     }
     if (display_kind(display) != DisplayKind::Wayland) {
         return areas;
@@ -36,7 +36,7 @@ std::optional<MonitorAreas> monitor_areas(GdkDisplay* display) {
     for (MonitorArea& monitor : areas.monitors) {
         for (const MonitorArea& free : *free_areas) {
             if (free.bounds == monitor.bounds) {
-                monitor.work_area = free.work_area;
+                monitor = free;
             }
         }
     }

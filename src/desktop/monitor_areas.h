@@ -12,7 +12,8 @@ namespace tessaline::platform::linux_desktop {
 // The monitors of `display` in the order GDK lists them, in points (GDK's application pixels),
 // each with the part its bars leave free. On Wayland, which publishes no work area, that part is
 // what the compositor tells of the outputs it names (sway, through its own socket:
-// sway_work_area.h), and `told` says so; elsewhere it is GDK's work area.
+// sway_work_area.h, which also tells the tray's edge and the focused output), and `told` says
+// so; elsewhere it is GDK's work area.
 struct MonitorAreas {
     std::vector<MonitorArea> monitors;
     bool told = false;

@@ -102,25 +102,70 @@ std::optional<std::string> ask(int fd, std::uint32_t type) {
     return payload;
 }
 
+// The edges that bars may hold on an output: where waybar's bars are known, the edges of those
+// that show on it; else every edge.
+struct BarredEdges {
+    bool top = true, bottom = true, left = true, right = true;
+};
+
 // What the bars leave free of `output`, from the rectangle of the workspace it shows. sway gives
 // that rectangle after its gaps, which it adds on every side alike (`gaps inner`, `gaps outer`;
 // none at all with `smart_gaps on` and a single window): what the workspace keeps from the
-// output's edge on every side is gap, and only what a side keeps beyond that is a bar's.
-Rect without_gaps(const Rect& output, const Rect& workspace) {
+// output's edge on every side is gap, and only what a side keeps beyond that is a bar's. A gap
+// set for one side only (`gaps top 40`) is kept on that side alone, like a bar: only an edge
+// known to hold no bar is freed up to the output's edge.
+Rect without_gaps(const Rect& output, const Rect& workspace, const BarredEdges& barred) {
     const std::int64_t gap = std::max<std::int64_t>(
         0, std::min({static_cast<std::int64_t>(workspace.left) - output.left,
                      static_cast<std::int64_t>(workspace.top) - output.top,
                      static_cast<std::int64_t>(output.right) - workspace.right,
                      static_cast<std::int64_t>(output.bottom) - workspace.bottom}));
-    const auto moved = [gap](std::int32_t edge, int direction) {
-        return static_cast<std::int32_t>(edge + direction * gap);
+    const auto moved = [gap](bool bar, std::int32_t edge, std::int32_t screen_edge, int direction) {
+        return bar ? static_cast<std::int32_t>(edge + direction * gap) : screen_edge;
     };
-    return {moved(workspace.left, -1), moved(workspace.top, -1), moved(workspace.right, 1),
-            moved(workspace.bottom, 1)};
+    return {moved(barred.left, workspace.left, output.left, -1),
+            moved(barred.top, workspace.top, output.top, -1),
+            moved(barred.right, workspace.right, output.right, 1),
+            moved(barred.bottom, workspace.bottom, output.bottom, 1)};
+}
+
+// What waybar's bars tell of `output` (an element of sway's "get_outputs"): the edges its bars
+// hold and the edge of the first of them that holds the tray.
+void apply_bars(const nlohmann::json& output, const std::vector<WaybarBar>& bars,
+                BarredEdges& barred, MonitorArea& area) {
+    const std::string name = output.value("name", std::string());
+    // waybar also knows an output by its description, as sway gives its parts.
+    const std::string identifier = output.value("make", std::string()) + ' ' +
+                                   output.value("model", std::string()) + ' ' +
+                                   output.value("serial", std::string());
+    barred = {false, false, false, false};
+    for (const WaybarBar& bar : bars) {
+        if (!shows_on(bar, name, identifier)) {
+            continue;
+        }
+        switch (bar.position) {
+        case ScreenEdge::Top:
+            barred.top = true;
+            break;
+        case ScreenEdge::Bottom:
+            barred.bottom = true;
+            break;
+        case ScreenEdge::Left:
+            barred.left = true;
+            break;
+        case ScreenEdge::Right:
+            barred.right = true;
+            break;
+        }
+        if (bar.holds_tray && !area.tray_edge) {
+            area.tray_edge = bar.position;
+        }
+    }
 }
 
 // Each active output with the part its bars leave free, added to `areas`.
 void add_free_areas(const nlohmann::json& output_list, const nlohmann::json& workspace_list,
+                    const std::optional<std::vector<WaybarBar>>& bars,
                     std::vector<MonitorArea>& areas) {
     for (const auto& output : output_list) {
         const auto name = output.find("name");
@@ -130,12 +175,19 @@ void add_free_areas(const nlohmann::json& output_list, const nlohmann::json& wor
             !shown->is_string() || !bounds) {
             continue;
         }
+        MonitorArea area{
+            .bounds = *bounds, .work_area = *bounds, .focused = output.value("focused", false)};
+        BarredEdges barred;
+        if (bars) {
+            apply_bars(output, *bars, barred, area);
+        }
         for (const auto& workspace : workspace_list) {
             if (workspace.is_object() && workspace.value("name", std::string()) == *shown &&
                 workspace.value("output", std::string()) == *name) {
                 if (const auto shown_area =
                         workspace.contains("rect") ? rect_of(workspace["rect"]) : std::nullopt) {
-                    areas.push_back({*bounds, without_gaps(*bounds, *shown_area)});
+                    area.work_area = without_gaps(*bounds, *shown_area, barred);
+                    areas.push_back(area);
                 }
                 break;
             }
@@ -145,7 +197,8 @@ void add_free_areas(const nlohmann::json& output_list, const nlohmann::json& wor
 
 } // namespace
 
-std::vector<MonitorArea> sway_free_areas(std::string_view outputs, std::string_view workspaces) {
+std::vector<MonitorArea> sway_free_areas(std::string_view outputs, std::string_view workspaces,
+                                         const std::optional<std::vector<WaybarBar>>& bars) {
     const auto output_list = nlohmann::json::parse(outputs, nullptr, false);
     const auto workspace_list = nlohmann::json::parse(workspaces, nullptr, false);
     std::vector<MonitorArea> areas;
@@ -153,7 +206,7 @@ std::vector<MonitorArea> sway_free_areas(std::string_view outputs, std::string_v
         return areas;
     }
     try {
-        add_free_areas(output_list, workspace_list, areas);
+        add_free_areas(output_list, workspace_list, bars, areas);
     } catch (const nlohmann::json::exception&) {
         areas.clear(); // a field of another type than sway's: the answer is not sway's
     }
@@ -180,7 +233,7 @@ std::optional<std::vector<MonitorArea>> ask_sway_free_areas() {
         const auto outputs = ask(fd, kGetOutputs);
         const auto workspaces = outputs ? ask(fd, kGetWorkspaces) : std::nullopt;
         if (workspaces) {
-            areas = sway_free_areas(*outputs, *workspaces);
+            areas = sway_free_areas(*outputs, *workspaces, running_waybar_bars());
         }
     }
     ::close(fd);

@@ -27,10 +27,19 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-// One monitor: its whole area and the part that panels, docks and menu bars leave free.
+// An edge of a monitor.
+enum class ScreenEdge { Top, Bottom, Left, Right };
+
+// One monitor: its whole area and the part that panels, docks and menu bars leave free, and
+// what the desktop tells beyond that, where it tells it.
 struct MonitorArea {
     Rect bounds;
     Rect work_area;
+    // The edge of the bar on this monitor that holds the tray; none where that is not known.
+    std::optional<ScreenEdge> tray_edge = std::nullopt;
+    // Whether the desktop has its focus on this monitor (sway moves it to the output the pointer
+    // goes to, also onto a bar there, unless the user turned that off).
+    bool focused = false;
 
     bool operator==(const MonitorArea&) const = default;
 };

@@ -11,6 +11,7 @@ namespace {
 
 using platform::MonitorArea;
 using platform::Point;
+using platform::ScreenEdge;
 
 // Squared distance from a point to a monitor's bounds (0 inside).
 double squared_distance(const MonitorArea& monitor, Point point) {
@@ -51,13 +52,15 @@ struct Screen {
     std::int64_t left, top, right, bottom;
     std::int64_t work_left, work_top, work_right, work_bottom;
     std::int64_t top_limit;
+    std::optional<ScreenEdge> tray_edge;
 
     explicit Screen(const MonitorArea& monitor)
         : left(monitor.bounds.left), top(monitor.bounds.top), right(monitor.bounds.right),
           bottom(monitor.bounds.bottom), work_left(monitor.work_area.left),
           work_top(monitor.work_area.top), work_right(monitor.work_area.right),
           work_bottom(monitor.work_area.bottom),
-          top_limit(std::min(work_top + kPanelTopMargin, work_bottom - 1)) {}
+          top_limit(std::min(work_top + kPanelTopMargin, work_bottom - 1)),
+          tray_edge(monitor.tray_edge) {}
 };
 
 struct Size {
@@ -146,26 +149,41 @@ std::pair<std::int64_t, std::int64_t> panel_corner(const Screen& screen, Edge si
     return {x_max, y_centred};
 }
 
-// Without an anchor the panel opens from the end of a bar where the tray most likely is: bars
-// keep the tray among their last modules, at the right-hand end of a bar along the top or the
-// bottom and at the foot of one along a side. A top bar comes first, then a bottom one, then
-// one at the left, then one at the right; with no bar at all, the top-right corner.
+// Without an anchor the panel opens from the end of a bar where the tray is: the bar the
+// desktop says holds it, else the one where it most likely is. Bars keep the tray among their
+// last modules, at the right-hand end of a bar along the top or the bottom and at the foot of
+// one along a side. Without word from the desktop a top bar comes first, then a bottom one,
+// then one at the left, then one at the right; with no bar at all, the top-right corner.
 Point corner_by_the_bars(const Screen& screen) {
     const auto point = [](std::int64_t x, std::int64_t y) {
         return Point{static_cast<double>(x), static_cast<double>(y)};
     };
-    const bool top = screen.work_top > screen.top;
-    const bool bottom = screen.work_bottom < screen.bottom;
-    if (top || bottom) {
-        return point(screen.work_right, top ? screen.top : screen.bottom);
+    ScreenEdge edge = ScreenEdge::Top; // a top bar, or none at all
+    if (screen.tray_edge) {
+        edge = *screen.tray_edge;
+    } else if (screen.work_top > screen.top) {
+        edge = ScreenEdge::Top;
+    } else if (screen.work_bottom < screen.bottom) {
+        edge = ScreenEdge::Bottom;
+    } else if (screen.work_left > screen.left) {
+        edge = ScreenEdge::Left;
+    } else if (screen.work_right < screen.right) {
+        edge = ScreenEdge::Right;
     }
-    if (screen.work_left > screen.left) {
-        return point(screen.work_left, screen.bottom);
+    // The corner's last point inside the monitor: the right and bottom edges are the next
+    // monitor's, which a placement made again from this point (as the page grows) would take.
+    const std::int64_t right = screen.work_right - 1;
+    const std::int64_t bottom = screen.bottom - 1;
+    switch (edge) {
+    case ScreenEdge::Top:
+        return point(right, screen.top);
+    case ScreenEdge::Bottom:
+    case ScreenEdge::Right:
+        return point(right, bottom);
+    case ScreenEdge::Left:
+        break;
     }
-    if (screen.work_right < screen.right) {
-        return point(screen.work_right, screen.bottom);
-    }
-    return point(screen.work_right, screen.top);
+    return point(screen.work_left, bottom);
 }
 
 std::int32_t clamp32(std::int64_t value) {
@@ -201,6 +219,21 @@ std::optional<PanelPlacement> place_panel(std::span<const MonitorArea> monitors,
     const Size size = panel_size(screen, height);
     const auto [x, y] = panel_corner(screen, panel_edge(screen, r, size.width), r, size);
     return PanelPlacement{clamp32(x), clamp32(y), clamp32(size.width), clamp32(size.height), r};
+}
+
+const MonitorArea& likely_tray_monitor(std::span<const MonitorArea> monitors) {
+    const bool trays_known = std::ranges::any_of(
+        monitors, [](const MonitorArea& monitor) { return monitor.tray_edge.has_value(); });
+    const MonitorArea* chosen = nullptr;
+    for (const MonitorArea& monitor : monitors) {
+        if (trays_known && !monitor.tray_edge) {
+            continue;
+        }
+        if (chosen == nullptr || (monitor.focused && !chosen->focused)) {
+            chosen = &monitor;
+        }
+    }
+    return *chosen;
 }
 
 bool is_on_a_monitor(std::span<const MonitorArea> monitors, Point point) {

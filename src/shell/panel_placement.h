@@ -34,13 +34,20 @@ struct PanelPlacement {
 // point) wins, the first in the list on a tie. The panel is centred on the anchor and kept in
 // the work area, then pushed against the screen edge the anchor sits near (a top bar, a side
 // or bottom panel), so that it opens next to the tray icon whichever edge the tray is on.
-// Without an anchor the reference is the corner of the work area at the end of a bar where the
-// tray most likely is: the right-hand end of a top bar, else of a bottom bar, else the foot of a
-// side bar, the panel beside it; with no bar, the top-right corner. None when there is no point
+// Without an anchor the reference is the corner of the work area at the end of the bar that
+// holds the tray: the monitor's tray edge where the desktop tells it, else where the tray most
+// likely is: the right-hand end of a top bar, else of a bottom bar, else the foot of a side bar,
+// the panel beside it; with no bar, the top-right corner. None when there is no point
 // to go by or no monitor.
 std::optional<PanelPlacement> place_panel(std::span<const platform::MonitorArea> monitors,
                                           std::optional<platform::Point> anchor,
                                           std::optional<platform::Point> fallback, double height);
+
+// The monitor whose tray was most likely clicked when neither the host nor the pointer tells
+// where (Wayland): of the monitors whose bars hold a tray, where the desktop tells that of any,
+// the focused one, else the first; where it tells of none, the focused monitor, else the first.
+// `monitors` must not be empty.
+const platform::MonitorArea& likely_tray_monitor(std::span<const platform::MonitorArea> monitors);
 
 // Whether `point` (a tray host's report of where its icon was clicked) lies on one of the
 // monitors, so that it can be the icon's place on the screen.

@@ -24,10 +24,12 @@ QuickPanel::place_on_nearest_monitor(std::optional<platform::Point> anchor,
     if (!monitors) {
         return std::nullopt;
     }
-    // Where the pointer cannot be told (Wayland keeps it from clients), the first monitor.
+    // Where the pointer cannot be told (Wayland keeps it from clients), the monitor whose tray
+    // was most likely clicked.
     if (!fallback && !monitors->empty()) {
-        const platform::Rect& first = monitors->front().bounds;
-        fallback = platform::Point{static_cast<double>(first.left), static_cast<double>(first.top)};
+        const platform::Rect& likely = likely_tray_monitor(*monitors).bounds;
+        fallback =
+            platform::Point{static_cast<double>(likely.left), static_cast<double>(likely.top)};
     }
     auto placement = place_panel(*monitors, anchor, fallback, height);
     if (!placement) {

@@ -29,8 +29,9 @@ constexpr const char* kWorkspaces = R"([
 
 TEST(SwayWorkArea, EachActiveOutputGetsTheRectOfTheWorkspaceItShows) {
     EXPECT_EQ(sway_free_areas(kOutputs, kWorkspaces),
-              (std::vector<MonitorArea>{{{0, 0, 1920, 1080}, {40, 0, 1920, 1046}},
-                                        {{1920, 0, 3200, 720}, {1920, 30, 3200, 720}}}));
+              (std::vector<MonitorArea>{
+                  {.bounds = {0, 0, 1920, 1080}, .work_area = {40, 0, 1920, 1046}},
+                  {.bounds = {1920, 0, 3200, 720}, .work_area = {1920, 30, 3200, 720}}}));
 }
 
 // sway keeps its gaps inside the workspace's rectangle, on every side alike: only what a side
@@ -61,8 +62,57 @@ TEST(SwayWorkArea, GapsAreNotTakenForBars) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(sway_free_areas(output, c.workspaces),
-                  (std::vector<MonitorArea>{{{0, 0, 1920, 1080}, c.free}}));
+                  (std::vector<MonitorArea>{{.bounds = {0, 0, 1920, 1080}, .work_area = c.free}}));
     }
+}
+
+// As sway 1.7 answers with `gaps top 40` (a gap on one side only), two outputs, the second at
+// the left and focused, and a 30-point waybar at the bottom of each.
+constexpr const char* kTwoOutputs = R"([
+  {"name": "HEADLESS-1", "active": true, "current_workspace": "1", "focused": false,
+   "make": "headless", "model": "headless", "serial": "1",
+   "rect": {"x": 1280, "y": 0, "width": 1920, "height": 1080}},
+  {"name": "HEADLESS-2", "active": true, "current_workspace": "2", "focused": true,
+   "make": "headless", "model": "headless", "serial": "2",
+   "rect": {"x": 0, "y": 0, "width": 1280, "height": 1024}}
+])";
+constexpr const char* kGapAtTheTop = R"([
+  {"name": "1", "output": "HEADLESS-1", "rect": {"x": 1280, "y": 40, "width": 1920, "height": 1010}},
+  {"name": "2", "output": "HEADLESS-2", "rect": {"x": 0, "y": 40, "width": 1280, "height": 954}}
+])";
+
+// waybar's bars tell which edges hold a bar (a gap elsewhere is none) and where the tray is.
+TEST(SwayWorkArea, WaybarsBarsTellTheBarredEdgesAndTheTray) {
+    using Bars = std::vector<WaybarBar>;
+    const Bars bottom_tray = {{.position = ScreenEdge::Bottom, .holds_tray = true}};
+    // The gap taken for a bar, as long as nothing tells where the bars are.
+    EXPECT_EQ(
+        sway_free_areas(kTwoOutputs, kGapAtTheTop),
+        (std::vector<MonitorArea>{
+            {.bounds = {1280, 0, 3200, 1080}, .work_area = {1280, 40, 3200, 1050}},
+            {.bounds = {0, 0, 1280, 1024}, .work_area = {0, 40, 1280, 994}, .focused = true}}));
+    EXPECT_EQ(sway_free_areas(kTwoOutputs, kGapAtTheTop, bottom_tray),
+              (std::vector<MonitorArea>{{.bounds = {1280, 0, 3200, 1080},
+                                         .work_area = {1280, 0, 3200, 1050},
+                                         .tray_edge = ScreenEdge::Bottom},
+                                        {.bounds = {0, 0, 1280, 1024},
+                                         .work_area = {0, 0, 1280, 994},
+                                         .tray_edge = ScreenEdge::Bottom,
+                                         .focused = true}}));
+
+    // The tray's bar on the left output alone (named by its description), a bar with a clock
+    // on both, at the top: the top stays barred on both, the tray's edge is known on one.
+    const Bars on_the_left = {
+        {.position = ScreenEdge::Top},
+        {.position = ScreenEdge::Bottom, .outputs = {"headless headless 2"}, .holds_tray = true},
+        {.position = ScreenEdge::Right, .outputs = {"!HEADLESS-1"}, .holds_tray = true},
+    };
+    const auto areas = sway_free_areas(kTwoOutputs, kGapAtTheTop, on_the_left);
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(areas[0].work_area, (Rect{1280, 40, 3200, 1080}));
+    EXPECT_EQ(areas[0].tray_edge, std::nullopt);
+    EXPECT_EQ(areas[1].work_area, (Rect{0, 40, 1280, 994}));
+    EXPECT_EQ(areas[1].tray_edge, ScreenEdge::Bottom);
 }
 
 TEST(SwayWorkArea, AnswersThatCannotBeReadGiveNothing) {

@@ -15,7 +15,12 @@ using platform::Point;
 using platform::Rect;
 
 MonitorArea monitor(Rect bounds, Rect work_area) {
-    return {bounds, work_area};
+    return {.bounds = bounds, .work_area = work_area};
+}
+
+// A monitor whose tray the desktop says is on the bar at `tray`.
+MonitorArea tray_at(platform::ScreenEdge tray, Rect bounds, Rect work_area) {
+    return {.bounds = bounds, .work_area = work_area, .tray_edge = tray};
 }
 
 const Rect kFullHd{0, 0, 1920, 1080};
@@ -116,21 +121,21 @@ TEST(PanelPlacement, EdgeCases) {
          std::nullopt,
          Point{4000, 500},
          440,
-         PanelPlacement{3480, 6, 360, 440, {3840, 0}}},
+         PanelPlacement{3480, 6, 360, 440, {3839, 0}}},
         {"equal distance to two monitors picks the first listed",
          {monitor({2000, 0, 3000, 1000}, {2000, 0, 3000, 1000}),
           monitor({0, 0, 1000, 1000}, {0, 0, 1000, 1000})},
          std::nullopt,
          Point{1499.5, 500},
          440,
-         PanelPlacement{2640, 6, 360, 440, {3000, 0}}},
+         PanelPlacement{2640, 6, 360, 440, {2999, 0}}},
         {"a point inside two mirrored monitors picks the first",
          {monitor({0, 0, 1000, 1000}, {0, 30, 1000, 1000}),
           monitor({0, 0, 1000, 1000}, {0, 0, 1000, 1000})},
          std::nullopt,
          Point{500, 500},
          440,
-         PanelPlacement{640, 36, 360, 440, {1000, 0}}},
+         PanelPlacement{640, 36, 360, 440, {999, 0}}},
         // The anchor chooses the monitor even when the pointer is elsewhere.
         {"anchor wins over the fallback",
          {monitor(kFullHd, kFullHd), monitor({1920, 0, 3840, 1080}, {1920, 28, 3840, 1080})},
@@ -146,43 +151,69 @@ TEST(PanelPlacement, EdgeCases) {
          std::nullopt,
          Point{10, 10},
          440,
-         PanelPlacement{1560, 606, 360, 440, {1920, 1080}}},
+         PanelPlacement{1560, 606, 360, 440, {1919, 1079}}},
         {"no anchor, a bottom bar and a right bar",
          {monitor(kFullHd, {0, 0, 1880, 1046})},
          std::nullopt,
          Point{10, 10},
          440,
-         PanelPlacement{1520, 606, 360, 440, {1880, 1080}}},
+         PanelPlacement{1520, 606, 360, 440, {1879, 1079}}},
         {"no anchor, bars at the top and the bottom",
          {monitor(kFullHd, {0, 30, 1920, 1046})},
          std::nullopt,
          Point{10, 10},
          440,
-         PanelPlacement{1560, 36, 360, 440, {1920, 0}}},
+         PanelPlacement{1560, 36, 360, 440, {1919, 0}}},
         {"no anchor, a left bar",
          {monitor(kFullHd, {40, 0, 1920, 1080})},
          std::nullopt,
          Point{10, 10},
          440,
-         PanelPlacement{40, 640, 360, 440, {40, 1080}}},
+         PanelPlacement{40, 640, 360, 440, {40, 1079}}},
         {"no anchor, a right bar",
          {monitor(kFullHd, {0, 0, 1864, 1080})},
          std::nullopt,
          Point{10, 10},
          440,
-         PanelPlacement{1504, 640, 360, 440, {1864, 1080}}},
+         PanelPlacement{1504, 640, 360, 440, {1863, 1079}}},
         {"no anchor, a top bar and a left bar",
          {monitor(kFullHd, {40, 30, 1920, 1080})},
          std::nullopt,
          Point{10, 10},
          440,
-         PanelPlacement{1560, 36, 360, 440, {1920, 0}}},
+         PanelPlacement{1560, 36, 360, 440, {1919, 0}}},
+        // Where the desktop tells which bar holds the tray, that bar, not the likeliest one.
+        {"no anchor, bars at the top and the bottom, the tray at the bottom",
+         {tray_at(platform::ScreenEdge::Bottom, kFullHd, {0, 30, 1920, 1050})},
+         std::nullopt,
+         Point{10, 10},
+         440,
+         PanelPlacement{1560, 610, 360, 440, {1919, 1079}}},
+        {"no anchor, bars at the top and the left, the tray at the left",
+         {tray_at(platform::ScreenEdge::Left, kFullHd, {40, 30, 1920, 1080})},
+         std::nullopt,
+         Point{10, 10},
+         440,
+         PanelPlacement{40, 640, 360, 440, {40, 1079}}},
+        {"no anchor, bars at the top and the right, the tray at the right",
+         {tray_at(platform::ScreenEdge::Right, kFullHd, {0, 30, 1864, 1080})},
+         std::nullopt,
+         Point{10, 10},
+         440,
+         PanelPlacement{1504, 640, 360, 440, {1863, 1079}}},
+        // A bar that keeps no room (waybar's "exclusive": false) at the top holds the tray.
+        {"no anchor, a bottom bar, the tray in a top bar that takes no room",
+         {tray_at(platform::ScreenEdge::Top, kFullHd, {0, 0, 1920, 1046})},
+         std::nullopt,
+         Point{10, 10},
+         440,
+         PanelPlacement{1560, 6, 360, 440, {1919, 0}}},
         {"no anchor, no bar",
          {monitor(kFullHd, kFullHd)},
          std::nullopt,
          Point{10, 10},
          440,
-         PanelPlacement{1560, 6, 360, 440, {1920, 0}}},
+         PanelPlacement{1560, 6, 360, 440, {1919, 0}}},
         {"no point at all",
          {monitor(kFullHd, kFullHd)},
          std::nullopt,
@@ -229,6 +260,67 @@ TEST(PanelPlacement, OnlyAPointOnAMonitorCanBeTheTrayIcon) {
         EXPECT_EQ(is_on_a_monitor(two, c.point), c.on_screen);
     }
     EXPECT_FALSE(is_on_a_monitor({}, {1500, 12}));
+}
+
+// A placement made again from the reference of one in a corner (as the page grows) stays on
+// the same monitor, also where another monitor adjoins that corner.
+TEST(PanelPlacement, PlacedAgainFromItsCornerItStaysOnItsMonitor) {
+    const struct {
+        const char* name;
+        std::vector<MonitorArea> monitors;
+    } cases[] = {
+        {"a top bar, a monitor at the right",
+         {monitor({0, 0, 1280, 1024}, {0, 30, 1280, 1024}),
+          monitor({1280, 0, 3200, 1080}, {1280, 30, 3200, 1080})}},
+        {"a bottom bar, a monitor below",
+         {monitor(kFullHd, {0, 0, 1920, 1050}), monitor({0, 1080, 1920, 2160}, kFullHd)}},
+        {"a left bar, a monitor below",
+         {monitor(kFullHd, {40, 0, 1920, 1080}), monitor({0, 1080, 1920, 2160}, kFullHd)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto first = place_panel(c.monitors, std::nullopt, Point{10, 10}, 440);
+        ASSERT_TRUE(first);
+        const auto again = place_panel(c.monitors, first->reference, std::nullopt, 440);
+        ASSERT_TRUE(again);
+        EXPECT_EQ((Point{static_cast<double>(again->x), static_cast<double>(again->y)}),
+                  (Point{static_cast<double>(first->x), static_cast<double>(first->y)}));
+    }
+}
+
+// Without a point to go by, the panel opens on the monitor of a tray, the focused one first
+// (sway moves the focus to the output the pointer goes to, bars included).
+TEST(PanelPlacement, LikelyTrayMonitor) {
+    using platform::ScreenEdge;
+    const auto at = [](int index, std::optional<ScreenEdge> tray, bool focused) {
+        const Rect bounds{1920 * index, 0, 1920 * (index + 1), 1080};
+        return MonitorArea{
+            .bounds = bounds, .work_area = bounds, .tray_edge = tray, .focused = focused};
+    };
+    const struct {
+        const char* name;
+        std::vector<MonitorArea> monitors;
+        int chosen;
+    } cases[] = {
+        {"nothing told", {at(0, {}, false), at(1, {}, false)}, 0},
+        {"the focused monitor", {at(0, {}, false), at(1, {}, true)}, 1},
+        {"the only one with a tray, focused or not",
+         {at(0, {}, true), at(1, ScreenEdge::Top, false)},
+         1},
+        {"trays on both, the focused one",
+         {at(0, ScreenEdge::Top, false), at(1, ScreenEdge::Bottom, true)},
+         1},
+        {"trays on both, none focused",
+         {at(0, ScreenEdge::Top, false), at(1, ScreenEdge::Top, false)},
+         0},
+        {"the focused one holds no tray",
+         {at(0, {}, false), at(1, {}, true), at(2, ScreenEdge::Left, false)},
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(&likely_tray_monitor(c.monitors), &c.monitors[c.chosen]);
+    }
 }
 
 TEST(PanelPlacement, RoundingClampsToThirtyTwoBits) {

@@ -24,7 +24,7 @@ class FakePanelWindow final : public platform::PanelWindow {
 public:
     bool visible = false;
     std::optional<std::vector<MonitorArea>> monitor_list =
-        std::vector<MonitorArea>{{{0, 0, 1920, 1080}, {0, 25, 1920, 1080}}};
+        std::vector<MonitorArea>{{.bounds = {0, 0, 1920, 1080}, .work_area = {0, 25, 1920, 1080}}};
     std::optional<Point> pointer_at = Point{800, 600};
     std::optional<Point> centre_at = Point{1000, 300};
     bool refuse_position = false;
@@ -177,7 +177,7 @@ TEST_F(QuickPanelTest, AnchorFallsBackByMode) {
     window.calls.clear();
     panel.show_quick_panel(ShowMode::StatusItem);
     EXPECT_EQ(window.calls[1], "move 1560,31");
-    EXPECT_EQ(stored_anchor(panel), (Point{1920, 0}));
+    EXPECT_EQ(stored_anchor(panel), (Point{1919, 0}));
 }
 
 TEST_F(QuickPanelTest, TheHostsPointOnAMonitorPlacesThePanelThereAndOneOffItDoesNot) {
@@ -189,7 +189,7 @@ TEST_F(QuickPanelTest, TheHostsPointOnAMonitorPlacesThePanelThereAndOneOffItDoes
                      [&tray_point] { return tray_point; });
     panel.show_quick_panel(ShowMode::Pointer);
     EXPECT_EQ(window.calls[1], "move 1560,31");
-    EXPECT_EQ(stored_anchor(panel), (Point{1920, 0}));
+    EXPECT_EQ(stored_anchor(panel), (Point{1919, 0}));
 
     const struct {
         Point point;
@@ -219,12 +219,20 @@ TEST_F(QuickPanelTest, WithoutThePointerThePanelOpensInTheFirstMonitorsCornerByT
     // Wayland tells no pointer position and the host's point is not taken there: the corner
     // of the first monitor at the edge its bars hold.
     window.pointer_at.reset();
-    window.monitor_list = std::vector<MonitorArea>{{{0, 0, 1920, 1080}, {0, 0, 1920, 1050}},
-                                                   {{1920, 0, 3840, 1080}, {1920, 0, 3840, 1080}}};
+    window.monitor_list = std::vector<MonitorArea>{
+        {.bounds = {0, 0, 1920, 1080}, .work_area = {0, 0, 1920, 1050}},
+        {.bounds = {1920, 0, 3840, 1080}, .work_area = {1920, 0, 3840, 1080}}};
     auto panel = make_panel(std::nullopt);
     panel.show_quick_panel(ShowMode::Pointer);
     EXPECT_EQ(window.calls[1], "move 1560,610");
-    EXPECT_EQ(stored_anchor(panel), (Point{1920, 1080}));
+    EXPECT_EQ(stored_anchor(panel), (Point{1919, 1079}));
+
+    // The monitor the desktop has focused (sway moves the focus with the pointer), where it
+    // tells one.
+    window.calls.clear();
+    (*window.monitor_list)[1].focused = true;
+    panel.show_quick_panel(ShowMode::Pointer);
+    EXPECT_EQ(window.calls[1], "move 3480,6");
 }
 
 TEST_F(QuickPanelTest, ShowWithoutAPlacementCentresThePanel) {

@@ -1,0 +1,76 @@
+#pragma once
+
+// waybar's own configuration, read to learn which of its bars holds the tray: waybar sends a
+// click on a tray icon as a point inside the icon, which tells neither the bar nor the output.
+// The file is another program's: read-only, at most kMaxWaybarConfigBytes, only a regular file,
+// and a file that is not a configuration waybar could read tells nothing.
+
+#include "platform/panel_window.h"
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaline::platform::linux_desktop {
+
+// A configuration of a few bars is a few kilobytes; a longer file is not one.
+inline constexpr std::size_t kMaxWaybarConfigBytes = 1024 * 1024;
+// How long the panel waits for the running bars and their configurations before it opens as if
+// nothing were known: the files may sit on a file system that stalls.
+inline constexpr std::chrono::milliseconds kWaybarReadPatience{500};
+
+// One bar of a waybar configuration.
+struct WaybarBar {
+    ScreenEdge position = ScreenEdge::Top;
+    // Its "output": the outputs it shows on ("*" for all, "!NAME" to leave one out); empty when
+    // it shows on every output.
+    std::vector<std::string> outputs = {};
+    // Whether one of its modules is the tray.
+    bool holds_tray = false;
+
+    bool operator==(const WaybarBar&) const = default;
+};
+
+// The bars of a configuration text as waybar reads it: JSON that may hold comments and a comma
+// before a closing bracket, one bar or a list of bars. None when waybar could not read it as a
+// configuration.
+std::optional<std::vector<WaybarBar>> waybar_bars(std::string_view text);
+
+// Whether `bar` shows on the output with this name and identifier ("make model serial").
+bool shows_on(const WaybarBar& bar, std::string_view name, std::string_view identifier);
+
+// The folders waybar looks in for its configuration, in its order: $XDG_CONFIG_HOME/waybar,
+// ~/.config/waybar, ~/waybar and /etc/xdg/waybar (those of an unset variable left out).
+std::vector<std::filesystem::path> waybar_config_folders(const char* xdg_config_home,
+                                                         const char* home);
+
+// The configuration a waybar started with `arguments` (its command line, the program first)
+// reads: the file it was given (-c FILE, --config FILE), relative to its working folder `cwd`;
+// else the first "config" or "config.jsonc" in `folders` that exists.
+std::optional<std::filesystem::path>
+waybar_config_path(std::span<const std::string> arguments, const std::filesystem::path& cwd,
+                   std::span<const std::filesystem::path> folders);
+
+// Where running_waybar_bars looks: the processes in `proc` that draw on the sway whose socket
+// is `swaysock`.
+struct WaybarSearch {
+    std::filesystem::path proc = "/proc";
+    std::string swaysock = {};
+
+    // This process's SWAYSOCK.
+    static WaybarSearch from_environment();
+};
+
+// The bars of every waybar that runs on our sway, each from the configuration it reads (the file
+// it was given, else the one it finds with its own environment). None when no waybar is found,
+// when one has no configuration or one cannot be read, and when the reading takes longer than
+// kWaybarReadPatience.
+std::optional<std::vector<WaybarBar>>
+running_waybar_bars(const WaybarSearch& search = WaybarSearch::from_environment());
+
+} // namespace tessaline::platform::linux_desktop

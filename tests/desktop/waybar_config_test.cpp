@@ -1,0 +1,231 @@
+// waybar's configuration: which bar holds the tray, on which outputs, and files that tell nothing.
+
+#include "desktop/waybar_config.h"
+
+#include "fixtures/hung_file.h"
+#include "fixtures/temp_dir.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tessaline::platform::linux_desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HungFile;
+using testing::TempDir;
+
+// Two bars as users write them: comments of both kinds, a comma before a closing bracket, the
+// clock at the top and the tray at the bottom, the second bar on one output only.
+constexpr const char* kTwoBars = R"(// bars of my own
+[
+  {
+    "position": "top", // clock only
+    "modules-right": ["clock",],
+  },
+  {
+    /* the tray's bar */
+    "position": "bottom",
+    "output": "HDMI-A-1",
+    "modules-left": ["sway/workspaces"],
+    "modules-right": ["clock", "tray#main"],
+    "format": "http://not/a/comment",
+  },
+]
+)";
+
+TEST(WaybarConfig, ReadsEachBarsEdgeOutputsAndTray) {
+    EXPECT_EQ(waybar_bars(kTwoBars),
+              (std::vector<WaybarBar>{
+                  {.position = ScreenEdge::Top, .outputs = {}, .holds_tray = false},
+                  {.position = ScreenEdge::Bottom, .outputs = {"HDMI-A-1"}, .holds_tray = true},
+              }));
+    // One bar alone is an object; waybar's default edge is the top.
+    EXPECT_EQ(waybar_bars(R"({"modules-right": ["tray"], "output": ["DP-1", "DP-2"]})"),
+              (std::vector<WaybarBar>{
+                  {.position = ScreenEdge::Top, .outputs = {"DP-1", "DP-2"}, .holds_tray = true}}));
+    EXPECT_EQ(waybar_bars(R"([{"position": "left", "modules-center": ["traything"]}])"),
+              (std::vector<WaybarBar>{{.position = ScreenEdge::Left}}));
+}
+
+TEST(WaybarConfig, TextsWaybarCannotReadTellNothing) {
+    const std::string deep = std::string(200, '[') + std::string(200, ']');
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"empty", ""},
+        {"not JSON", "position: top"},
+        {"cut short", R"([{"position": "bottom")"},
+        {"a comment that never ends", R"({"position": "bottom"} /* )"},
+        {"an unended string", R"({"position": "bottom)"},
+        {"a number", "42"},
+        {"a list holding a number", R"([{"position": "bottom"}, 7])"},
+        {"an edge that is not one", R"({"position": "middle"})"},
+        {"an edge that is not a text", R"({"position": 1})"},
+        {"an output that is a number", R"({"output": 1})"},
+        {"an output list holding a number", R"({"output": ["DP-1", 2]})"},
+        {"modules that are not a list", R"({"modules-right": "tray"})"},
+        {"nested past any configuration", deep},
+        {"two values", R"({"position": "top"} {"position": "bottom"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(waybar_bars(c.text), std::nullopt);
+    }
+}
+
+TEST(WaybarConfig, BarsShowOnTheOutputsTheyName) {
+    const auto on = [](std::vector<std::string> outputs, const char* name) {
+        return shows_on(WaybarBar{.outputs = std::move(outputs)}, name, "Acme Screen 42");
+    };
+    EXPECT_TRUE(on({}, "DP-1"));
+    EXPECT_TRUE(on({"DP-1"}, "DP-1"));
+    EXPECT_FALSE(on({"DP-1"}, "DP-2"));
+    EXPECT_TRUE(on({"Acme Screen 42"}, "DP-2"));
+    EXPECT_FALSE(on({"!DP-1"}, "DP-1"));
+    EXPECT_TRUE(on({"!DP-1"}, "DP-2"));
+    EXPECT_TRUE(on({"DP-2", "DP-1"}, "DP-1"));
+    EXPECT_FALSE(on({"DP-2", "HDMI-A-1"}, "DP-1"));
+    EXPECT_FALSE(on({"!DP-1", "*"}, "DP-1"));
+    EXPECT_TRUE(on({"!DP-1", "*"}, "DP-2"));
+}
+
+TEST(WaybarConfig, FindsTheFileWaybarReads) {
+    TempDir home;
+    const auto folders = waybar_config_folders((home / "xdg").c_str(), home.path().c_str());
+    EXPECT_EQ(folders, (std::vector<fs::path>{home / "xdg/waybar", home / ".config/waybar",
+                                              home / "waybar", "/etc/xdg/waybar"}));
+    const std::vector<fs::path> own(folders.begin(), folders.end() - 1);
+    const std::vector<std::string> plain = {"waybar"};
+    EXPECT_EQ(waybar_config_path(plain, "/", own), std::nullopt);
+    home.write("waybar/config.jsonc", "{}");
+    EXPECT_EQ(waybar_config_path(plain, "/", own), home / "waybar/config.jsonc");
+    home.write(".config/waybar/config.jsonc", "{}");
+    EXPECT_EQ(waybar_config_path(plain, "/", own), home / ".config/waybar/config.jsonc");
+    home.write(".config/waybar/config", "{}");
+    EXPECT_EQ(waybar_config_path(plain, "/", own), home / ".config/waybar/config");
+
+    // A file given on the command line, relative to waybar's working folder.
+    const struct {
+        std::vector<std::string> arguments;
+        fs::path found;
+    } given[] = {
+        {{"waybar", "-c", "/etc/bars.json"}, "/etc/bars.json"},
+        {{"waybar", "-l", "debug", "--config", "bars.json"}, "/home/me/bars.json"},
+        {{"waybar", "--config=bars.json", "-s", "style.css"}, "/home/me/bars.json"},
+    };
+    for (const auto& c : given) {
+        EXPECT_EQ(waybar_config_path(c.arguments, "/home/me", own), c.found);
+    }
+}
+
+// A stand-in for /proc holding processes of ours: each with its name, command line,
+// environment and working folder.
+class FakeProc {
+public:
+    const fs::path& path() const { return folder_.path(); }
+
+    void add(const std::string& pid, const std::string& name, const std::string& command_line,
+             const std::string& environment, const fs::path& cwd = "/") const {
+        folder_.write(pid + "/comm", name + "\n");
+        folder_.write(pid + "/cmdline", command_line);
+        folder_.write(pid + "/environ", environment);
+        fs::create_directory_symlink(cwd, folder_ / (pid + "/cwd"));
+    }
+
+private:
+    TempDir folder_;
+};
+
+constexpr const char* kOurSway = "/run/user/1000/sway-ipc.1000.7.sock";
+
+TEST(WaybarConfig, RunningWaybarsTellTheirOwnFiles) {
+    using namespace std::string_literals;
+    FakeProc proc;
+    TempDir files;
+    files.write("top.json", R"({"position": "top", "modules-right": ["clock"]})");
+    files.write("tray.json", R"({"position": "right", "modules-right": ["tray"]})");
+    files.write("xdg/waybar/config.jsonc", R"({"position": "bottom", "modules-right": ["tray"]})");
+    files.write("other.json", R"({"position": "left", "modules-right": ["tray"]})");
+    const WaybarSearch search{.proc = proc.path(), .swaysock = kOurSway};
+    const std::string ours = "SWAYSOCK="s + kOurSway + '\0';
+
+    // None runs: nothing is known, whatever configuration lies about.
+    EXPECT_EQ(running_waybar_bars(search), std::nullopt);
+
+    // Three run on our sway: with a file of their own (one relative to its folder, one given to
+    // a waybar whose environment names no sway), or the one they find with their environment;
+    // one runs on another sway, and another program is no waybar.
+    proc.add("100", "waybar", "waybar\0-c\0"s + (files / "top.json").string() + '\0',
+             "HOME=/h\0"s + ours);
+    proc.add("200", "waybar", "waybar\0--config\0tray.json\0"s, "HOME=/h\0"s, files.path());
+    proc.add("300", "waybar", "waybar\0"s,
+             "XDG_CONFIG_HOME="s + (files / "xdg").string() + '\0' + ours);
+    proc.add("400", "waybar", "waybar\0-c\0other.json\0"s,
+             "SWAYSOCK=/run/user/1000/sway-ipc.1000.8.sock\0"s, files.path());
+    proc.add("500", "swaybar", "swaybar\0-c\0other.json\0"s, ours, files.path());
+    auto bars = running_waybar_bars(search);
+    ASSERT_TRUE(bars);
+    std::ranges::sort(*bars, {}, &WaybarBar::position);
+    EXPECT_EQ(*bars, (std::vector<WaybarBar>{{.position = ScreenEdge::Top},
+                                             {.position = ScreenEdge::Bottom, .holds_tray = true},
+                                             {.position = ScreenEdge::Right, .holds_tray = true}}));
+}
+
+// Another program's file that is huge, no regular file, a loop of links, malformed, or never
+// answers tells nothing, and the panel opens as if there were no such file.
+TEST(WaybarConfig, HostileFilesTellNothing) {
+    TempDir folder;
+    // The bars of a waybar on our sway that looks for its configuration in `name`/waybar first,
+    // then in its home, which holds a bar at the left.
+    const auto bars_in = [&folder](const std::string& name) {
+        FakeProc proc;
+        proc.add("100", "waybar", std::string("waybar\0", 7),
+                 "XDG_CONFIG_HOME=" + (folder / name).string() + '\0' +
+                     "HOME=" + (folder / "home").string() + '\0' + "SWAYSOCK=" + kOurSway);
+        return running_waybar_bars({.proc = proc.path(), .swaysock = kOurSway});
+    };
+    folder.write("home/.config/waybar/config", R"({"position": "left"})");
+    const std::vector<WaybarBar> at_home = {{.position = ScreenEdge::Left}};
+    const std::string tray = R"([{"position": "bottom", "modules-right": ["tray"]}])";
+    // Read up to its bound, a huge file would pass for the bars it starts with.
+    folder.write("huge/waybar/config", tray + std::string(kMaxWaybarConfigBytes, ' '));
+    fs::create_directories(folder / "fifo/waybar");
+    ASSERT_EQ(::mkfifo((folder / "fifo/waybar/config").c_str(), 0600), 0);
+    fs::create_directories(folder / "loop/waybar");
+    fs::create_symlink("config.jsonc", folder / "loop/waybar/config");
+    fs::create_symlink("config", folder / "loop/waybar/config.jsonc");
+    fs::create_directories(folder / "folder/waybar/config");
+    folder.write("malformed/waybar/config", tray.substr(0, tray.size() - 1));
+    folder.write("fine/waybar/config", tray);
+    for (const char* name : {"huge", "fifo", "folder", "malformed"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(bars_in(name), std::nullopt);
+    }
+    // Where there is no file to open, waybar looks further, and so does the reading.
+    EXPECT_EQ(bars_in("loop"), at_home);
+    EXPECT_EQ(bars_in("absent"), at_home);
+    EXPECT_EQ(bars_in("fine"),
+              (std::vector<WaybarBar>{{.position = ScreenEdge::Bottom, .holds_tray = true}}));
+
+    HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << "no file that hangs: " << hung.unavailable();
+    }
+    fs::create_directories(folder / "stalled/waybar");
+    fs::create_symlink(hung.path(), folder / "stalled/waybar/config");
+    EXPECT_EQ(bars_in("stalled"), std::nullopt);
+    // It gave up on a read that was held, not on a file it could not open.
+    EXPECT_TRUE(hung.read_held_within(std::chrono::seconds(60)));
+}
+
+} // namespace
+} // namespace tessaline::platform::linux_desktop

@@ -1,0 +1,211 @@
+#!/usr/bin/python3
+"""Desktop test of the real application on sway with waybar set up as users set it up: two bars
+with the tray on one, two outputs, a gap on one side. Runs under `own_session.py --` with the
+tessaline executable of a test build as the first argument and a case as the second.
+
+sway runs headless as wayland_session_test.py runs it (as an unprivileged user when the test
+runs as root); waybar is started without `-c`, so it reads its configuration where a user keeps
+it, in its configuration folder, and the application finds it there as it finds the running
+waybar. waybar's tray sends a click
+as a point inside its icon, the same on every bar, so this script, the tray, sends waybar's
+points; a virtual pointer moves the pointer as a mouse does. grim's pictures are kept in the
+folder named by TESSALINE_TEST_ARTIFACT_DIR. Exits with SKIP_STATUS when a tool is missing.
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+import wayland_session_test
+from tray_watcher import pump
+from virtual_pointer import VirtualPointer
+from wayland_session_test import (PAGE_HELPERS, PANEL_WIDTH, SHOWN_AND_GROWN_SCRIPT,
+                                  SKIP_STATUS, SWAY_TOOLS, TOP_MARGIN, HeadlessSway, SwayCase)
+
+# The second output, at the left of the first (1920 x 1080), and the bars' thickness.
+LEFT_WIDTH, LEFT_HEIGHT = 1280, 1024
+BAR = 30
+
+# Reports each time the page is shown.
+SHOWN_SCRIPT = PAGE_HELPERS + r"""
+report('ready');
+for (;;) {
+  await shown(true);
+  report('shown');
+  await shown(false);
+}
+"""
+
+
+class SwayWithBars(HeadlessSway):
+    """Headless sway with waybar's `bars` in the configuration folder `config_home`, with
+    `second_output` a 1280 x 1024 output at the left of the first, and `extra` lines of sway's
+    configuration."""
+
+    def __init__(self, bars, add_cleanup, second_output=False, extra=""):
+        self.bars, self.second_output, self.extra = bars, second_output, extra
+        super().__init__(1, None, add_cleanup)
+        if second_output:
+            subprocess.run(["swaymsg", "-s", self.ipc, "create_output"], check=True,
+                           capture_output=True, timeout=60)
+
+    def _write_config(self, bar):
+        self.config_home = os.path.join(self.folder, "config-home")
+        os.makedirs(os.path.join(self.config_home, "waybar"))
+        waybar = os.path.join(self.config_home, "waybar", "config")
+        with open(waybar, "w") as config:
+            config.write("// the bars of this run\n" + json.dumps(self.bars, indent=2) + "\n")
+        first_x = LEFT_WIDTH if self.second_output else 0
+        path = os.path.join(self.folder, "config")
+        with open(path, "w") as config:
+            config.write("xwayland disable\n"
+                         f"output HEADLESS-1 resolution 1920x1080 position {first_x} 0\n"
+                         f"output HEADLESS-2 resolution {LEFT_WIDTH}x{LEFT_HEIGHT} position 0 0\n"
+                         f"{self.extra}\n"
+                         f"exec env XDG_CONFIG_HOME={self.config_home} waybar\n")
+        for name in (self.config_home, os.path.dirname(waybar)):
+            os.chmod(name, 0o755)
+        for name in (waybar, path):
+            os.chmod(name, 0o644)
+        return path
+
+    def free_area(self):
+        return self.swaymsg("get_workspaces") or None  # sway answers
+
+    def workspaces(self):
+        """The rectangle of each output's workspace, as (left, top, right, bottom)."""
+        return {workspace["output"]: (rect["x"], rect["y"], rect["x"] + rect["width"],
+                                      rect["y"] + rect["height"])
+                for workspace in self.swaymsg("get_workspaces") or []
+                for rect in (workspace["rect"],)}
+
+    def focused_output(self):
+        return next((output["name"] for output in self.swaymsg("get_outputs") or []
+                     if output["focused"]), None)
+
+
+class SwayBarsCase(SwayCase):
+    """The application on sway with waybar's `bars`, once sway's workspaces are `workspaces`
+    (each bar has taken its room)."""
+
+    second_output = False
+    extra = ""
+    page_script = SHOWN_SCRIPT
+
+    def start_session(self):
+        self.sway = SwayWithBars(self.bars, self.addCleanup, self.second_output, self.extra)
+        pump(lambda: self.sway.workspaces() == self.workspaces, "the bars to take their room")
+        return {"WAYLAND_DISPLAY": self.sway.display, "SWAYSOCK": self.sway.ipc}
+
+    def assert_panel(self, picture, area, left, top, right, bottom):
+        """The panel is painted in `area` at (left, top, right, bottom), None for any value."""
+        expected = (left, top, right, bottom)
+
+        def placed(rect):
+            return all(want is None or got == want for got, want in zip(rect, expected))
+        _, rect = self.wait_for_panel(picture, placed, area)
+        return rect
+
+
+class TwoBarsTrayAtTheBottom(SwayBarsCase):
+    """waybar at the top with a clock and at the bottom with the clock and the tray: the panel
+    opens at the bar that holds the tray, above it in the bottom-right corner."""
+
+    bars = [{"position": "top", "height": BAR, "modules-right": ["clock"]},
+            {"position": "bottom", "height": BAR, "modules-right": ["clock", "tray"]}]
+    workspaces = {"HEADLESS-1": (0, BAR, 1920, 1080 - BAR)}
+
+    def test_opens_at_the_bar_with_the_tray(self):
+        self.client.activate(7, 14)
+        self.assertEqual(self.app.next_report(), "shown")
+        self.assert_panel("sway-two-bars.png", self.workspaces["HEADLESS-1"],
+                          1920 - PANEL_WIDTH, None, 1920, 1080 - BAR)
+        self.quit_app()
+
+
+class TwoOutputs(SwayBarsCase):
+    """Two outputs, the second at the left, each with waybar's tray at the top: the panel opens
+    on the output the pointer clicked on, which sway focuses as the pointer comes."""
+
+    second_output = True
+    bars = [{"position": "top", "height": BAR, "modules-right": ["clock", "tray"]}]
+    workspaces = {"HEADLESS-1": (LEFT_WIDTH, BAR, LEFT_WIDTH + 1920, 1080),
+                  "HEADLESS-2": (0, BAR, LEFT_WIDTH, LEFT_HEIGHT)}
+
+    def test_opens_on_the_output_of_the_click(self):
+        pointer = VirtualPointer(self.sway.display, LEFT_WIDTH + 1920, 1080)
+        self.addCleanup(pointer.close)
+        for output, picture in (("HEADLESS-2", "sway-two-outputs-left.png"),
+                                ("HEADLESS-1", "sway-two-outputs-right.png")):
+            area = self.workspaces[output]
+            # Onto that output's bar, at its left end, where the pointer's picture keeps clear of
+            # the panel in the pictures.
+            pointer.move_to(area[0] + 20, BAR // 2)
+            pump(lambda: self.sway.focused_output() == output, f"sway to focus {output}")
+            self.client.activate(8, 14)
+            self.assertEqual(self.app.next_report(), "shown")
+            self.assert_panel(picture, area, area[2] - PANEL_WIDTH, BAR + TOP_MARGIN, area[2],
+                              None)
+            self.client.activate(8, 14)
+            pump(lambda: self.sway.picture("sway-two-outputs-hidden.png").panel(area) is None,
+                 "the panel to hide")
+        self.quit_app()
+
+
+class TrayOnTheLeftOutputOnly(SwayBarsCase):
+    """Two outputs with a clock at the top of each and the tray in a bottom bar on the left one
+    alone: the panel opens there, whichever output sway has focused."""
+
+    second_output = True
+    bars = [{"position": "top", "height": BAR, "modules-right": ["clock"]},
+            {"position": "bottom", "height": BAR, "output": "HEADLESS-2",
+             "modules-right": ["tray"]}]
+    workspaces = {"HEADLESS-1": (LEFT_WIDTH, BAR, LEFT_WIDTH + 1920, 1080),
+                  "HEADLESS-2": (0, BAR, LEFT_WIDTH, LEFT_HEIGHT - BAR)}
+
+    def test_opens_on_the_output_with_the_tray(self):
+        self.assertEqual(self.sway.focused_output(), "HEADLESS-1")
+        self.client.activate(7, 14)
+        self.assertEqual(self.app.next_report(), "shown")
+        self.assert_panel("sway-tray-on-the-left-output.png", self.workspaces["HEADLESS-2"],
+                          LEFT_WIDTH - PANEL_WIDTH, None, LEFT_WIDTH, LEFT_HEIGHT - BAR)
+        self.quit_app()
+
+
+class GapOnOneSide(SwayBarsCase):
+    """`gaps top 40`, which sway keeps at the top alone, and waybar with the tray at the bottom:
+    the gap is no bar; the panel opens above the bar and, grown taller than the screen, reaches
+    up to the screen's top."""
+
+    extra = "gaps top 40"
+    bars = [{"position": "bottom", "height": BAR, "modules-right": ["clock", "tray"]}]
+    workspaces = {"HEADLESS-1": (0, 40, 1920, 1080 - BAR)}
+    page_script = SHOWN_AND_GROWN_SCRIPT
+
+    def test_the_gap_is_no_bar(self):
+        free = (0, 0, 1920, 1080 - BAR)
+        self.client.activate(11, 15)
+        self.assertIn("shown", self.app.next_report())
+        self.assert_panel("sway-gap-on-one-side.png", free, 1920 - PANEL_WIDTH, None, 1920,
+                          free[3])
+        self.client.activate(11, 15)
+        pump(lambda: self.sway.picture("sway-gap-on-one-side-hidden.png").panel(free) is None,
+             "the panel to hide")
+        self.client.activate(11, 15)
+        grown = self.app.next_report()["grown"]
+        self.assertEqual(grown, free[3] - TOP_MARGIN)
+        self.assert_panel("sway-gap-on-one-side-tall.png", free, 1920 - PANEL_WIDTH, TOP_MARGIN,
+                          1920, free[3])
+        self.quit_app()
+
+
+if __name__ == "__main__":
+    wayland_session_test.APP = sys.argv.pop(1)
+    missing = [tool for tool in SWAY_TOOLS + ("env",) if not shutil.which(tool)]
+    if missing:
+        print("not installed: " + ", ".join(missing))
+        sys.exit(SKIP_STATUS)
+    unittest.main(verbosity=2)
