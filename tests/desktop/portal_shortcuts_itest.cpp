@@ -608,6 +608,7 @@ TEST_F(PlasmaPortalShortcuts, AKeyAnotherApplicationHoldsIsNeverShownBound) {
         EXPECT_EQ(binds_->binds(), 1);
         EXPECT_EQ(registry_keys("otherapp", "launch"), std::vector<int>{kCtrl | kAlt | 'J'});
         EXPECT_EQ(registry_keys(kComponent, kAction), std::vector<int>{});
+        EXPECT_EQ(friendly_name(kComponent), "Tessaline");
     }
     // At the next start the keys are still taken: the settings say so, and nothing opens.
     PortalShortcutRegistrar registrar([this] { ++presses_; });
