@@ -5,7 +5,6 @@
 #include "support/text.h"
 
 #include <algorithm>
-#include <memory>
 #include <thread>
 
 #include <fmt/format.h>
@@ -292,9 +291,8 @@ void PortalShortcutRegistrar::on_activated(GDBusConnection*, const gchar*, const
     }
 }
 
-// The user changed the keys in the desktop's own settings. KDE's portal names the keys it asked
-// for even when its registry gave them to another application and us none: the key counts once
-// the registry's own answer confirms it.
+// The user changed the keys in the desktop's own settings: the portal relays the keys its
+// registry now gives the session.
 void PortalShortcutRegistrar::on_shortcuts_changed(GDBusConnection*, const gchar*, const gchar*,
                                                    const gchar*, const gchar*, GVariant* parameters,
                                                    gpointer data) {
@@ -307,46 +305,9 @@ void PortalShortcutRegistrar::on_shortcuts_changed(GDBusConnection*, const gchar
     g_variant_get(parameters, "(&o@a(sa{sv}))", &session, &list);
     const std::string key = key_in_list(list).value_or("");
     g_variant_unref(list);
-    {
-        std::lock_guard lock(registrar->mutex_);
-        if (!registrar->session_ || registrar->session_->path != session) {
-            return;
-        }
-        if (key.empty()) {
-            registrar->session_->key.clear();
-            return;
-        }
-    }
-    const gchar* action[] = {kSessionName, kShortcutId, "", "", nullptr};
-    auto* change = new KeyChange{registrar, session, key};
-    g_dbus_connection_call(registrar->connection_, kRegistryName, kRegistryPath, kRegistryInterface,
-                           "shortcut", g_variant_new("(^as)", action), G_VARIANT_TYPE("(ai)"),
-                           G_DBUS_CALL_FLAGS_NO_AUTO_START, kRegistryCallTimeoutMs,
-                           registrar->cancellable_, on_registry_key, change);
-}
-
-void PortalShortcutRegistrar::on_registry_key(GObject* source, GAsyncResult* result,
-                                              gpointer data) {
-    std::unique_ptr<KeyChange> change(static_cast<KeyChange*>(data));
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-    if (reply == nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-        // The registrar is gone.
-        g_error_free(error);
-        return;
-    }
-    if (error != nullptr) {
-        g_error_free(error);
-    }
-    // Without a registry to ask, the portal's word stands.
-    const bool held = reply == nullptr || registry_reply_holds_key(reply);
-    if (reply != nullptr) {
-        g_variant_unref(reply);
-    }
-    PortalShortcutRegistrar& registrar = *change->registrar;
-    std::lock_guard lock(registrar.mutex_);
-    if (registrar.session_ && registrar.session_->path == change->session) {
-        registrar.session_->key = held ? change->key : std::string();
+    std::lock_guard lock(registrar->mutex_);
+    if (registrar->session_ && registrar->session_->path == session) {
+        registrar->session_->key = key;
     }
 }
 

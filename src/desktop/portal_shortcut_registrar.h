@@ -68,13 +68,6 @@ private:
     static void on_shortcuts_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                      const gchar*, GVariant* parameters, gpointer data);
     static void on_registry_components(GObject* source, GAsyncResult* result, gpointer data);
-    // The registry's answer whether it gives the session's shortcut the key the portal named.
-    struct KeyChange {
-        PortalShortcutRegistrar* registrar;
-        std::string session;
-        std::string key;
-    };
-    static void on_registry_key(GObject* source, GAsyncResult* result, gpointer data);
     // Gives the session's registry entry the application's name, where the registry has one.
     void name_registry_entry();
     std::string next_token();
