@@ -196,11 +196,12 @@ export function usePanelShortcut(
   // Keys the user chose in the desktop's own settings, where the picker can name them, become
   // the shortcut: the picker shows them, they are saved for the next start, and choosing the
   // earlier keys again is a change. Registered as a restore, so nothing is opened; tried once
-  // for each keys the desktop names.
+  // for each keys the desktop names until they are the shortcut.
   const adopted = useRef<string | null>(null);
   const desktopShortcut = desktopKeyShortcut(desktopKey);
   useEffect(() => {
     if (!bridge || busy || active === null || desktopShortcut === null) return;
+    if (desktopShortcut === active) adopted.current = null;
     if (desktopShortcut === active || desktopShortcut === adopted.current) return;
     adopted.current = desktopShortcut;
     keep(desktopShortcut, true);

@@ -240,26 +240,42 @@ describe("panel shortcut", () => {
       return { ok: true, value: null };
     };
     let panel = await openPanel(server.url, { settings: { ...consented, enabled: [], panelShortcut: "CommandOrControl+Alt+J" }, reply });
-    try {
-      let ui = await shortcutSection(panel.page);
-      await ui.status.getByText("Active: Ctrl+Alt+J").waitFor();
-      // The user chooses Ctrl+Alt+H in the desktop's shortcut settings.
+    // The user chooses Ctrl+Alt+H in the desktop's shortcut settings and comes back to the panel.
+    const chooseInDesktop = async (ui) => {
       desktopKey = (shortcut) => (shortcut === null ? null : "Ctrl+Alt+H");
       await panel.page.evaluate(() => window.dispatchEvent(new Event("focus")));
       await ui.status.getByText("Active: Ctrl+Alt+H").waitFor();
       await waitForValue(() => ui.letter.inputValue(), "H", "the picker still shows the letter first asked for");
-      assert.equal(await ui.section.locator(".quick-shortcut").getByText("Ctrl+Alt").count(), 1);
-      await ui.section.screenshot({ path: "test-results/shortcut-desktop-keys.png" });
-      assert.equal(await ui.apply.isDisabled(), true, "the keys bound cannot be applied again");
       await waitForValue(async () => (await stored(panel.page)).panelShortcut, "CommandOrControl+Alt+H", "the desktop's keys were not saved");
-      // Taken over as a restore: the desktop opens nothing for it.
-      assert.deepEqual(
-        panel.sent("set_panel_shortcut").map((c) => [c.args.shortcut, c.args.restore === true]),
-        [
-          ["CommandOrControl+Alt+J", true],
-          ["CommandOrControl+Alt+H", true],
-        ],
-      );
+      desktopKey = (shortcut) => (shortcut === null ? null : `Ctrl+Alt+${shortcut.slice(-1)}`);
+    };
+    // The keys first asked for can be chosen again: a change the desktop is asked for.
+    const chooseJ = async (ui) => {
+      await ui.letter.fill("J");
+      assert.equal(await ui.apply.isDisabled(), false);
+      await ui.apply.click();
+      await ui.status.getByText("Active: Ctrl+Alt+J").waitFor();
+      assert.equal((await stored(panel.page)).panelShortcut, "CommandOrControl+Alt+J");
+    };
+    const registered = () => panel.sent("set_panel_shortcut").map((c) => [c.args.shortcut, c.args.restore === true]);
+    try {
+      let ui = await shortcutSection(panel.page);
+      await ui.status.getByText("Active: Ctrl+Alt+J").waitFor();
+      await chooseInDesktop(ui);
+      assert.equal(await ui.section.locator(".quick-shortcut").getByText("Ctrl+Alt").count(), 1);
+      assert.equal(await ui.apply.isDisabled(), true, "the keys bound cannot be applied again");
+      await ui.section.screenshot({ path: "test-results/shortcut-desktop-keys.png" });
+      await chooseJ(ui);
+      // Chosen in the desktop once more, the keys are taken again.
+      await chooseInDesktop(ui);
+      // Taken over as restores: the desktop opens nothing for them.
+      assert.deepEqual(registered(), [
+        ["CommandOrControl+Alt+J", true],
+        ["CommandOrControl+Alt+H", true],
+        ["CommandOrControl+Alt+J", false],
+        ["CommandOrControl+Alt+H", true],
+      ]);
+      assert.deepEqual(panel.problems, []);
       const settings = await stored(panel.page);
       await panel.close();
 
@@ -268,20 +284,11 @@ describe("panel shortcut", () => {
       ui = await shortcutSection(panel.page);
       await ui.status.getByText("Active: Ctrl+Alt+H").waitFor();
       assert.equal(await ui.letter.inputValue(), "H");
-      // The keys first asked for can be chosen again: a change the desktop is asked for.
-      desktopKey = (shortcut) => (shortcut === null ? null : `Ctrl+Alt+${shortcut.slice(-1)}`);
-      await ui.letter.fill("J");
-      assert.equal(await ui.apply.isDisabled(), false);
-      await ui.apply.click();
-      await ui.status.getByText("Active: Ctrl+Alt+J").waitFor();
-      assert.equal((await stored(panel.page)).panelShortcut, "CommandOrControl+Alt+J");
-      assert.deepEqual(
-        panel.sent("set_panel_shortcut").map((c) => [c.args.shortcut, c.args.restore === true]),
-        [
-          ["CommandOrControl+Alt+H", true],
-          ["CommandOrControl+Alt+J", false],
-        ],
-      );
+      await chooseJ(ui);
+      assert.deepEqual(registered(), [
+        ["CommandOrControl+Alt+H", true],
+        ["CommandOrControl+Alt+J", false],
+      ]);
       assert.deepEqual(panel.problems, []);
     } finally {
       await panel.close();
