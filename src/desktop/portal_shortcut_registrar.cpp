@@ -17,6 +17,9 @@ constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kShortcutsInterface = "org.freedesktop.portal.GlobalShortcuts";
 constexpr const char* kShortcutId = "open-panel";
 constexpr const char* kShortcutDescription = "Open the Tessaline panel";
+// The Name of our desktop entry: Plasma's shortcut settings show a registry entry by this name and
+// take the icon of the application whose entry has it.
+constexpr const char* kApplicationName = "Tessaline";
 // KDE Plasma's key registry: KDE's portal files a session's shortcuts there as a component named
 // after the session. It is asked, never started: where it does not run, the portal alone tells.
 constexpr const char* kRegistryName = "org.kde.kglobalaccel";
@@ -180,6 +183,19 @@ std::optional<std::string> key_in_results(GVariant* results) {
     return key;
 }
 
+// Whether the registry's keys of an action (its answer to "shortcut", (ai)) hold a key.
+bool registry_reply_holds_key(GVariant* reply) {
+    GVariantIter* iter = nullptr;
+    g_variant_get(reply, "(ai)", &iter);
+    gint32 key = 0;
+    bool holds = false;
+    while (g_variant_iter_next(iter, "i", &key)) {
+        holds = holds || key != 0;
+    }
+    g_variant_iter_free(iter);
+    return holds;
+}
+
 } // namespace
 
 std::optional<std::string> portal_trigger(std::string_view text) {
@@ -275,7 +291,8 @@ void PortalShortcutRegistrar::on_activated(GDBusConnection*, const gchar*, const
     }
 }
 
-// The user changed the keys in the desktop's own settings.
+// The user changed the keys in the desktop's own settings: the portal relays the keys its
+// registry now gives the session.
 void PortalShortcutRegistrar::on_shortcuts_changed(GDBusConnection*, const gchar*, const gchar*,
                                                    const gchar*, const gchar*, GVariant* parameters,
                                                    gpointer data) {
@@ -321,34 +338,19 @@ std::optional<bool> PortalShortcutRegistrar::registry_holds_key() {
     if (reply == nullptr) {
         return std::nullopt;
     }
-    GVariantIter* iter = nullptr;
-    g_variant_get(reply, "(ai)", &iter);
-    gint32 key = 0;
-    bool holds = false;
-    while (g_variant_iter_next(iter, "i", &key)) {
-        holds = holds || key != 0;
-    }
-    g_variant_iter_free(iter);
+    const bool holds = registry_reply_holds_key(reply);
     g_variant_unref(reply);
     return holds;
 }
 
 std::optional<std::string> PortalShortcutRegistrar::desktop_key(std::string_view text) {
-    std::string key;
-    {
-        std::lock_guard lock(mutex_);
-        if (!session_ || session_->text != text) {
-            return std::nullopt;
-        }
-        key = session_->key;
+    std::lock_guard lock(mutex_);
+    if (!session_ || session_->text != text) {
+        return std::nullopt;
     }
-    // KDE's portal names the keys it asked for even when its registry gave them to another
-    // application and us none: only the registry's own answer says the keys are ours.
-    if (!key.empty() && registry_holds_key() == false) {
-        return std::string();
-    }
-    return key;
+    return session_->key;
 }
+
 std::string PortalShortcutRegistrar::next_token() {
     std::lock_guard lock(mutex_);
     return fmt::format("tessaline{}", next_token_++);
@@ -444,7 +446,26 @@ PortalShortcutRegistrar::open_session(std::string_view text, const std::string& 
     if (!session.key.empty() && registry_holds_key() == false) {
         session.key.clear();
     }
+    name_registry_entry();
     return session;
+}
+
+void PortalShortcutRegistrar::name_registry_entry() {
+    // Only an entry the portal filed is named: one made here would list a shortcut that nothing
+    // serves. KDE's portal files it again, under the session's name, with every session.
+    const std::string component = fmt::format("/component/{}", kSessionName);
+    GVariant* exists = call_registry(connection_, component.c_str(), kRegistryComponentInterface,
+                                     "isActive", nullptr, "(b)");
+    if (exists == nullptr) {
+        return;
+    }
+    g_variant_unref(exists);
+    const gchar* action[] = {kSessionName, kShortcutId, kApplicationName, kShortcutDescription,
+                             nullptr};
+    if (GVariant* reply = call_registry(connection_, kRegistryPath, kRegistryInterface,
+                                        "doRegister", g_variant_new("(^as)", action), nullptr)) {
+        g_variant_unref(reply);
+    }
 }
 
 bool PortalShortcutRegistrar::register_shortcut(std::string_view text, ShortcutRequest request) {
@@ -520,7 +541,10 @@ bool PortalShortcutRegistrar::register_shortcut(std::string_view text, ShortcutR
     // The portal answers the shortcuts it bound. Ours may be missing or have no key yet: the
     // desktop then asks the user to choose the key in its own settings, and the one chosen
     // arrives through the session, which stays open.
-    const std::string key = key_in_results(results).value_or("");
+    std::string key = key_in_results(results).value_or("");
+    if (!key.empty() && registry_holds_key() == false) {
+        key.clear();
+    }
     std::lock_guard lock(mutex_);
     if (session_ && session_->path == path) {
         session_->key = key;

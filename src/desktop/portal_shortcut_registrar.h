@@ -28,7 +28,11 @@ std::optional<std::string> portal_trigger(std::string_view text);
 // no key: the key the user chooses in the desktop's settings arrives through it.
 // register and release wait for the portal's answers on the calling thread; presses arrive on
 // the thread that constructed the registrar, through its main context, where the keys earlier
-// versions left in the registry under other names are released as well.
+// versions left in the registry under other names are released as well. What the desktop binds
+// is known from its answers and signals: desktop_key() asks nothing.
+// KDE's portal files the session in the registry under the session's name and shows that name in
+// the desktop's shortcut settings; the registrar gives the entry the application's name, by which
+// the settings find our desktop entry and its icon.
 class PortalShortcutRegistrar final : public ShortcutRegistrar {
 public:
     // `pressed` runs for every activation of a bound shortcut. The registrar talks to the
@@ -64,6 +68,8 @@ private:
     static void on_shortcuts_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                      const gchar*, GVariant* parameters, gpointer data);
     static void on_registry_components(GObject* source, GAsyncResult* result, gpointer data);
+    // Gives the session's registry entry the application's name, where the registry has one.
+    void name_registry_entry();
     std::string next_token();
     // The session's path, and the key the desktop named for our shortcut when it answered
     // with one.

@@ -25,15 +25,15 @@ public:
     // Unregisters a shortcut registered with this text and forgets it; false when it cannot.
     virtual bool release_shortcut(std::string_view text) = 0;
     // Why no shortcut can be registered here at all (the desktop offers no way), as the text the
-    // settings show; none where registering may work. May ask the desktop: never call from the
-    // thread that owns the windows.
+    // settings show; none where registering may work. May ask the desktop, and wait for its
+    // answer: never call from the thread that owns the windows.
     virtual std::optional<std::string> unavailable() { return std::nullopt; }
     // The desktop's own name of the key it binds for the registered shortcut `text`
     // ("Ctrl+Alt+T"): where the desktop keeps the keys in its own settings, the user may have
     // chosen others there. Empty while the desktop holds no key for it (another application holds
     // the keys, or the user removed them) and waits for the user to choose one in its settings;
-    // none where the shortcut's own keys are bound, or `text` is not registered. May ask the
-    // desktop: never call from the thread that owns the windows.
+    // none where the shortcut's own keys are bound, or `text` is not registered. Answers at once
+    // from what the registrar has learnt from the desktop; asks nothing.
     virtual std::optional<std::string> desktop_key(std::string_view /*text*/) {
         return std::nullopt;
     }

@@ -336,7 +336,8 @@ void register_panel_shortcut_command(CommandBodies& bodies, PanelShortcut& short
     };
     // What the desktop makes of the shortcut: {"key": the desktop's name of the key it binds for
     // the active shortcut, "" while it waits for the user to choose one in its own settings,
-    // or null; "refusal": why no shortcut can be set on this desktop, or null}.
+    // or null; "refusal": why no shortcut can be set on this desktop, or null}. Answered at once
+    // from what is known, also while a change waits on the desktop.
     bodies.panel_shortcut_desktop = [&shortcut, &registrar](const CallContext&, NoArguments,
                                                             ReplyPtr reply) {
         settle_step(
@@ -344,7 +345,7 @@ void register_panel_shortcut_command(CommandBodies& bodies, PanelShortcut& short
             [&]() -> std::expected<std::string, std::string> {
                 const auto active = shortcut.active();
                 const auto key = active ? registrar.desktop_key(*active) : std::nullopt;
-                const auto refusal = registrar.unavailable();
+                const auto refusal = shortcut.refusal(registrar);
                 std::string json;
                 JsonWriter object(json);
                 object.begin_object();

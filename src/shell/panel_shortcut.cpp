@@ -37,7 +37,7 @@ PanelShortcut::apply_panel_shortcut(platform::ShortcutRegistrar& registrar,
             return active_;
         }
         if (wanted) {
-            if (auto why = registrar.unavailable()) {
+            if (auto why = refusal(registrar, true)) {
                 return fail(*why);
             }
         }
@@ -45,6 +45,7 @@ PanelShortcut::apply_panel_shortcut(platform::ShortcutRegistrar& registrar,
             return fail(kShortcutNotRegisteredText);
         }
         if (!active_ || registrar.release_shortcut(*active_)) {
+            std::lock_guard known(known_mutex_);
             active_ = wanted;
             return active_;
         }
@@ -59,8 +60,39 @@ PanelShortcut::apply_panel_shortcut(platform::ShortcutRegistrar& registrar,
 }
 
 std::optional<std::string> PanelShortcut::active() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(known_mutex_);
     return active_;
+}
+
+std::optional<std::string> PanelShortcut::refusal(platform::ShortcutRegistrar& registrar,
+                                                  bool wait_for_answer) {
+    std::unique_lock lock(known_mutex_);
+    if (wait_for_answer) {
+        answered_.wait(lock, [&] { return !asking_; });
+    }
+    if (refusal_) {
+        return *refusal_;
+    }
+    if (asking_) {
+        return std::nullopt;
+    }
+    asking_ = true;
+    lock.unlock();
+    std::optional<std::string> answer;
+    try {
+        answer = registrar.unavailable();
+    } catch (...) {
+        // Nothing learnt: the next caller asks again.
+        lock.lock();
+        asking_ = false;
+        answered_.notify_all();
+        throw;
+    }
+    lock.lock();
+    asking_ = false;
+    refusal_ = answer;
+    answered_.notify_all();
+    return answer;
 }
 
 } // namespace tessaline::shell

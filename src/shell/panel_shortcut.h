@@ -7,6 +7,7 @@
 #include "support/page_text.h"
 #include "support/platform_texts.h"
 
+#include <condition_variable>
 #include <expected>
 #include <mutex>
 #include <optional>
@@ -31,7 +32,9 @@ inline constexpr std::string_view kShortcutNotRolledBackText = page_text(
 // "+"; case matters.
 bool is_accepted_shortcut_text(std::string_view text);
 
-// The active shortcut: none at every start, until the page sends the saved one.
+// The active shortcut: none at every start, until the page sends the saved one. A change may wait
+// long on the desktop (a portal that asks the user); what the settings page asks meanwhile is
+// answered at once from what is known.
 class PanelShortcut {
 public:
     // Makes `wanted` (an accepted text, or none for no shortcut) the active shortcut, all under
@@ -44,12 +47,26 @@ public:
                          const std::optional<std::string>& wanted,
                          platform::ShortcutRequest request = platform::ShortcutRequest::Chosen);
 
-    // The shortcut active now; waits for a change under way.
+    // The shortcut active now, at once: during a change, the one active before it.
     std::optional<std::string> active();
 
+    // Why no shortcut can be set on this desktop (the registrar's `unavailable`), or none. The
+    // desktop is asked once, by the first caller, and its answer kept. While that question is
+    // open, callers answer none at once (nothing is known against a shortcut) unless
+    // `wait_for_answer`.
+    std::optional<std::string> refusal(platform::ShortcutRegistrar& registrar,
+                                       bool wait_for_answer = false);
+
 private:
+    // Held for a whole change, so that changes run one after the other.
     std::mutex mutex_;
+    // Held only to read or write what is known, never across a wait on the desktop.
+    std::mutex known_mutex_;
+    std::condition_variable answered_;
+    // Written under both locks, so a change reads it under `mutex_` alone.
     std::optional<std::string> active_;
+    bool asking_ = false;
+    std::optional<std::optional<std::string>> refusal_;
     // Set when a change ended half-way through an unexpected failure: what is registered is then
     // unknown, and no further change is tried.
     bool broken_ = false;

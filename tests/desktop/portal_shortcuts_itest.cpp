@@ -6,7 +6,10 @@
 #include "desktop/shortcut_backend.h"
 #include "fixtures/temp_dir.h"
 #include "private_bus.h"
+#include "shell/command_registration.h"
+#include "shell/dispatcher.h"
 #include "shell/panel_shortcut.h"
+#include "shell/task_pool.h"
 #include "support/platform_texts.h"
 
 #include <signal.h>
@@ -16,6 +19,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,6 +29,7 @@
 #include <fmt/format.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace tessaline::platform::linux_desktop {
 namespace {
@@ -95,7 +101,7 @@ protected:
     int presses_ = 0;
 };
 
-TEST_F(PortalShortcuts, BindsThroughThePortalAndSwapsWithoutAGap) {
+TEST_F(PortalShortcuts, BindsThroughThePortalAndAChangeLeavesOnlyTheNewKeysBound) {
     auto portal = bus_.start_service("global-shortcuts");
     ASSERT_TRUE(portal) << "the portal did not start";
     PortalShortcutRegistrar registrar([this] { ++presses_; });
@@ -113,6 +119,9 @@ TEST_F(PortalShortcuts, BindsThroughThePortalAndSwapsWithoutAGap) {
     EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, "CommandOrControl+Alt+P"),
               Answer(std::string("CommandOrControl+Alt+P")));
     EXPECT_EQ(bound(), std::vector<std::string>{"CTRL+ALT+p"});
+    press("CTRL+SHIFT+k");
+    settle();
+    EXPECT_EQ(presses_, 1);
     press("CTRL+ALT+p");
     run_until(2);
     EXPECT_EQ(presses_, 2);
@@ -196,6 +205,25 @@ protected:
                          "XDG_CURRENT_DESKTOP=" + desktop, "QT_QPA_PLATFORM=offscreen",
                          "HOME=" + home_.path().string(), "XDG_RUNTIME_DIR=" + runtime.string()});
         ASSERT_TRUE(bus_->use_for_this_process()) << "the private bus did not start";
+        // The registry starts with the entries of the desktop's own programs, where the machine
+        // has them installed (Plasma's files in /usr/share/kglobalaccel): not the test's.
+        installed_components_ = registry_components();
+    }
+
+    // The process that owns `name` on the session's bus; 0 when none does.
+    pid_t owner_of(const char* name) {
+        GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        GVariant* reply = g_dbus_connection_call_sync(
+            connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "GetConnectionUnixProcessID", g_variant_new("(s)", name), G_VARIANT_TYPE("(u)"),
+            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        g_object_unref(connection);
+        guint32 pid = 0;
+        if (reply != nullptr) {
+            g_variant_get(reply, "(u)", &pid);
+            g_variant_unref(reply);
+        }
+        return static_cast<pid_t>(pid);
     }
 
     // Calls the desktop's key registry; its reply, null when the call fails.
@@ -271,8 +299,35 @@ protected:
         return free;
     }
 
-    // The registry's components, by name, as the desktop's shortcut settings list them.
+    // The registry's components that the test or the registrar made (all but those it started
+    // with), by name, as the desktop's shortcut settings list them.
     std::vector<std::string> components() {
+        std::vector<std::string> names;
+        std::ranges::copy_if(registry_components(), std::back_inserter(names),
+                             [&](const std::string& name) {
+                                 return !std::ranges::binary_search(installed_components_, name);
+                             });
+        return names;
+    }
+
+    // The name under which the desktop's shortcut settings show the registry's `component`.
+    std::string friendly_name(const std::string& component) {
+        std::string name;
+        GVariant* reply =
+            registry_call("/component/" + component, "org.freedesktop.DBus.Properties", "Get",
+                          g_variant_new("(ss)", "org.kde.kglobalaccel.Component", "friendlyName"));
+        if (reply != nullptr) {
+            GVariant* value = nullptr;
+            g_variant_get(reply, "(v)", &value);
+            name = g_variant_get_string(value, nullptr);
+            g_variant_unref(value);
+            g_variant_unref(reply);
+        }
+        return name;
+    }
+
+    // All of the registry's components, by name, sorted.
+    std::vector<std::string> registry_components() {
         std::vector<std::string> names;
         GVariant* reply =
             registry_call("/kglobalaccel", "org.kde.KGlobalAccel", "allComponents", nullptr);
@@ -311,6 +366,7 @@ protected:
             const gchar* rules[] = {
                 "type='method_call',interface='org.freedesktop.portal.GlobalShortcuts',"
                 "member='BindShortcuts'",
+                "type='method_call',interface='org.freedesktop.portal.Session',member='Close'",
                 "type='signal',interface='org.tessaline.Test',member='Mark'", nullptr};
             GVariant* reply = g_dbus_connection_call_sync(
                 connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -350,6 +406,15 @@ protected:
             return binds_.load();
         }
 
+        // Waits until `count` portal sessions were closed; false when that did not happen.
+        bool closed(int count) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (closes_.load() < count && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::yield();
+            }
+            return closes_.load() >= count;
+        }
+
     private:
         static GDBusMessage* on_message(GDBusConnection*, GDBusMessage* message, gboolean incoming,
                                         gpointer data) {
@@ -360,6 +425,8 @@ protected:
                 const char* member = g_dbus_message_get_member(message);
                 if (member != nullptr && std::string_view(member) == "BindShortcuts") {
                     ++watch->binds_;
+                } else if (member != nullptr && std::string_view(member) == "Close") {
+                    ++watch->closes_;
                 } else if (member != nullptr && std::string_view(member) == "Mark") {
                     ++watch->marks_seen_;
                 }
@@ -372,6 +439,7 @@ protected:
         GDBusConnection* connection_ = nullptr;
         bool watching_ = false;
         std::atomic<int> binds_{0};
+        std::atomic<int> closes_{0};
         std::atomic<int> marks_seen_{0};
         int marks_sent_ = 0;
     };
@@ -417,6 +485,7 @@ protected:
 
     testing::TempDir home_;
     std::optional<testing::PrivateBus> bus_;
+    std::vector<std::string> installed_components_;
     std::optional<BindWatch> binds_;
     int presses_ = 0;
 };
@@ -431,6 +500,8 @@ TEST_F(PlasmaPortalShortcuts, BindsThePreferredKeysAndFollowsTheKeysTheUserChoos
         EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, wanted), Answer(wanted));
         EXPECT_EQ(registrar.desktop_key(wanted), "Ctrl+Shift+K");
         EXPECT_EQ(registry_keys(kComponent, kAction), std::vector<int>{kCtrl | kShift | 'K'});
+        // Listed under the application's name, by which the settings find its desktop entry.
+        EXPECT_EQ(friendly_name(kComponent), "Tessaline");
         // The session bound the keys: nothing opens the desktop's key settings.
         EXPECT_EQ(binds_->binds(), 0);
         press(kComponent);
@@ -455,11 +526,70 @@ TEST_F(PlasmaPortalShortcuts, BindsThePreferredKeysAndFollowsTheKeysTheUserChoos
     EXPECT_TRUE(run_until([&] { return presses_ == 3; })) << "the press did not arrive";
     EXPECT_EQ(binds_->binds(), 0);
     EXPECT_EQ(components(), std::vector<std::string>{kComponent});
+    EXPECT_EQ(friendly_name(kComponent), "Tessaline");
 
     // Removed, the shortcut gives its keys back and leaves nothing in the desktop's settings.
     EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, std::nullopt), Answer(std::nullopt));
     EXPECT_TRUE(key_free(kCtrl | kAlt | 'T'));
     EXPECT_EQ(components(), std::vector<std::string>{});
+}
+
+class InlineMainThread final : public platform::MainThread {
+public:
+    void post(std::function<void()> work) override { work(); }
+};
+
+// The settings page asks what the desktop makes of the shortcut while a change the user chose
+// waits on the desktop: here the desktop's key registry does not answer for a while, which KDE's
+// portal and the registrar wait for. The page is answered at once with what holds until the
+// change is done, and the change then completes.
+TEST_F(PlasmaPortalShortcuts, TheSettingsAreAnsweredAtOnceWhileAChangeWaitsOnTheDesktop) {
+    start_session("KDE");
+    watch_binds();
+    PortalShortcutRegistrar registrar([this] { ++presses_; });
+    shell::PanelShortcut shortcut;
+    InlineMainThread main_thread;
+    shell::TaskPool tasks;
+    shell::CommandBodies bodies;
+    shell::register_panel_shortcut_command(bodies, shortcut, registrar);
+    shell::Dispatcher dispatcher(std::move(bodies), main_thread, tasks);
+    const auto send = [&](std::string_view args, std::string name) {
+        auto outcome = std::make_shared<std::promise<std::string>>();
+        auto answer = outcome->get_future();
+        shell::CommandCall command;
+        command.name = std::move(name);
+        command.args = nlohmann::json::parse(args);
+        command.reply = shell::make_reply(
+            [outcome](shell::CommandOutcome o) { outcome->set_value(shell::envelope_json(o)); });
+        EXPECT_TRUE(dispatcher.dispatch_command(std::move(command)));
+        return answer;
+    };
+    const auto change_to = [&](const char* text) {
+        return send(fmt::format(R"({{"shortcut":"{}"}})", text), "set_panel_shortcut");
+    };
+    ASSERT_EQ(change_to("CommandOrControl+Shift+K").get(),
+              R"({"ok":true,"value":"CommandOrControl+Shift+K"})");
+
+    const pid_t registry = owner_of("org.kde.kglobalaccel");
+    ASSERT_GT(registry, 0) << "the key registry does not run";
+    ASSERT_EQ(::kill(registry, SIGSTOP), 0);
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{registry};
+    auto change = change_to("CommandOrControl+Alt+J");
+    // The change has begun (it gives the old keys back first) and waits on the registry.
+    ASSERT_TRUE(binds_->closed(1)) << "the change did not begin";
+    auto during = send("{}", "panel_shortcut_desktop");
+    EXPECT_EQ(during.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the settings' question waited for the change";
+    ::kill(registry, SIGCONT);
+    EXPECT_EQ(during.get(), R"({"ok":true,"value":{"key":"Ctrl+Shift+K","refusal":null}})");
+    ASSERT_EQ(change.wait_for(PortalShortcutRegistrar::kAnswerDeadline), std::future_status::ready)
+        << "the change did not complete";
+    EXPECT_EQ(change.get(), R"({"ok":true,"value":"CommandOrControl+Alt+J"})");
+    EXPECT_EQ(send("{}", "panel_shortcut_desktop").get(),
+              R"({"ok":true,"value":{"key":"Ctrl+Alt+J","refusal":null}})");
 }
 
 TEST_F(PlasmaPortalShortcuts, AKeyAnotherApplicationHoldsIsNeverShownBound) {
@@ -478,6 +608,7 @@ TEST_F(PlasmaPortalShortcuts, AKeyAnotherApplicationHoldsIsNeverShownBound) {
         EXPECT_EQ(binds_->binds(), 1);
         EXPECT_EQ(registry_keys("otherapp", "launch"), std::vector<int>{kCtrl | kAlt | 'J'});
         EXPECT_EQ(registry_keys(kComponent, kAction), std::vector<int>{});
+        EXPECT_EQ(friendly_name(kComponent), "Tessaline");
     }
     // At the next start the keys are still taken: the settings say so, and nothing opens.
     PortalShortcutRegistrar registrar([this] { ++presses_; });

@@ -1,11 +1,14 @@
 // The panel shortcut: which texts are accepted, and the swap that registers the new shortcut
 // before releasing the old one, over a scripted registrar; set_panel_shortcut as the page calls it.
 
+#include "fixtures/gate.h"
 #include "shell/command_registration.h"
 #include "shell/panel_shortcut.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <map>
 #include <set>
@@ -142,16 +145,21 @@ protected:
         register_panel_shortcut_command(bodies, shortcut, registrar);
         dispatcher = std::make_unique<Dispatcher>(std::move(bodies), main_thread, tasks);
     }
-    std::string call(std::string_view args_json, std::string name = "set_panel_shortcut") {
-        std::promise<std::string> outcome;
-        auto future = outcome.get_future();
+    // Sends a command; its answer once it comes.
+    std::future<std::string> send(std::string_view args_json,
+                                  std::string name = "set_panel_shortcut") {
+        auto outcome = std::make_shared<std::promise<std::string>>();
+        auto future = outcome->get_future();
         CommandCall command;
         command.name = std::move(name);
         command.args = nlohmann::json::parse(args_json);
         command.reply =
-            make_reply([&outcome](CommandOutcome o) { outcome.set_value(envelope_json(o)); });
+            make_reply([outcome](CommandOutcome o) { outcome->set_value(envelope_json(o)); });
         EXPECT_TRUE(dispatcher->dispatch_command(std::move(command)));
-        return future.get();
+        return future;
+    }
+    std::string call(std::string_view args_json, std::string name = "set_panel_shortcut") {
+        return send(args_json, std::move(name)).get();
     }
 
     PanelShortcut shortcut;
@@ -222,6 +230,57 @@ TEST_F(SetPanelShortcutCommand, TellsWhyNoShortcutCanBeSetBeforeOneIsTried) {
               R"({"ok":true,"value":{"key":null,"refusal":"This desktop does not let )"
               R"(applications set global shortcuts."}})");
     EXPECT_EQ(registrar.calls, std::vector<std::string>{});
+}
+
+// A desktop that asks the user before it binds keys: registering waits until the test answers
+// for the user. Counts how often it is asked whether shortcuts can be set at all.
+class AskingRegistrar final : public platform::ShortcutRegistrar {
+public:
+    testing::Gate user_answers;
+    std::promise<void> asking;
+    std::atomic<int> availability_asks{0};
+
+    bool register_shortcut(std::string_view text, platform::ShortcutRequest) override {
+        if (text == *kJ) {
+            asking.set_value();
+            user_answers.pass();
+        }
+        return true;
+    }
+    bool release_shortcut(std::string_view) override { return true; }
+    std::optional<std::string> unavailable() override {
+        ++availability_asks;
+        return std::nullopt;
+    }
+    std::optional<std::string> desktop_key(std::string_view text) override {
+        return text == *kK ? std::optional<std::string>("Ctrl+Alt+T") : std::nullopt;
+    }
+};
+
+TEST_F(SetPanelShortcutCommand, TheSettingsAreAnsweredAtOnceWhileTheDesktopAsksTheUser) {
+    AskingRegistrar registrar;
+    build(registrar);
+    const auto desktop = [&] { return send("{}", "panel_shortcut_desktop"); };
+    ASSERT_EQ(call(R"({"shortcut":"CommandOrControl+Shift+K"})"),
+              R"({"ok":true,"value":"CommandOrControl+Shift+K"})");
+    auto change = send(R"({"shortcut":"CommandOrControl+Alt+J"})");
+    ASSERT_EQ(registrar.asking.get_future().wait_for(std::chrono::seconds(30)),
+              std::future_status::ready)
+        << "the change did not reach the desktop";
+    // While the desktop asks, the page learns what holds until the change is done.
+    auto during = desktop();
+    const bool answered = during.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the settings' question waited for the desktop's";
+    registrar.user_answers.open();
+    EXPECT_EQ(during.get(), R"({"ok":true,"value":{"key":"Ctrl+Alt+T","refusal":null}})");
+    EXPECT_EQ(change.get(), R"({"ok":true,"value":"CommandOrControl+Alt+J"})");
+    EXPECT_EQ(desktop().get(), R"({"ok":true,"value":{"key":null,"refusal":null}})");
+    // Whether the desktop takes shortcuts at all was asked once, however often the page asks.
+    EXPECT_EQ(call(R"({"shortcut":null})"), R"({"ok":true,"value":null})");
+    EXPECT_EQ(call(R"({"shortcut":"CommandOrControl+Shift+K"})"),
+              R"({"ok":true,"value":"CommandOrControl+Shift+K"})");
+    (void)desktop().get();
+    EXPECT_EQ(registrar.availability_asks.load(), 1);
 }
 
 TEST_F(SetPanelShortcutCommand, AChangeThatFailsUnexpectedlyLeavesTheSettingUnavailable) {

@@ -108,6 +108,13 @@ export function keyCombination(modifiers: string, letter: string): string {
   return `${modifiers}+${letter}`;
 }
 
+// The shortcut text of keys as the desktop names them ("Ctrl+Alt+H" is
+// "CommandOrControl+Alt+H"); null for keys the picker cannot choose.
+export function desktopKeyShortcut(key: string | null): string | null {
+  const parts = /^Ctrl\+(Shift|Alt)\+([A-Z])$/.exec(key ?? "");
+  return parts ? `CommandOrControl+${parts[1]}+${parts[2]}` : null;
+}
+
 // Typed text for the shortcut letter: upper case, A to Z only, one letter.
 export function shortcutLetter(typed: string): string {
   return typed.toUpperCase().replace(/[^A-Z]/g, "").slice(-1);
@@ -128,12 +135,16 @@ export function usePanelShortcut(
   const [busy, setBusy] = useState(bridge && saved !== undefined);
   const [error, setError] = useState("");
   const atStart = useRef({ bridge, saved });
+  // The active shortcut as last answered: what the desktop says of another is dropped.
+  const activeNow = useRef<string | null>(null);
 
   // A failed read keeps what was read last.
   const checkDesktop = useCallback(() => {
     if (!bridge) return;
+    const askedFor = activeNow.current;
     invokeCommand("panel_shortcut_desktop")
       .then((answer) => {
+        if (activeNow.current !== askedFor) return;
         setDesktopKey(typeof answer?.key === "string" ? answer.key : null);
         setRefusal(typeof answer?.refusal === "string" && answer.refusal !== "" ? answer.refusal : null);
       })
@@ -148,6 +159,8 @@ export function usePanelShortcut(
     try {
       const answer = await invokeCommand("set_panel_shortcut", restore ? { shortcut, restore } : { shortcut });
       const now = typeof answer === "string" ? answer : null;
+      if (now !== activeNow.current) setDesktopKey(null);
+      activeNow.current = now;
       setActive(now);
       checkDesktop();
       return now;
@@ -164,13 +177,35 @@ export function usePanelShortcut(
     if (withBridge && shortcut !== undefined) void register(shortcut, true);
   }, [register]);
 
+  // Registers and saves what the shell answered.
+  const keep = useCallback(
+    (shortcut: string | null, restore = false) => {
+      void register(shortcut, restore).then((answer) => {
+        if (answer === undefined) return;
+        if (!save(answer ?? undefined)) setError(messages().settings.shortcut.notSaved);
+      });
+    },
+    [register, save],
+  );
+
   const apply = (shortcut: string | null) => {
     if (!bridge) return;
-    void register(shortcut).then((answer) => {
-      if (answer === undefined) return;
-      if (!save(answer ?? undefined)) setError(messages().settings.shortcut.notSaved);
-    });
+    keep(shortcut);
   };
+
+  // Keys the user chose in the desktop's own settings, where the picker can name them, become
+  // the shortcut: the picker shows them, they are saved for the next start, and choosing the
+  // earlier keys again is a change. Registered as a restore, so nothing is opened; tried once
+  // for each keys the desktop names until they are the shortcut.
+  const adopted = useRef<string | null>(null);
+  const desktopShortcut = desktopKeyShortcut(desktopKey);
+  useEffect(() => {
+    if (!bridge || busy || active === null || desktopShortcut === null) return;
+    if (desktopShortcut === active) adopted.current = null;
+    if (desktopShortcut === active || desktopShortcut === adopted.current) return;
+    adopted.current = desktopShortcut;
+    keep(desktopShortcut, true);
+  }, [bridge, busy, active, desktopShortcut, keep]);
 
   return { active, desktopKey, refusal, busy, error, apply, checkDesktop };
 }

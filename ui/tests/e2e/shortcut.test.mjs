@@ -14,6 +14,18 @@ const noPortal =
 
 const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("tessaline.settings.v2")));
 
+// Polls `read` until it gives `value`, for a bounded time; fails with `message` otherwise.
+async function waitForValue(read, value, message) {
+  const deadline = Date.now() + 10000;
+  let last;
+  while (Date.now() < deadline) {
+    last = await read();
+    if (last === value) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.equal(last, value, message);
+}
+
 async function shortcutSection(page, names = { settings: "Settings", heading: "Keyboard shortcut" }) {
   await page.getByRole("button", { name: names.settings, exact: true }).click();
   const section = page.locator(".quick-settings-section", { has: page.getByRole("heading", { name: names.heading }) });
@@ -183,7 +195,7 @@ describe("panel shortcut", () => {
   test("where the desktop keeps the keys in its own settings, the section shows its keys, or that it asks for them", async () => {
     // The desktop first waits for the user to choose keys in its settings; back in the panel,
     // the keys chosen there are shown.
-    const keys = ["", "Ctrl+Alt+T"];
+    const keys = ["", null, "Ctrl+Meta+F5"];
     const panel = await openPanel(server.url, {
       settings: { ...consented, enabled: [], panelShortcut: "CommandOrControl+Shift+M" },
       reply: (cmd, args) => {
@@ -197,15 +209,86 @@ describe("panel shortcut", () => {
       const ui = await shortcutSection(page);
       await ui.status.getByText("Your desktop asks you to choose the keys in its own shortcut settings. Once chosen, they open Tessaline.").waitFor();
       assert.equal(await ui.remove.count(), 1, "the shortcut stays wanted");
-      keys.shift();
-      await page.evaluate(() => window.dispatchEvent(new Event("focus")));
-      await ui.status.getByText("Active: Ctrl+Alt+T").waitFor();
-      await ui.section.screenshot({ path: "test-results/shortcut-desktop-keys.png" });
       // Where the desktop names no keys of its own, the picker's keys are written its way.
-      keys[0] = null;
+      keys.shift();
       await page.evaluate(() => window.dispatchEvent(new Event("focus")));
       await ui.status.getByText("Active: Ctrl+Shift+M", { exact: true }).waitFor();
       await ui.section.screenshot({ path: "test-results/shortcut-own-keys.png" });
+      // Keys the picker cannot choose are shown as the desktop names them; the picker keeps
+      // its own.
+      keys.shift();
+      await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+      await ui.status.getByText("Active: Ctrl+Meta+F5").waitFor();
+      assert.equal(await ui.letter.inputValue(), "M");
+      assert.equal((await stored(page)).panelShortcut, "CommandOrControl+Shift+M");
+      assert.deepEqual(panel.problems, []);
+    } finally {
+      await panel.close();
+    }
+  });
+
+  test("keys the user chose in the desktop's settings are what the picker shows, then and after a restart, and the first keys can be chosen again", async () => {
+    // The shell binds what it is asked for, until the user picks other keys in the desktop.
+    let bound = null;
+    let desktopKey = () => null;
+    const reply = (cmd, args) => {
+      if (cmd === "set_panel_shortcut") {
+        bound = args.shortcut ?? null;
+        return { ok: true, value: bound };
+      }
+      if (cmd === "panel_shortcut_desktop") return { ok: true, value: { key: desktopKey(bound) } };
+      return { ok: true, value: null };
+    };
+    let panel = await openPanel(server.url, { settings: { ...consented, enabled: [], panelShortcut: "CommandOrControl+Alt+J" }, reply });
+    // The user chooses Ctrl+Alt+H in the desktop's shortcut settings and comes back to the panel.
+    const chooseInDesktop = async (ui) => {
+      desktopKey = (shortcut) => (shortcut === null ? null : "Ctrl+Alt+H");
+      await panel.page.evaluate(() => window.dispatchEvent(new Event("focus")));
+      await ui.status.getByText("Active: Ctrl+Alt+H").waitFor();
+      await waitForValue(() => ui.letter.inputValue(), "H", "the picker still shows the letter first asked for");
+      await waitForValue(async () => (await stored(panel.page)).panelShortcut, "CommandOrControl+Alt+H", "the desktop's keys were not saved");
+      desktopKey = (shortcut) => (shortcut === null ? null : `Ctrl+Alt+${shortcut.slice(-1)}`);
+    };
+    // The keys first asked for can be chosen again: a change the desktop is asked for.
+    const chooseJ = async (ui) => {
+      await ui.letter.fill("J");
+      assert.equal(await ui.apply.isDisabled(), false);
+      await ui.apply.click();
+      await ui.status.getByText("Active: Ctrl+Alt+J").waitFor();
+      assert.equal((await stored(panel.page)).panelShortcut, "CommandOrControl+Alt+J");
+    };
+    const registered = () => panel.sent("set_panel_shortcut").map((c) => [c.args.shortcut, c.args.restore === true]);
+    try {
+      let ui = await shortcutSection(panel.page);
+      await ui.status.getByText("Active: Ctrl+Alt+J").waitFor();
+      await chooseInDesktop(ui);
+      assert.equal(await ui.section.locator(".quick-shortcut").getByText("Ctrl+Alt").count(), 1);
+      assert.equal(await ui.apply.isDisabled(), true, "the keys bound cannot be applied again");
+      await ui.section.screenshot({ path: "test-results/shortcut-desktop-keys.png" });
+      await chooseJ(ui);
+      // Chosen in the desktop once more, the keys are taken again.
+      await chooseInDesktop(ui);
+      // Taken over as restores: the desktop opens nothing for them.
+      assert.deepEqual(registered(), [
+        ["CommandOrControl+Alt+J", true],
+        ["CommandOrControl+Alt+H", true],
+        ["CommandOrControl+Alt+J", false],
+        ["CommandOrControl+Alt+H", true],
+      ]);
+      assert.deepEqual(panel.problems, []);
+      const settings = await stored(panel.page);
+      await panel.close();
+
+      // After a restart the picker shows the same keys.
+      panel = await openPanel(server.url, { settings, reply });
+      ui = await shortcutSection(panel.page);
+      await ui.status.getByText("Active: Ctrl+Alt+H").waitFor();
+      assert.equal(await ui.letter.inputValue(), "H");
+      await chooseJ(ui);
+      assert.deepEqual(registered(), [
+        ["CommandOrControl+Alt+H", true],
+        ["CommandOrControl+Alt+J", false],
+      ]);
       assert.deepEqual(panel.problems, []);
     } finally {
       await panel.close();
