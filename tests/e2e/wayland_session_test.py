@@ -272,6 +272,41 @@ class HeadlessMutter:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def start_desktop_portal(folder):
+    """Starts the session's desktop portal with no desktop backend, and waits until it is on the
+    bus. GTK's application start asks for the portal and waits while the bus starts it. With
+    the backends installed, the portal would try KDE's for each of its interfaces, and KDE's,
+    with no display for the bus's services, fails each time: on a loaded machine that takes
+    longer than the bus allows (25 s), so the application started only when the bus gave up,
+    competing with the failing backends for the machine. Without backends the portal offers no
+    shortcuts, as GNOME 43's does not; it reads them from `folder`, left empty."""
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                  "UpdateActivationEnvironment",
+                  GLib.Variant("(a{ss})", ({"XDG_DESKTOP_PORTAL_DIR": folder},)), None,
+                  Gio.DBusCallFlags.NONE, -1, None)
+    name = "org.freedesktop.portal.Desktop"
+    failed = []
+
+    def on_started(source, result):
+        try:
+            source.call_finish(result)
+        except GLib.Error as error:
+            failed.append(error.message)
+
+    def owned():
+        return bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus", "NameHasOwner", GLib.Variant("(s)", (name,)),
+                             GLib.VariantType("(b)"), Gio.DBusCallFlags.NONE, -1,
+                             None).unpack()[0]
+
+    bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+             "StartServiceByName", GLib.Variant("(su)", (name, 0)), None,
+             Gio.DBusCallFlags.NONE, -1, None, on_started)
+    # A portal that is not installed or cannot start: the application does not wait for it.
+    pump(lambda: failed or owned(), "the desktop portal to start")
+
+
 class HeadlessKWin:
     """KWin on a virtual output with XWayland. Debian's kwin_wayland carries a file capability
     that a container may not grant, so a copy of it without the capability runs. Plasma's
@@ -440,8 +475,22 @@ class XWaylandPanel(WaylandCase):
         self.addCleanup(mutter.close)
         # The test's own X11 tools look at XWayland.
         os.environ.update(DISPLAY=mutter.x11_display, XAUTHORITY=mutter.x11_authority)
+        portals = os.path.join(mutter.folder, "portals")
+        os.mkdir(portals)
+        start_desktop_portal(portals)
         return {"WAYLAND_DISPLAY": mutter.display, "DISPLAY": mutter.x11_display,
                 "XAUTHORITY": mutter.x11_authority}
+
+    def next_report(self, what):
+        """The page's next report; when none comes, the failure tells where the panel is and
+        whether the application still runs."""
+        try:
+            return self.app.next_report()
+        except AssertionError as error:
+            status = self.app.process.poll()
+            running = "runs" if status is None else f"ended with status {status}"
+            raise AssertionError(f"{error} {what}: the panel is {window_state()}, the "
+                                 f"application {running}") from None
 
     def test_panel_opens_at_the_tray_and_only_by_points_on_screen(self):
         def panel_at(x, y, height=None):
@@ -451,7 +500,7 @@ class XWaylandPanel(WaylandCase):
         # at the left.
         self.client.activate(40, 12)
         wait_for_window(panel_at(0, TOP_MARGIN), "after a click at (40, 12)")
-        self.assertIn("shown", self.app.next_report())
+        self.assertIn("shown", self.next_report("after a click at (40, 12)"))
         keep_window_picture("xwayland-panel.png")
         self.client.activate(40, 12)
         wait_for_window(False, "after the second click")
@@ -459,7 +508,7 @@ class XWaylandPanel(WaylandCase):
         # A point in a top bar: below it, centred on the icon. The page, shown again, grows
         # taller than the screen: the panel stays on it.
         self.client.activate(1500, 12)
-        grown = self.app.next_report()["grown"]
+        grown = self.next_report("after a click at (1500, 12)")["grown"]
         self.assertEqual(grown, HEIGHT - TOP_MARGIN)
         wait_for_window(panel_at(1500 - PANEL_WIDTH // 2, TOP_MARGIN, grown),
                         "after a click at (1500, 12)")

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -110,35 +111,50 @@ TEST_F(OrderedReader, TheSizeBoundTakesWholeLogsInFileOrderAndMarksTheRestLeftOu
     }
 }
 
-// Holds the merge before the log the read budget runs out in until a worker has read that log
-// whole, so that the merge has to read it again with what is left of the budget.
-class WorkerReadsFirst final : public ReadingSteps {
+// Holds the merge before log `held` until workers have read the logs `awaited`, so that the
+// workers are sure to have their turn whatever the scheduler does, and notes every log a
+// worker reads.
+class WorkersReadFirst final : public ReadingSteps {
 public:
-    explicit WorkerReadsFirst(std::size_t edge) : edge_(edge) {}
+    WorkersReadFirst(std::size_t held, std::vector<std::size_t> awaited)
+        : held_(held), awaited_(std::move(awaited)) {}
 
     void worker_read(std::size_t index) override {
-        if (index == edge_) {
-            std::lock_guard lock(mutex_);
-            read_ = true;
-            ready_.notify_all();
-        }
+        std::lock_guard lock(mutex_);
+        read_.push_back(index);
+        ready_.notify_all();
     }
 
     void before_merge(std::size_t index) override {
-        if (index != edge_) {
+        if (index != held_) {
             return;
         }
         std::unique_lock lock(mutex_);
-        if (!ready_.wait_for(lock, std::chrono::seconds(60), [this] { return read_; })) {
-            ADD_FAILURE() << "no worker read log " << edge_ << " within 60 s";
+        const bool all_read = ready_.wait_for(lock, std::chrono::seconds(60), [this] {
+            return std::ranges::all_of(awaited_, [this](std::size_t awaited) {
+                return std::ranges::find(read_, awaited) != read_.end();
+            });
+        });
+        if (!all_read) {
+            ADD_FAILURE() << "within 60 s workers read logs " << ::testing::PrintToString(read_)
+                          << ", not all of " << ::testing::PrintToString(awaited_);
         }
     }
 
+    // The logs workers read, in file order.
+    std::vector<std::size_t> read() {
+        std::lock_guard lock(mutex_);
+        std::vector<std::size_t> read = read_;
+        std::ranges::sort(read);
+        return read;
+    }
+
 private:
-    const std::size_t edge_;
+    const std::size_t held_;
+    const std::vector<std::size_t> awaited_;
     std::mutex mutex_;
     std::condition_variable ready_;
-    bool read_ = false;
+    std::vector<std::size_t> read_;
 };
 
 TEST_F(OrderedReader, ALogAWorkerReadPastTheReadBudgetIsReadAgainWithWhatIsLeft) {
@@ -151,42 +167,26 @@ TEST_F(OrderedReader, ALogAWorkerReadPastTheReadBudgetIsReadAgainWithWhatIsLeft)
     EXPECT_LT(single.records, 18U + 25U);
     for (const unsigned threads : {2U, 4U}) {
         SCOPED_TRACE(fmt::format("{} threads", threads));
-        WorkerReadsFirst steps(3);
+        WorkersReadFirst steps(3, {3});
         EXPECT_EQ(read(threads, budget, kScanBytes, &steps), single);
     }
 }
 
-// Notes the logs workers read.
-class WorkerReads final : public ReadingSteps {
-public:
-    void worker_read(std::size_t index) override {
-        std::lock_guard lock(mutex_);
-        read_.push_back(index);
-    }
-    void before_merge(std::size_t) override {}
-
-    std::vector<std::size_t> read() {
-        std::lock_guard lock(mutex_);
-        return read_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::size_t> read_;
-};
-
 TEST_F(OrderedReader, WorkersReadOnlyTheLogsTheReadBudgetReachesInFileOrder) {
     // The budget runs out at the end of log 2: the logs after it are the merge's to look at,
-    // with nothing left to read.
+    // with nothing left to read. Workers claim the largest logs first, which come after it, so
+    // a budget counted in their order, or not at all, has them read those.
     add_logs({5, 6, 7, 8, 30, 30, 30, 30});
     const std::uint64_t budget = size_of(0, 3);
+    const Outcome single = read(1, budget, kScanBytes);
+    EXPECT_EQ(single, (Outcome{18, true}));
     for (const unsigned threads : {2U, 4U}) {
         SCOPED_TRACE(fmt::format("{} threads", threads));
-        WorkerReads steps;
-        EXPECT_EQ(read(threads, budget, kScanBytes, &steps), read(1, budget, kScanBytes));
-        for (const std::size_t index : steps.read()) {
-            EXPECT_LT(index, 3U) << "a worker read log " << index << " beyond the read budget";
-        }
+        // The merge waits at the first log until workers have read what the budget reaches.
+        WorkersReadFirst steps(0, {0, 1, 2});
+        EXPECT_EQ(read(threads, budget, kScanBytes, &steps), single);
+        EXPECT_EQ(steps.read(), (std::vector<std::size_t>{0, 1, 2}))
+            << "the logs workers read, each once: those within the read budget in file order";
     }
 }
 
