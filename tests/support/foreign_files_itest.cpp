@@ -499,7 +499,7 @@ TEST_F(ForeignDatabaseTest, ACopyLeftByAKilledReadIsSweptAtTheNextStart) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     const auto left = testing::file_names_in(runtime_);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_TRUE(left[0].starts_with("tessaline-database-" + std::to_string(reader) + "-"))
+    EXPECT_TRUE(left[0].starts_with("tessaline-database-" + std::to_string(reader) + "."))
         << left[0];
     EXPECT_TRUE(fs::exists(runtime_ / left[0] / "db"));
     EXPECT_TRUE(fs::is_empty(temp));
