@@ -1596,6 +1596,8 @@ export const native: Record<string, string> = {
     "قاعدة بيانات تطبيق المزود كبيرة جدًا بحيث لا يمكن نسخها لقراءتها. افتح التطبيق وأغلقه مرة واحدة، ثم حاول مجددًا.",
   "The provider app's database could not be copied for reading. Try again.":
     "تعذّر نسخ قاعدة بيانات تطبيق المزود لقراءتها. حاول مجددًا.",
+  "The provider app's database could not be copied for reading: Tessaline's runtime folder is full or not writable.":
+    "تعذّر نسخ قاعدة بيانات تطبيق المزود لقراءتها: مجلد التشغيل الخاص بـ Tessaline ممتلئ أو غير قابل للكتابة.",
   "The provider app's database is damaged and cannot be read.":
     "قاعدة بيانات تطبيق المزود تالفة ولا يمكن قراءتها.",
   "The provider app's database is busy. Try again.":

@@ -1535,6 +1535,8 @@ export const native: Record<string, string> = {
     "Die Datenbank der App des Anbieters ist zu groß, um sie zum Lesen zu kopieren. Öffnen und schließen Sie die App einmal und versuchen Sie es dann erneut.",
   "The provider app's database could not be copied for reading. Try again.":
     "Die Datenbank der App des Anbieters konnte nicht zum Lesen kopiert werden. Versuchen Sie es erneut.",
+  "The provider app's database could not be copied for reading: Tessaline's runtime folder is full or not writable.":
+    "Die Datenbank der App des Anbieters konnte nicht zum Lesen kopiert werden: Der Laufzeitordner von Tessaline ist voll oder nicht beschreibbar.",
   "The provider app's database is damaged and cannot be read.":
     "Die Datenbank der App des Anbieters ist beschädigt und kann nicht gelesen werden.",
   "The provider app's database is busy. Try again.":

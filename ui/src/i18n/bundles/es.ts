@@ -1582,6 +1582,8 @@ export const native: Record<string, string> = {
     "La base de datos de la aplicación del proveedor es demasiado grande para copiarla y leerla. Abre y cierra la aplicación una vez y vuelve a intentarlo.",
   "The provider app's database could not be copied for reading. Try again.":
     "No se pudo copiar la base de datos de la aplicación del proveedor para leerla. Vuelve a intentarlo.",
+  "The provider app's database could not be copied for reading: Tessaline's runtime folder is full or not writable.":
+    "No se pudo copiar la base de datos de la aplicación del proveedor para leerla: la carpeta de ejecución de Tessaline está llena o no admite escritura.",
   "The provider app's database is damaged and cannot be read.":
     "La base de datos de la aplicación del proveedor está dañada y no se puede leer.",
   "The provider app's database is busy. Try again.":

@@ -1589,6 +1589,8 @@ export const native: Record<string, string> = {
     "La base de données de l’application du fournisseur est trop volumineuse pour être copiée et lue. Ouvrez et fermez l’application une fois, puis réessayez.",
   "The provider app's database could not be copied for reading. Try again.":
     "La base de données de l’application du fournisseur n’a pas pu être copiée pour la lecture. Réessayez.",
+  "The provider app's database could not be copied for reading: Tessaline's runtime folder is full or not writable.":
+    "La base de données de l’application du fournisseur n’a pas pu être copiée pour la lecture : le dossier d’exécution de Tessaline est plein ou protégé en écriture.",
   "The provider app's database is damaged and cannot be read.":
     "La base de données de l’application du fournisseur est endommagée et ne peut pas être lue.",
   "The provider app's database is busy. Try again.":

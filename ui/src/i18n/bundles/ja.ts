@@ -1461,6 +1461,8 @@ export const native: Record<string, string> = {
     "プロバイダーのアプリのデータベースが大きすぎるため、読み取り用にコピーできません。アプリを一度開いて閉じてから、もう一度お試しください。",
   "The provider app's database could not be copied for reading. Try again.":
     "プロバイダーのアプリのデータベースを読み取り用にコピーできませんでした。もう一度お試しください。",
+  "The provider app's database could not be copied for reading: Tessaline's runtime folder is full or not writable.":
+    "プロバイダーのアプリのデータベースを読み取り用にコピーできませんでした。Tessalineのランタイムフォルダーがいっぱいか、書き込みできません。",
   "The provider app's database is damaged and cannot be read.":
     "プロバイダーのアプリのデータベースが破損しているため、読み取れません。",
   "The provider app's database is busy. Try again.":

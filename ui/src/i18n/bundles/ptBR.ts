@@ -1504,6 +1504,8 @@ export const native: Record<string, string> = {
     "O banco de dados do app do provedor é grande demais para ser copiado para leitura. Abra e feche o app uma vez e tente novamente.",
   "The provider app's database could not be copied for reading. Try again.":
     "Não foi possível copiar o banco de dados do app do provedor para leitura. Tente novamente.",
+  "The provider app's database could not be copied for reading: Tessaline's runtime folder is full or not writable.":
+    "Não foi possível copiar o banco de dados do app do provedor para leitura: a pasta de execução do Tessaline está cheia ou sem permissão de escrita.",
   "The provider app's database is damaged and cannot be read.":
     "O banco de dados do app do provedor está danificado e não pode ser lido.",
   "The provider app's database is busy. Try again.":
