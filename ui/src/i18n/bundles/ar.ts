@@ -1288,8 +1288,14 @@ export const native: Record<string, string> = {
     "الأرصدة المشتراة المتبقية",
   "Qoder could not read account usage. Open Qoder and check its sign-in.":
     "تعذّر على Qoder قراءة استخدام الحساب. افتح Qoder وتحقق من تسجيل الدخول.",
+  "Qoder closed its output without returning usage. Update Qoder, then retry.":
+    "أغلق Qoder مخرجاته دون أن يُرجع الاستخدام. حدّث Qoder ثم أعد المحاولة.",
+  "Qoder crashed or was killed before returning usage. Retry, or reinstall Qoder if it keeps happening.":
+    "تعطّل Qoder أو أُنهي قسرًا قبل أن يُرجع الاستخدام. أعد المحاولة، أو أعد تثبيت Qoder إذا تكرر ذلك.",
   "Qoder did not return usage in time. Open Qoder, sign in and retry.":
     "لم يُرجع Qoder الاستخدام في الوقت المحدد. افتح Qoder وسجّل الدخول وأعد المحاولة.",
+  "Qoder exited without returning usage. Run Qoder in a terminal to check its sign-in, then retry.":
+    "أُغلق Qoder دون أن يُرجع الاستخدام. شغّل Qoder في الطرفية للتحقق من تسجيل الدخول، ثم أعد المحاولة.",
   "Qoder input is unavailable.":
     "مدخلات Qoder غير متاحة.",
   "Qoder output is unavailable.":

@@ -1274,8 +1274,14 @@ export const native: Record<string, string> = {
     "Créditos comprados restantes",
   "Qoder could not read account usage. Open Qoder and check its sign-in.":
     "Qoder no ha podido leer el uso de la cuenta. Abre Qoder y comprueba su inicio de sesión.",
+  "Qoder closed its output without returning usage. Update Qoder, then retry.":
+    "Qoder cerró su salida sin devolver el uso. Actualiza Qoder y vuelve a intentarlo.",
+  "Qoder crashed or was killed before returning usage. Retry, or reinstall Qoder if it keeps happening.":
+    "Qoder falló o fue detenido antes de devolver el uso. Vuelve a intentarlo o reinstala Qoder si sigue ocurriendo.",
   "Qoder did not return usage in time. Open Qoder, sign in and retry.":
     "Qoder no ha devuelto el uso a tiempo. Abre Qoder, inicia sesión y vuelve a intentarlo.",
+  "Qoder exited without returning usage. Run Qoder in a terminal to check its sign-in, then retry.":
+    "Qoder se cerró sin devolver el uso. Ejecuta Qoder en una terminal para comprobar su inicio de sesión y vuelve a intentarlo.",
   "Qoder input is unavailable.":
     "La entrada de Qoder no está disponible.",
   "Qoder output is unavailable.":

@@ -1196,8 +1196,14 @@ export const native: Record<string, string> = {
     "Créditos comprados restantes",
   "Qoder could not read account usage. Open Qoder and check its sign-in.":
     "O Qoder não conseguiu ler o uso da conta. Abra o Qoder e verifique o login.",
+  "Qoder closed its output without returning usage. Update Qoder, then retry.":
+    "O Qoder fechou a saída sem retornar o uso. Atualize o Qoder e tente novamente.",
+  "Qoder crashed or was killed before returning usage. Retry, or reinstall Qoder if it keeps happening.":
+    "O Qoder travou ou foi encerrado à força antes de retornar o uso. Tente novamente ou reinstale o Qoder se isso continuar acontecendo.",
   "Qoder did not return usage in time. Open Qoder, sign in and retry.":
     "O Qoder não retornou o uso a tempo. Abra o Qoder, entre e tente novamente.",
+  "Qoder exited without returning usage. Run Qoder in a terminal to check its sign-in, then retry.":
+    "O Qoder foi encerrado sem retornar o uso. Execute o Qoder em um terminal para verificar o login e tente novamente.",
   "Qoder input is unavailable.":
     "A entrada do Qoder está indisponível.",
   "Qoder output is unavailable.":
