@@ -1,11 +1,17 @@
 #include "support/abandoned_temporaries.h"
 
+#include "support/unique_fd.h"
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdint>
+#include <fcntl.h>
+#include <mutex>
+#include <span>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -25,25 +31,62 @@ bool all_digits(std::string_view text) {
     return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Decimal digits as fmt writes a positive pid_t, nothing else.
-std::optional<pid_t> parse_process_id(std::string_view text) {
-    pid_t pid = 0;
-    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), pid);
-    if (text.empty() || failure != std::errc() || end != text.data() + text.size() || pid <= 0 ||
-        text.front() == '0') {
+// Decimal digits as fmt writes an unsigned number: no sign, no leading zero.
+template <typename Number> std::optional<Number> parse_decimal(std::string_view text) {
+    Number number = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (!all_digits(text) || failure != std::errc() || end != text.data() + text.size() ||
+        (text.front() == '0' && text.size() > 1)) {
         return std::nullopt;
     }
-    return pid;
+    return number;
 }
 
-// The program a process runs, as its /proc entry names it; nothing when that cannot be read.
-std::optional<fs::path> process_program(const std::string& pid) {
-    std::error_code error;
-    auto program = fs::read_symlink("/proc/" + pid + "/exe", error);
-    if (error) {
+// "<pid>" or "<pid>.<start time>".
+std::optional<TemporaryOwner> parse_owner(std::string_view text) {
+    const auto dot = text.find('.');
+    const auto pid = parse_decimal<pid_t>(text.substr(0, dot));
+    if (!pid || *pid <= 0) {
         return std::nullopt;
     }
-    return program;
+    if (dot == std::string_view::npos) {
+        return TemporaryOwner{*pid, std::nullopt};
+    }
+    const auto start_time = parse_decimal<std::uint64_t>(text.substr(dot + 1));
+    if (!start_time) {
+        return std::nullopt;
+    }
+    return TemporaryOwner{*pid, *start_time};
+}
+
+// The start time of process `pid` (the 22nd field of /proc/<pid>/stat, counted after the
+// command name, which may hold spaces and parentheses itself); none when it cannot be read.
+std::optional<std::uint64_t> process_start_time(pid_t pid) {
+    constexpr std::size_t kFieldsBeforeStartTime = 19; // after the name: fields 3 to 21
+    const UniqueFd stat =
+        open_retrying(fmt::format("/proc/{}/stat", pid).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (!stat) {
+        return std::nullopt;
+    }
+    std::array<char, 4096> bytes{};
+    const auto got = read_retrying(stat.get(), std::span(bytes.data(), bytes.size()));
+    if (!got) {
+        return std::nullopt;
+    }
+    std::string_view fields(bytes.data(), *got);
+    const auto name_end = fields.rfind(')');
+    if (name_end == std::string_view::npos) {
+        return std::nullopt;
+    }
+    fields.remove_prefix(name_end + 1);
+    for (std::size_t skipped = 0; skipped <= kFieldsBeforeStartTime; ++skipped) {
+        const auto space = fields.find(' ');
+        if (space == std::string_view::npos) {
+            return std::nullopt;
+        }
+        fields.remove_prefix(space + 1);
+    }
+    return parse_decimal<std::uint64_t>(fields.substr(0, fields.find(' ')));
 }
 
 bool is_old_enough(const struct stat& status, std::chrono::seconds min_age) {
@@ -69,22 +112,42 @@ bool is_of_kind(const struct stat& status, TemporaryKind kind) {
 
 } // namespace
 
+std::string temporary_owner_text(const TemporaryOwner& owner) {
+    if (!owner.start_time) {
+        return std::to_string(owner.pid);
+    }
+    return fmt::format("{}.{}", owner.pid, *owner.start_time);
+}
+
+TemporaryOwner this_process_owner() {
+    // Read once per process: a child forked from this one is another owner.
+    static std::mutex mutex;
+    static std::optional<TemporaryOwner> known;
+    const pid_t pid = ::getpid();
+    std::lock_guard lock(mutex);
+    if (!known || known->pid != pid || !known->start_time) {
+        known = TemporaryOwner{pid, process_start_time(pid)};
+    }
+    return *known;
+}
+
 std::string new_temporary_name(std::string_view prefix) {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    return fmt::format("{}{}-{}-{}", prefix, ::getpid(), ns < 0 ? 0 : ns,
-                       name_counter.fetch_add(1));
+    return fmt::format("{}{}-{}-{}", prefix, temporary_owner_text(this_process_owner()),
+                       ns < 0 ? 0 : ns, name_counter.fetch_add(1));
 }
 
-std::optional<pid_t> temporary_name_process(std::string_view name, const TemporaryNames& names) {
+std::optional<TemporaryOwner> temporary_name_owner(std::string_view name,
+                                                   const TemporaryNames& names) {
     if (!name.starts_with(names.prefix)) {
         return std::nullopt;
     }
     std::string_view rest = name.substr(names.prefix.size());
     const auto dash = rest.find('-');
-    const std::string_view pid = rest.substr(0, dash);
+    const auto owner = parse_owner(rest.substr(0, dash));
     if (!names.numbered) {
-        return dash == std::string_view::npos ? parse_process_id(pid) : std::nullopt;
+        return dash == std::string_view::npos ? owner : std::nullopt;
     }
     if (dash == std::string_view::npos) {
         return std::nullopt;
@@ -95,22 +158,22 @@ std::optional<pid_t> temporary_name_process(std::string_view name, const Tempora
             return std::nullopt;
         }
         if (next == std::string_view::npos) {
-            return parse_process_id(pid);
+            return owner;
         }
         rest = rest.substr(next + 1);
     }
 }
 
-bool temporary_owner_has_ended(pid_t pid) {
-    if (pid == ::getpid()) {
-        return false;
+bool temporary_owner_has_ended(const TemporaryOwner& owner) {
+    if (owner.start_time) {
+        if (const auto started = process_start_time(owner.pid)) {
+            return *started != *owner.start_time;
+        }
     }
-    if (::kill(pid, 0) != 0) {
+    if (::kill(owner.pid, 0) != 0) {
         return errno == ESRCH;
     }
-    const auto theirs = process_program(std::to_string(pid));
-    const auto ours = process_program("self");
-    return theirs && ours && *theirs != *ours;
+    return false;
 }
 
 void remove_abandoned_temporaries(const fs::path& folder, const TemporaryNames& names) {
@@ -119,11 +182,11 @@ void remove_abandoned_temporaries(const fs::path& folder, const TemporaryNames& 
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
         const fs::path& path = entry->path();
-        const auto pid = temporary_name_process(path.filename().string(), names);
+        const auto owner = temporary_name_owner(path.filename().string(), names);
         struct stat status {};
-        if (!pid || ::lstat(path.c_str(), &status) != 0 || !is_of_kind(status, names.kind) ||
+        if (!owner || ::lstat(path.c_str(), &status) != 0 || !is_of_kind(status, names.kind) ||
             status.st_uid != me || !is_old_enough(status, names.min_age) ||
-            !temporary_owner_has_ended(*pid)) {
+            !temporary_owner_has_ended(*owner)) {
             continue;
         }
         std::error_code ignored;

@@ -90,7 +90,7 @@ std::filesystem::path temporary_prefix(const std::filesystem::path& target) {
 
 std::filesystem::path atomic_write_temp_path(const std::filesystem::path& target) {
     auto temp = temporary_prefix(target);
-    temp += std::to_string(::getpid());
+    temp += temporary_owner_text(this_process_owner());
     return temp;
 }
 

@@ -47,9 +47,10 @@ std::expected<void, AtomicWriteError> replace_file_unnamed(const std::filesystem
                                                            const AtomicWriteOptions& options);
 
 // The sibling file a store is first written to: the target with its extension replaced by
-// "tmp-" and the decimal process id ("quota-snapshots-v1.json" of process 4711 becomes
-// "quota-snapshots-v1.tmp-4711"; a name without an extension gets ".tmp-4711" appended). The
-// process id keeps two instances that share a cache folder from sharing a temporary file.
+// "tmp-" and this process as the owner of a temporary (temporary_owner_text): "quota-snapshots-
+// v1.json" of process 4711, started at 918273, becomes "quota-snapshots-v1.tmp-4711.918273"; a
+// name without an extension gets ".tmp-4711.918273" appended. The owner keeps two instances that
+// share a cache folder from sharing a temporary file, and tells the sweep whose it is.
 std::filesystem::path atomic_write_temp_path(const std::filesystem::path& target);
 
 // Removes the temporary files that writers of the files `target_names` in `folder` left behind

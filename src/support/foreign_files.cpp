@@ -88,8 +88,9 @@ fs::path side_file(const fs::path& path, std::string_view suffix) {
     return path.string() + std::string(suffix);
 }
 
-// Whether what is at `path` (links followed) is missing or a regular file: SQLite opens its files
-// blocking, and a FIFO would hold it until a writer came.
+// Whether what is at `path` (links followed) is missing or a regular file: a read finds anything
+// else beside a database here and says so, before SQLite is asked to open it (whose opens refuse
+// it too, should it be put there after this look).
 bool missing_or_regular(const char* path) {
     struct stat status {};
     if (::stat(path, &status) != 0) {
@@ -110,30 +111,81 @@ bool header_says_wal(int fd) {
            header[kReadVersionOffset] == 2;
 }
 
-// SQLite's own file layer, except that it opens nothing but regular files, and that a
-// write-ahead log is only ever opened read-only: one that is not there is never created, and the
-// read fails instead.
+// The two devices SQLite opens by name: to seed its random numbers, and to fill the standard
+// descriptors when they are closed, before it opens a database.
+bool is_sqlite_device(const char* path, const struct stat& status) {
+    return S_ISCHR(status.st_mode) &&
+           (std::string_view(path) == "/dev/urandom" || std::string_view(path) == "/dev/null");
+}
+
+// Every open SQLite makes, a database, a file beside it or its shared memory, made without
+// blocking and kept only when what was opened is a regular file, a folder (SQLite opens one to
+// flush it after it created a file there: in a copy of ours) or one of SQLite's own devices. A
+// FIFO or a device put at a name after it was looked at is then refused, not waited on: the check
+// is of the opened file itself.
+int open_for_sqlite(const char* path, int flags, int mode) {
+#ifdef TESSALINE_TEST_HOOKS
+    reached(ForeignDatabaseStep::sqlite_opens, path);
+#endif
+    const int fd = ::open(path, flags | O_NONBLOCK, static_cast<mode_t>(mode));
+    if (fd < 0) {
+        return fd;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 ||
+        !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode) || is_sqlite_device(path, status))) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    if ((flags & O_NONBLOCK) == 0) {
+        // Reads and writes of a regular file never wait for a writer: SQLite gets what it
+        // asked for.
+        (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+// SQLite gives a new empty file the database's permissions and, running as root, its owner; the
+// files it opens are other tools', whose permissions and owners stay as they are.
+int keep_permissions(int, mode_t) {
+    return 0;
+}
+int keep_owner(int, uid_t, gid_t) {
+    return 0;
+}
+
+// SQLite's own file layer, except that a write-ahead log is only ever opened read-only: one that
+// is not there is never created, and the read fails instead.
 int open_without_creating_log(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file,
                               int flags, int* out_flags) {
     auto* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
-    if (name != nullptr && !missing_or_regular(name)) {
-        file->pMethods = nullptr;
-        return SQLITE_CANTOPEN;
-    }
     if ((flags & SQLITE_OPEN_WAL) != 0) {
         flags = (flags & ~(SQLITE_OPEN_CREATE | SQLITE_OPEN_READWRITE)) | SQLITE_OPEN_READONLY;
     }
     return base->xOpen(base, name, file, flags, out_flags);
 }
 
-// Registers the layer above once; false when SQLite has no default layer to build it on.
+// Makes SQLite's system calls ours, as said above, for every file layer built on its own.
+bool replace_system_calls(sqlite3_vfs* base) {
+    const auto replace = [base](const char* name, sqlite3_syscall_ptr call) {
+        return base->iVersion >= 3 && base->xSetSystemCall != nullptr &&
+               base->xSetSystemCall(base, name, call) == SQLITE_OK;
+    };
+    return replace("open", reinterpret_cast<sqlite3_syscall_ptr>(&open_for_sqlite)) &&
+           replace("fchmod", reinterpret_cast<sqlite3_syscall_ptr>(&keep_permissions)) &&
+           replace("fchown", reinterpret_cast<sqlite3_syscall_ptr>(&keep_owner));
+}
+
+// Registers the layer above once; false when SQLite has no default layer to build it on, or its
+// system calls cannot be replaced.
 bool register_no_create_vfs() {
     static sqlite3_vfs vfs{};
     static bool registered = false;
     static std::once_flag once;
     std::call_once(once, [] {
         sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
-        if (base == nullptr) {
+        if (base == nullptr || !replace_system_calls(base)) {
             return;
         }
         vfs = *base;
@@ -231,14 +283,35 @@ SchemaResult read_schema(sqlite3* db) {
     return {SchemaRead::failed, failure_of(result)};
 }
 
-enum class CopyStep { copied, changed, too_large, failed };
+enum class CopyStep { copied, changed, too_large, no_room, side_file, failed };
+
+// Whether a failed write into the folder of copies says that the folder is not writable or full:
+// trying again does not help then.
+bool no_room_for_copies(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOSPC:
+    case EDQUOT:
+    case ENOENT:
+    case ENOTDIR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+CopyStep write_failed(int error) {
+    return no_room_for_copies(error) ? CopyStep::no_room : CopyStep::failed;
+}
 
 // Copies the whole of `from` into the new file `to`, within `budget` bytes, which it reduces.
 CopyStep copy_file_to(int from, const fs::path& to, std::uintmax_t& budget) {
     const UniqueFd out =
         open_retrying(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (!out) {
-        return CopyStep::failed;
+        return write_failed(errno);
     }
     std::string chunk(kCopyChunk, '\0');
     for (;;) {
@@ -253,17 +326,18 @@ CopyStep copy_file_to(int from, const fs::path& to, std::uintmax_t& budget) {
             return CopyStep::too_large;
         }
         budget -= *got;
-        if (!write_all(out.get(), std::string_view(chunk.data(), *got))) {
-            return CopyStep::failed;
+        if (const auto written = write_all(out.get(), std::string_view(chunk.data(), *got));
+            !written) {
+            return write_failed(written.error().value());
         }
     }
 }
 
-std::optional<OwnedFolder> make_private_folder() {
+std::expected<OwnedFolder, CopyStep> make_private_folder() {
     fs::path folder = foreign_database_copy_folder() / new_temporary_name(kCopyPrefix);
     // mkdir refuses an existing name: the folder is surely new and ours alone.
     if (::mkdir(folder.c_str(), 0700) != 0) {
-        return std::nullopt;
+        return std::unexpected(write_failed(errno));
     }
     return OwnedFolder(std::move(folder));
 }
@@ -275,6 +349,9 @@ CopyStep copy_once(const fs::path& path, std::string_view suffix, int db,
     const fs::path log = side_file(path, suffix);
     struct stat log_status {};
     const auto log_fd = open_regular_file_nonblocking(log, &log_status);
+    if (!log_fd && log_fd.error() == std::errc::invalid_argument) {
+        return CopyStep::side_file;
+    }
     if (!log_fd && log_fd.error() != std::errc::no_such_file_or_directory) {
         return CopyStep::failed;
     }
@@ -310,16 +387,18 @@ SqliteOpened open_copy(const fs::path& path, std::string_view suffix, int busy_t
             return failed(ForeignDatabaseFailure::open);
         }
         auto folder = make_private_folder();
-        if (!folder) {
-            return failed(ForeignDatabaseFailure::not_copied);
-        }
-        switch (copy_once(path, suffix, db->get(), status, folder->path())) {
+        switch (folder ? copy_once(path, suffix, db->get(), status, folder->path())
+                       : folder.error()) {
         case CopyStep::copied:
             break;
         case CopyStep::changed:
             continue;
         case CopyStep::too_large:
             return failed(ForeignDatabaseFailure::too_large);
+        case CopyStep::no_room:
+            return failed(ForeignDatabaseFailure::copy_folder);
+        case CopyStep::side_file:
+            return failed(ForeignDatabaseFailure::side_file);
         case CopyStep::failed:
             return failed(ForeignDatabaseFailure::not_copied);
         }
@@ -369,6 +448,8 @@ std::string_view foreign_database_failure_text(ForeignDatabaseFailure failure) {
         return kForeignDatabaseTooLargeText;
     case ForeignDatabaseFailure::not_copied:
         return kForeignDatabaseNotCopiedText;
+    case ForeignDatabaseFailure::copy_folder:
+        return kForeignDatabaseCopyFolderText;
     case ForeignDatabaseFailure::damaged:
         return kForeignDatabaseDamagedText;
     case ForeignDatabaseFailure::busy:
@@ -413,7 +494,11 @@ SqliteOpened open_foreign_database(const fs::path& path, int busy_timeout_ms) {
                                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, kNoCreateVfsName,
                                        busy_timeout_ms);
         } else {
-            opened = open_with_timeout(path.string(), SQLITE_OPEN_READONLY, kNoCreateVfsName,
+            // The shared-memory file only read: never created (the tool may have closed the
+            // database since it was seen), never written (SQLite would note its reads there, or
+            // rebuild one that no running tool holds).
+            opened = open_with_timeout(file_uri(path) + "?readonly_shm=1",
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, kNoCreateVfsName,
                                        busy_timeout_ms);
         }
         if (!opened.db) {

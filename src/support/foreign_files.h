@@ -15,19 +15,25 @@
 //   missing log are looked at again after the read, and a read during which either changed is
 //   repeated;
 // - in write-ahead-log mode with its log and shared-memory file beside it (the tool has it open),
-//   opened read-only through a file layer that never creates a log: SQLite's own locks then keep
-//   both files in place until the read ends. A log that disappears before the read starts is
-//   noticed and the database looked at again.
+//   opened read-only through a file layer that never creates a log, with the shared-memory file
+//   only read (SQLite neither creates it nor notes its reads in it): SQLite's own locks then keep
+//   both files in place until the read ends. A log or shared-memory file that disappears before
+//   the read starts (the tool closed the database) is noticed and the database looked at again.
 // A log without its shared-memory file (left by a tool that stopped without closing) cannot be
-// read in place, because SQLite would create that file, nor can a rollback journal that a writer
-// stopped in the middle of a change left (it has to be played back): the database and its log or
-// journal are then copied into a private folder of the runtime folder (memory-backed and
-// per-user; the temporary folder where there is none), at most kMaxForeignDatabaseCopyBytes
-// together, and the copy is read when neither changed while it was taken.
+// read in place, because SQLite reads a log only with that file beside it, nor can a rollback
+// journal that a writer stopped in the middle of a change left (it has to be played back): the
+// database and its log or journal are then copied into a private folder of the runtime folder
+// (memory-backed and per-user; the temporary folder where there is none), at most
+// kMaxForeignDatabaseCopyBytes together, and the copy is read when neither changed while it was
+// taken.
 //
 // Every file SQLite opens for such a read, the database and the files beside it, is looked at
-// first and refused unless it is a regular file, so that a FIFO or a device there cannot hold
-// the read.
+// first and refused unless it is a regular file, with its own failure. SQLite's opens themselves
+// are made without blocking and check the file they opened, so that a FIFO or a device put there
+// after that look cannot hold the read either; and SQLite never changes the permissions or the
+// owner of a file it opens. These are SQLite's system calls for the whole process, from the first
+// such read on: the databases this program opens are other tools' and copies of them, and for any
+// other they change nothing but that a FIFO or a device is refused.
 
 #include "support/page_text.h"
 #include "support/paths.h"
@@ -81,6 +87,7 @@ enum class ForeignDatabaseFailure {
     busy_timeout, // the busy timeout could not be set
     too_large,    // a copy would exceed kMaxForeignDatabaseCopyBytes
     not_copied,   // the copy could not be made, or the files kept changing while it was taken
+    copy_folder,  // the folder the copy goes into is not writable, or full
     damaged,      // SQLite finds the database malformed
     busy,         // the tool held its lock past the busy timeout, or kept changing the files
     side_file,    // a file beside the database (log, journal, shared memory) is no regular file
@@ -94,6 +101,9 @@ inline constexpr std::string_view kForeignDatabaseTooLargeText =
               "app once, then try again.");
 inline constexpr std::string_view kForeignDatabaseNotCopiedText =
     page_text("The provider app's database could not be copied for reading. Try again.");
+inline constexpr std::string_view kForeignDatabaseCopyFolderText =
+    page_text("The provider app's database could not be copied for reading: Tessaline's runtime "
+              "folder is full or not writable.");
 inline constexpr std::string_view kForeignDatabaseDamagedText =
     page_text("The provider app's database is damaged and cannot be read.");
 inline constexpr std::string_view kForeignDatabaseBusyText =
@@ -102,8 +112,9 @@ inline constexpr std::string_view kForeignDatabaseSideFileText =
     page_text("The provider app's database cannot be read: a file beside it is not a regular "
               "file.");
 
-// The text of a failure that is no one tool's (too large, not copied, damaged, busy, a side file
-// that is no regular file); empty for the others, which each caller words itself.
+// The text of a failure that is no one tool's (too large, not copied, no folder to copy into,
+// damaged, busy, a side file that is no regular file); empty for the others, which each caller
+// words itself.
 std::string_view foreign_database_failure_text(ForeignDatabaseFailure failure);
 
 // What tells one state of a file from another: a write changes its size or modification time, a
@@ -173,11 +184,13 @@ std::filesystem::path foreign_database_copy_folder();
 void sweep_abandoned_database_copies(const std::filesystem::path& folder);
 
 // The moments a test may act at, as another tool would: a copy has been taken (before it is
-// checked), a database has been read without locks (before it is looked at again).
-enum class ForeignDatabaseStep { copy_taken, read_without_locks };
+// checked), a database has been read without locks (before it is looked at again), SQLite is
+// about to open a file (after every look of ours at it).
+enum class ForeignDatabaseStep { copy_taken, read_without_locks, sqlite_opens };
 
 #ifdef TESSALINE_TEST_HOOKS
-// Test builds only: `hook` is called with the step and the copy's folder or the database.
+// Test builds only: `hook` is called with the step and the copy's folder, the database or the
+// file SQLite opens. At sqlite_opens SQLite may hold its own locks: the hook must not use SQLite.
 void set_foreign_database_step_hook(
     std::function<void(ForeignDatabaseStep, const std::filesystem::path&)> hook);
 #endif

@@ -479,11 +479,19 @@ protected:
         install("qodercli");
     }
 
+    // The tool's replies to each input line; with `exit_after`, it ends after that many lines
+    // as `end` says (an exit code, a signal, or its output closed while it runs on); with
+    // `close_input_after`, it stops reading its input after that many lines, before it replies.
     void replies(std::vector<std::vector<std::string>> lines,
-                 std::optional<int> exit_after = std::nullopt) {
-        nlohmann::json conversation = {{"replies", lines}};
+                 std::optional<int> exit_after = std::nullopt,
+                 const nlohmann::json& end = nlohmann::json::object(),
+                 std::optional<int> close_input_after = std::nullopt) {
+        nlohmann::json conversation = {{"replies", lines}, {"end", end}};
         if (exit_after) {
             conversation["exit_after"] = *exit_after;
+        }
+        if (close_input_after) {
+            conversation["close_input_after"] = *close_input_after;
         }
         scenario({{"conversation", conversation}});
     }
@@ -558,36 +566,69 @@ TEST_F(QoderTest, EachWayOfFailingEndsTheReadWellInsideTheTimeLimit) {
         std::string name;
         std::vector<std::vector<std::string>> lines;
         std::optional<int> exit_after;
+        nlohmann::json end;
         std::string message;
+        std::optional<int> close_input_after = std::nullopt;
     };
+    const std::string exited = "Qoder exited without returning usage. Run Qoder in a terminal to "
+                               "check its sign-in, then retry.";
+    const std::string killed = "Qoder crashed or was killed before returning usage. Retry, or "
+                               "reinstall Qoder if it keeps happening.";
+    const nlohmann::json none = nlohmann::json::object();
     const std::vector<Case> cases{
         {"control request from the tool",
          {{R"({"type":"control_request","request_id":"x","request":{"subtype":"can_use_tool"}})",
            answer("tessaline-init", nullptr)}},
          std::nullopt,
+         none,
          "Qoder requested an interactive action. Open Qoder separately; Tessaline does not "
          "approve tools or sign-in actions."},
         {"line that is not JSON",
          {{"hello", answer("tessaline-init", nullptr)}},
          std::nullopt,
+         none,
          "Qoder returned an unsupported usage response."},
-        {"exit without answer",
+        {"exit without answer", {{R"({"type":"system"})"}}, 1, none, exited},
+        {"exit with an error at once, before reading", {}, 0, {{"exit", 2}}, exited},
+        {"exit with an error after the first answer",
+         {{answer("tessaline-init", nullptr)}},
+         1,
+         {{"exit", 1}},
+         exited},
+        {"killed by a signal", {{R"({"type":"system"})"}}, 1, {{"signal", SIGTERM}}, killed},
+        {"killed by a signal at once", {}, 0, {{"signal", SIGKILL}}, killed},
+        {"input closed, exit after the first answer",
+         {{answer("tessaline-init", nullptr)}},
+         1,
+         {{"exit", 1}},
+         exited,
+         1},
+        {"input closed after the first answer, the tool running on",
+         {{answer("tessaline-init", nullptr)}},
+         std::nullopt,
+         none,
+         "Qoder's usage request could not be sent.",
+         1},
+        {"output closed, the tool running on",
          {{R"({"type":"system"})"}},
          1,
-         "Qoder did not return usage in time. Open Qoder, sign in and retry."},
+         {{"close_and_sleep", 60'000}},
+         "Qoder closed its output without returning usage. Update Qoder, then retry."},
         {"answer that is no success",
          {{answer("tessaline-init", nullptr)}, {answer("tessaline-usage", nullptr, "error")}},
          std::nullopt,
+         none,
          "Qoder could not read account usage. Open Qoder and check its sign-in."},
         {"line over 256 KiB",
          {{R"({"type":"system","pad":")" + std::string(256 * 1024, 'x') + R"("})"}},
          std::nullopt,
+         none,
          "Qoder's usage response exceeds the read limit."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(log_file());
-        replies(c.lines, c.exit_after);
+        replies(c.lines, c.exit_after, c.end, c.close_input_after);
         const auto started = std::chrono::steady_clock::now();
         auto result = read("qoder", "Qoder");
         const auto took = std::chrono::steady_clock::now() - started;
@@ -596,6 +637,16 @@ TEST_F(QoderTest, EachWayOfFailingEndsTheReadWellInsideTheTimeLimit) {
         EXPECT_LT(took, kQoderAnswerWait / 2);
         EXPECT_EQ(::kill(log_lines("argv").at(0)["pid"].get<pid_t>(), 0), -1);
     }
+}
+
+// Only a tool that runs on and says nothing for the whole wait has not answered in time.
+TEST_F(QoderTest, ATooSlowToolIsToldApartFromOneThatEnded) {
+    replies({{R"({"type":"system"})"}});
+    auto result = read("qoder", "Qoder");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message,
+              "Qoder did not return usage in time. Open Qoder, sign in and retry.");
+    EXPECT_EQ(::kill(log_lines("argv").at(0)["pid"].get<pid_t>(), 0), -1);
 }
 
 TEST_F(QoderTest, HelperThatLeftTheSessionDoesNotKeepTheReaderAfterTheAnswer) {

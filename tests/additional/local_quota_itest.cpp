@@ -522,7 +522,8 @@ TEST_F(KiroTest, UnreadableStateSaysWhy) {
              ::setenv("XDG_RUNTIME_DIR", (dir_.path() / "missing").c_str(), 1);
              ::setenv("TMPDIR", (dir_.path() / "missing").c_str(), 1);
          },
-         "The provider app's database could not be copied for reading. Try again."},
+         "The provider app's database could not be copied for reading: Tessaline's runtime "
+         "folder is full or not writable."},
         {"a FIFO for its log",
          [&] {
              save_wal();

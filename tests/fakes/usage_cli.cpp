@@ -18,13 +18,18 @@
 //   "conversation": {   line mode: reads its input line by line
 //     "input_log": file  every input byte is appended to it as received
 //     "replies": [[LINE...], ...]  the raw lines written after the n-th input line
-//     "exit_after": N    exit after replying to the N-th input line}
+//     "close_input_after": N  close its input after reading the N-th line, before replying
+//                        to it; unless it ends then, it sleeps for a minute
+//     "exit_after": N    end after replying to the N-th input line (0: before reading any), by
+//                        "end": {"exit": CODE} (the default: code 0), {"signal": SIG} (killed by
+//                        it), or {"close_and_sleep": MS} (close stdout, then sleep)}
 
 #include "fake_io.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -146,10 +151,29 @@ int one_answer(const nlohmann::json& scenario, const nlohmann::json& record, int
     return command.value("exit", 0);
 }
 
+// Ends a conversation as its script says: with an exit code, killed by a signal, or with the
+// output closed while the tool runs on.
+int end_conversation(const nlohmann::json& end) {
+    if (end.contains("signal")) {
+        const int signal = end["signal"].get<int>();
+        std::signal(signal, SIG_DFL);
+        ::raise(signal);
+    }
+    if (end.contains("close_and_sleep")) {
+        ::close(1);
+        sleep_ms(end["close_and_sleep"].get<long>());
+    }
+    return end.value("exit", 0);
+}
+
 int conversation(const nlohmann::json& scenario, const nlohmann::json& record) {
     append(scenario["log"], record.dump() + "\n");
     const auto& script = scenario["conversation"];
     const std::string input_log = script["input_log"];
+    const nlohmann::json ending = script.value("end", nlohmann::json::object());
+    if (script.value("exit_after", -1) == 0) {
+        return end_conversation(ending);
+    }
     std::string pending;
     std::size_t lines = 0;
     char buffer[4096];
@@ -165,6 +189,11 @@ int conversation(const nlohmann::json& scenario, const nlohmann::json& record) {
         pending.append(buffer, static_cast<std::size_t>(got));
         for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
             pending.erase(0, end + 1);
+            const bool stops_listening =
+                script.value("close_input_after", std::size_t{0}) == lines + 1;
+            if (stops_listening) {
+                ::close(0);
+            }
             if (lines < script["replies"].size()) {
                 for (const auto& line : script["replies"][lines]) {
                     write_all(1, line.get<std::string>() + "\n");
@@ -172,6 +201,10 @@ int conversation(const nlohmann::json& scenario, const nlohmann::json& record) {
             }
             ++lines;
             if (script.contains("exit_after") && lines >= script["exit_after"].get<std::size_t>()) {
+                return end_conversation(ending);
+            }
+            if (stops_listening) {
+                sleep_ms(60'000);
                 return 0;
             }
         }

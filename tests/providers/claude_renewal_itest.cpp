@@ -260,7 +260,7 @@ TEST_F(ClaudeRenewal, RenewsThroughTheCliWithFixedArgumentsAndACleanedEnvironmen
         const std::filesystem::path cwd = start.at("cwd").get<std::string>();
         EXPECT_EQ(cwd.parent_path(), tmp());
         EXPECT_TRUE(cwd.filename().string().starts_with("tessaline-claude-renew-" +
-                                                        std::to_string(::getpid()) + "-"));
+                                                        std::to_string(::getpid()) + "."));
 
         // The CLI runs in a session and process group of its own run (its supervisor leads
         // them), on its own terminal.
@@ -436,7 +436,9 @@ TEST(RenewalWorkspaceSweep, RemovesTheFoldersOfKilledRenewalsOnly) {
     const std::vector<std::filesystem::path> swept = {
         temp / (prefix + std::to_string(killed) + "-1"), // renamed below to a known name
         folder(prefix + ended + "-1734400000000000000"),
-        folder(prefix + std::to_string(other.pid()) + "-2"), // the id now runs another program
+        // the id now runs another process, started after the one that named the folder
+        folder(prefix + std::to_string(other.pid()) + "." +
+               std::to_string(testing::start_time_of(other.pid()).value_or(0) + 1) + "-2"),
     };
     std::vector<std::filesystem::path> leftovers;
     for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
@@ -444,7 +446,7 @@ TEST(RenewalWorkspaceSweep, RemovesTheFoldersOfKilledRenewalsOnly) {
     }
     ASSERT_EQ(leftovers.size(), 3u);
     const auto left = std::ranges::find_if(leftovers, [&](const auto& path) {
-        return path.filename().string().starts_with(prefix + std::to_string(killed) + "-");
+        return path.filename().string().starts_with(prefix + std::to_string(killed) + ".");
     });
     ASSERT_NE(left, leftovers.end());
     EXPECT_TRUE(std::filesystem::exists(*left / "left-by-the-cli"));

@@ -26,7 +26,7 @@ TEST(TokenSessionFolder, IsAFreshOwnerOnlyFolderWithAUniqueName) {
     EXPECT_EQ(first->path.parent_path(), first->temp_root);
     const std::string name = first->path.filename().string();
     EXPECT_TRUE(
-        name.starts_with(std::string(kTokenSessionPrefix) + std::to_string(::getpid()) + "-"))
+        name.starts_with(std::string(kTokenSessionPrefix) + std::to_string(::getpid()) + "."))
         << name;
     struct stat status {};
     ASSERT_EQ(::stat(first->path.c_str(), &status), 0);

@@ -1,6 +1,7 @@
 // Every sweep of what a killed process of ours left behind tells its owner the same way: an entry
-// of a process that has ended, or whose id now runs another program, goes; one of this process or
-// of another running instance stays. Run for each sweep as the program calls it.
+// of a process that has ended, or whose id another process has got since, goes; one of this
+// process, of another running instance or of another of our programs stays. Run for each sweep
+// as the program calls it.
 
 #include "providers/claude/renewal.h"
 #include "providers/codex/token_session.h"
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 struct Sweep {
     const char* name;
     std::function<void(const fs::path&)> run;
-    std::function<fs::path(const testing::TempDir&, pid_t)> leave;
+    std::function<fs::path(const testing::TempDir&, const std::string&)> leave;
 };
 
 fs::path folder_of(const testing::TempDir& dir, const std::string& name) {
@@ -46,49 +47,54 @@ TEST(TemporarySweeps, EachSweepRemovesOnlyWhatAnEndedProcessLeft) {
     ASSERT_GT(copy.pid(), 0);
     const Sweep sweeps[] = {
         {"exports", shell::sweep_abandoned_exports,
-         [](const testing::TempDir& dir, pid_t pid) {
-             return dir.write(std::string(shell::kExportTemporaryPrefix) + std::to_string(pid) +
+         [](const testing::TempDir& dir, const std::string& owner) {
+             return dir.write(std::string(shell::kExportTemporaryPrefix) + owner +
                                   "-1734400000000000000",
                               "partial");
          }},
         {"store temporaries",
          [](const fs::path& folder) { remove_stale_temporaries(folder, kStoreTargets); },
-         [](const testing::TempDir& dir, pid_t pid) {
-             return dir.write("quota-snapshots-v1.tmp-" + std::to_string(pid), "{\"entr");
+         [](const testing::TempDir& dir, const std::string& owner) {
+             return dir.write("quota-snapshots-v1.tmp-" + owner, "{\"entr");
          }},
         {"renewal workspaces", sweep_abandoned_renewal_workspaces,
-         [](const testing::TempDir& dir, pid_t pid) {
-             return folder_of(dir, "tessaline-claude-renew-" + std::to_string(pid) +
-                                       "-1734400000000000000");
+         [](const testing::TempDir& dir, const std::string& owner) {
+             return folder_of(dir, "tessaline-claude-renew-" + owner + "-1734400000000000000");
          }},
         {"token sessions", sweep_stale_token_session_folders,
-         [](const testing::TempDir& dir, pid_t pid) {
-             return folder_of(dir, std::string(kTokenSessionPrefix) + std::to_string(pid) +
-                                       "-1734400000000000000-0");
+         [](const testing::TempDir& dir, const std::string& owner) {
+             return folder_of(dir,
+                              std::string(kTokenSessionPrefix) + owner + "-1734400000000000000-0");
          }},
         {"database copies", sweep_abandoned_database_copies,
-         [](const testing::TempDir& dir, pid_t pid) {
-             return folder_of(dir, "tessaline-database-" + std::to_string(pid) +
-                                       "-1734400000000000000-0");
+         [](const testing::TempDir& dir, const std::string& owner) {
+             return folder_of(dir, "tessaline-database-" + owner + "-1734400000000000000-0");
          }},
     };
+    const auto other_started = testing::start_time_of(other.pid());
+    ASSERT_TRUE(other_started);
+    const std::string ended = std::to_string(testing::ended_process_id());
     struct Owner {
         const char* name;
-        pid_t pid;
+        std::string owner;
         bool swept;
     };
     const Owner owners[] = {
-        {"ended", testing::ended_process_id(), true},
-        {"reused by another program", other.pid(), true},
-        {"this process", ::getpid(), false},
-        {"another running instance", copy.pid(), false},
+        {"ended", testing::owner_text_of(testing::ended_process_id()), true},
+        {"ended, named without a start time", ended, true},
+        {"reused by another process",
+         std::to_string(other.pid()) + "." + std::to_string(*other_started + 1), true},
+        {"this process", testing::owner_text_of(::getpid()), false},
+        {"another running instance", testing::owner_text_of(copy.pid()), false},
+        {"another of our programs", testing::owner_text_of(other.pid()), false},
+        {"named without a start time, the id in use", std::to_string(other.pid()), false},
     };
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
     for (const auto& sweep : sweeps) {
         for (const auto& owner : owners) {
             SCOPED_TRACE(std::string(sweep.name) + ", " + owner.name);
             const testing::TempDir dir;
-            const fs::path left = sweep.leave(dir, owner.pid);
+            const fs::path left = sweep.leave(dir, owner.owner);
             fs::last_write_time(left, old);
             sweep.run(dir.path());
             EXPECT_EQ(fs::exists(fs::symlink_status(left)), !owner.swept) << left;
@@ -96,7 +102,7 @@ TEST(TemporarySweeps, EachSweepRemovesOnlyWhatAnEndedProcessLeft) {
         if (::geteuid() == 0) { // only root can give an entry to another user
             SCOPED_TRACE(std::string(sweep.name) + ", another user's");
             const testing::TempDir dir;
-            const fs::path left = sweep.leave(dir, testing::ended_process_id());
+            const fs::path left = sweep.leave(dir, ended);
             ASSERT_EQ(::lchown(left.c_str(), 4242, 4242), 0);
             fs::last_write_time(left, old);
             sweep.run(dir.path());

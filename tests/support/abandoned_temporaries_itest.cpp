@@ -1,13 +1,18 @@
 #include "support/abandoned_temporaries.h"
 
+#include "fixtures/adopted_children.h"
 #include "fixtures/live_processes.h"
 #include "fixtures/temp_dir.h"
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -16,39 +21,161 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(TemporaryNameProcess, TheIdIsReadOnlyFromNamesOfTheRightForm) {
+TEST(TemporaryNameOwner, TheOwnerIsReadOnlyFromNamesOfTheRightForm) {
     const TemporaryNames numbered{.prefix = "t-"};
     const TemporaryNames plain{.prefix = "t.tmp-", .numbered = false};
     struct Case {
         const char* name;
         const TemporaryNames& names;
-        std::optional<pid_t> pid;
+        std::optional<TemporaryOwner> owner;
     };
     const Case cases[] = {
-        {"t-4711-1734400000000000000", numbered, 4711},
-        {"t-4711-1734400000000000000-0", numbered, 4711},
-        {"t-4711-1-2-3", numbered, 4711},
+        {"t-4711.918273-1734400000000000000-0", numbered, TemporaryOwner{4711, 918273}},
+        {"t-4711.0-1", numbered, TemporaryOwner{4711, 0}},
+        {"t-4711-1734400000000000000", numbered, TemporaryOwner{4711, std::nullopt}},
+        {"t-4711-1734400000000000000-0", numbered, TemporaryOwner{4711, std::nullopt}},
+        {"t-4711-1-2-3", numbered, TemporaryOwner{4711, std::nullopt}},
         {"t-4711", numbered, std::nullopt},
+        {"t-4711.918273", numbered, std::nullopt},
         {"t-4711-", numbered, std::nullopt},
         {"t-4711-1-", numbered, std::nullopt},
         {"t-4711--1", numbered, std::nullopt},
         {"t-4711-1a", numbered, std::nullopt},
         {"t-04711-1", numbered, std::nullopt},
         {"t-0-1", numbered, std::nullopt},
+        {"t-0.5-1", numbered, std::nullopt},
         {"t--1", numbered, std::nullopt},
+        {"t-.5-1", numbered, std::nullopt},
+        {"t-4711.-1", numbered, std::nullopt},
+        {"t-4711.05-1", numbered, std::nullopt},
+        {"t-4711.5.5-1", numbered, std::nullopt},
+        {"t-4711.5x-1", numbered, std::nullopt},
+        {"t-4711.+5-1", numbered, std::nullopt},
+        {"t-4711.99999999999999999999-1", numbered, std::nullopt},
         {"t-99999999999999999999-1", numbered, std::nullopt},
         {"u-4711-1", numbered, std::nullopt},
-        {"t.tmp-4711", plain, 4711},
+        {"t.tmp-4711.918273", plain, TemporaryOwner{4711, 918273}},
+        {"t.tmp-4711", plain, TemporaryOwner{4711, std::nullopt}},
+        {"t.tmp-4711.918273-1", plain, std::nullopt},
         {"t.tmp-4711-1", plain, std::nullopt},
         {"t.tmp-4711x", plain, std::nullopt},
+        {"t.tmp-4711.", plain, std::nullopt},
         {"t.tmp-", plain, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(temporary_name_process(c.name, c.names), c.pid) << c.name;
+        EXPECT_EQ(temporary_name_owner(c.name, c.names), c.owner) << c.name;
     }
     const std::string made = new_temporary_name("t-");
-    EXPECT_EQ(temporary_name_process(made, numbered), ::getpid()) << made;
+    const TemporaryOwner us{::getpid(), testing::start_time_of(::getpid())};
+    ASSERT_TRUE(us.start_time);
+    EXPECT_EQ(temporary_name_owner(made, numbered), us) << made;
+    EXPECT_EQ(this_process_owner(), us);
     EXPECT_NE(new_temporary_name("t-"), made);
+}
+
+// A process is its id and its start time: a process that got the id later is not the owner,
+// whatever it runs, and one that runs another program (another of ours) still is. A name without
+// a start time (made before it was added) has an owner for as long as its id is in use.
+TEST(TemporaryOwnerHasEnded, TheIdAndTheStartTimeTellTheOwner) {
+    testing::TempDir dir;
+    // The command name is the last field that may hold spaces and parentheses.
+    const auto odd_name = dir / "a) 9 9 (b";
+    fs::create_symlink("/bin/cat", odd_name);
+    const testing::OtherProgram other;
+    const testing::OtherProgram oddly_named(odd_name);
+    ASSERT_TRUE(other.ready() && oddly_named.ready()) << "cat did not start";
+    const testing::RunningCopy copy;
+    ASSERT_GT(copy.pid(), 0);
+    const pid_t ended = testing::ended_process_id();
+    const auto started = [](pid_t pid) {
+        const auto time = testing::start_time_of(pid);
+        EXPECT_TRUE(time) << "no start time for " << pid;
+        return time.value_or(0);
+    };
+    struct Case {
+        const char* name;
+        TemporaryOwner owner;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"this process", {::getpid(), started(::getpid())}, false},
+        {"this process, named without a start time", {::getpid(), std::nullopt}, false},
+        {"another program, as another of ours", {other.pid(), started(other.pid())}, false},
+        {"a program named with spaces and parentheses",
+         {oddly_named.pid(), started(oddly_named.pid())},
+         false},
+        {"a running copy of this program", {copy.pid(), started(copy.pid())}, false},
+        {"the id reused by another program", {other.pid(), started(other.pid()) + 1}, true},
+        {"the id reused by a program named with spaces and parentheses",
+         {oddly_named.pid(), started(oddly_named.pid()) - 1},
+         true},
+        {"the id reused by a copy of this program", {copy.pid(), started(copy.pid()) + 1}, true},
+        {"a running process, named without a start time", {other.pid(), std::nullopt}, false},
+        {"an ended process", {ended, 1}, true},
+        {"an ended process, named without a start time", {ended, std::nullopt}, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(temporary_owner_has_ended(c.owner), c.ended) << c.name;
+    }
+}
+
+// Run as another user, the rule still tells a running process (of a user it may not signal)
+// from one that got its id later. Root runs the check in a child that becomes "nobody", with
+// this process as the other user's; anyone else checks the first process, root's.
+TEST(TemporaryOwnerHasEnded, AnotherUsersProcessIsToldTheSameWay) {
+    const pid_t theirs = ::geteuid() == 0 ? ::getpid() : 1;
+    struct stat process {};
+    ASSERT_EQ(::stat(("/proc/" + std::to_string(theirs)).c_str(), &process), 0);
+    if (::geteuid() != 0 && process.st_uid == ::geteuid()) {
+        GTEST_SKIP() << "no process of another user to check";
+    }
+    const auto started = testing::start_time_of(theirs);
+    ASSERT_TRUE(started);
+    struct Case {
+        const char* name;
+        TemporaryOwner owner;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"their running process", {theirs, *started}, false},
+        {"their running process, named without a start time", {theirs, std::nullopt}, false},
+        {"the id reused by their process", {theirs, *started + 1}, true},
+    };
+    int results[2];
+    ASSERT_EQ(::pipe2(results, O_CLOEXEC), 0);
+    const pid_t checker = ::fork();
+    ASSERT_GE(checker, 0);
+    if (checker == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                                 ::setresuid(kNobody, kNobody, kNobody) != 0)) {
+            ::_exit(2);
+        }
+        if (::kill(theirs, 0) == 0 || errno != EPERM) {
+            ::_exit(3); // the check would not be another user's
+        }
+        std::string wrong;
+        for (const auto& c : cases) {
+            if (temporary_owner_has_ended(c.owner) != c.ended) {
+                wrong += std::string(c.name) + "; ";
+            }
+        }
+        (void)!::write(results[1], wrong.data(), wrong.size());
+        ::_exit(0);
+    }
+    ::close(results[1]);
+    const auto status = testing::reap_adopted(checker, std::chrono::minutes(1));
+    if (!status) {
+        ::kill(checker, SIGKILL);
+        (void)testing::reap_adopted(checker, std::chrono::minutes(1));
+    }
+    std::string wrong(4096, '\0');
+    const ssize_t got = ::read(results[0], wrong.data(), wrong.size());
+    ::close(results[0]);
+    ASSERT_TRUE(status) << "the check as another user did not end within a minute";
+    ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "the checker could not become another user, or could signal the process: " << *status;
+    EXPECT_EQ(wrong.substr(0, got > 0 ? static_cast<std::size_t>(got) : 0), "") << "judged wrongly";
 }
 
 TEST(RemoveAbandonedTemporaries, RemovesOnlyOldFilesOfOurNameWhoseProcessIsGone) {
@@ -57,8 +184,12 @@ TEST(RemoveAbandonedTemporaries, RemovesOnlyOldFilesOfOurNameWhoseProcessIsGone)
     ASSERT_TRUE(other.ready()) << "cat did not start";
     const testing::RunningCopy copy;
     ASSERT_GT(copy.pid(), 0);
-    const std::string ended = std::to_string(testing::ended_process_id());
-    const std::string reused = std::to_string(other.pid());
+    const std::string ended = testing::owner_text_of(testing::ended_process_id());
+    const std::string ended_old = std::to_string(testing::ended_process_id());
+    const auto other_started = testing::start_time_of(other.pid());
+    ASSERT_TRUE(other_started);
+    const std::string reused =
+        std::to_string(other.pid()) + "." + std::to_string(*other_started + 1);
     const std::string prefix = ".T-export-";
     const TemporaryNames names{.prefix = prefix, .min_age = std::chrono::minutes(5)};
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
@@ -69,12 +200,14 @@ TEST(RemoveAbandonedTemporaries, RemovesOnlyOldFilesOfOurNameWhoseProcessIsGone)
 
     const std::vector<std::filesystem::path> swept = {
         aged(dir.write(prefix + ended + "-1734400000000000000", "partial")),
-        aged(dir.write(prefix + reused + "-7", "")), // the id now runs another program
+        aged(dir.write(prefix + ended_old + "-1734400000000000000", "named without a start")),
+        aged(dir.write(prefix + reused + "-7", "")), // the id now runs another process
     };
     std::vector<std::filesystem::path> kept = {
         dir.write(prefix + ended + "-8", "being written elsewhere"), // changed just now
-        aged(dir.write(prefix + std::to_string(::getpid()) + "-9", "ours")),
-        aged(dir.write(prefix + std::to_string(copy.pid()) + "-10", "a running instance")),
+        aged(dir.write(prefix + testing::owner_text_of(::getpid()) + "-9", "ours")),
+        aged(dir.write(prefix + testing::owner_text_of(copy.pid()) + "-10", "a running instance")),
+        aged(dir.write(prefix + testing::owner_text_of(other.pid()) + "-18", "another of ours")),
         aged(dir.write(prefix + "0" + ended + "-11", "")),
         aged(dir.write(prefix + ended + "-", "")),
         aged(dir.write(prefix + ended + "-12a", "")),

@@ -1,5 +1,6 @@
 #include "support/atomic_file.h"
 
+#include "fixtures/live_processes.h"
 #include "fixtures/temp_dir.h"
 
 #include <csignal>
@@ -24,8 +25,9 @@ std::set<std::string> entries(const std::filesystem::path& folder) {
     return names;
 }
 
-TEST(AtomicWriteTempPath, ReplacesTheExtensionWithTheProcessId) {
-    const std::string pid = std::to_string(::getpid());
+TEST(AtomicWriteTempPath, ReplacesTheExtensionWithTheProcessIdAndStartTime) {
+    const std::string pid = std::to_string(::getpid()) + "." +
+                            std::to_string(testing::start_time_of(::getpid()).value_or(0));
     const std::pair<std::string, std::string> cases[] = {
         {"/c/quota-snapshots-v1.json", "/c/quota-snapshots-v1.tmp-" + pid},
         {"/c/usage.cooldowns.v2.json", "/c/usage.cooldowns.v2.tmp-" + pid},

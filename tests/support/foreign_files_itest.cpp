@@ -3,13 +3,19 @@
 
 #include "support/foreign_files.h"
 
+#include "fixtures/adopted_children.h"
+#include "fixtures/child_output.h"
 #include "fixtures/scoped_env.h"
 #include "fixtures/temp_dir.h"
 #include "providers/store_samples.h"
+#include "support/hash.h"
+#include "support/process.h"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -17,9 +23,12 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -47,6 +56,55 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+};
+
+// The tool as a process of its own, as it really runs: the sqlite3 shell with the database open,
+// after it ran `sql`. Dropped, it closes the database as the tool does when it quits (SQLite
+// removes the log and the shared-memory file then); killed, it leaves them as they are.
+class ToolProcess {
+public:
+    ToolProcess(const fs::path& database, const std::string& sql) {
+        SpawnOptions options;
+        options.program = "/usr/bin/sqlite3";
+        options.args = {database.string()};
+        options.env = {"PATH=/usr/bin:/bin", "HOME=/nonexistent"};
+        options.pipe_stdin = true;
+        options.pipe_stdout = true;
+        auto started = spawn_process(options);
+        if (!started) {
+            ADD_FAILURE() << "the sqlite3 shell did not start: " << started.error();
+            return;
+        }
+        child_.emplace(std::move(*started));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        EXPECT_TRUE(child_->write_stdin(sql + ";\n.print ready\n", deadline));
+        // What the statements print comes first.
+        testing::OutputLines lines(child_->stdout_fd());
+        auto line = lines.next(deadline);
+        while (line && *line != "ready") {
+            line = lines.next(deadline);
+        }
+        EXPECT_TRUE(line) << "the sqlite3 shell ran " << sql << ": " << line.error();
+    }
+    ~ToolProcess() {
+        if (child_) {
+            child_->close_stdin();
+            const auto ended =
+                child_->wait_until(std::chrono::steady_clock::now() + std::chrono::minutes(1));
+            EXPECT_TRUE(ended && *ended) << "the sqlite3 shell did not quit within a minute";
+        }
+    }
+    ToolProcess(const ToolProcess&) = delete;
+    ToolProcess& operator=(const ToolProcess&) = delete;
+
+    // Ends the tool without closing the database, as a crash does.
+    void kill() {
+        child_->kill();
+        EXPECT_TRUE(child_->wait_until(std::chrono::steady_clock::now() + std::chrono::minutes(1)));
+    }
+
+private:
+    std::optional<ChildProcess> child_;
 };
 
 // The value the database holds, or a text that says why there is none.
@@ -107,6 +165,19 @@ public:
         return tool;
     }
 
+    // The tool, in a process of its own, opens the database and changes the value in its log only.
+    std::unique_ptr<ToolProcess> log_change_elsewhere() {
+        return std::make_unique<ToolProcess>(
+            database(), "PRAGMA wal_autocheckpoint=0; UPDATE t SET v = 'logged'");
+    }
+
+    // The database with a change in its log and the shared-memory file beside it, but no tool
+    // that has them open: what a tool killed while it had the database open leaves.
+    void leave_killed_tool() {
+        save(true);
+        log_change_elsewhere()->kill();
+    }
+
     // The database with a change in its log but no shared-memory file: what a tool that stopped
     // without closing leaves once that file is gone.
     void leave_orphan_log() {
@@ -130,9 +201,13 @@ public:
 TEST_F(ForeignDatabaseTest, EveryKindIsReadWithoutAddingOrChangingFilesBesideIt) {
     struct Case {
         const char* name;
-        std::function<std::unique_ptr<Tool>(ForeignDatabaseTest&)> leave;
+        // Leaves the database and returns what keeps the tool's connection open, if anything.
+        std::function<std::shared_ptr<void>(ForeignDatabaseTest&)> leave;
         std::string value;
         bool copied;
+        // A tool in this process shares its shared memory with the read (SQLite maps it once
+        // per process), so the read's own marks show in it; in a tool of its own they may not.
+        bool shared_memory_shared = false;
     };
     const Case cases[] = {
         {"rollback journal",
@@ -150,7 +225,33 @@ TEST_F(ForeignDatabaseTest, EveryKindIsReadWithoutAddingOrChangingFilesBesideIt)
         {"write-ahead log, the tool has it open",
          [](ForeignDatabaseTest& t) {
              t.save(true);
+             return t.log_change_elsewhere();
+         },
+         "logged", false},
+        {"write-ahead log, open in this process",
+         [](ForeignDatabaseTest& t) {
+             t.save(true);
              return t.log_change();
+         },
+         "logged", false, true},
+        {"write-ahead log emptied by the tool, with permissions and an owner of its own",
+         [](ForeignDatabaseTest& t) -> std::shared_ptr<void> {
+             t.save(true);
+             fs::permissions(t.database(), fs::perms(0644));
+             auto tool = std::make_shared<ToolProcess>(
+                 t.database(), "UPDATE t SET v = 'logged'; PRAGMA wal_checkpoint(TRUNCATE)");
+             const fs::path log = t.folder_ / "state.vscdb-wal";
+             fs::permissions(log, fs::perms(0600));
+             if (::geteuid() == 0) { // only root can give a file to another user
+                 EXPECT_EQ(::chown(log.c_str(), 4242, 4242), 0);
+             }
+             return tool;
+         },
+         "logged", false},
+        {"a log and its shared-memory file left by a tool that was killed",
+         [](ForeignDatabaseTest& t) {
+             t.leave_killed_tool();
+             return nullptr;
          },
          "logged", false},
         {"a log without its shared-memory file",
@@ -166,12 +267,21 @@ TEST_F(ForeignDatabaseTest, EveryKindIsReadWithoutAddingOrChangingFilesBesideIt)
         fs::remove_all(dir_ / "elsewhere");
         const auto tool = c.leave(*this);
         const auto names = testing::file_names_in(folder_);
-        std::vector<std::string> bytes;
-        for (const auto& name : names) {
-            if (name != "state.vscdb-shm") {
-                bytes.push_back(testing::read_file(folder_ / name));
+        // Each file's name, permissions, owner and a digest of its bytes.
+        const auto states = [&] {
+            std::vector<std::string> files;
+            for (const auto& name : names) {
+                struct stat status {};
+                EXPECT_EQ(::stat((folder_ / name).c_str(), &status), 0) << name;
+                if (!c.shared_memory_shared || name != "state.vscdb-shm") {
+                    files.push_back(fmt::format("{} {:o} {}:{} {}", name, status.st_mode & 07777,
+                                                status.st_uid, status.st_gid,
+                                                sha256_hex(testing::read_file(folder_ / name))));
+                }
             }
-        }
+            return files;
+        };
+        const auto before = states();
         {
             const SqliteOpened opened = open_foreign_database(database());
             EXPECT_EQ(opened.failure, ForeignDatabaseFailure::none);
@@ -179,13 +289,8 @@ TEST_F(ForeignDatabaseTest, EveryKindIsReadWithoutAddingOrChangingFilesBesideIt)
             EXPECT_EQ(!opened.copy.path().empty(), c.copied);
         }
         EXPECT_EQ(testing::file_names_in(folder_), names);
-        std::vector<std::string> bytes_after;
-        for (const auto& name : names) {
-            if (name != "state.vscdb-shm") {
-                bytes_after.push_back(testing::read_file(folder_ / name));
-            }
-        }
-        EXPECT_EQ(bytes_after, bytes) << "the database and its log are only read";
+        EXPECT_EQ(states(), before)
+            << "the database and the files beside it are only read, their permissions kept";
         EXPECT_TRUE(fs::is_empty(runtime_)) << "the copy goes with the read";
     }
 }
@@ -316,7 +421,14 @@ TEST_F(ForeignDatabaseTest, ADatabaseThatCannotBeReadSaysWhy) {
              ::setenv("XDG_RUNTIME_DIR", (t.dir_ / "no-such-folder").c_str(), 1);
              ::setenv("TMPDIR", (t.dir_ / "no-such-folder").c_str(), 1);
          },
-         ForeignDatabaseFailure::not_copied},
+         ForeignDatabaseFailure::copy_folder},
+        {"a file where the folder to copy into should be",
+         [](ForeignDatabaseTest& t) {
+             t.leave_orphan_log();
+             ::unsetenv("XDG_RUNTIME_DIR");
+             ::setenv("TMPDIR", t.dir_.write("not-a-folder", "").c_str(), 1);
+         },
+         ForeignDatabaseFailure::copy_folder},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -330,6 +442,179 @@ TEST_F(ForeignDatabaseTest, ADatabaseThatCannotBeReadSaysWhy) {
         EXPECT_FALSE(opened.db);
         EXPECT_TRUE(fs::is_empty(runtime_));
     }
+}
+
+// A FIFO put in place of the database or of a file beside it after the read looked at them, just
+// as SQLite opens it, is refused as the read's own look would refuse it, not waited on for a
+// writer that never comes.
+TEST_F(ForeignDatabaseTest, AFifoPutInPlaceOfAFileAsSQLiteOpensItIsRefusedNotWaitedOn) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<void>(ForeignDatabaseTest&)> leave;
+        const char* swapped; // the name in the tool's folder
+        ForeignDatabaseFailure failure;
+    };
+    const auto tool_has_it_open = [](ForeignDatabaseTest& t) -> std::shared_ptr<void> {
+        t.save(true);
+        return t.log_change_elsewhere();
+    };
+    const Case cases[] = {
+        {"the database",
+         [](ForeignDatabaseTest& t) {
+             t.save(false);
+             return nullptr;
+         },
+         "state.vscdb", ForeignDatabaseFailure::open},
+        {"its log", tool_has_it_open, "state.vscdb-wal", ForeignDatabaseFailure::side_file},
+        {"its shared-memory file", tool_has_it_open, "state.vscdb-shm",
+         ForeignDatabaseFailure::side_file},
+        {"its journal, kept after the last change",
+         [](ForeignDatabaseTest& t) {
+             t.save(false);
+             // What a tool that keeps its journal leaves between changes: a zeroed header.
+             std::ofstream(t.folder_ / "state.vscdb-journal") << std::string(512, '\0');
+             return nullptr;
+         },
+         "state.vscdb-journal", ForeignDatabaseFailure::side_file},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        const auto tool = c.leave(*this);
+        const fs::path target = folder_ / c.swapped;
+        ASSERT_TRUE(fs::is_regular_file(target));
+        int opens = 0;
+        set_foreign_database_step_hook([&](ForeignDatabaseStep step, const fs::path& path) {
+            if (step == ForeignDatabaseStep::sqlite_opens && path.filename() == c.swapped &&
+                opens++ == 0) {
+                const fs::path fifo = folder_ / "fifo";
+                if (::mkfifo(fifo.c_str(), 0600) != 0 || ::rename(fifo.c_str(), target.c_str())) {
+                    ADD_FAILURE() << "no FIFO in place of " << target;
+                }
+            }
+        });
+        const SqliteOpened opened = open_within_bound(database());
+        set_foreign_database_step_hook(nullptr);
+        EXPECT_GE(opens, 1) << "SQLite never opened " << c.swapped;
+        EXPECT_EQ(opened.failure, c.failure);
+        EXPECT_FALSE(opened.db);
+        EXPECT_TRUE(fs::is_empty(runtime_));
+    }
+}
+
+// Reads while the tool's log is swapped with a FIFO and back as fast as that can be done: every
+// read ends, with what the tool logged, with the failure that a file beside the database is no
+// regular file, or busy when the files kept changing under every attempt.
+TEST_F(ForeignDatabaseTest, ReadsWhileTheLogIsSwappedWithAFifoAllEnd) {
+    constexpr int kReads = 1000;
+    save(true);
+    const auto tool = log_change_elsewhere();
+    const fs::path log = folder_ / "state.vscdb-wal";
+    const fs::path fifo = folder_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> reading{true};
+    std::atomic<long> swaps{0};
+    std::thread swapper([&] {
+        while (reading) {
+            if (::renameat2(AT_FDCWD, fifo.c_str(), AT_FDCWD, log.c_str(), RENAME_EXCHANGE) == 0) {
+                ++swaps;
+            }
+        }
+        if (swaps % 2 != 0) { // the log back in its place before the tool closes the database
+            (void)::renameat2(AT_FDCWD, fifo.c_str(), AT_FDCWD, log.c_str(), RENAME_EXCHANGE);
+        }
+    });
+    int read = 0;
+    int values = 0;
+    for (; read < kReads && !HasFailure(); ++read) {
+        const SqliteOpened opened = open_within_bound(database());
+        if (opened.failure == ForeignDatabaseFailure::none) {
+            EXPECT_EQ(read_value(opened), "logged") << "read " << read;
+            ++values;
+        } else {
+            EXPECT_TRUE(opened.failure == ForeignDatabaseFailure::side_file ||
+                        opened.failure == ForeignDatabaseFailure::busy)
+                << "read " << read << ": " << static_cast<int>(opened.failure);
+        }
+    }
+    reading = false;
+    swapper.join();
+    EXPECT_EQ(read, kReads) << "read " << read << " of " << kReads << " did not end";
+    EXPECT_GT(swaps, 0) << "the log was never swapped";
+    RecordProperty("reads_that_found_the_value", values);
+    EXPECT_TRUE(fs::is_empty(runtime_));
+}
+
+// The tool may close the database, and SQLite remove the shared-memory file and then the log,
+// between the read's look at them and SQLite's opens. The read then takes a copy of what is left,
+// and makes no new shared-memory file in the tool's folder.
+TEST_F(ForeignDatabaseTest, ASharedMemoryFileGoneAsTheReadOpensItIsNotMadeAgain) {
+    save(true);
+    const auto tool = log_change_elsewhere();
+    const fs::path shared_memory = folder_ / "state.vscdb-shm";
+    int opens = 0;
+    set_foreign_database_step_hook([&](ForeignDatabaseStep step, const fs::path& path) {
+        if (step == ForeignDatabaseStep::sqlite_opens && path.filename() == "state.vscdb-shm" &&
+            opens++ == 0) {
+            std::error_code ignored;
+            fs::remove(shared_memory, ignored);
+        }
+    });
+    {
+        const SqliteOpened opened = open_within_bound(database());
+        set_foreign_database_step_hook(nullptr);
+        EXPECT_GE(opens, 1) << "SQLite never opened the shared-memory file";
+        EXPECT_EQ(read_value(opened), "logged");
+        EXPECT_FALSE(fs::exists(shared_memory))
+            << "the read made a new shared-memory file in the tool's folder";
+    }
+    EXPECT_TRUE(fs::is_empty(runtime_));
+}
+
+// A copy that cannot be made because the runtime folder is read-only or full says so: trying
+// again would not help. The folder is a small memory file system of a child's own mount
+// namespace, where the child reads.
+TEST_F(ForeignDatabaseTest, ACopyFolderThatCannotBeWrittenSaysSo) {
+    leave_orphan_log();
+    constexpr int kNoPrivateMount = 101;
+    struct Case {
+        const char* name;
+        unsigned long flags;
+        bool fill;
+    };
+    const Case cases[] = {{"read-only", MS_RDONLY, false}, {"full", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t reader = ::fork();
+        ASSERT_GE(reader, 0);
+        if (reader == 0) {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", runtime_.c_str(), "tmpfs", c.flags, "size=64k") != 0) {
+                ::_exit(kNoPrivateMount);
+            }
+            if (c.fill) {
+                const int filler =
+                    ::open((runtime_ / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                const std::string block(4096, 'x');
+                while (filler >= 0 && ::write(filler, block.data(), block.size()) > 0) {
+                }
+            }
+            ::_exit(static_cast<int>(open_foreign_database(database()).failure));
+        }
+        const auto status = testing::reap_adopted(reader, std::chrono::minutes(1));
+        if (!status) {
+            ::kill(reader, SIGKILL);
+            (void)testing::reap_adopted(reader, std::chrono::minutes(1));
+            FAIL() << "the read did not end within a minute";
+        }
+        ASSERT_TRUE(WIFEXITED(*status)) << *status;
+        if (WEXITSTATUS(*status) == kNoPrivateMount) {
+            GTEST_SKIP() << "no mount namespace of our own here to make a small folder in";
+        }
+        EXPECT_EQ(WEXITSTATUS(*status), static_cast<int>(ForeignDatabaseFailure::copy_folder));
+    }
+    EXPECT_TRUE(fs::is_empty(runtime_));
 }
 
 // A writer that holds its lock past the busy timeout makes the read busy, not damaged or empty.
@@ -499,7 +784,7 @@ TEST_F(ForeignDatabaseTest, ACopyLeftByAKilledReadIsSweptAtTheNextStart) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     const auto left = testing::file_names_in(runtime_);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_TRUE(left[0].starts_with("tessaline-database-" + std::to_string(reader) + "-"))
+    EXPECT_TRUE(left[0].starts_with("tessaline-database-" + std::to_string(reader) + "."))
         << left[0];
     EXPECT_TRUE(fs::exists(runtime_ / left[0] / "db"));
     EXPECT_TRUE(fs::is_empty(temp));
@@ -514,6 +799,9 @@ TEST(ForeignDatabaseTexts, FailuresOfTheReadItselfAreWorded) {
               "app once, then try again.");
     EXPECT_EQ(foreign_database_failure_text(ForeignDatabaseFailure::not_copied),
               "The provider app's database could not be copied for reading. Try again.");
+    EXPECT_EQ(foreign_database_failure_text(ForeignDatabaseFailure::copy_folder),
+              "The provider app's database could not be copied for reading: Tessaline's runtime "
+              "folder is full or not writable.");
     EXPECT_EQ(foreign_database_failure_text(ForeignDatabaseFailure::damaged),
               "The provider app's database is damaged and cannot be read.");
     EXPECT_EQ(foreign_database_failure_text(ForeignDatabaseFailure::busy),

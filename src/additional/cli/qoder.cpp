@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <sys/wait.h>
 #include <thread>
 #include <utility>
 
@@ -23,6 +25,14 @@ constexpr std::string_view kNoOutputMessage = page_text("Qoder output is unavail
 constexpr std::string_view kNotSentMessage = page_text("Qoder's usage request could not be sent.");
 constexpr std::string_view kNoAnswerMessage =
     page_text("Qoder did not return usage in time. Open Qoder, sign in and retry.");
+constexpr std::string_view kExitedMessage =
+    page_text("Qoder exited without returning usage. Run Qoder in a terminal to check its "
+              "sign-in, then retry.");
+constexpr std::string_view kKilledMessage =
+    page_text("Qoder crashed or was killed before returning usage. Retry, or reinstall Qoder if "
+              "it keeps happening.");
+constexpr std::string_view kOutputClosedMessage =
+    page_text("Qoder closed its output without returning usage. Update Qoder, then retry.");
 constexpr std::string_view kInteractiveMessage = page_text(
     "Qoder requested an interactive action. Open Qoder separately; Tessaline does not approve "
     "tools or sign-in actions.");
@@ -85,6 +95,18 @@ void read_qoder_lines(LineReader& reader, QoderChannel::Sender& sender) {
     }
 }
 
+// How the tool ended, once it stopped listening or talking before it answered: it exited, or a
+// signal ended it. None when it still runs after the time a tool is given to exit once its
+// output ended.
+std::optional<std::string_view> how_qoder_ended(ChildProcess& child) {
+    const auto status =
+        child.wait_exit_until(std::chrono::steady_clock::now() + CliRunLimits{}.exit_wait);
+    if (!status || !*status) {
+        return std::nullopt;
+    }
+    return WIFSIGNALED(**status) ? kKilledMessage : kExitedMessage;
+}
+
 std::expected<nlohmann::json, std::string>
 send_qoder_control_request(ChildProcess& child, QoderChannel::Receiver& answers,
                            std::string_view request_id, std::string_view operation) {
@@ -94,14 +116,17 @@ send_qoder_control_request(ChildProcess& child, QoderChannel::Receiver& answers,
     request["type"] = "control_request";
     if (!write_formatted(child, std::chrono::steady_clock::now() + kQoderAnswerWait, "{}\n",
                          write_json_compact(request))) {
-        return failure(kNotSentMessage);
+        return failure(how_qoder_ended(child).value_or(kNotSentMessage));
     }
     const auto deadline = std::chrono::steady_clock::now() + kQoderAnswerWait;
     std::size_t unrelated = 0;
     for (;;) {
         auto message = answers.receive_until(deadline);
         if (!message) {
-            return failure(kNoAnswerMessage);
+            if (message.error() == ReceiveFailure::timed_out) {
+                return failure(kNoAnswerMessage);
+            }
+            return failure(how_qoder_ended(child).value_or(kOutputClosedMessage));
         }
         if (!*message) {
             return std::unexpected(std::move(message->error()));

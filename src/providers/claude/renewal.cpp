@@ -6,8 +6,6 @@
 #include "support/paths.h"
 #include "support/process.h"
 
-#include <fmt/core.h>
-
 #include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
@@ -73,12 +71,6 @@ std::vector<std::string> renewal_environment(std::vector<std::string> env,
 
 bool is_expiry(const std::expected<ClaudeCredential, std::string>& read) {
     return !read && read.error() == kClaudeSignInExpired;
-}
-
-std::int64_t nanoseconds_since_epoch() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    return ns < 0 ? 0 : ns;
 }
 
 } // namespace
@@ -266,8 +258,7 @@ void forget_renewal_attempt(RenewalAttempts& attempts, const std::filesystem::pa
 }
 
 std::expected<RenewalWorkspace, std::string> create_renewal_workspace() {
-    const auto path = private_temp_dir() / fmt::format("{}{}-{}", kWorkspacePrefix, ::getpid(),
-                                                       nanoseconds_since_epoch());
+    const auto path = private_temp_dir() / new_temporary_name(kWorkspacePrefix);
     // mkdir fails on an existing name, so the folder is surely ours and empty; no parents are
     // made, so a missing temporary folder is an error rather than a folder of our making.
     if (::mkdir(path.c_str(), 0700) != 0) {

@@ -1288,8 +1288,14 @@ export const native: Record<string, string> = {
     "الأرصدة المشتراة المتبقية",
   "Qoder could not read account usage. Open Qoder and check its sign-in.":
     "تعذّر على Qoder قراءة استخدام الحساب. افتح Qoder وتحقق من تسجيل الدخول.",
+  "Qoder closed its output without returning usage. Update Qoder, then retry.":
+    "أغلق Qoder مخرجاته دون أن يُرجع الاستخدام. حدّث Qoder ثم أعد المحاولة.",
+  "Qoder crashed or was killed before returning usage. Retry, or reinstall Qoder if it keeps happening.":
+    "تعطّل Qoder أو أُنهي قسرًا قبل أن يُرجع الاستخدام. أعد المحاولة، أو أعد تثبيت Qoder إذا تكرر ذلك.",
   "Qoder did not return usage in time. Open Qoder, sign in and retry.":
     "لم يُرجع Qoder الاستخدام في الوقت المحدد. افتح Qoder وسجّل الدخول وأعد المحاولة.",
+  "Qoder exited without returning usage. Run Qoder in a terminal to check its sign-in, then retry.":
+    "أُغلق Qoder دون أن يُرجع الاستخدام. شغّل Qoder في الطرفية للتحقق من تسجيل الدخول، ثم أعد المحاولة.",
   "Qoder input is unavailable.":
     "مدخلات Qoder غير متاحة.",
   "Qoder output is unavailable.":
@@ -1596,6 +1602,8 @@ export const native: Record<string, string> = {
     "قاعدة بيانات تطبيق المزود كبيرة جدًا بحيث لا يمكن نسخها لقراءتها. افتح التطبيق وأغلقه مرة واحدة، ثم حاول مجددًا.",
   "The provider app's database could not be copied for reading. Try again.":
     "تعذّر نسخ قاعدة بيانات تطبيق المزود لقراءتها. حاول مجددًا.",
+  "The provider app's database could not be copied for reading: Tessaline's runtime folder is full or not writable.":
+    "تعذّر نسخ قاعدة بيانات تطبيق المزود لقراءتها: مجلد التشغيل الخاص بـ Tessaline ممتلئ أو غير قابل للكتابة.",
   "The provider app's database is damaged and cannot be read.":
     "قاعدة بيانات تطبيق المزود تالفة ولا يمكن قراءتها.",
   "The provider app's database is busy. Try again.":

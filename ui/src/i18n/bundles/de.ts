@@ -1227,8 +1227,14 @@ export const native: Record<string, string> = {
     "Verbleibende gekaufte Credits",
   "Qoder could not read account usage. Open Qoder and check its sign-in.":
     "Qoder konnte die Kontonutzung nicht lesen. Öffnen Sie Qoder und prüfen Sie die Anmeldung.",
+  "Qoder closed its output without returning usage. Update Qoder, then retry.":
+    "Qoder hat seine Ausgabe geschlossen, ohne die Nutzung zu liefern. Aktualisieren Sie Qoder und versuchen Sie es dann erneut.",
+  "Qoder crashed or was killed before returning usage. Retry, or reinstall Qoder if it keeps happening.":
+    "Qoder ist abgestürzt oder wurde beendet, bevor die Nutzung geliefert wurde. Versuchen Sie es erneut, oder installieren Sie Qoder neu, falls es wieder passiert.",
   "Qoder did not return usage in time. Open Qoder, sign in and retry.":
     "Qoder hat die Nutzung nicht rechtzeitig geliefert. Öffnen Sie Qoder, melden Sie sich an und versuchen Sie es erneut.",
+  "Qoder exited without returning usage. Run Qoder in a terminal to check its sign-in, then retry.":
+    "Qoder wurde beendet, ohne die Nutzung zu liefern. Starten Sie Qoder in einem Terminal, um die Anmeldung zu prüfen, und versuchen Sie es dann erneut.",
   "Qoder input is unavailable.":
     "Die Eingabe für Qoder ist nicht verfügbar.",
   "Qoder output is unavailable.":
@@ -1535,6 +1541,8 @@ export const native: Record<string, string> = {
     "Die Datenbank der App des Anbieters ist zu groß, um sie zum Lesen zu kopieren. Öffnen und schließen Sie die App einmal und versuchen Sie es dann erneut.",
   "The provider app's database could not be copied for reading. Try again.":
     "Die Datenbank der App des Anbieters konnte nicht zum Lesen kopiert werden. Versuchen Sie es erneut.",
+  "The provider app's database could not be copied for reading: Tessaline's runtime folder is full or not writable.":
+    "Die Datenbank der App des Anbieters konnte nicht zum Lesen kopiert werden: Der Laufzeitordner von Tessaline ist voll oder nicht beschreibbar.",
   "The provider app's database is damaged and cannot be read.":
     "Die Datenbank der App des Anbieters ist beschädigt und kann nicht gelesen werden.",
   "The provider app's database is busy. Try again.":

@@ -1274,8 +1274,14 @@ export const native: Record<string, string> = {
     "Créditos comprados restantes",
   "Qoder could not read account usage. Open Qoder and check its sign-in.":
     "Qoder no ha podido leer el uso de la cuenta. Abre Qoder y comprueba su inicio de sesión.",
+  "Qoder closed its output without returning usage. Update Qoder, then retry.":
+    "Qoder cerró su salida sin devolver el uso. Actualiza Qoder y vuelve a intentarlo.",
+  "Qoder crashed or was killed before returning usage. Retry, or reinstall Qoder if it keeps happening.":
+    "Qoder falló o fue detenido antes de devolver el uso. Vuelve a intentarlo o reinstala Qoder si sigue ocurriendo.",
   "Qoder did not return usage in time. Open Qoder, sign in and retry.":
     "Qoder no ha devuelto el uso a tiempo. Abre Qoder, inicia sesión y vuelve a intentarlo.",
+  "Qoder exited without returning usage. Run Qoder in a terminal to check its sign-in, then retry.":
+    "Qoder se cerró sin devolver el uso. Ejecuta Qoder en una terminal para comprobar su inicio de sesión y vuelve a intentarlo.",
   "Qoder input is unavailable.":
     "La entrada de Qoder no está disponible.",
   "Qoder output is unavailable.":
@@ -1582,6 +1588,8 @@ export const native: Record<string, string> = {
     "La base de datos de la aplicación del proveedor es demasiado grande para copiarla y leerla. Abre y cierra la aplicación una vez y vuelve a intentarlo.",
   "The provider app's database could not be copied for reading. Try again.":
     "No se pudo copiar la base de datos de la aplicación del proveedor para leerla. Vuelve a intentarlo.",
+  "The provider app's database could not be copied for reading: Tessaline's runtime folder is full or not writable.":
+    "No se pudo copiar la base de datos de la aplicación del proveedor para leerla: la carpeta de ejecución de Tessaline está llena o no admite escritura.",
   "The provider app's database is damaged and cannot be read.":
     "La base de datos de la aplicación del proveedor está dañada y no se puede leer.",
   "The provider app's database is busy. Try again.":

@@ -1281,8 +1281,14 @@ export const native: Record<string, string> = {
     "Crédits achetés restants",
   "Qoder could not read account usage. Open Qoder and check its sign-in.":
     "Qoder n’a pas pu lire l’utilisation du compte. Ouvrez Qoder et vérifiez sa connexion.",
+  "Qoder closed its output without returning usage. Update Qoder, then retry.":
+    "Qoder a fermé sa sortie sans renvoyer l’utilisation. Mettez Qoder à jour, puis réessayez.",
+  "Qoder crashed or was killed before returning usage. Retry, or reinstall Qoder if it keeps happening.":
+    "Qoder a planté ou a été arrêté de force avant de renvoyer l’utilisation. Réessayez, ou réinstallez Qoder si cela se reproduit.",
   "Qoder did not return usage in time. Open Qoder, sign in and retry.":
     "Qoder n’a pas renvoyé l’utilisation à temps. Ouvrez Qoder, connectez-vous et réessayez.",
+  "Qoder exited without returning usage. Run Qoder in a terminal to check its sign-in, then retry.":
+    "Qoder s’est arrêté sans renvoyer l’utilisation. Lancez Qoder dans un terminal pour vérifier sa connexion, puis réessayez.",
   "Qoder input is unavailable.":
     "L’entrée de Qoder est indisponible.",
   "Qoder output is unavailable.":
@@ -1589,6 +1595,8 @@ export const native: Record<string, string> = {
     "La base de données de l’application du fournisseur est trop volumineuse pour être copiée et lue. Ouvrez et fermez l’application une fois, puis réessayez.",
   "The provider app's database could not be copied for reading. Try again.":
     "La base de données de l’application du fournisseur n’a pas pu être copiée pour la lecture. Réessayez.",
+  "The provider app's database could not be copied for reading: Tessaline's runtime folder is full or not writable.":
+    "La base de données de l’application du fournisseur n’a pas pu être copiée pour la lecture : le dossier d’exécution de Tessaline est plein ou protégé en écriture.",
   "The provider app's database is damaged and cannot be read.":
     "La base de données de l’application du fournisseur est endommagée et ne peut pas être lue.",
   "The provider app's database is busy. Try again.":

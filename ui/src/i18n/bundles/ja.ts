@@ -1153,8 +1153,14 @@ export const native: Record<string, string> = {
     "購入したクレジットの残り",
   "Qoder could not read account usage. Open Qoder and check its sign-in.":
     "Qoderがアカウントの使用量を読み取れませんでした。Qoderを開いてサインイン状態を確認してください。",
+  "Qoder closed its output without returning usage. Update Qoder, then retry.":
+    "Qoderが使用量を返さずに出力を閉じました。Qoderを更新してから、もう一度お試しください。",
+  "Qoder crashed or was killed before returning usage. Retry, or reinstall Qoder if it keeps happening.":
+    "Qoderが使用量を返す前にクラッシュしたか、強制終了されました。もう一度お試しください。繰り返し起きる場合はQoderを再インストールしてください。",
   "Qoder did not return usage in time. Open Qoder, sign in and retry.":
     "Qoderから時間内に使用量が返されませんでした。Qoderを開いてサインインし、もう一度お試しください。",
+  "Qoder exited without returning usage. Run Qoder in a terminal to check its sign-in, then retry.":
+    "Qoderが使用量を返さずに終了しました。ターミナルでQoderを実行してサインインを確認してから、もう一度お試しください。",
   "Qoder input is unavailable.":
     "Qoderの入力を利用できません。",
   "Qoder output is unavailable.":
@@ -1461,6 +1467,8 @@ export const native: Record<string, string> = {
     "プロバイダーのアプリのデータベースが大きすぎるため、読み取り用にコピーできません。アプリを一度開いて閉じてから、もう一度お試しください。",
   "The provider app's database could not be copied for reading. Try again.":
     "プロバイダーのアプリのデータベースを読み取り用にコピーできませんでした。もう一度お試しください。",
+  "The provider app's database could not be copied for reading: Tessaline's runtime folder is full or not writable.":
+    "プロバイダーのアプリのデータベースを読み取り用にコピーできませんでした。Tessalineのランタイムフォルダーがいっぱいか、書き込みできません。",
   "The provider app's database is damaged and cannot be read.":
     "プロバイダーのアプリのデータベースが破損しているため、読み取れません。",
   "The provider app's database is busy. Try again.":

@@ -1196,8 +1196,14 @@ export const native: Record<string, string> = {
     "Créditos comprados restantes",
   "Qoder could not read account usage. Open Qoder and check its sign-in.":
     "O Qoder não conseguiu ler o uso da conta. Abra o Qoder e verifique o login.",
+  "Qoder closed its output without returning usage. Update Qoder, then retry.":
+    "O Qoder fechou a saída sem retornar o uso. Atualize o Qoder e tente novamente.",
+  "Qoder crashed or was killed before returning usage. Retry, or reinstall Qoder if it keeps happening.":
+    "O Qoder travou ou foi encerrado à força antes de retornar o uso. Tente novamente ou reinstale o Qoder se isso continuar acontecendo.",
   "Qoder did not return usage in time. Open Qoder, sign in and retry.":
     "O Qoder não retornou o uso a tempo. Abra o Qoder, entre e tente novamente.",
+  "Qoder exited without returning usage. Run Qoder in a terminal to check its sign-in, then retry.":
+    "O Qoder foi encerrado sem retornar o uso. Execute o Qoder em um terminal para verificar o login e tente novamente.",
   "Qoder input is unavailable.":
     "A entrada do Qoder está indisponível.",
   "Qoder output is unavailable.":
@@ -1504,6 +1510,8 @@ export const native: Record<string, string> = {
     "O banco de dados do app do provedor é grande demais para ser copiado para leitura. Abra e feche o app uma vez e tente novamente.",
   "The provider app's database could not be copied for reading. Try again.":
     "Não foi possível copiar o banco de dados do app do provedor para leitura. Tente novamente.",
+  "The provider app's database could not be copied for reading: Tessaline's runtime folder is full or not writable.":
+    "Não foi possível copiar o banco de dados do app do provedor para leitura: a pasta de execução do Tessaline está cheia ou sem permissão de escrita.",
   "The provider app's database is damaged and cannot be read.":
     "O banco de dados do app do provedor está danificado e não pode ser lido.",
   "The provider app's database is busy. Try again.":
