@@ -173,6 +173,16 @@ def install_theme(home, name, css):
         file.write(css)
 
 
+def item_property(bus, name):
+    """The property `name` of the session's one status item."""
+    names = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                          "ListNames", None, None, Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+    item = next(n for n in names if n.startswith("org.kde.StatusNotifierItem-"))
+    return bus.call_sync(item, ITEM_PATH, "org.freedesktop.DBus.Properties", "Get",
+                         GLib.Variant("(ss)", (ITEM_INTERFACE, name)), None,
+                         Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+
+
 def keep_enlarged(picture):
     """Keeps the start of the panel, where the item is, eight times as large beside `picture`."""
     subprocess.run(["convert", picture, "-crop", f"{PANEL_HEIGHT * 3}x{PANEL_HEIGHT}+0+0",
@@ -237,13 +247,7 @@ class XfcePanel(unittest.TestCase):
             return None
 
     def item_property(self, name):
-        names = self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                   "org.freedesktop.DBus", "ListNames", None, None,
-                                   Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
-        item = next(n for n in names if n.startswith("org.kde.StatusNotifierItem-"))
-        return self.bus.call_sync(item, ITEM_PATH, "org.freedesktop.DBus.Properties", "Get",
-                                  GLib.Variant("(ss)", (ITEM_INTERFACE, name)), None,
-                                  Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+        return item_property(self.bus, name)
 
     def settled_picture(self, picture, unlike):
         """The panel's pixels once they differ from `unlike` and two pictures in a row agree."""
