@@ -352,9 +352,9 @@ class XfcePanelGreyText(XfcePanel):
         described = (f"{value} on #{bytes(panel).hex()}, item {len(item[0])}x{len(item)}: "
                      f"digits {height} px high, contrast {typical:.1f}")
         print(described, file=sys.stderr)
-        # Nine pixels of a 22-pixel icon: what the badge shows of a wide value stays legible,
-        # and the label and the tooltip carry all of it.
-        self.assertGreaterEqual(height, len(item) * 9 / 22, described)
+        # Nine pixels of a 16-pixel slot, to which hosts scale the icon: what the badge shows of
+        # a wide value stays legible, and the label and the tooltip carry all of it.
+        self.assertGreaterEqual(height, len(item) * 9 / 16, described)
         self.assertGreaterEqual(typical, MIN_CONTRAST, described)
         self.assertEqual(self.item_property("XAyatanaLabel"), value)
         self.assertIn(value, self.item_property("ToolTip")[2])
