@@ -35,34 +35,63 @@ void set_layer_edges(GtkWindow* window, bool top, bool left, int vertical, int h
     gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_RIGHT, left ? 0 : horizontal);
 }
 
-// The web view learns what the pointer is over, and so which tooltip to show, only when the
-// pointer moves. A click given as the pointer arrives reaches the page before the tooltip of
-// what was under it does: that tooltip would show over whatever the click opened there and stay
-// until the pointer moved. From a press until the pointer moves, the page shows no tooltip.
-constexpr const char* kTooltipHeld = "tessaline-tooltip-held";
+// The web view learns what the pointer is over, and so which tooltip to show, from the pointer
+// events GTK gives it, whether or not the pointer moved to where they say. Two come from a point
+// the pointer was not moved to. A click given as the pointer arrives reaches the page before the
+// tooltip of what was under it does: that tooltip would show over whatever the click opened there
+// and stay until the pointer moved. And where the panel is an XWayland window (KWin), the X server
+// keeps the last point the pointer had on its windows while the pointer is on the compositor's
+// own: a panel shown again at another place over that point is told the pointer is there, and
+// would show the tooltip of what lies under it with the pointer elsewhere. From a press, and from
+// the panel's showing, until the pointer moves to another point of the screen, the page shows no
+// tooltip.
+struct TooltipHold {
+    bool held = false;
+    // Where the pointer was when the hold began, once an event has told.
+    std::optional<std::pair<double, double>> from;
+};
 
-gboolean hold_tooltip(GtkWidget* page, GdkEvent*, gpointer) {
-    g_object_set_data(G_OBJECT(page), kTooltipHeld, GINT_TO_POINTER(TRUE));
+gboolean hold_tooltip_at_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    *static_cast<TooltipHold*>(data) = {true, std::pair{event->x_root, event->y_root}};
     return FALSE;
 }
 
-gboolean release_tooltip(GtkWidget* page, GdkEvent*, gpointer) {
-    g_object_set_data(G_OBJECT(page), kTooltipHeld, nullptr);
+void hold_tooltip_at_map(GtkWidget*, gpointer data) {
+    *static_cast<TooltipHold*>(data) = {true, std::nullopt};
+}
+
+gboolean follow_pointer(GtkWidget*, GdkEvent* event, gpointer data) {
+    auto* hold = static_cast<TooltipHold*>(data);
+    double x = 0.0;
+    double y = 0.0;
+    if (!hold->held || gdk_event_get_root_coords(event, &x, &y) == FALSE) {
+        return FALSE;
+    }
+    if (!hold->from) {
+        hold->from = std::pair{x, y};
+    } else if (*hold->from != std::pair{x, y}) {
+        hold->held = false;
+    }
     return FALSE;
 }
 
-gboolean query_tooltip(GtkWidget* page, gint, gint, gboolean, GtkTooltip*, gpointer) {
-    if (g_object_get_data(G_OBJECT(page), kTooltipHeld) != nullptr) {
+gboolean query_tooltip(GtkWidget* page, gint, gint, gboolean, GtkTooltip*, gpointer data) {
+    if (static_cast<TooltipHold*>(data)->held) {
         g_signal_stop_emission_by_name(page, "query-tooltip");
     }
     return FALSE;
 }
 
 // Connected before the page's own handlers, which still get every event.
-void hold_tooltips_after_press(GtkWidget* page) {
-    g_signal_connect(page, "button-press-event", G_CALLBACK(hold_tooltip), nullptr);
-    g_signal_connect(page, "motion-notify-event", G_CALLBACK(release_tooltip), nullptr);
-    g_signal_connect(page, "query-tooltip", G_CALLBACK(query_tooltip), nullptr);
+void hold_tooltips_until_the_pointer_moves(GtkWidget* page) {
+    auto* hold = new TooltipHold;
+    g_object_set_data_full(G_OBJECT(page), "tessaline-tooltip-hold", hold,
+                           [](gpointer data) { delete static_cast<TooltipHold*>(data); });
+    g_signal_connect(page, "button-press-event", G_CALLBACK(hold_tooltip_at_press), hold);
+    g_signal_connect(page, "map", G_CALLBACK(hold_tooltip_at_map), hold);
+    g_signal_connect(page, "enter-notify-event", G_CALLBACK(follow_pointer), hold);
+    g_signal_connect(page, "motion-notify-event", G_CALLBACK(follow_pointer), hold);
+    g_signal_connect(page, "query-tooltip", G_CALLBACK(query_tooltip), hold);
 }
 
 } // namespace
@@ -166,7 +195,7 @@ GtkPanelWindow::GtkPanelWindow(GtkWindow* window, Events events)
     composited_handler_ = g_signal_connect(screen_, "composited-changed",
                                            G_CALLBACK(Glue::compositing_changed), this);
     if (GtkWidget* page = gtk_bin_get_child(GTK_BIN(window_))) {
-        hold_tooltips_after_press(page);
+        hold_tooltips_until_the_pointer_moves(page);
     }
     layered_ = gtk_layer_is_layer_window(window_) != FALSE;
     if (layered_) {

@@ -50,8 +50,10 @@ constexpr double kBarGap = 2.0 / 22.0;
 // How narrow text may be squeezed before it is set smaller: three digits then stand as tall as
 // two.
 constexpr double kNarrowest = 0.6;
-// The shortest digits a text is set in, as a fraction of the icon's side: 9 pixels at 22.
-constexpr double kLegibleDigits = 9.0 / 22.0;
+// The shortest digits a text is drawn in, outline included, as a fraction of the icon's side:
+// 9 pixels at 16. Hosts scale our largest icon down into their slot, which is as small as 16
+// pixels (waybar's).
+constexpr double kLegibleDigits = 9.0 / 16.0;
 // What ends a leading part that cuts into a whole number.
 constexpr std::string_view kCutMark = "\u2026";
 // The width of the outline that thickens the digits, in pixels at 22.
@@ -137,17 +139,21 @@ std::string_view without_separators(std::string_view part) {
     return part;
 }
 
-// Where the number of `text` starts when words stand before it ("12.50" of "USD 12.50"): after
-// the last space before its first digit; npos when no space comes before the first digit.
+// Where the number of `text` starts when words or a currency's sign stand before it ("12.50" of
+// "USD 12.50", "123.45" of "€123.45"): after the last space before its first digit and the
+// currency signs that follow that space or start the text; 0 when nothing stands before it, and
+// a sign such as the minus of "-$12" keeps the rest with it; npos without a digit.
 std::size_t number_start(std::string_view text) {
-    std::size_t start = std::string_view::npos;
+    std::size_t start = 0;
     for (const char* at = text.data(); at < text.data() + text.size(); at = g_utf8_next_char(at)) {
         const gunichar c = g_utf8_get_char(at);
         if (g_unichar_isdigit(c)) {
             return start;
         }
-        if (g_unichar_isspace(c)) {
-            start = static_cast<std::size_t>(g_utf8_next_char(at) - text.data());
+        const auto next = static_cast<std::size_t>(g_utf8_next_char(at) - text.data());
+        if (g_unichar_isspace(c) || (g_unichar_type(c) == G_UNICODE_CURRENCY_SYMBOL &&
+                                     static_cast<std::size_t>(at - text.data()) == start)) {
+            start = next;
         }
     }
     return std::string_view::npos;
@@ -225,8 +231,9 @@ public:
                 ends.push_back(static_cast<std::size_t>(at - text.data()));
             }
         }
-        // A part that leaves out only words before the number (a currency's code), a fraction
-        // and words after it is taken before any that needs the mark, however much shorter.
+        // A part that leaves out only words before the number (a currency's code or sign), a
+        // fraction and words after it is taken before any that needs the mark, however much
+        // shorter.
         const std::size_t number = number_start(text);
         const std::pair<std::size_t, bool> passes[] = {
             {0, false}, {number, false}, {number, true}, {0, true}};
@@ -385,8 +392,9 @@ CairoSurface TrayRenderer::render_badge(const TrayBadge& badge, int size) const 
     const double box_top = top_room;
     const double box_height = side - 2.0 * top_room - bar - gap;
 
-    // The text's outline, set at a large size, then scaled into the box.
-    Typesetter typesetter(cr, box_width, box_height, kLegibleDigits * side);
+    // The text's outline, set at a large size, then scaled into the box; the line that thickens
+    // it adds its width to the digits' height.
+    Typesetter typesetter(cr, box_width, box_height, kLegibleDigits * side - kThickening * unit);
     const Typesetter::Fit fit = typesetter.fit(typesetter.shown(badge.text));
     cairo_save(cr);
     cairo_translate(

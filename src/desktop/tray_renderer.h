@@ -92,11 +92,12 @@ public:
     // The square icon of `size` pixels: the badge's reading as large as it fits on its plate
     // (three digits as tall as two), a bar of the allowance left under a percentage, in the
     // tray colours; the application icon for an empty badge. A text wider than three digits
-    // is narrowed, then set smaller, but its digits stay legible: where all of it cannot, the
-    // icon shows the longest part that can. A part that leaves out no more than the words
-    // before the number (a currency's code), a fraction and the words after it ("$12" of
-    // "$12.34", "12" of "USD 12.50") is taken first and stands as it is; one that cuts into a
-    // whole number ends in "…", so that "$1…" of "$1,234.56" is not read as a dollar. The
+    // is narrowed, then set smaller, but its digits stay at least half as tall as the icon,
+    // which hosts scale down to slots of 16 pixels: where all of it cannot, the icon shows the
+    // longest part that can. A part that leaves out no more than the words or the currency's
+    // sign before the number, a fraction and the words after it ("$12" of "$12.34", "12" of
+    // "USD 12.50", "123" of "€123.45") is taken first and stands as it is; one that cuts into
+    // a whole number ends in "…", so that "$1…" of "$1,234.56" is not read as a dollar. The
     // label and the tooltip carry the whole text.
     CairoSurface render_badge(const TrayBadge& badge, int size) const;
 

@@ -407,31 +407,53 @@ Shown shown_value(std::string_view text, int size) {
     return shown;
 }
 
-TEST(TrayBadge, WideValuesKeepLegibleDigitsAndShowWhatFits) {
-    for (int size : {22, 44}) {
-        SCOPED_TRACE(size);
-        // Nine pixels at 22: what is left of the value stands at least that tall.
-        const int legible = size * 9 / 22;
-        for (std::string_view text :
-             {"12.345678", "1,234.56", "USD 12.34", "99999", "0000", "12.34 credits", "$12.34"}) {
-            SCOPED_TRACE(text);
-            EXPECT_GE(ink_of(shown_value(text, size)).height, legible);
-        }
-        // What fits of a value: all of a short one; a cut fraction goes unmarked, a cut into the
-        // whole number is marked.
-        const std::vector<std::pair<std::string_view, std::string_view>> cut = {
-            {"$12.34", "$12"},         {"12.345678", "12"},           {"99 credits", "99"},
-            {"$1,234.56", "$1\u2026"}, {"$1,234", "$1\u2026"},        {"2.5", "2.5"},
-            {"USD 12.50", "12"},       {"USD -1,234.56", "-1\u2026"},
-        };
-        for (const auto& [whole, part] : cut) {
-            SCOPED_TRACE(whole);
-            EXPECT_TRUE(shown_value(whole, size).pixels == shown_value(part, size).pixels);
+TEST(TrayBadge, AnyValueKeepsDigitsOfNinePixelsWhereHostsScaleItToSixteen) {
+    // Values as the page sends them (a currency's code, the number as the page's locale writes
+    // it, a unit) and as other tools write them, with the part of each that the icon shows: all
+    // of a short one; a cut fraction, unit, or leading code or sign goes unmarked, a cut into
+    // the whole number is marked. Hosts scale the icon into their slot, so every size shows the
+    // same part.
+    const std::vector<std::pair<std::string_view, std::string_view>> values = {
+        {"\u20ac123.45", "123"},
+        {"$12.34", "$12"},
+        {"USD 12.50", "12"},
+        {"\u00a512345", "1\u2026"},
+        {"12.345678", "12"},
+        {"2.5", "2.5"},
+        {"99 credits", "99"},
+        {"12.34 credits", "12"},
+        {"$1,234.56", "1\u2026"},
+        {"$1,234", "1\u2026"},
+        {"USD -1,234.56", "-1\u2026"},
+        {"-$12.34", "-$\u2026"},
+        {"EUR 123,45", "123"},
+        {"123,45 \u20ac", "123"},
+        {"R$ 12,50", "12"},
+        {"EUR 1\u202f234,56", "1\u2026"},
+        {"USD 1.234,56", "1\u2026"},
+        {"JPY 12,345.00", "1\u2026"},
+        {"USD \u200e-1,234.50", "\u200e-1\u2026"},
+        {"1,234,567.891 tokens", "1\u2026"},
+        {"99999", "9\u2026"},
+        {"0000", "0\u2026"},
+        {"USD 123456789012345678901234567890123456789012", "1\u2026"},
+        {"\u2014", "\u2014"},
+    };
+    for (int size : {16, 22, 44}) {
+        // Nine pixels of a 16-pixel slot, as the digits are measured on a panel.
+        const int legible = size * 9 / 16;
+        for (const auto& [whole, part] : values) {
+            SCOPED_TRACE(fmt::format("{} at {} px", whole, size));
+            const Shown shown = shown_value(whole, size);
+            EXPECT_TRUE(shown.pixels == shown_value(part, size).pixels) << "expected " << part;
+            if (whole != "\u2014") {
+                EXPECT_GE(ink_of(shown).height, legible);
+            }
         }
     }
 }
 
-TEST(TrayBadge, TextWiderThanThreeDigitsIsNarrowedNoFurtherThanSixTenths) {
+TEST(TrayBadge, WideTextIsNarrowedNoFurtherThanSixTenths) {
     // The natural shape of the text, as the font has it.
     CairoSurface scratch(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
     cairo_t* cr = cairo_create(scratch.get());
@@ -440,7 +462,9 @@ TEST(TrayBadge, TextWiderThanThreeDigitsIsNarrowedNoFurtherThanSixTenths) {
     pango_font_description_set_absolute_size(font, 100.0 * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
-    for (std::string_view text : {"0000", "$12", "7777"}) {
+    // Three glyphs as wide as digits fill the box at the narrowest; a wider text is set smaller
+    // (and then cut, its digits being too short).
+    for (std::string_view text : {"000", "$12", "777"}) {
         pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
         PangoRectangle natural;
         pango_layout_get_extents(layout, &natural, nullptr);

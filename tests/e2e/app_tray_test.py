@@ -142,9 +142,38 @@ class ApplicationCase(unittest.TestCase):
         self.client = ItemClient(self.bus, self.watcher.items[0])
 
     def tearDown(self):
+        # A case that failed before quitting leaves the application running: it ends on SIGTERM
+        # as on its menu's quit.
+        ended = True
+        if self.app.process.poll() is None:
+            self.app.process.terminate()
+            try:
+                self.app.process.wait(timeout=PATIENCE)
+            except subprocess.TimeoutExpired:
+                self.app.process.kill()
+                ended = False
         self.app.close()
         self.watcher.close()
         self.home.cleanup()
+        self.assertTrue(ended, f"the application did not end within {PATIENCE:.0f} s of SIGTERM")
+
+
+class Xfwm4Case(ApplicationCase):
+    """The application on a screen that xfwm4 manages, compositing as Xfce starts it."""
+
+    def setUp(self):
+        window_manager = subprocess.Popen(["xfwm4", "--compositor=on", "--vblank=off"])
+        self.addCleanup(window_manager.wait, timeout=30)
+        self.addCleanup(window_manager.terminate)
+
+        def managing():
+            if window_manager.poll() is not None:
+                raise AssertionError(f"xfwm4 ended with status {window_manager.returncode}")
+            return "window id" in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+                text=True).stdout
+        pump(managing, "xfwm4 to manage the screen")
+        super().setUp()
 
 
 class ApplicationTray(ApplicationCase):
@@ -423,22 +452,13 @@ class RoundedPanelPicture(ApplicationCase):
         self.assertEqual(self.app.exit_status(), 0)
 
 
-class FlushPanelUnderXfwm4(ApplicationCase):
+class FlushPanelUnderXfwm4(Xfwm4Case):
     """xfwm4, compositing, keeps a window's whole frame, the shadow's room included, from
     reaching past the screen's top and left edges: the panel's shadow ends where the screen
     does, so that the panel opened from a tray at the left end of a top bar sits at the left
     edge, 6 points below the top, not pushed 20 points away from both."""
 
     page_script = PAINTED_SCRIPT
-
-    def setUp(self):
-        window_manager = subprocess.Popen(["xfwm4", "--compositor=on", "--vblank=off"])
-        self.addCleanup(window_manager.wait, timeout=30)
-        self.addCleanup(window_manager.terminate)
-        pump(lambda: "window id" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
-            text=True).stdout, "xfwm4 to manage the screen")
-        super().setUp()
 
     def test_panel_sits_flush_at_the_screens_edges(self):
         self.assertEqual(self.app.next_report(), "ready")

@@ -6,7 +6,8 @@ executable of a test build as the first argument. xfwm4, compositing as Xfce sta
 the screen; the script is the tray (see tray_watcher.py) and xdotool is the user's pointer. The
 pointer arrives on the rail's gear and clicks in the same moment, before the web view has told GTK
 the gear's "Settings" tooltip: the settings page opens under the pointer, and no tooltip naming
-what was under the pointer before the click may show over it. A later hover over another entry
+what was under the pointer before the click may show over it, also once GTK's hover delay has
+passed (see assert_no_tooltip_after, which the KWin case shares). A later hover over another entry
 of the rail still brings its tooltip. The settings page after the click is kept in
 TESSALINE_TEST_ARTIFACT_DIR (panel-tooltip-after-click.png).
 """
@@ -18,14 +19,14 @@ import time
 import unittest
 
 import app_tray_test
-from app_tray_test import WHEN_SHOWN, ApplicationCase
-from tray_watcher import PATIENCE, GLib, artifact_path, pump, wait_for_window
+from app_tray_test import WHEN_SHOWN, Xfwm4Case
+from tray_watcher import PATIENCE, GLib, artifact_path, wait_for_window
 
-# Agrees to the terms, then reports the middle of the rail's gear (in the page's coordinates) and,
-# once the settings page is in view and painted, its shortcut heading and the middle of the
-# rail's help entry (the panel takes the settings page's height).
-TOOLTIP_SCRIPT = WHEN_SHOWN + r"""
-const until = (find) => new Promise((resolve) => {
+# Agrees to the terms that a fresh HOME's page asks for, once the page is shown; leaves `lookFor`
+# (a thing found), `middle` (an element's middle in the page's coordinates) and `rail` (the rail's
+# entry of a name) to the script that follows.
+AGREE_SCRIPT = r"""
+const lookFor = (find) => new Promise((resolve) => {
   const look = () => { const found = find(); if (found) resolve(found); else setTimeout(look, 50); };
   look();
 });
@@ -33,22 +34,31 @@ const middle = (element) => {
   const box = element.getBoundingClientRect();
   return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];
 };
+const rail = (name) => lookFor(() => document.querySelector(`.quick-rail button[aria-label="${name}"]`));
+(await lookFor(() => document.querySelector('dialog.consent-dialog[open] input[type=checkbox]'))).click();
+(await lookFor(() => [...document.querySelectorAll('button')].find(
+  (b) => b.textContent.trim() === 'Agree and continue'))).click();
+await lookFor(() => !document.querySelector('dialog.consent-dialog[open]'));
+"""
+
+# Agrees to the terms, then reports the middle of the rail's gear (in the page's coordinates) and,
+# once the settings page is in view and painted, its shortcut heading and the middle of the
+# rail's help entry (the panel takes the settings page's height).
+TOOLTIP_SCRIPT = WHEN_SHOWN + r"""
 report('ready');
 await shown();
-(await until(() => document.querySelector('dialog.consent-dialog[open] input[type=checkbox]'))).click();
-(await until(() => [...document.querySelectorAll('button')].find(
-  (b) => b.textContent.trim() === 'Agree and continue'))).click();
-await until(() => !document.querySelector('dialog.consent-dialog[open]'));
-const rail = (name) => until(() => document.querySelector(`.quick-rail button[aria-label="${name}"]`));
+""" + AGREE_SCRIPT + r"""
 report({gear: middle(await rail('Settings'))});
-const heading = await until(() => [...document.querySelectorAll('h2, h3')].find(
+const heading = await lookFor(() => [...document.querySelectorAll('h2, h3')].find(
   (h) => h.textContent === 'Keyboard shortcut'));
 await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 report({settings: heading.textContent, help: middle(await rail('Help'))});
 """
 
-# Where the panel opened from a click on the item at (1500, 12) puts the page's top-left corner.
+# Where the panel opened from a click on the item at (1500, 12) puts the page's top-left corner,
+# and the page's width.
 PAGE_ORIGIN = (1320, 6)
+PAGE_WIDTH = 360
 
 
 def tooltip_windows():
@@ -66,6 +76,30 @@ def tooltip_windows():
         if "IsViewable" in info:
             shown.append(window)
     return shown
+
+
+# How long GTK waits for the pointer to rest before it shows a tooltip (its hover delay); while
+# the user browses tooltips it shows the next one sooner.
+TOOLTIP_DELAY = 0.5
+
+
+def assert_no_tooltip_after(case, since, client, what):
+    """Fails `case`, saying `what`, when a tooltip shows before GTK's hover delay has passed twice
+    over since `since` (a time.monotonic() taken after the event that could start one) and the
+    application's main loop has turned since then: its item `client` answers from that loop,
+    after any timer that came due before."""
+    deadline = since + 2 * TOOLTIP_DELAY
+    while True:
+        case.assertEqual(tooltip_windows(), [], what)
+        if time.monotonic() > deadline:
+            break
+        GLib.MainContext.default().iteration(False)
+        time.sleep(0.05)
+    # A timer due by now runs before the first answer; what it showed reaches the X server by
+    # the last.
+    for _ in range(3):
+        client.properties()
+    case.assertEqual(tooltip_windows(), [], what)
 
 
 def wait_until(condition, what):
@@ -93,24 +127,8 @@ def pointer_to(x, y):
                        check=True, timeout=60)
 
 
-class TooltipAfterAClick(ApplicationCase):
+class TooltipAfterAClick(Xfwm4Case):
     page_script = TOOLTIP_SCRIPT
-
-    def setUp(self):
-        window_manager = subprocess.Popen(["xfwm4", "--compositor=on", "--vblank=off"])
-        self.addCleanup(window_manager.wait, timeout=30)
-        self.addCleanup(window_manager.terminate)
-        pump(lambda: "window id" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
-            text=True).stdout, "xfwm4 to manage the screen")
-        super().setUp()
-
-    def tearDown(self):
-        # Also when the test failed half-way: the application ends only through its menu.
-        if self.app.process.poll() is None:
-            self.client.click_menu("Quit Tessaline")
-            self.assertEqual(self.app.exit_status(), 0)
-        super().tearDown()
 
     def test_a_click_as_the_pointer_arrives_leaves_no_tooltip_over_what_it_opened(self):
         self.assertEqual(self.app.next_report(), "ready")
@@ -120,12 +138,15 @@ class TooltipAfterAClick(ApplicationCase):
         wait_for_window((True, None, None, None, None), "after the click on the item")
         places = self.app.next_report()
 
-        # The pointer reaches the gear and clicks at once: the settings page opens under it.
-        # From the click until the page is painted and kept, no tooltip may show.
+        # The pointer crosses the page, then reaches the gear and clicks at once: the settings
+        # page opens under it. From the click until the page is painted and kept, no tooltip may
+        # show.
+        pointer_to(PAGE_WIDTH // 2, 40)
         x, y = places["gear"]
         subprocess.run(["xdotool", "mousemove", str(PAGE_ORIGIN[0] + x), str(PAGE_ORIGIN[1] + y),
                         "click", "1"], check=True, timeout=60)
         opened = self.app.next_report()
+        opened_at = time.monotonic()
         self.assertEqual(opened["settings"], "Keyboard shortcut")
         # The panel takes the page's new height a frame or two after the page drew it.
         picture = artifact_path("panel-tooltip-after-click.png")
@@ -139,12 +160,14 @@ class TooltipAfterAClick(ApplicationCase):
             same, pixels[0] = now == pixels[0], now
             return same
         wait_until(settled, "the panel did not settle after the settings page opened")
-        self.assertEqual(tooltip_windows(), [],
-                         "a tooltip shows over the settings page opened by the click")
+        assert_no_tooltip_after(self, opened_at, self.client,
+                                "a tooltip shows over the settings page opened by the click")
 
         # Tooltips come back once the pointer moves on: on the help entry again.
         pointer_to(*opened["help"])
         wait_until(tooltip_windows, "no tooltip came on the help entry after the click")
+        self.client.click_menu("Quit Tessaline")
+        self.assertEqual(self.app.exit_status(), 0)
 
 
 if __name__ == "__main__":

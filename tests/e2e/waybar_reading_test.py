@@ -19,9 +19,10 @@ import subprocess
 import sys
 import unittest
 
-from tray_watcher import PATIENCE, Program, pump
+from tray_watcher import PATIENCE, Gio, Program, pump
 from wayland_session_test import SKIP_STATUS, HeadlessSway
-from xfce_panel_test import assert_readings_legible, item_box
+from xfce_panel_test import (MIN_CONTRAST, assert_readings_legible, item_box, item_property,
+                             measure_digits)
 
 HARNESS = None
 STYLE = "/etc/xdg/waybar/style.css"
@@ -105,22 +106,51 @@ class WaybarDefaultStyle(unittest.TestCase):
         pump(settled, "the tray to show " + name)
         return previous
 
-    def test_reading_is_legible_on_the_default_style(self):
-        # The application icon first: the tray shows the item (its colours besides the blue).
+    def shown_item(self, name, unlike):
+        """The item's box once the tray shows something other than `unlike` (the tray's rows),
+        with the tray's rows; the bar's picture is kept as `name`, and its right end enlarged."""
+        rows = self.settled_tray(name, unlike)
+        kept = os.path.join(os.environ["TESSALINE_TEST_ARTIFACT_DIR"], name)
+        subprocess.run(["convert", kept, "-crop", "200x30+1720+0", "+repage", "-filter",
+                        "point", "-resize", "800%", kept.replace(".png", "-enlarged.png")],
+                       check=True, timeout=60)
+        return item_box(rows, TRAY_BLUE), rows
+
+    def application_icon(self):
+        """The tray's rows once it shows the item with the application icon (its colours besides
+        the blue)."""
         pump(lambda: len({p for row in tray_rows(self.sway.picture("waybar-tray.png")) or []
                           for p in row}) > 8, "the item in the tray")
-        before = self.settled_tray("waybar-tray.png", None)
+        return self.settled_tray("waybar-tray.png", None)
+
+    def test_reading_is_legible_on_the_default_style(self):
+        before = self.application_icon()
 
         def shown(reading):
             nonlocal before
-            name = f"waybar-tray-{reading}.png"
-            before = self.settled_tray(name, before)
-            kept = os.path.join(os.environ["TESSALINE_TEST_ARTIFACT_DIR"], name)
-            subprocess.run(["convert", kept, "-crop", "200x30+1720+0", "+repage", "-filter",
-                            "point", "-resize", "800%", kept.replace(".png", "-enlarged.png")],
-                           check=True, timeout=60)
-            return item_box(before, TRAY_BLUE)
+            item, before = self.shown_item(f"waybar-tray-{reading}.png", before)
+            return item
         assert_readings_legible(self, shown, "waybar's default style")
+
+    def test_a_wide_value_keeps_digits_nine_pixels_tall(self):
+        # waybar draws the item's largest icon scaled down into its 16-point slot.
+        before = self.application_icon()
+        value = "\u20ac123.45"
+        self.assertIsNone(self.harness.call("set_tray_summary", {
+            "summary": f"Kimi \u00b7 Balance: {value}",
+            "status": {"provider": "kimi", "value": value, "cached": False, "demo": False}}))
+        item, _ = self.shown_item("waybar-tray-euro-value.png", before)
+        height, typical = measure_digits(item)
+        described = (f"{value}, item {len(item[0])}x{len(item)}: digits {height} px high, "
+                     f"contrast {typical:.1f}")
+        print(described, file=sys.stderr)
+        self.assertEqual(len(item), 16, described)
+        self.assertGreaterEqual(height, 9, described)
+        self.assertGreaterEqual(typical, MIN_CONTRAST, described)
+        # The whole value is in the item's tooltip (and its label, where a host shows one).
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        self.assertEqual(item_property(bus, "XAyatanaLabel"), value)
+        self.assertIn(value, item_property(bus, "ToolTip")[2])
 
 
 def exit_unless_installed():

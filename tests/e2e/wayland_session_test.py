@@ -325,10 +325,12 @@ class HeadlessKWin:
         self.process = subprocess.Popen(
             [kwin, "--virtual", "--xwayland", "--width", str(WIDTH), "--height", str(HEIGHT),
              "--socket", "wayland-kwin"],
-            # Pictures of the screen through KWin's own screenshot interface, which asks no one.
-            # Its settings go to the run's folder, not to the user's.
+            # Pictures of the screen through KWin's own screenshot interface, which asks no one,
+            # and a pointer through its fake input, which it then offers to any client. Its
+            # settings go to the run's folder, not to the user's.
             env={**os.environ, "HOME": self.folder, "XDG_RUNTIME_DIR": self.runtime,
-                 "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1"},
+                 "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1",
+                 "KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1"},
             stdout=self.log, stderr=subprocess.STDOUT)
         pump(lambda: self._x11() is not None, "KWin and XWayland")
         self.display = os.path.join(self.runtime, "wayland-kwin")

@@ -173,6 +173,16 @@ def install_theme(home, name, css):
         file.write(css)
 
 
+def item_property(bus, name):
+    """The property `name` of the session's one status item."""
+    names = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                          "ListNames", None, None, Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+    item = next(n for n in names if n.startswith("org.kde.StatusNotifierItem-"))
+    return bus.call_sync(item, ITEM_PATH, "org.freedesktop.DBus.Properties", "Get",
+                         GLib.Variant("(ss)", (ITEM_INTERFACE, name)), None,
+                         Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+
+
 def keep_enlarged(picture):
     """Keeps the start of the panel, where the item is, eight times as large beside `picture`."""
     subprocess.run(["convert", picture, "-crop", f"{PANEL_HEIGHT * 3}x{PANEL_HEIGHT}+0+0",
@@ -237,13 +247,7 @@ class XfcePanel(unittest.TestCase):
             return None
 
     def item_property(self, name):
-        names = self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                   "org.freedesktop.DBus", "ListNames", None, None,
-                                   Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
-        item = next(n for n in names if n.startswith("org.kde.StatusNotifierItem-"))
-        return self.bus.call_sync(item, ITEM_PATH, "org.freedesktop.DBus.Properties", "Get",
-                                  GLib.Variant("(ss)", (ITEM_INTERFACE, name)), None,
-                                  Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+        return item_property(self.bus, name)
 
     def settled_picture(self, picture, unlike):
         """The panel's pixels once they differ from `unlike` and two pictures in a row agree."""
@@ -348,9 +352,9 @@ class XfcePanelGreyText(XfcePanel):
         described = (f"{value} on #{bytes(panel).hex()}, item {len(item[0])}x{len(item)}: "
                      f"digits {height} px high, contrast {typical:.1f}")
         print(described, file=sys.stderr)
-        # Nine pixels of a 22-pixel icon: what the badge shows of a wide value stays legible,
-        # and the label and the tooltip carry all of it.
-        self.assertGreaterEqual(height, len(item) * 9 / 22, described)
+        # Nine pixels of a 16-pixel slot, to which hosts scale the icon: what the badge shows of
+        # a wide value stays legible, and the label and the tooltip carry all of it.
+        self.assertGreaterEqual(height, len(item) * 9 / 16, described)
         self.assertGreaterEqual(typical, MIN_CONTRAST, described)
         self.assertEqual(self.item_property("XAyatanaLabel"), value)
         self.assertIn(value, self.item_property("ToolTip")[2])
