@@ -385,11 +385,10 @@ TEST(CodexQuotaSession, AServerThatCannotBeEndedDoesNotHoldTheRead) {
         SCOPED_TRACE(in_state_d ? "server in state D" : "supervisor stopped");
         std::optional<testing::HungFile> hung;
         FakeCodex fake;
-        if (in_state_d) {
+        if (in_state_d) { // the last case: a skip leaves none untried
             hung.emplace();
             if (!hung->unavailable().empty()) {
-                std::cout << "skipped (state D): " << hung->unavailable() << "\n";
-                continue;
+                GTEST_SKIP() << "server in state D: " << hung->unavailable();
             }
             fake.script(Json::array({{{"read_file", hung->path().string()}}}));
         } else {
