@@ -106,12 +106,16 @@ public:
     ProcessList() = default;
     ProcessList(const ProcessList&) = delete;
     ProcessList& operator=(const ProcessList&) = delete;
-    ~ProcessList() { std::free(rows_); }
+    ~ProcessList() {
+        std::free(rows_);
+        std::free(below_);
+    }
 
     // False when /proc lists no process (there is none, or something else is mounted there) or
     // memory runs out.
     bool read(pid_t self) {
         count_ = 0;
+        below_count_ = 0;
         DIR* proc = ::opendir("/proc");
         if (proc == nullptr) {
             return false;
@@ -121,26 +125,23 @@ public:
             char* end = nullptr;
             const long pid = std::strtol(entry->d_name, &end, 10);
             Process process;
-            if (pid > 0 && *end == '\0' && read_process(pid, process) && !append(process)) {
+            if (pid > 0 && *end == '\0' && read_process(pid, process) &&
+                !append(rows_, count_, capacity_, process)) {
                 complete = false;
                 break;
             }
         }
         ::closedir(proc);
-        if (!complete || count_ == 0) {
-            return false;
-        }
-        mark_below(self);
-        return true;
+        return complete && count_ > 0 && mark_below(self);
     }
 
     std::size_t size() const { return count_; }
     const Process& operator[](std::size_t i) const { return rows_[i]; }
 
     bool lists_below(pid_t pid) const {
-        for (std::size_t i = 0; i < count_; ++i) {
-            if (rows_[i].pid == pid) {
-                return rows_[i].below;
+        for (std::size_t i = 0; i < below_count_; ++i) {
+            if (below_[i] == pid) {
+                return true;
             }
         }
         return false;
@@ -148,37 +149,45 @@ public:
 
 private:
     // A process is below us when its parent is us or below us; a child may be listed before its
-    // parent, so marking goes on until a round marks nobody new.
-    void mark_below(pid_t self) {
+    // parent, so marking goes on until a round marks nobody new. False when memory runs out.
+    bool mark_below(pid_t self) {
         for (bool marked = true; marked;) {
             marked = false;
             for (std::size_t i = 0; i < count_; ++i) {
                 Process& process = rows_[i];
                 if (!process.below && (process.parent == self || lists_below(process.parent))) {
+                    if (!append(below_, below_count_, below_capacity_, process.pid)) {
+                        return false;
+                    }
                     process.below = true;
                     marked = true;
                 }
             }
         }
+        return true;
     }
 
-    bool append(const Process& process) {
-        if (count_ == capacity_) {
-            const std::size_t grown = capacity_ == 0 ? 256 : capacity_ * 2;
-            void* moved = std::realloc(rows_, grown * sizeof(Process));
+    template <typename Row>
+    static bool append(Row*& rows, std::size_t& count, std::size_t& capacity, const Row& row) {
+        if (count == capacity) {
+            const std::size_t grown = capacity == 0 ? 256 : capacity * 2;
+            void* moved = std::realloc(rows, grown * sizeof(Row));
             if (moved == nullptr) {
                 return false;
             }
-            rows_ = static_cast<Process*>(moved);
-            capacity_ = grown;
+            rows = static_cast<Row*>(moved);
+            capacity = grown;
         }
-        rows_[count_++] = process;
+        rows[count++] = row;
         return true;
     }
 
     Process* rows_ = nullptr;
     std::size_t count_ = 0;
     std::size_t capacity_ = 0;
+    pid_t* below_ = nullptr; // the pids of the rows below us, a few as a rule
+    std::size_t below_count_ = 0;
+    std::size_t below_capacity_ = 0;
 };
 
 // SIGKILL to every process below us, wherever it went, below a process the kernel holds too
