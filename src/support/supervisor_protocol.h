@@ -21,9 +21,16 @@ inline constexpr int kReportFd = 3;
 
 // What the supervisor takes as "end everything": this signal sent by the process it serves, and
 // our death signal for it (PR_SET_PDEATHSIG), which the kernel sends in our name. The same signal
-// from anyone else (the tool signalling its own group, a session's end) is not ours and is left
-// to the tool. Every signal arrives blocked, so the supervisor takes them with sigwaitinfo and
-// none is lost before it starts waiting.
+// from anyone else is not ours: what the tool's run sends its own group, and the terminal's
+// signals, reach the tool by themselves; what a stranger sends the supervisor (SIGTERM, SIGINT,
+// SIGUSR1, any signal it can take) it passes on to the tool, as to the program it stands for.
+// Nothing the process it serves sends is passed on. Every signal arrives blocked, so the
+// supervisor takes them with sigwaitinfo and none is lost before it starts waiting.
+//
+// Asked to end, the supervisor sends SIGKILL to everything below it and ends once that is reaped,
+// or after a few seconds all the same: a process the kernel holds (uninterruptible sleep on a hung
+// file) is not waited for. A stopped supervisor (SIGSTOP from anyone, the tool included) acts on
+// the end signal once resumed: the process it serves sends SIGCONT with the end signal.
 inline constexpr int kEndSignal = SIGTERM;
 
 } // namespace tessaline::supervisor_protocol

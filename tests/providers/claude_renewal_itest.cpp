@@ -2,6 +2,7 @@
 
 #include "fixtures/adopted_children.h"
 #include "fixtures/fake_clock.h"
+#include "fixtures/gate.h"
 #include "fixtures/live_processes.h"
 #include "fixtures/temp_dir.h"
 #include "providers/claude_test_support.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -400,6 +402,77 @@ TEST_F(ClaudeRenewal, TheExitKillEndsAHelperThatLeftTheCliSession) {
         EXPECT_TRUE(testing::ended_within(helper, kGenerous));
     }
     expect_nothing_left(events_named("start")[0].at("pgid").get<pid_t>());
+}
+
+// A start that takes long (a CLI on a file system that stops answering takes its whole start
+// limit) holds neither another renewal's start nor the exit kill; a child whose start ends after
+// the exit kill is ended at once.
+TEST_F(ClaudeRenewal, AHeldStartHoldsNeitherAnotherRenewalNorTheExitKill) {
+    const PtySpawnOptions sleeper{TESSALINE_FAKE_BIN_DIR "/scripted_cli",
+                                  {"--sleep", "600000"},
+                                  environment_snapshot(),
+                                  std::nullopt};
+    testing::Gate gate;
+    std::promise<void> at_gate;
+    pid_t held_pid = -1;
+    auto held = std::async(std::launch::async, [&] {
+        return groups_.start([&]() -> std::expected<PtyProcess, std::string> {
+            at_gate.set_value();
+            gate.pass();
+            auto child = spawn_pty_process(sleeper);
+            if (child) {
+                held_pid = child->pid();
+            }
+            return child;
+        });
+    });
+    std::future<std::expected<PtyProcess, std::string>> other;
+    std::future<void> killing;
+    // Whatever fails below, the held start goes on, so that no wait for it hangs.
+    struct OpenAtEnd {
+        testing::Gate& gate;
+        ~OpenAtEnd() { gate.open(); }
+    } open_at_end{gate};
+    ASSERT_EQ(at_gate.get_future().wait_for(kGenerous), std::future_status::ready);
+
+    other = std::async(std::launch::async,
+                       [&] { return groups_.start([&] { return spawn_pty_process(sleeper); }); });
+    ASSERT_EQ(other.wait_for(kGenerous), std::future_status::ready)
+        << "another renewal's start waited for the held one";
+    auto other_child = other.get();
+    ASSERT_TRUE(other_child) << other_child.error();
+    EXPECT_EQ(groups_.size(), 1U);
+    const pid_t other_pid = other_child->pid();
+
+    killing = std::async(std::launch::async, [&] { groups_.kill_all(); });
+    ASSERT_EQ(killing.wait_for(kGenerous), std::future_status::ready)
+        << "the exit kill waited for the held start";
+    EXPECT_EQ(groups_.size(), 0U);
+    auto other_exited = other_child->wait_exit_until(std::chrono::steady_clock::now() + kGenerous);
+    EXPECT_TRUE(other_exited && *other_exited) << "the exit kill did not end the listed renewal";
+    groups_.release(*other_child);
+    EXPECT_TRUE(testing::ended_within(other_pid, kGenerous));
+
+    // The held start ends after the exit kill: its child is ended at once, never listed.
+    gate.open();
+    ASSERT_EQ(held.wait_for(kGenerous), std::future_status::ready);
+    auto refused = held.get();
+    ASSERT_FALSE(refused) << "a child whose start ended after the exit kill was listed";
+    EXPECT_EQ(refused.error(), kClaudeRenewalUnavailable);
+    ASSERT_GT(held_pid, 0) << "the held start started no child";
+    EXPECT_TRUE(testing::ended_within(held_pid, kGenerous))
+        << "a child started after the exit kill outlived its start";
+    EXPECT_EQ(groups_.size(), 0U);
+
+    // Nothing starts after the exit kill.
+    bool started = false;
+    auto later = groups_.start([&]() -> std::expected<PtyProcess, std::string> {
+        started = true;
+        return spawn_pty_process(sleeper);
+    });
+    ASSERT_FALSE(later);
+    EXPECT_EQ(later.error(), kClaudeRenewalUnavailable);
+    EXPECT_FALSE(started);
 }
 
 // A renewal killed while the CLI ran leaves its working folder; the next start removes it, and

@@ -5,16 +5,20 @@
 #include "fixtures/adopted_children.h"
 #include "fixtures/fake_codex.h"
 #include "fixtures/hung_file.h"
+#include "fixtures/process_tree.h"
 #include "providers/cli_discovery.h"
 #include "support/json.h"
+#include "support/unique_fd.h"
 
 #include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <poll.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -381,11 +385,10 @@ TEST(CodexQuotaSession, AServerThatCannotBeEndedDoesNotHoldTheRead) {
         SCOPED_TRACE(in_state_d ? "server in state D" : "supervisor stopped");
         std::optional<testing::HungFile> hung;
         FakeCodex fake;
-        if (in_state_d) {
+        if (in_state_d) { // the last case: a skip leaves none untried
             hung.emplace();
             if (!hung->unavailable().empty()) {
-                std::cout << "skipped (state D): " << hung->unavailable() << "\n";
-                continue;
+                GTEST_SKIP() << "server in state D: " << hung->unavailable();
             }
             fake.script(Json::array({{{"read_file", hung->path().string()}}}));
         } else {
@@ -416,6 +419,60 @@ TEST(CodexQuotaSession, AServerThatCannotBeEndedDoesNotHoldTheRead) {
         hung.reset();
         EXPECT_TRUE(testing::ended_within(server, kHelperWait));
     }
+}
+
+// The supervisor of a start that is still under way, a child of this process running
+// `program`: the supervisor's argv names it (its argv[2]). -1 when there is none.
+pid_t supervisor_of_start(const std::filesystem::path& program) {
+    for (pid_t child : testing::children_of(::getpid())) {
+        std::ifstream cmdline("/proc/" + std::to_string(child) + "/cmdline");
+        std::vector<std::string> argv;
+        for (std::string arg; std::getline(cmdline, arg, '\0');) {
+            argv.push_back(arg);
+        }
+        if (argv.size() > 2 && argv[2] == program.string()) {
+            return child;
+        }
+    }
+    return -1;
+}
+
+// Whether the process `pidfd` names still runs.
+bool still_runs(int pidfd) {
+    pollfd exited{pidfd, POLLIN, 0};
+    return ::poll(&exited, 1, 0) == 0;
+}
+
+// A Codex CLI whose program file sits on a file system whose reads never answer: its start
+// holds until the start limit. A start of one read holds no other read.
+TEST(CodexQuotaSession, AHeldStartHoldsNoOtherProfilesRead) {
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << "a start held by a file needs FUSE: " << hung.unavailable();
+    }
+    FakeCodex held_profile;
+    auto held_settings = held_profile.settings();
+    held_settings.find_cli = [&] { return std::optional<std::filesystem::path>(hung.path()); };
+    auto held = std::async(std::launch::async,
+                           [&] { return read_codex_quota(held_profile.profile(), held_settings); });
+    ASSERT_TRUE(hung.read_held_within(kHelperWait)) << "the CLI's start did not reach its file";
+    const UniqueFd held_start(
+        static_cast<int>(::syscall(SYS_pidfd_open, supervisor_of_start(hung.path()), 0)));
+    ASSERT_TRUE(held_start) << "the held start's supervisor was not found";
+
+    FakeCodex other;
+    other.script(answered_session({{"result", kRateLimits}}));
+    EXPECT_EQ(read_codex_quota(other.profile(), other.settings()),
+              CodexQuotaResult{CodexQuotaResult::Limits{kRateLimits}});
+    EXPECT_TRUE(still_runs(held_start.get()))
+        << "the other profile's read answered only once the held start had ended";
+
+    // The file system goes: the held start fails at once, and its supervisor with it.
+    hung.release();
+    ASSERT_EQ(held.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the held read did not answer once its file went";
+    EXPECT_EQ(held.get(), codex_quota_failed(kCodexStartFailedMessage));
+    EXPECT_FALSE(still_runs(held_start.get()));
 }
 
 TEST(CodexQuotaSession, AMissingCodexHomeAsksForASignInWithoutStartingTheCli) {
@@ -513,6 +570,56 @@ TEST(CodexQuotaSessionDeathTest, ExitKillsTheServersOwnHelpersToo) {
             },
             ::testing::ExitedWithCode(0), "");
     }
+}
+
+TEST(CodexQuotaSessionDeathTest, TheExitKillDoesNotWaitForAHeldStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    {
+        testing::HungFile probe;
+        if (!probe.unavailable().empty()) {
+            GTEST_SKIP() << "a start held by a file needs FUSE: " << probe.unavailable();
+        }
+    }
+    EXPECT_EXIT(
+        {
+            auto fail = [](const char* why) {
+                std::cerr << why << std::endl;
+                std::_Exit(1);
+            };
+            testing::HungFile hung;
+            FakeCodex fake;
+            auto settings = fake.settings();
+            settings.find_cli = [&] { return std::optional<std::filesystem::path>(hung.path()); };
+            auto held = std::async(std::launch::async,
+                                   [&] { return read_codex_quota(fake.profile(), settings); });
+            if (!hung.read_held_within(kHelperWait)) {
+                fail("the CLI's start did not reach its file");
+            }
+            const UniqueFd held_start(
+                static_cast<int>(::syscall(SYS_pidfd_open, supervisor_of_start(hung.path()), 0)));
+            if (!held_start) {
+                fail("the held start's supervisor was not found");
+            }
+            kill_codex_session_children();
+            if (!still_runs(held_start.get())) {
+                fail("the exit kill returned only once the held start had ended");
+            }
+            // Nothing starts after the exit.
+            FakeCodex later;
+            later.script(answered_session({{"result", kRateLimits}}));
+            if (read_codex_quota(later.profile(), later.settings()) !=
+                    codex_quota_failed(kCodexStartFailedMessage) ||
+                !later.starts().empty()) {
+                fail("a read after the exit kill started a CLI");
+            }
+            hung.release();
+            if (held.wait_for(std::chrono::seconds(60)) != std::future_status::ready ||
+                held.get() != codex_quota_failed(kCodexStartFailedMessage)) {
+                fail("the held read did not fail once its file went");
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

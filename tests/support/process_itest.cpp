@@ -4,6 +4,7 @@
 
 #include "fixtures/adopted_children.h"
 #include "fixtures/hung_file.h"
+#include "fixtures/process_tree.h"
 #include "fixtures/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -903,20 +904,9 @@ TEST_F(ProcessTest, WhatAToolLeftEndsWhenItExitsOnItsOwn) {
     EXPECT_TRUE(children_of_this_process().empty());
 }
 
-// Sends `signal` to `target` (a pid, or a group as -pgid) from a process that is not us.
-void signal_from_a_stranger(pid_t target, int signal) {
-    const pid_t stranger = ::fork();
-    if (stranger == 0) {
-        ::_exit(::kill(target, signal) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(stranger, &status, 0), stranger);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the stranger could not signal";
-}
-
 TEST_F(ProcessTest, TheSupervisorEndsTheRunOnlyWhenWeAskAndLeavesOtherSignalsToTheTool) {
     // The tool exits with its own code on the signal it expects; the supervisor passes that on.
-    enum class Sender { tool_to_its_group, stranger_to_the_group, stranger_to_the_supervisor };
+    enum class Sender { tool_to_its_group, stranger_to_the_group };
     struct Case {
         std::string name;
         Sender sender;
@@ -927,16 +917,11 @@ TEST_F(ProcessTest, TheSupervisorEndsTheRunOnlyWhenWeAskAndLeavesOtherSignalsToT
         {"the tool's `kill 0` with SIGUSR1", Sender::tool_to_its_group, SIGUSR1},
         {"the tool's `kill 0` with SIGALRM", Sender::tool_to_its_group, SIGALRM},
         {"a session's SIGTERM to the whole group", Sender::stranger_to_the_group, SIGTERM},
-        {"someone else's SIGTERM to the supervisor", Sender::stranger_to_the_supervisor, SIGTERM},
     };
     constexpr int kToolsOwnCode = 42;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // A stranger's SIGTERM to the supervisor alone reaches no tool: the tool then ends on a
-        // SIGUSR2 to the group, sent after it.
-        const int tools_signal =
-            c.sender == Sender::stranger_to_the_supervisor ? SIGUSR2 : c.signal;
-        std::vector<std::string> args{"--on-signal", std::to_string(tools_signal),
+        std::vector<std::string> args{"--on-signal", std::to_string(c.signal),
                                       std::to_string(kToolsOwnCode), "--print-pid"};
         if (c.sender == Sender::tool_to_its_group) {
             args.insert(args.end(), {"--signal-group", std::to_string(c.signal)});
@@ -949,10 +934,7 @@ TEST_F(ProcessTest, TheSupervisorEndsTheRunOnlyWhenWeAskAndLeavesOtherSignalsToT
         ChildProcess child = spawn_fake(options);
         ASSERT_EQ(read_pids(child.stdout_fd(), 1).size(), 1u) << "the tool did not start";
         if (c.sender == Sender::stranger_to_the_group) {
-            signal_from_a_stranger(-child.pid(), c.signal);
-        } else if (c.sender == Sender::stranger_to_the_supervisor) {
-            signal_from_a_stranger(child.pid(), c.signal);
-            signal_from_a_stranger(-child.pid(), tools_signal);
+            testing::signal_from_a_stranger(-child.pid(), c.signal);
         }
         const int status = wait_status(child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kToolsOwnCode)

@@ -112,21 +112,44 @@ void RenewalAttempts::forget(const std::filesystem::path& folder) {
 }
 
 std::expected<PtyProcess, std::string> ChildProcessGroups::start(const Spawn& spawn) {
-    std::lock_guard lock(mutex_);
-    if (broken_) {
+    if (refusing()) {
         return std::unexpected(std::string(kClaudeRenewalUnavailable));
     }
-    try {
-        auto child = spawn();
-        if (child) {
-            groups_.push_back(child->running());
+    // Started without the lock: a start can take its whole limit (a CLI on a file system that
+    // stops answering), and neither another renewal nor the exit kill may wait for it.
+    auto child = [&]() -> std::expected<PtyProcess, std::string> {
+        try {
+            return spawn();
+        } catch (...) {
+            // A child started before the failure is killed and collected as it is dropped.
+            std::lock_guard lock(mutex_);
+            broken_ = true;
+            return std::unexpected(std::string(kClaudeRenewalUnavailable));
         }
+    }();
+    if (!child) {
         return child;
-    } catch (...) {
-        // A child started before the failure is killed and collected as it is dropped.
-        broken_ = true;
-        return std::unexpected(std::string(kClaudeRenewalUnavailable));
     }
+    {
+        std::lock_guard lock(mutex_);
+        if (!broken_ && !closed_) {
+            try {
+                groups_.push_back(child->running());
+                return child;
+            } catch (...) {
+                broken_ = true;
+            }
+        }
+    }
+    // The exit kill ran while it started, or the registry broke: it ends now, as the kill would
+    // have ended it, before anyone else can see it.
+    child->end();
+    return std::unexpected(std::string(kClaudeRenewalUnavailable));
+}
+
+bool ChildProcessGroups::refusing() const {
+    std::lock_guard lock(mutex_);
+    return broken_ || closed_;
 }
 
 void ChildProcessGroups::release(PtyProcess& child) {
@@ -144,6 +167,7 @@ void ChildProcessGroups::release(PtyProcess& child) {
 
 void ChildProcessGroups::kill_all() {
     std::lock_guard lock(mutex_);
+    closed_ = true;
     if (broken_) {
         return;
     }

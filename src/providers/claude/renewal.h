@@ -83,20 +83,25 @@ class ChildProcessGroups {
 public:
     using Spawn = std::function<std::expected<PtyProcess, std::string>()>;
 
-    // Runs `spawn` while holding the registry lock and lists the new child's group. The error is
-    // kClaudeRenewalUnavailable when the registry is broken, else the spawn's own error.
+    // Runs `spawn` without holding the registry lock (a start may take its whole limit), then
+    // lists the new child's group. A child whose start ended after the exit kill (or after the
+    // registry broke) is ended at once and never listed. The error is kClaudeRenewalUnavailable
+    // when the registry is broken or has been killed for the exit, else the spawn's own error.
     std::expected<PtyProcess, std::string> start(const Spawn& spawn);
     // Unlists `child`'s group, then ends and collects the child (PtyProcess::end).
     void release(PtyProcess& child);
     // Ends every listed child and its group as a run's end does (end_running_children, within
-    // one grace), which leaves the list empty; nothing when the registry is broken. The shell
-    // calls this when the application exits.
+    // one grace), which leaves the list empty, and refuses every later start; nothing is ended
+    // when the registry is broken. The shell calls this when the application exits.
     void kill_all();
     std::size_t size() const;
 
 private:
+    bool refusing() const;
+
     mutable std::mutex mutex_;
     bool broken_ = false;
+    bool closed_ = false; // killed for the exit
     std::vector<RunningChild> groups_;
 };
 

@@ -20,21 +20,30 @@ namespace {
 // The CLI starts helpers of its own (a signed-out CLI runs git), which would otherwise live on
 // without a parent. A child is ended while it is still listed and unreaped, and only then
 // unlisted and reaped, so the exit never signals a pid or group id that has been freed (and may
-// belong to someone else).
+// belong to someone else). A start can take its whole limit (a CLI on a file system that stops
+// answering), so it runs without the lock: no other session and not the exit waits for it. A
+// child whose start ends after the exit has ended the list is ended at once.
 class SessionChildren {
 public:
     std::expected<ChildProcess, std::string> spawn(SpawnOptions options) {
         options.new_process_group = true;
         options.die_with_parent = true;
-        std::lock_guard hold(mutex_);
-        if (closed_) {
-            return std::unexpected(std::string(page_text("The application is exiting.")));
+        if (closed()) {
+            return exiting();
         }
         auto child = spawn_process(options);
-        if (child) {
-            running_.push_back(child->running());
+        if (!child) {
+            return child;
         }
-        return child;
+        {
+            std::lock_guard hold(mutex_);
+            if (!closed_) {
+                running_.push_back(child->running());
+                return child;
+            }
+        }
+        child->end();
+        return exiting();
     }
 
     void end(ChildProcess& child) {
@@ -55,6 +64,15 @@ public:
     }
 
 private:
+    static std::unexpected<std::string> exiting() {
+        return std::unexpected(std::string(page_text("The application is exiting.")));
+    }
+
+    bool closed() {
+        std::lock_guard hold(mutex_);
+        return closed_;
+    }
+
     std::mutex mutex_;
     std::vector<RunningChild> running_;
     bool closed_ = false;
