@@ -39,6 +39,9 @@ END_PATIENCE = 10.0
 # How long the bus and the display get to come up on a loaded machine.
 START_PATIENCE = 90.0
 LOG_TAIL_LINES = 40
+# The virtual displays' numbers: above those a desktop's own servers usually take.
+FIRST_DISPLAY = 90
+DISPLAYS_TRIED = 400
 
 PR_SET_CHILD_SUBREAPER = 36
 PR_SET_PDEATHSIG = 1
@@ -239,6 +242,7 @@ class Session:
         self.options, self.log = options, log
         self.places = session_folders(folder)
         self.servers = []
+        self.display_lock = None
 
     def run(self):
         """Starts the session's servers and the command; the command's exit status."""
@@ -247,9 +251,7 @@ class Session:
                          "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS")}
         services = dict(inherited, **self.places)
         if self.options.screen:
-            display, number = start_server(
-                ["Xvfb", "-displayfd", "{fd}", "-screen", "0", self.options.screen, "-nolisten",
-                 "tcp"], services, self.log, "the virtual display")
+            display, number = self.start_display(services)
             self.servers.append(display.pid)
             services["DISPLAY"] = ":" + number
         bus, address = start_server(
@@ -274,11 +276,40 @@ class Session:
                 code = os.waitstatus_to_exitcode(status)
                 return code if code >= 0 else 128 - code
 
+    def start_display(self, services):
+        """Starts Xvfb on a display number this session holds the lock of. Xvfb given
+        -displayfd writes no lock file, and the compositors that start XWayland (KWin, mutter,
+        sway) choose their display by the lock files alone: without one, an XWayland of a test
+        running beside this one could take this display's number and its clients."""
+        for number in range(FIRST_DISPLAY, FIRST_DISPLAY + DISPLAYS_TRIED):
+            lock = f"/tmp/.X{number}-lock"
+            try:
+                fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                continue
+            with os.fdopen(fd, "w") as text:
+                text.write(f"{os.getpid():10d}\n")
+            self.display_lock = lock
+            try:
+                return start_server(
+                    ["Xvfb", f":{number}", "-displayfd", "{fd}", "-screen", "0",
+                     self.options.screen, "-nolisten", "tcp"], services, self.log,
+                    "the virtual display")
+            except RuntimeError as error:
+                # A server that keeps no lock has the number: the next one.
+                self.log.write(f"own_session: display :{number}: {error}\n")
+                os.unlink(lock)
+                self.display_lock = None
+        raise RuntimeError("no free display number for the virtual display")
+
     def end(self):
         """Ends what the test and the services left, then the bus and the display, so that
-        none of them is left without its server."""
+        none of them is left without its server; then gives the display's number back."""
         end_everything_below(self.log, spared=self.servers)
         end_everything_below(self.log)
+        if self.display_lock is not None:
+            os.unlink(self.display_lock)
+            self.display_lock = None
 
 
 def main():
