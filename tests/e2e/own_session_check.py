@@ -68,7 +68,8 @@ class Run:
 
     def __init__(self, case, script, *args, options=()):
         self.case = case
-        self.tmp = tempfile.mkdtemp(prefix="own-session-check-")
+        # A short name: the session's bus socket, three folders down, must fit in 107 bytes.
+        self.tmp = tempfile.mkdtemp(prefix="osc-")
         case.addCleanup(self._remove_tmp)
         self.pids = os.path.join(case.folder, "pids")
         os.makedirs(self.pids, exist_ok=True)
@@ -135,7 +136,7 @@ class Run:
 
 class OwnSession(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="own-session-check-")
+        self.folder = tempfile.mkdtemp(prefix="osc-")
         self.addCleanup(subprocess.run, ["rm", "-rf", self.folder])
 
     def test_a_process_left_running_holds_neither_the_output_nor_the_run(self):
