@@ -12,7 +12,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <future>
@@ -114,27 +113,7 @@ std::optional<pid_t> grandchild_in(const std::string& output) {
 // Processes whose parent is this test process. As a child subreaper it also adopts orphaned
 // grandchildren, so anything a test left running or unreaped shows up here.
 std::vector<pid_t> children_of_this_process() {
-    std::vector<pid_t> children;
-    DIR* proc = ::opendir("/proc");
-    while (dirent* entry = ::readdir(proc)) {
-        std::string name = entry->d_name;
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::string stat = testing::read_file("/proc/" + name + "/stat");
-        auto after_name = stat.rfind(')');
-        if (after_name == std::string::npos) {
-            continue;
-        }
-        char state = 0;
-        int parent = 0;
-        if (std::sscanf(stat.c_str() + after_name + 1, " %c %d", &state, &parent) == 2 &&
-            parent == ::getpid()) {
-            children.push_back(static_cast<pid_t>(std::stol(name)));
-        }
-    }
-    ::closedir(proc);
-    return children;
+    return testing::children_of(::getpid());
 }
 
 std::optional<int> reap_adopted(pid_t pid) {
