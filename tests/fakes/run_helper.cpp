@@ -3,9 +3,10 @@
 //
 //   signal TARGET SIG FIFO   reads one byte of FIFO (the test's go-ahead), sends signal SIG to
 //                            process TARGET, prints "sent N" and exits
-//   fork-loop                in a session of its own, starts kForkLoopChildren children as fast as
-//                            it can, each leaving for a session of its own to sleep for an hour;
-//                            then sleeps for an hour itself
+//   fork-loop                in a session of its own, starts children without end, as fast as it
+//                            can, each leaving for a session of its own to sleep for an hour; of
+//                            them it keeps the kForkLoopChildren latest, killing and reaping the
+//                            oldest for each new one
 //   stop-loop TARGET         in a session of its own, stops process TARGET (SIGSTOP) again and
 //                            again, without end
 //   orphan MODE ARGS...      forks the helper MODE ARGS... and exits at once, so that the helper
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -53,22 +55,25 @@ void leave_for_own_session() {
     std::_Exit(0);
 }
 
-// Enough to still be starting them when the run is ended right after our line, few enough for
-// a shared machine.
-constexpr int kForkLoopChildren = 256;
+// Enough that a walk through them takes longer than starting a few more, few enough for a
+// shared machine.
+constexpr std::size_t kForkLoopChildren = 64;
 
 [[noreturn]] void fork_loop() {
     leave_for_own_session();
     print_line("helper " + std::to_string(::getpid()));
-    for (int started = 0; started < kForkLoopChildren;) {
-        const pid_t child = ::fork();
-        if (child == 0) {
+    pid_t children[kForkLoopChildren] = {};
+    for (std::size_t next = 0;; next = (next + 1) % kForkLoopChildren) {
+        if (children[next] > 0) {
+            (void)::kill(children[next], SIGKILL);
+            (void)::waitpid(children[next], nullptr, 0);
+        }
+        children[next] = ::fork();
+        if (children[next] == 0) {
             leave_for_own_session();
             sleep_an_hour_and_exit();
         }
-        started += child > 0 ? 1 : 0;
     }
-    sleep_an_hour_and_exit();
 }
 
 [[noreturn]] void stop_loop(pid_t target) {
