@@ -482,6 +482,26 @@ std::string hide_proc() {
     return "";
 }
 
+// Runs the test `name` again in a copy of this program, with `marker` set in its environment, and
+// fails when the copy fails; a copy that printed "skipped: why" skips this test.
+void run_in_a_copy(const char* name, const char* marker) {
+    SpawnOptions options;
+    options.program = std::filesystem::read_symlink("/proc/self/exe");
+    options.args = {std::string("--gtest_filter=") + name};
+    options.env = environment_snapshot();
+    env_set(options.env, marker, "1");
+    // A sanitizer build's leak check at exit needs /proc.
+    env_set(options.env, "ASAN_OPTIONS", "detect_leaks=0");
+    auto copy = run_with_deadline(options, std::nullopt, 4 * kGenerous, 1 << 20);
+    ASSERT_TRUE(copy) << copy.error();
+    ASSERT_TRUE(copy->status && copy->out) << "the copy did not end";
+    const std::string& out = copy->out->bytes;
+    if (const auto skipped = out.find("skipped: "); skipped != std::string::npos) {
+        GTEST_SKIP() << out.substr(skipped, out.find('\n', skipped) - skipped);
+    }
+    EXPECT_TRUE(WIFEXITED(*copy->status) && WEXITSTATUS(*copy->status) == 0) << out;
+}
+
 TEST_F(ChildSupervisor, WithoutProcItStillReapsTheTool) {
     if (std::getenv(kWithoutProc) != nullptr) {
         // The copy, where the supervisor can find the tool only by its pid.
@@ -503,21 +523,79 @@ TEST_F(ChildSupervisor, WithoutProcItStillReapsTheTool) {
         EXPECT_FALSE(ours) << "the supervisor ended without reaping the tool";
         return;
     }
-    SpawnOptions options;
-    options.program = std::filesystem::read_symlink("/proc/self/exe");
-    options.args = {"--gtest_filter=ChildSupervisor.WithoutProcItStillReapsTheTool"};
-    options.env = environment_snapshot();
-    env_set(options.env, kWithoutProc, "1");
-    // A sanitizer build's leak check at exit needs /proc.
-    env_set(options.env, "ASAN_OPTIONS", "detect_leaks=0");
-    auto copy = run_with_deadline(options, std::nullopt, 2 * kGenerous, 1 << 20);
-    ASSERT_TRUE(copy) << copy.error();
-    ASSERT_TRUE(copy->status && copy->out) << "the copy did not end";
-    const std::string& out = copy->out->bytes;
-    if (const auto skipped = out.find("skipped: "); skipped != std::string::npos) {
-        GTEST_SKIP() << out.substr(skipped, out.find('\n', skipped) - skipped);
+    run_in_a_copy("ChildSupervisor.WithoutProcItStillReapsTheTool", kWithoutProc);
+}
+
+// Runs in a copy of this test program, in a mount namespace of its own where the /proc entries of
+// a process outside the run block whoever looks there.
+constexpr const char* kOutsiderHeld = "TESSALINE_TEST_OUTSIDER_HELD";
+
+// The ends of a run never read /proc entries of processes outside it: they may block (a program
+// held by a hung network file system), and the end would overrun its grace and be killed, leaving
+// the helpers it had to end. Here an outsider's entries are covered by a file system that stopped
+// answering.
+TEST_F(ChildSupervisor, EndsTheRunWithoutReadingTheProcEntriesOfProcessesOutsideIt) {
+    if (std::getenv(kOutsiderHeld) == nullptr) {
+        run_in_a_copy("ChildSupervisor.EndsTheRunWithoutReadingTheProcEntriesOfProcessesOutsideIt",
+                      kOutsiderHeld);
+        return;
     }
-    EXPECT_TRUE(WIFEXITED(*copy->status) && WEXITSTATUS(*copy->status) == 0) << out;
+    // The copy.
+    auto skip = [](const std::string& why) {
+        std::cout << "skipped: " << why << std::endl;
+        GTEST_SKIP() << why;
+    };
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return skip(std::string("no mount namespace of our own: ") + std::strerror(errno));
+    }
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        return skip("a file system that stops answering needs FUSE: " + hung.unavailable());
+    }
+    const pid_t outsider = ::fork();
+    if (outsider == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(outsider, 0);
+    const std::string entries = "/proc/" + std::to_string(outsider);
+    if (::mount(hung.folder().c_str(), entries.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        const int error = errno;
+        ::kill(outsider, SIGKILL);
+        (void)::waitpid(outsider, nullptr, 0);
+        return skip(std::string("/proc entries cannot be covered: ") + std::strerror(error));
+    }
+    hung.stop_answering();
+    // Whoever reads the outsider's entries now is held there, as this probe is.
+    const std::string stat = entries + "/stat";
+    const pid_t probe = ::fork();
+    if (probe == 0) {
+        (void)::open(stat.c_str(), O_RDONLY | O_CLOEXEC);
+        ::_exit(0);
+    }
+    ASSERT_GT(probe, 0);
+    ASSERT_TRUE(hung.read_held_within(kGenerous)) << "the outsider's entries do not block";
+
+    ChildProcess child =
+        start_supervised(kTool, {"--print-pid", "--session-grandchild", "--sleep", "600000"});
+    auto pids = read_pids(child.stdout_fd(), 2);
+    ASSERT_EQ(pids.size(), 2U) << "the tool and its helper did not both start";
+    // A stranger's signal is passed on: who sent it is told without reading the sender's entries.
+    testing::signal_from_a_stranger(child.pid(), SIGWINCH);
+    ::kill(child.pid(), supervisor_protocol::kEndSignal);
+    auto exited = child.wait_exit_until(generous_deadline());
+    ASSERT_TRUE(exited) << exited.error();
+    EXPECT_TRUE(*exited) << "the supervisor was held by an outsider's /proc entries";
+    child.end();
+    EXPECT_TRUE(testing::ended_within(pids["grandchild"], kGenerous))
+        << "the helper in a session of its own outlived the run";
+
+    ::kill(outsider, SIGKILL);
+    ::kill(probe, SIGKILL);
+    hung.release();
+    (void)::waitpid(outsider, nullptr, 0);
+    (void)::waitpid(probe, nullptr, 0);
 }
 
 } // namespace
