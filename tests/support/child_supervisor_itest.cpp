@@ -252,17 +252,17 @@ TEST_F(ChildSupervisor, GlibcsOwnSignalsFromAStrangerEndTheWholeRun) {
 
 // What the tool's run sends the supervisor is not passed on: from the tool's own helper, or from
 // an orphan of the run that ended and that the supervisor reaped before it took the signal
-// (SIGWINCH comes after SIGCHLD, which the kernel hands out first). The supervisor is held
+// (SIGPROF comes after SIGCHLD, and the kernel hands out the lower first). The supervisor is held
 // stopped while the helper signals and ends, so that both are pending when it resumes; then a
-// stranger's signal, taken after the helper's, tells by the tool's exit code which one reached it.
+// stranger's signal, taken after the helper's, is passed on too. The tool has no handlers: it
+// dies of the first signal it takes, the lower when both are pending, and the supervisor's status
+// names it.
 TEST_F(ChildSupervisor, DoesNotPassOnWhatTheRunSendsIt) {
     constexpr int kMarker = 40; // a real-time signal: taken after every standard one
-    constexpr int kHelpersCode = 42;
-    constexpr int kMarkersCode = 43;
     struct Case {
         std::string name;
         const char* start; // how the script starts the helper
-        int signal;
+        int signal;        // one that ends the tool, taken before kMarker
     };
     const std::vector<Case> cases{
         {"the tool's helper, SIGTERM", R"("$0" signal "$PPID" "$2" "$3" & :)", SIGTERM},
@@ -270,18 +270,16 @@ TEST_F(ChildSupervisor, DoesNotPassOnWhatTheRunSendsIt) {
         {"the tool's helper, SIGUSR1", R"("$0" signal "$PPID" "$2" "$3" & :)", SIGUSR1},
         {"the tool's helper, SIGHUP", R"("$0" signal "$PPID" "$2" "$3" & :)", SIGHUP},
         {"an orphan, SIGTERM", R"("$0" orphan signal "$PPID" "$2" "$3")", SIGTERM},
-        {"an orphan reaped before its signal is taken, SIGWINCH",
-         R"("$0" orphan signal "$PPID" "$2" "$3")", SIGWINCH},
+        {"an orphan reaped before its signal is taken, SIGPROF",
+         R"("$0" orphan signal "$PPID" "$2" "$3")", SIGPROF},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::TempDir dir;
         const auto fifo = dir / "go";
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        const std::string script = std::string(c.start) + R"(; exec "$1" --on-signal "$2" )" +
-                                   std::to_string(kHelpersCode) + " --on-signal " +
-                                   std::to_string(kMarker) + " " + std::to_string(kMarkersCode) +
-                                   " --print-pid --sleep 600000";
+        const std::string script =
+            std::string(c.start) + R"(; exec "$1" --print-pid --sleep 600000)";
         ChildProcess child =
             start_supervised("/bin/sh", {"-c", script, kRunHelper.string(), kTool.string(),
                                          std::to_string(c.signal), fifo.string()});
@@ -299,8 +297,8 @@ TEST_F(ChildSupervisor, DoesNotPassOnWhatTheRunSendsIt) {
 
         auto status = child.wait_until(generous_deadline());
         ASSERT_TRUE(status && *status) << "no signal reached the tool";
-        EXPECT_TRUE(WIFEXITED(**status) && WEXITSTATUS(**status) == kMarkersCode)
-            << "wait status " << **status << " (" << kHelpersCode
+        EXPECT_TRUE(WIFSIGNALED(**status) && WTERMSIG(**status) == kMarker)
+            << "wait status " << **status << " (killed by " << c.signal
             << ": the run's own signal was passed on)";
         EXPECT_EQ(left_to_us(), 0U);
     }
