@@ -11,19 +11,18 @@
 // of the terminal it leads reaches the tool as on any terminal. Only libc, no allocation that
 // matters, so that it starts in well under a millisecond.
 
+#include "support/process_tree_walk.h"
 #include "support/supervisor_protocol.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <initializer_list>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +34,7 @@ using tessaline::supervisor_protocol::kEndSignal;
 using tessaline::supervisor_protocol::kReportFd;
 using tessaline::supervisor_protocol::kServedArg;
 using tessaline::supervisor_protocol::kToolArg;
+namespace process_tree_walk = tessaline::process_tree_walk;
 
 // How long the end waits for what it killed to be reaped. A process the kernel holds in
 // uninterruptible sleep (a read of a hung network or FUSE file) ends only when the kernel lets it
@@ -47,100 +47,40 @@ constexpr long kReapLimitMs = 5000;
     ::_exit(127);
 }
 
-// One process as /proc lists it.
-struct Process {
-    pid_t pid = 0;
-    pid_t parent = 0;
-    bool below = false; // below us: ours, or started by something below us
-};
+// The kernel's own signal set, as its signal calls take it. glibc keeps two signals of its own
+// (32 and 33) out of every set it makes and will not block or wait for them, so that the default
+// action of either would end us: here every signal is the kernel's.
+using KernelSigset = unsigned long;
 
-// What /proc says of process `pid`; false when it cannot be read (it has gone, or there is no
-// /proc).
-bool read_process(long pid, Process& process) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    char stat[512];
-    const ssize_t got = ::read(fd, stat, sizeof stat - 1);
-    ::close(fd);
-    if (got <= 0) {
-        return false;
-    }
-    stat[got] = '\0';
-    // "pid (name) state ppid ...": the name may hold anything, so read after its last ')'.
-    const char* after_name = std::strrchr(stat, ')');
-    char state = 0;
-    int parent = 0;
-    if (after_name == nullptr || std::sscanf(after_name + 1, " %c %d", &state, &parent) != 2) {
-        return false;
-    }
-    process = Process{static_cast<pid_t>(pid), static_cast<pid_t>(parent), false};
-    return true;
+constexpr KernelSigset kEverySignal = ~KernelSigset{0};
+
+KernelSigset just(int signal) {
+    return KernelSigset{1} << (signal - 1);
 }
 
-// Whether process `pid` runs below us: the tool, or anything it started (orphans of the tool's
-// run are ours, as a child subreaper's). False when that cannot be told (no /proc, or the process
-// has gone).
-bool runs_below_us(pid_t pid) {
-    const pid_t self = ::getpid();
-    Process process;
-    for (int depth = 0; depth < 4096 && pid > 1; ++depth) { // deeper is nobody's process tree
-        if (!read_process(pid, process)) {
-            return false;
-        }
-        if (process.parent == self) {
-            return true;
-        }
-        pid = process.parent;
-    }
-    return false;
+void change_blocked(int how, KernelSigset signals) {
+    (void)::syscall(SYS_rt_sigprocmask, how, &signals, nullptr, sizeof signals);
 }
 
-// Every process /proc lists, read in one pass, with those below us marked. Rows come from malloc:
-// libc is all we have.
-class ProcessList {
+// The next signal of `awaited`, with what the kernel says of its sender; -1 when interrupted
+// or `limit` (if any) passed.
+int await_signal(KernelSigset awaited, siginfo_t& info, const timespec* limit) {
+    return static_cast<int>(::syscall(SYS_rt_sigtimedwait, &awaited, &info, limit, sizeof awaited));
+}
+
+// The pids of processes below us that we reaped lately. A process of the run that signals us and
+// ends may be reaped (its SIGCHLD taken) before its signal is: then /proc no longer lists it, and
+// this is how we still know it was ours. Pids are not handed out again until the kernel's whole
+// range has gone round, so a short memory holds none of a stranger.
+class RecentlyReaped {
 public:
-    ProcessList() = default;
-    ProcessList(const ProcessList&) = delete;
-    ProcessList& operator=(const ProcessList&) = delete;
-    ~ProcessList() {
-        std::free(rows_);
-        std::free(below_);
-    }
-
-    // False when /proc lists no process (there is none, or something else is mounted there) or
-    // memory runs out.
-    bool read(pid_t self) {
-        count_ = 0;
-        below_count_ = 0;
-        DIR* proc = ::opendir("/proc");
-        if (proc == nullptr) {
-            return false;
+    void add(pid_t pid) { pids_[next_++ % kKept] = pid; }
+    bool holds(pid_t pid) const {
+        if (pid <= 0) {
+            return false; // no process, or one outside our pid namespace
         }
-        bool complete = true;
-        while (const dirent* entry = ::readdir(proc)) {
-            char* end = nullptr;
-            const long pid = std::strtol(entry->d_name, &end, 10);
-            Process process;
-            if (pid > 0 && *end == '\0' && read_process(pid, process) &&
-                !append(rows_, count_, capacity_, process)) {
-                complete = false;
-                break;
-            }
-        }
-        ::closedir(proc);
-        return complete && count_ > 0 && mark_below(self);
-    }
-
-    std::size_t size() const { return count_; }
-    const Process& operator[](std::size_t i) const { return rows_[i]; }
-
-    bool lists_below(pid_t pid) const {
-        for (std::size_t i = 0; i < below_count_; ++i) {
-            if (below_[i] == pid) {
+        for (pid_t kept : pids_) {
+            if (kept == pid) {
                 return true;
             }
         }
@@ -148,73 +88,22 @@ public:
     }
 
 private:
-    // A process is below us when its parent is us or below us; a child may be listed before its
-    // parent, so marking goes on until a round marks nobody new. False when memory runs out.
-    bool mark_below(pid_t self) {
-        for (bool marked = true; marked;) {
-            marked = false;
-            for (std::size_t i = 0; i < count_; ++i) {
-                Process& process = rows_[i];
-                if (!process.below && (process.parent == self || lists_below(process.parent))) {
-                    if (!append(below_, below_count_, below_capacity_, process.pid)) {
-                        return false;
-                    }
-                    process.below = true;
-                    marked = true;
-                }
-            }
-        }
-        return true;
-    }
-
-    template <typename Row>
-    static bool append(Row*& rows, std::size_t& count, std::size_t& capacity, const Row& row) {
-        if (count == capacity) {
-            const std::size_t grown = capacity == 0 ? 256 : capacity * 2;
-            void* moved = std::realloc(rows, grown * sizeof(Row));
-            if (moved == nullptr) {
-                return false;
-            }
-            rows = static_cast<Row*>(moved);
-            capacity = grown;
-        }
-        rows[count++] = row;
-        return true;
-    }
-
-    Process* rows_ = nullptr;
-    std::size_t count_ = 0;
-    std::size_t capacity_ = 0;
-    pid_t* below_ = nullptr; // the pids of the rows below us, a few as a rule
-    std::size_t below_count_ = 0;
-    std::size_t below_capacity_ = 0;
+    static constexpr std::size_t kKept = 256;
+    pid_t pids_[kKept] = {};
+    std::size_t next_ = 0;
 };
 
-// SIGKILL to every process below us, wherever it went, below a process the kernel holds too
-// (whose children never come to us while it cannot end). A killed process can start nothing more,
-// so the passes end when one finds nobody the pass before did not: by then everything below us
-// has its SIGKILL. False when /proc lists no process, so that none could be found.
-bool kill_everything_below_us() {
-    const pid_t self = ::getpid();
-    ProcessList lists[2];
-    for (int pass = 0; pass < 1000; ++pass) { // a bound only a broken /proc could reach
-        ProcessList& now = lists[pass % 2];
-        const ProcessList& before = lists[(pass + 1) % 2];
-        if (!now.read(self)) {
-            return pass > 0;
-        }
-        bool found_new = false;
-        for (std::size_t i = 0; i < now.size(); ++i) {
-            if (now[i].below) {
-                (void)::kill(now[i].pid, SIGKILL);
-                found_new = found_new || pass == 0 || !before.lists_below(now[i].pid);
-            }
-        }
-        if (!found_new) {
-            return true;
-        }
+// Whether process `pid` runs or ran below us: the tool, or anything it started (orphans of the
+// tool's run are ours, as a child subreaper's), still listed (zombies are, until reaped) or
+// reaped by us lately. Only our own subtree is read for it, never the sender's /proc entries:
+// a stranger's may block. False where /proc cannot tell.
+bool runs_below_us(pid_t pid, const RecentlyReaped& reaped) {
+    if (reaped.holds(pid)) {
+        return true;
     }
-    return true;
+    process_tree_walk::ProcessesBelow below;
+    (void)below.read(::getpid());
+    return below.holds(pid);
 }
 
 long monotonic_ms() {
@@ -225,11 +114,9 @@ long monotonic_ms() {
 
 // Waits until a child of ours may have changed (SIGCHLD), at most `limit_ms`.
 void await_child_change(long limit_ms) {
-    sigset_t child_changed;
-    sigemptyset(&child_changed);
-    sigaddset(&child_changed, SIGCHLD);
     const timespec limit{limit_ms / 1000, (limit_ms % 1000) * 1'000'000};
-    (void)::sigtimedwait(&child_changed, nullptr, &limit);
+    siginfo_t info{};
+    (void)await_signal(just(SIGCHLD), info, &limit);
 }
 
 // Kills everything below us, first the tool by its pid (`tool`, 0 once it has been reaped), and
@@ -240,7 +127,7 @@ void end_everything(pid_t tool) {
     if (tool > 0) {
         (void)::kill(tool, SIGKILL);
     }
-    const bool listed = kill_everything_below_us();
+    const bool listed = process_tree_walk::kill_all_below(::getpid());
     const long give_up = monotonic_ms() + kReapLimitMs;
     for (;;) {
         if (!listed && tool <= 0) {
@@ -275,11 +162,11 @@ bool from_served(const siginfo_t& info, pid_t served) {
 // signals reach the tool by themselves), not the process we serve (what it sends is for us), not
 // we ourselves, and not the tool or anything it started (what the run sends its group reaches the
 // tool by itself). Where /proc cannot tell who runs below us, the sender counts as outside.
-bool sent_by_a_stranger(const siginfo_t& info, pid_t served) {
+bool sent_by_a_stranger(const siginfo_t& info, pid_t served, const RecentlyReaped& reaped) {
     const bool by_a_process =
         info.si_code == SI_USER || info.si_code == SI_QUEUE || info.si_code == SI_TKILL;
     return by_a_process && info.si_pid != served && info.si_pid != ::getpid() &&
-           !runs_below_us(info.si_pid);
+           !runs_below_us(info.si_pid, reaped);
 }
 
 // The kernel hangs up the terminal we lead by signalling its session leader alone; a shell passes
@@ -297,11 +184,8 @@ void pass_on_hang_up() {
         const int signal = WTERMSIG(status);
         const rlimit no_core{0, 0};
         (void)::setrlimit(RLIMIT_CORE, &no_core); // the tool dumped its own core, if any
-        std::signal(signal, SIG_DFL);
-        sigset_t just_that;
-        sigemptyset(&just_that);
-        sigaddset(&just_that, signal);
-        (void)::sigprocmask(SIG_UNBLOCK, &just_that, nullptr);
+        std::signal(signal, SIG_DFL);             // glibc's own two are left at their default by it
+        change_blocked(SIG_UNBLOCK, just(signal));
         (void)::kill(::getpid(), signal);
         ::_exit(128 + signal);
     }
@@ -317,11 +201,10 @@ void prepare_tool(pid_t supervisor) {
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
     for (int signal = 1; signal < NSIG; ++signal) {
+        // glibc keeps its own two to itself, and leaves them at their default here.
         (void)::sigaction(signal, &default_action, nullptr);
     }
-    sigset_t empty;
-    sigemptyset(&empty);
-    (void)::sigprocmask(SIG_SETMASK, &empty, nullptr);
+    change_blocked(SIG_SETMASK, 0);
 }
 
 } // namespace
@@ -335,11 +218,9 @@ int main(int argc, char** argv) {
     if (served <= 0 || *end != '\0') {
         return 127;
     }
-    // Every signal stays blocked (it came so) and is taken below: none ends us by its default
-    // action, and none is lost before we wait.
-    sigset_t awaited;
-    sigfillset(&awaited);
-    (void)::sigprocmask(SIG_BLOCK, &awaited, nullptr);
+    // Every signal stays blocked (it came so, but for glibc's own two) and is taken below: none
+    // ends us by its default action, and none is lost before we wait.
+    change_blocked(SIG_BLOCK, kEverySignal);
     (void)::fcntl(kReportFd, F_SETFD, FD_CLOEXEC);
     if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
         report_and_exit();
@@ -360,9 +241,10 @@ int main(int argc, char** argv) {
         ::close(fd);
     }
 
+    RecentlyReaped reaped;
     for (;;) {
         siginfo_t info{};
-        const int signal = ::sigwaitinfo(&awaited, &info);
+        const int signal = await_signal(kEverySignal, info, nullptr);
         if (signal < 0) {
             continue; // interrupted
         }
@@ -379,6 +261,7 @@ int main(int argc, char** argv) {
                     end_everything(0);
                     end_like(status);
                 }
+                reaped.add(ended);
             }
             continue;
         }
@@ -386,7 +269,7 @@ int main(int argc, char** argv) {
             pass_on_hang_up();
             continue;
         }
-        if (sent_by_a_stranger(info, static_cast<pid_t>(served))) {
+        if (sent_by_a_stranger(info, static_cast<pid_t>(served), reaped)) {
             (void)::kill(tool, signal); // meant for the program we stand for
         }
     }

@@ -1,4 +1,5 @@
 #include "support/process_detail.h"
+#include "support/process_tree_walk.h"
 #include "support/supervisor_protocol.h"
 
 #include <fmt/format.h>
@@ -193,7 +194,12 @@ void end_children(std::span<const RunningChild> children, SteadyInstant give_up)
     }
     for (std::size_t i = 0; i < children.size(); ++i) {
         if (children[i].supervised) {
-            (void)check_exit(children[i].pid, pidfds[i].get(), give_up);
+            const auto exited = check_exit(children[i].pid, pidfds[i].get(), give_up);
+            if (exited && !exited->status) {
+                // Still running (held stopped, say, by what it runs): what it would have ended
+                // is ended from here, while it is still below it.
+                (void)process_tree_walk::kill_all_below(children[i].pid);
+            }
         }
     }
     // Whatever a supervisor could not end, and what the program left in its group when it ended

@@ -23,14 +23,17 @@ inline constexpr int kReportFd = 3;
 // our death signal for it (PR_SET_PDEATHSIG), which the kernel sends in our name. The same signal
 // from anyone else is not ours: what the tool's run sends its own group, and the terminal's
 // signals, reach the tool by themselves; what a stranger sends the supervisor (SIGTERM, SIGINT,
-// SIGUSR1, any signal it can take) it passes on to the tool, as to the program it stands for.
+// SIGUSR1, any signal it can take, glibc's own 32 and 33 among them) it passes on to the tool,
+// as to the program it stands for.
 // Nothing the process it serves sends is passed on. Every signal arrives blocked, so the
 // supervisor takes them with sigwaitinfo and none is lost before it starts waiting.
 //
 // Asked to end, the supervisor sends SIGKILL to everything below it and ends once that is reaped,
 // or after a few seconds all the same: a process the kernel holds (uninterruptible sleep on a hung
 // file) is not waited for. A stopped supervisor (SIGSTOP from anyone, the tool included) acts on
-// the end signal once resumed: the process it serves sends SIGCONT with the end signal.
+// the end signal once resumed: the process it serves sends SIGCONT with the end signal. One that
+// has not ended within the grace (a helper that keeps stopping it) has what is below it killed by
+// the process it serves, walking down from it (support/process_tree_walk.h), and then is killed.
 inline constexpr int kEndSignal = SIGTERM;
 
 } // namespace tessaline::supervisor_protocol

@@ -10,6 +10,7 @@
 #include "additional/local_test_support.h"
 #include "additional/refresh.h"
 #include "fixtures/adopted_children.h"
+#include "fixtures/hung_file.h"
 
 #include <gtest/gtest.h>
 
@@ -569,6 +570,9 @@ TEST_F(QoderTest, EachWayOfFailingEndsTheReadWellInsideTheTimeLimit) {
         nlohmann::json end;
         std::string message;
         std::optional<int> close_input_after = std::nullopt;
+        // A tool whose output ended may still be exiting (its supervisor ending what it left):
+        // only when the answer's wait is over is it told to have closed its output.
+        bool told_at_the_answer_deadline = false;
     };
     const std::string exited = "Qoder exited without returning usage. Run Qoder in a terminal to "
                                "check its sign-in, then retry.";
@@ -613,7 +617,9 @@ TEST_F(QoderTest, EachWayOfFailingEndsTheReadWellInsideTheTimeLimit) {
          {{R"({"type":"system"})"}},
          1,
          {{"close_and_sleep", 60'000}},
-         "Qoder closed its output without returning usage. Update Qoder, then retry."},
+         "Qoder closed its output without returning usage. Update Qoder, then retry.",
+         std::nullopt,
+         true},
         {"answer that is no success",
          {{answer("tessaline-init", nullptr)}, {answer("tessaline-usage", nullptr, "error")}},
          std::nullopt,
@@ -634,7 +640,11 @@ TEST_F(QoderTest, EachWayOfFailingEndsTheReadWellInsideTheTimeLimit) {
         const auto took = std::chrono::steady_clock::now() - started;
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().message, c.message);
-        EXPECT_LT(took, kQoderAnswerWait / 2);
+        if (c.told_at_the_answer_deadline) {
+            EXPECT_GE(took, kQoderAnswerWait);
+        } else {
+            EXPECT_LT(took, kQoderAnswerWait / 2);
+        }
         EXPECT_EQ(::kill(log_lines("argv").at(0)["pid"].get<pid_t>(), 0), -1);
     }
 }
@@ -647,6 +657,25 @@ TEST_F(QoderTest, ATooSlowToolIsToldApartFromOneThatEnded) {
     EXPECT_EQ(result.error().message,
               "Qoder did not return usage in time. Open Qoder, sign in and retry.");
     EXPECT_EQ(::kill(log_lines("argv").at(0)["pid"].get<pid_t>(), 0), -1);
+}
+
+// A tool that exited is told as one that exited however long its supervisor takes to report the
+// exit: here the supervisor first waits, for a few seconds, for a helper the tool left that the
+// kernel holds in a read of a hung file system.
+TEST_F(QoderTest, AToolThatExitedIsToldSoWhileItsSupervisorStillEndsWhatItLeft) {
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << "a process in state D needs FUSE: " << hung.unavailable();
+    }
+    fs::remove(bin() / "qodercli");
+    fs::create_symlink(TESSALINE_FAKE_BIN_DIR "/held_helper_tool", bin() / "qodercli");
+    tools_.env.push_back("FAKE_HELD_FILE=" + hung.path().string());
+    replies({{R"({"type":"system"})"}}, 1, {{"exit", 1}});
+    auto result = read("qoder", "Qoder");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "Qoder exited without returning usage. Run Qoder in a "
+                                      "terminal to check its sign-in, then retry.");
+    hung.release();
 }
 
 TEST_F(QoderTest, HelperThatLeftTheSessionDoesNotKeepTheReaderAfterTheAnswer) {

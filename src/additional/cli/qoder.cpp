@@ -96,11 +96,9 @@ void read_qoder_lines(LineReader& reader, QoderChannel::Sender& sender) {
 }
 
 // How the tool ended, once it stopped listening or talking before it answered: it exited, or a
-// signal ended it. None when it still runs after the time a tool is given to exit once its
-// output ended.
-std::optional<std::string_view> how_qoder_ended(ChildProcess& child) {
-    const auto status =
-        child.wait_exit_until(std::chrono::steady_clock::now() + CliRunLimits{}.exit_wait);
+// signal ended it. None when it still runs at `deadline`.
+std::optional<std::string_view> how_qoder_ended(ChildProcess& child, SteadyInstant deadline) {
+    const auto status = child.wait_exit_until(deadline);
     if (!status || !*status) {
         return std::nullopt;
     }
@@ -116,7 +114,9 @@ send_qoder_control_request(ChildProcess& child, QoderChannel::Receiver& answers,
     request["type"] = "control_request";
     if (!write_formatted(child, std::chrono::steady_clock::now() + kQoderAnswerWait, "{}\n",
                          write_json_compact(request))) {
-        return failure(how_qoder_ended(child).value_or(kNotSentMessage));
+        return failure(
+            how_qoder_ended(child, std::chrono::steady_clock::now() + CliRunLimits{}.exit_wait)
+                .value_or(kNotSentMessage));
     }
     const auto deadline = std::chrono::steady_clock::now() + kQoderAnswerWait;
     std::size_t unrelated = 0;
@@ -126,7 +126,10 @@ send_qoder_control_request(ChildProcess& child, QoderChannel::Receiver& answers,
             if (message.error() == ReceiveFailure::timed_out) {
                 return failure(kNoAnswerMessage);
             }
-            return failure(how_qoder_ended(child).value_or(kOutputClosedMessage));
+            // Its output ended: as a rule it exited. Its exit is reported once its supervisor
+            // has ended what it left, which takes as long as that takes (a helper held by a hung
+            // file system), so it is waited for as long as the answer would have been.
+            return failure(how_qoder_ended(child, deadline).value_or(kOutputClosedMessage));
         }
         if (!*message) {
             return std::unexpected(std::move(message->error()));
