@@ -40,7 +40,8 @@ public:
     // Runs `step` on a worker thread and waits for it until `deadline`. The step gets only what
     // it owns: it must hold copies of its inputs, since it may outlive the caller and anything the
     // caller's frame held. The error is place_not_answering_text(place) when the step did not end
-    // in time, or when a worker is already held on `place` (then at once, and no step runs); or
+    // in time, when a worker is already held on `place` or the deadline has passed (then at once,
+    // and no step runs); or
     // the text of a worker that could not be started, or of a step that threw.
     template <typename Step>
     std::expected<std::invoke_result_t<Step&>, std::string> run(const std::filesystem::path& place,
@@ -74,6 +75,19 @@ private:
 // The process's registry, used by every read of the providers.
 HeldPlaces& held_places();
 
+// How long a look at a folder that is no part of a longer read's time may take: a sign-in file,
+// a database, a profile's check. Such looks take microseconds; a folder that takes this long has
+// stopped answering.
+inline constexpr std::chrono::milliseconds kFolderLookLimit{5'000};
+
+// One such look through the process's registry, within kFolderLookLimit.
+template <typename Step>
+std::expected<std::invoke_result_t<Step&>, std::string>
+look_at_folder(const std::filesystem::path& folder, Step step) {
+    return held_places().run(folder, std::chrono::steady_clock::now() + kFolderLookLimit,
+                             std::move(step));
+}
+
 // The text of a step that could not be run or failed unexpectedly.
 std::string place_step_failed_text(const std::filesystem::path& place);
 
@@ -82,6 +96,10 @@ std::expected<std::invoke_result_t<Step&>, std::string>
 HeldPlaces::run(const std::filesystem::path& place, SteadyInstant deadline, Step step) {
     using Value = std::invoke_result_t<Step&>;
     const std::string key = place.native();
+    // A read out of time starts nothing, and holds no place it never tried.
+    if (std::chrono::steady_clock::now() >= deadline) {
+        return std::unexpected(place_not_answering_text(place));
+    }
     if (auto claimed = claim(key, deadline); !claimed) {
         return std::unexpected(std::move(claimed.error()));
     }

@@ -134,15 +134,15 @@ protected:
                                  std::filesystem::path cli = kFakeClaude,
                                  std::string ready_event = "") {
         return ClaudeRenewalContext{
-            .credentials = {[this, ready_event](
-                                std::string_view) -> std::expected<std::string, std::string> {
+            .credentials = {[this, ready_event](std::string_view, SteadyInstant)
+                                -> std::expected<std::string, std::string> {
                                 if (!ready_event.empty() && groups_.size() > 0) {
                                     await_event(ready_event);
                                 }
                                 return std::unexpected(std::string("no item"));
                             },
                             &system_clock()},
-            .find_cli = [cli]() -> std::optional<std::filesystem::path> { return cli; },
+            .find_cli = [cli](SteadyInstant) -> CliSearch { return cli; },
             .clock = &clock_,
             .attempts = &attempts_,
             .groups = &groups_,

@@ -452,7 +452,7 @@ TEST(CodexQuotaSession, AHeldStartHoldsNoOtherProfilesRead) {
     }
     FakeCodex held_profile;
     auto held_settings = held_profile.settings();
-    held_settings.find_cli = [&] { return std::optional<std::filesystem::path>(hung.path()); };
+    held_settings.find_cli = [&](SteadyInstant) -> CliSearch { return hung.path(); };
     auto held = std::async(std::launch::async,
                            [&] { return read_codex_quota(held_profile.profile(), held_settings); });
     ASSERT_TRUE(hung.read_held_within(kHelperWait)) << "the CLI's start did not reach its file";
@@ -488,7 +488,7 @@ TEST(CodexQuotaSession, AMissingCodexHomeAsksForASignInWithoutStartingTheCli) {
 
     // Without a CLI, installing it comes first.
     auto settings = fake.settings();
-    settings.find_cli = [] { return std::optional<std::filesystem::path>(); };
+    settings.find_cli = [](SteadyInstant) -> CliSearch { return std::nullopt; };
     EXPECT_EQ(read_codex_quota(fake.profile() / "missing", settings),
               codex_quota_failed(kCodexCliMissingMessage));
 }
@@ -496,13 +496,15 @@ TEST(CodexQuotaSession, AMissingCodexHomeAsksForASignInWithoutStartingTheCli) {
 TEST(CodexQuotaSession, MissingOrUnstartableCli) {
     FakeCodex fake;
     auto settings = fake.settings();
-    settings.find_cli = [] { return std::optional<std::filesystem::path>(); };
+    settings.find_cli = [](SteadyInstant) -> CliSearch { return std::nullopt; };
     EXPECT_EQ(read_codex_quota(fake.profile(), settings),
               codex_quota_failed(kCodexCliMissingMessage));
     EXPECT_EQ(read_codex_quota_with_token(kToken, settings),
               codex_quota_failed(kCodexCliMissingForTokenMessage));
 
-    settings.find_cli = [] { return std::optional<std::filesystem::path>("/nonexistent/codex"); };
+    settings.find_cli = [](SteadyInstant) -> CliSearch {
+        return std::filesystem::path("/nonexistent/codex");
+    };
     EXPECT_EQ(read_codex_quota(fake.profile(), settings),
               codex_quota_failed(kCodexStartFailedMessage));
     EXPECT_EQ(read_codex_quota_with_token(kToken, settings),
@@ -589,7 +591,7 @@ TEST(CodexQuotaSessionDeathTest, TheExitKillDoesNotWaitForAHeldStart) {
             testing::HungFile hung;
             FakeCodex fake;
             auto settings = fake.settings();
-            settings.find_cli = [&] { return std::optional<std::filesystem::path>(hung.path()); };
+            settings.find_cli = [&](SteadyInstant) -> CliSearch { return hung.path(); };
             auto held = std::async(std::launch::async,
                                    [&] { return read_codex_quota(fake.profile(), settings); });
             if (!hung.read_held_within(kHelperWait)) {
