@@ -5,8 +5,11 @@
 #include "fixtures/adopted_children.h"
 #include "fixtures/fake_codex.h"
 #include "fixtures/hung_file.h"
+#include "fixtures/own_threads.h"
 #include "fixtures/process_tree.h"
 #include "providers/cli_discovery.h"
+#include "providers/codex/session_children.h"
+#include "support/held_place.h"
 #include "support/json.h"
 #include "support/unique_fd.h"
 
@@ -473,6 +476,69 @@ TEST(CodexQuotaSession, AHeldStartHoldsNoOtherProfilesRead) {
         << "the held read did not answer once its file went";
     EXPECT_EQ(held.get(), codex_quota_failed(kCodexStartFailedMessage));
     EXPECT_FALSE(still_runs(held_start.get()));
+}
+
+// A folder on PATH on a drive that stopped answering: the first read answers at its limit with
+// the folder's name and starts no CLI; the next one passes the held folder over at once and
+// reads the limits with the CLI of the next folder.
+TEST(CodexQuotaSession, AFolderOnPathThatStoppedAnsweringIsNamedThenPassedOver) {
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << "a folder that stops answering needs FUSE: " << hung.unavailable();
+    }
+    testing::TempDir tools;
+    std::filesystem::create_directories(tools / "bin");
+    std::filesystem::create_symlink(FakeCodex::executable(), tools / "bin/codex");
+    CliSearchContext search;
+    search.env = {"PATH=" + hung.folder().string() + ":" + (tools / "bin").string()};
+    search.system_root = tools.path();
+    hung.stop_answering();
+
+    FakeCodex fake;
+    fake.script(answered_session({{"result", kRateLimits}}));
+    auto settings = fake.settings({"PATH=/usr/bin"}, std::chrono::milliseconds(300));
+    settings.find_cli = [search](SteadyInstant deadline) {
+        return find_codex_cli(search, deadline);
+    };
+    auto first =
+        std::async(std::launch::async, [&] { return read_codex_quota(fake.profile(), settings); });
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the read waited for a folder on PATH that stopped answering";
+    EXPECT_EQ(first.get(), codex_quota_failed(place_not_answering_text(hung.folder())));
+    EXPECT_TRUE(fake.starts().empty());
+
+    settings.profile_time_limit = std::chrono::seconds(20);
+    EXPECT_EQ(read_codex_quota(fake.profile(), settings),
+              CodexQuotaResult{CodexQuotaResult::Limits{kRateLimits}});
+    EXPECT_EQ(fake.starts().size(), 1u);
+    hung.release();
+    EXPECT_TRUE(testing::came_true_within([&] { return !held_places().held(hung.folder()); },
+                                          std::chrono::milliseconds(60'000)))
+        << "the held worker did not end once its file system went";
+}
+
+// A child whose start ends after the exit kill is ended at once and never listed, so that no
+// CLI outlives the application.
+TEST(CodexQuotaSession, AChildStartedAfterTheExitKillIsEndedAndNotListed) {
+    CodexSessionChildren children;
+    pid_t started = -1;
+    auto refused = children.start([&]() -> std::expected<ChildProcess, std::string> {
+        children.kill_all(); // the exit comes while the start is under way
+        SpawnOptions options;
+        options.program = "/bin/sleep";
+        options.args = {"600"};
+        options.new_process_group = true;
+        auto child = spawn_process(options);
+        if (child) {
+            started = child->pid();
+        }
+        return child;
+    });
+    ASSERT_GT(started, 0) << "the child did not start";
+    ASSERT_FALSE(refused) << "a child whose start ended after the exit kill was handed out";
+    EXPECT_EQ(refused.error(), "The application is exiting.");
+    EXPECT_EQ(children.size(), 0u) << "a child whose start ended after the exit kill was listed";
+    EXPECT_TRUE(process_gone(started)) << "a child started after the exit kill outlived its start";
 }
 
 TEST(CodexQuotaSession, AMissingCodexHomeAsksForASignInWithoutStartingTheCli) {
