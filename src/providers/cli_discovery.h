@@ -9,7 +9,9 @@
 // an install script would have put the native build.
 //
 // Nothing is remembered between searches, so a tool installed or upgraded while the program
-// runs is found by the next search. A miss is an absent result; each caller words it.
+// runs is found by the next search; only a folder that stopped answering is passed over while a
+// worker is still held on it (support/held_place.h). A miss is an absent result; each caller
+// words it.
 
 #include "support/held_place.h"
 #include "support/process.h"

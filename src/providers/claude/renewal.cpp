@@ -335,10 +335,9 @@ spawn_claude_renewal(const std::filesystem::path& cli, const std::filesystem::pa
 
 std::string claude_renewal_start_held_text(const std::filesystem::path& cli,
                                            std::chrono::milliseconds start_limit) {
-    return fmt::format("Claude Code ({}) did not start within {} seconds, so its sign-in was not "
+    return fmt::format("Claude Code ({}) did not start within {:g} seconds, so its sign-in was not "
                        "renewed. The drive or network share it is on may have stopped responding.",
-                       path_text_lossy(cli),
-                       std::chrono::duration_cast<std::chrono::seconds>(start_limit).count());
+                       path_text_lossy(cli), std::chrono::duration<double>(start_limit).count());
 }
 
 std::expected<ClaudeCredential, std::string>
