@@ -90,6 +90,47 @@ std::optional<fs::path> parent_folder(const fs::path& path) {
     return trimmed.parent_path();
 }
 
+// How a search looks into its folders: on the caller's thread (no deadline), or each folder
+// through the held places within the read's deadline. A folder that does not answer is passed
+// over, the first one's text kept for the answer.
+class FolderLooks {
+public:
+    FolderLooks() = default;
+    FolderLooks(HeldPlaces& places, SteadyInstant deadline)
+        : places_(&places), deadline_(deadline) {}
+
+    // What `look` (which owns copies of its inputs) finds in `folder`; none when the folder did
+    // not answer or the search is out of time.
+    template <typename Look>
+    std::optional<std::invoke_result_t<Look&>> in(const fs::path& folder, Look look) {
+        if (places_ == nullptr) {
+            return look();
+        }
+        // Out of time, a folder not looked at yet counts as one that did not answer in time.
+        auto found = places_->run(folder, deadline_, std::move(look));
+        if (!found) {
+            if (!unanswered_) {
+                unanswered_ = std::move(found.error());
+            }
+            return std::nullopt;
+        }
+        return std::move(*found);
+    }
+
+    // The answer of a search that ended with `found`.
+    CliSearch answer(std::optional<fs::path> found) const {
+        if (!found && unanswered_) {
+            return std::unexpected(*unanswered_);
+        }
+        return found;
+    }
+
+private:
+    HeldPlaces* places_ = nullptr;
+    SteadyInstant deadline_{};
+    std::optional<std::string> unanswered_;
+};
+
 std::vector<std::uint64_t> version_key(std::string_view name) {
     while (name.starts_with('v')) {
         name.remove_prefix(1);
@@ -112,23 +153,26 @@ std::vector<std::uint64_t> version_key(std::string_view name) {
     }
 }
 
-void append_version_dirs(std::vector<fs::path>& out, const fs::path& folder,
+void append_version_dirs(FolderLooks& looks, std::vector<fs::path>& out, const fs::path& folder,
                          const fs::path& suffix) {
-    auto found = list_version_dirs(folder, suffix);
-    out.insert(out.end(), found.begin(), found.end());
+    auto found = looks.in(folder, [folder, suffix] { return list_version_dirs(folder, suffix); });
+    if (found) {
+        out.insert(out.end(), found->begin(), found->end());
+    }
 }
 
-std::optional<fs::path> first_claude_in(const std::vector<fs::path>& folders) {
+std::optional<fs::path> first_claude_in(FolderLooks& looks, const std::vector<fs::path>& folders) {
     for (const auto& folder : folders) {
         auto candidate = folder / "claude";
-        if (begins_with_elf_magic(candidate)) {
+        if (looks.in(folder, [candidate] { return begins_with_elf_magic(candidate); })
+                .value_or(false)) {
             return candidate;
         }
     }
     return std::nullopt;
 }
 
-std::vector<fs::path> codex_bin_folders(const CliSearchContext& context) {
+std::vector<fs::path> codex_bin_folders(FolderLooks& looks, const CliSearchContext& context) {
     std::vector<fs::path> folders = cli_path_folders(context);
     if (context.home) {
         const fs::path& home = *context.home;
@@ -144,7 +188,7 @@ std::vector<fs::path> codex_bin_folders(const CliSearchContext& context) {
         }
         nvm_roots.push_back(home / ".nvm");
         for (const auto& root : nvm_roots) {
-            append_version_dirs(folders, root / "versions/node", "bin");
+            append_version_dirs(looks, folders, root / "versions/node", "bin");
         }
         std::vector<fs::path> fnm_roots;
         if (auto root = absolute_variable(context, "FNM_DIR")) {
@@ -153,7 +197,7 @@ std::vector<fs::path> codex_bin_folders(const CliSearchContext& context) {
         fnm_roots.push_back(xdg_data_folder(context) / "fnm");
         fnm_roots.push_back(home / ".fnm");
         for (const auto& root : fnm_roots) {
-            append_version_dirs(folders, root / "node-versions", "installation/bin");
+            append_version_dirs(looks, folders, root / "node-versions", "installation/bin");
         }
     }
     for (std::string_view folder : {kLinuxbrewBin, kUsrLocalBin, kOptLocalBin}) {
@@ -163,7 +207,7 @@ std::vector<fs::path> codex_bin_folders(const CliSearchContext& context) {
 }
 
 // Folders that hold globally installed npm packages (each may contain "@openai/codex").
-std::vector<fs::path> global_package_folders(const CliSearchContext& context) {
+std::vector<fs::path> global_package_folders(FolderLooks& looks, const CliSearchContext& context) {
     std::vector<fs::path> folders;
     if (!context.home) {
         return folders;
@@ -175,7 +219,7 @@ std::vector<fs::path> global_package_folders(const CliSearchContext& context) {
     folders.push_back(root_or_home(context, "BUN_INSTALL", ".bun") / "install/global/node_modules");
     const fs::path pnpm_root =
         absolute_variable(context, "PNPM_HOME").value_or(xdg_data_folder(context) / "pnpm");
-    append_version_dirs(folders, pnpm_root / "global", "node_modules");
+    append_version_dirs(looks, folders, pnpm_root / "global", "node_modules");
     return folders;
 }
 
@@ -196,6 +240,62 @@ std::vector<fs::path> package_folders_near(const fs::path& bin_folder) {
         packages.push_back(*prefix / "lib/node_modules" / kCodexPackage);
     }
     return packages;
+}
+
+// A Codex executable in one bin folder: its "codex", or the build of a package it leads to.
+std::optional<fs::path> codex_in_bin_folder(const fs::path& folder) {
+    auto direct = folder / "codex";
+    if (is_native_executable(direct)) {
+        return direct;
+    }
+    for (const auto& package : package_folders_near(folder)) {
+        if (auto found = find_codex_in_package(package)) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> search_claude_cli(const CliSearchContext& context, FolderLooks& looks) {
+    std::vector<fs::path> folders = cli_path_folders(context);
+    if (context.home) {
+        for (const char* folder : {".local/bin", ".bun/bin", "bin"}) {
+            folders.push_back(*context.home / folder);
+        }
+    }
+    for (auto& folder : cli_system_bin_folders(context)) {
+        folders.push_back(std::move(folder));
+    }
+    return first_claude_in(looks, folders);
+}
+
+std::optional<fs::path> search_codex_cli(const CliSearchContext& context, FolderLooks& looks) {
+    for (const auto& folder : codex_bin_folders(looks, context)) {
+        if (folder.empty() || !folder.is_absolute()) {
+            continue;
+        }
+        if (auto found = looks.in(folder, [folder] { return codex_in_bin_folder(folder); });
+            found && *found) {
+            return *found;
+        }
+    }
+    for (const auto& folder : global_package_folders(looks, context)) {
+        const fs::path package = folder / kCodexPackage;
+        if (auto found = looks.in(folder, [package] { return find_codex_in_package(package); });
+            found && *found) {
+            return *found;
+        }
+    }
+    return std::nullopt;
+}
+
+// A search through the held places within `deadline`.
+CliSearch search_within(std::optional<fs::path> (*search)(const CliSearchContext&, FolderLooks&),
+                        const CliSearchContext& context, SteadyInstant deadline,
+                        HeldPlaces& places) {
+    FolderLooks looks(places, deadline);
+    auto found = search(context, looks);
+    return looks.answer(std::move(found));
 }
 
 } // namespace
@@ -242,47 +342,23 @@ std::vector<CodexPlatformPackage> codex_platform_packages() {
 }
 
 std::optional<fs::path> find_claude_cli(const CliSearchContext& context) {
-    std::vector<fs::path> folders = cli_path_folders(context);
-    if (context.home) {
-        for (const char* folder : {".local/bin", ".bun/bin", "bin"}) {
-            folders.push_back(*context.home / folder);
-        }
-    }
-    for (auto& folder : cli_system_bin_folders(context)) {
-        folders.push_back(std::move(folder));
-    }
-    return first_claude_in(folders);
+    FolderLooks inline_looks;
+    return search_claude_cli(context, inline_looks);
 }
 
-std::optional<fs::path> find_claude_cli() {
-    return find_claude_cli(CliSearchContext::of_this_process());
+CliSearch find_claude_cli(const CliSearchContext& context, SteadyInstant deadline,
+                          HeldPlaces& places) {
+    return search_within(search_claude_cli, context, deadline, places);
 }
 
 std::optional<fs::path> find_codex_cli(const CliSearchContext& context) {
-    for (const auto& folder : codex_bin_folders(context)) {
-        if (folder.empty() || !folder.is_absolute()) {
-            continue;
-        }
-        auto direct = folder / "codex";
-        if (is_native_executable(direct)) {
-            return direct;
-        }
-        for (const auto& package : package_folders_near(folder)) {
-            if (auto found = find_codex_in_package(package)) {
-                return found;
-            }
-        }
-    }
-    for (const auto& folder : global_package_folders(context)) {
-        if (auto found = find_codex_in_package(folder / kCodexPackage)) {
-            return found;
-        }
-    }
-    return std::nullopt;
+    FolderLooks inline_looks;
+    return search_codex_cli(context, inline_looks);
 }
 
-std::optional<fs::path> find_codex_cli() {
-    return find_codex_cli(CliSearchContext::of_this_process());
+CliSearch find_codex_cli(const CliSearchContext& context, SteadyInstant deadline,
+                         HeldPlaces& places) {
+    return search_within(search_codex_cli, context, deadline, places);
 }
 
 bool is_native_executable(const fs::path& path) {

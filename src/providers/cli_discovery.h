@@ -9,10 +9,14 @@
 // an install script would have put the native build.
 //
 // Nothing is remembered between searches, so a tool installed or upgraded while the program
-// runs is found by the next search. A miss is an absent result; each caller words it.
+// runs is found by the next search; only a folder that stopped answering is passed over while a
+// worker is still held on it (support/held_place.h). A miss is an absent result; each caller
+// words it.
 
+#include "support/held_place.h"
 #include "support/process.h"
 
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -55,14 +59,26 @@ struct CodexPlatformPackage {
 // with an emulator registered.
 std::vector<CodexPlatformPackage> codex_platform_packages();
 
+// The outcome of a search that keeps a deadline: the executable, or none when there is none;
+// the error is the text of a folder that did not answer in time while nothing was found.
+using CliSearch = std::expected<std::optional<std::filesystem::path>, std::string>;
+
 // The native Claude Code CLI ("claude").
 std::optional<std::filesystem::path> find_claude_cli(const CliSearchContext& context);
-std::optional<std::filesystem::path> find_claude_cli();
 
 // A native Codex CLI executable: a "codex" in a bin folder, or the platform build inside a
 // Codex npm package (reached through an npm launcher link or a version manager's folders).
 std::optional<std::filesystem::path> find_codex_cli(const CliSearchContext& context);
-std::optional<std::filesystem::path> find_codex_cli();
+
+// The same searches for a read that keeps `deadline`: each folder is looked at through `places`
+// (support/held_place.h), so a folder on a drive that stopped answering holds the search only
+// until the deadline, and later searches pass it over at once while its worker is held. The
+// search goes on past such a folder, ends at the deadline, and answers the first such folder's
+// text when it found nothing.
+CliSearch find_claude_cli(const CliSearchContext& context, SteadyInstant deadline,
+                          HeldPlaces& places = held_places());
+CliSearch find_codex_cli(const CliSearchContext& context, SteadyInstant deadline,
+                         HeldPlaces& places = held_places());
 
 // A regular file (links followed) that is no version-manager shim and begins with the ELF magic.
 // The execute permission is not examined.

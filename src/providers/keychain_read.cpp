@@ -4,6 +4,7 @@
 #include "support/process.h"
 #include "support/text.h"
 
+#include <algorithm>
 #include <sys/wait.h>
 
 namespace tessaline {
@@ -31,6 +32,9 @@ std::expected<std::string, std::string> read_keychain_password(std::string_view 
     options.program = tool.program;
     options.args = {"lookup", "service", std::string(service)};
     options.env = tool.env;
+    // The start is part of the lookup's time: a tool whose start is held (a program on a drive
+    // that stopped answering) costs no more than one that never answers.
+    options.start_limit = std::min(options.start_limit, tool.time_limit);
     // One byte more than we accept tells an oversized secret from one that just fits. Beyond it
     // the output is drained and dropped, so a tool with a huge answer still finishes and is
     // reported as such rather than as a time-out.
@@ -66,6 +70,22 @@ std::expected<std::string, std::string> keychain_password_from(std::string_view 
 
 std::expected<std::string, std::string> read_keychain_password(std::string_view service) {
     return read_keychain_password(service, SecretLookupTool{});
+}
+
+std::expected<std::string, std::string> read_keychain_password_until(std::string_view service,
+                                                                     SteadyInstant deadline,
+                                                                     SecretLookupTool tool) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds(0)) {
+        return failure(kTimedOut);
+    }
+    tool.time_limit = std::min(tool.time_limit, left);
+    return read_keychain_password(service, tool);
+}
+
+bool keychain_lookup_unanswered(std::string_view error) {
+    return error == kStartFailed || error == kTimedOut;
 }
 
 } // namespace tessaline

@@ -8,6 +8,7 @@
 
 #include "providers/failure_text.h"
 #include "support/platform_texts.h"
+#include "support/process.h"
 
 #include <chrono>
 #include <cstddef>
@@ -52,6 +53,16 @@ struct SecretLookupTool {
 std::expected<std::string, std::string> read_keychain_password(std::string_view service,
                                                                const SecretLookupTool& tool);
 std::expected<std::string, std::string> read_keychain_password(std::string_view service);
+
+// A lookup that keeps a read's `deadline`: the tool's time limit, its start included, is what is
+// left of it, and no tool is started once it has passed (the time-out text then).
+std::expected<std::string, std::string>
+read_keychain_password_until(std::string_view service, SteadyInstant deadline,
+                             SecretLookupTool tool = SecretLookupTool{});
+
+// Whether a lookup's error says that the tool did not run to an answer (it could not be started,
+// or the time ran out), so that another lookup in the same read would fare no better.
+bool keychain_lookup_unanswered(std::string_view error);
 
 // The password in what a secret store answered: UTF-8 text of at most keychain_output_limit
 // bytes (`over_limit`: the answer went on beyond the bytes given), trimmed of Unicode white

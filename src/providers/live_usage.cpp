@@ -9,6 +9,7 @@
 #include "providers/normalize.h"
 #include "providers/result_cache.h"
 #include "providers/snapshot_store.h"
+#include "support/held_place.h"
 #include "support/json.h"
 #include "support/time.h"
 
@@ -224,7 +225,14 @@ RefreshResult fetch_live_usage(const std::filesystem::path& folder,
                                std::optional<Clock::Instant> force_since, ProviderService& service,
                                bool default_profile, CoreProvider provider) {
     const Clock& clock = *service.clock;
-    const std::string key = build_provider_key(provider, folder);
+    // The key resolves the folder, which may be on a drive that stopped answering.
+    auto looked_key =
+        look_at_folder(folder, [provider, folder] { return build_provider_key(provider, folder); });
+    if (!looked_key) {
+        return std::unexpected(
+            build_provider_error(std::move(looked_key.error()), std::nullopt, std::nullopt));
+    }
+    const std::string key = std::move(*looked_key);
     // Held until the reply is built: two reads of one folder never overlap, and the second
     // usually finds the first one's outcome below.
     const auto key_lock = await_async_lock(get_key_lock(service.key_locks, key));

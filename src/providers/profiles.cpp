@@ -3,6 +3,7 @@
 #include "support/page_text.h"
 
 #include "providers/keys.h"
+#include "support/held_place.h"
 #include "support/paths.h"
 
 #include <cstdlib>
@@ -165,8 +166,14 @@ std::expected<fs::path, std::string> check_profile_dir(CoreProvider provider,
     if (!home) {
         return fail(kHomeNotChecked);
     }
-    const auto canonical_home = canonical_path(*home);
+    // Every look at a folder goes through the held places: a home or a chosen folder on a drive
+    // that stopped answering is answered with its text within the look's limit.
+    const auto canonical_home =
+        look_at_folder(*home, [home = *home] { return canonical_path(home); });
     if (!canonical_home) {
+        return fail(canonical_home.error());
+    }
+    if (!*canonical_home) {
         return fail(kHomeNotChecked);
     }
     // A zero byte would cut the path short at the system call, so the folder checked would not
@@ -175,18 +182,27 @@ std::expected<fs::path, std::string> check_profile_dir(CoreProvider provider,
         folder.find('\0') != std::string_view::npos) {
         return fail(kNotAbsolute);
     }
-    const auto canonical = canonical_path(fs::path(folder));
-    if (!canonical) {
-        return fail(kNotOpened);
+    const fs::path chosen(folder);
+    auto checked = look_at_folder(
+        chosen,
+        [provider, chosen, home = **canonical_home]() -> std::expected<fs::path, std::string> {
+            const auto canonical = canonical_path(chosen);
+            if (!canonical) {
+                return fail(kNotOpened);
+            }
+            if (!has_kind(*canonical, EntryKind::Directory) ||
+                !path_is_within(*canonical, home, false)) {
+                return fail(kNotInsideHome);
+            }
+            if (!chosen_folder_has_evidence(provider, *canonical)) {
+                return fail(kNoEvidence);
+            }
+            return *canonical;
+        });
+    if (!checked) {
+        return fail(checked.error());
     }
-    if (!has_kind(*canonical, EntryKind::Directory) ||
-        !path_is_within(*canonical, *canonical_home, false)) {
-        return fail(kNotInsideHome);
-    }
-    if (!chosen_folder_has_evidence(provider, *canonical)) {
-        return fail(kNoEvidence);
-    }
-    return *canonical;
+    return std::move(*checked);
 }
 
 std::expected<fs::path, std::string> resolve_profile_dir(CoreProvider provider,
@@ -204,8 +220,10 @@ std::expected<std::string, std::string> validate_profile(CoreProvider provider,
         return std::unexpected(accepted.error());
     }
     if (const auto default_dir = default_profile_dir(provider)) {
-        const auto canonical_default = canonical_path(*default_dir);
-        if (canonical_default && same_path_components(*canonical_default, *accepted)) {
+        const auto canonical_default = look_at_folder(
+            *default_dir, [folder = *default_dir] { return canonical_path(folder); });
+        if (canonical_default && *canonical_default &&
+            same_path_components(**canonical_default, *accepted)) {
             return fail(kIsDefaultProfile);
         }
     }
@@ -217,7 +235,10 @@ nlohmann::json discover_local_providers(std::span<const CoreProvider> provider_i
     for (const auto provider :
          provider_ids.first(std::min(provider_ids.size(), kMaxDiscoveredIds))) {
         const auto folder = default_profile_dir(provider);
-        if (folder && default_folder_has_evidence(provider, *folder)) {
+        // A folder that does not answer shows no local data.
+        if (folder && look_at_folder(*folder, [provider, folder = *folder] {
+                          return default_folder_has_evidence(provider, folder);
+                      }).value_or(false)) {
             reported.push_back(std::string(core_provider_id(provider)));
         }
     }

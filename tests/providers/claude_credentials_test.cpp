@@ -145,7 +145,8 @@ protected:
 
     ClaudeCredentialSources sources() {
         return ClaudeCredentialSources{
-            [this](std::string_view service) -> std::expected<std::string, std::string> {
+            [this](std::string_view service,
+                   SteadyInstant) -> std::expected<std::string, std::string> {
                 asked_.emplace_back(service);
                 auto item = items_.find(service);
                 if (item == items_.end()) {

@@ -60,11 +60,12 @@ protected:
         env_set(env, "FAKE_CLAUDE_RECORD", record_file().string());
         env_set(env, "FAKE_CLAUDE_SCENARIO", scenario);
         renewal_ = ClaudeRenewalContext{
-            .credentials = {[](std::string_view) -> std::expected<std::string, std::string> {
+            .credentials = {[](std::string_view,
+                               SteadyInstant) -> std::expected<std::string, std::string> {
                                 return std::unexpected(std::string("no item"));
                             },
                             &system_clock()},
-            .find_cli = []() -> std::optional<fs::path> { return kFakeClaude; },
+            .find_cli = [](SteadyInstant) -> CliSearch { return kFakeClaude; },
             .clock = &clock_,
             .attempts = &attempts_,
             .groups = &groups_,

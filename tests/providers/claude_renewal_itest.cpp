@@ -2,7 +2,9 @@
 
 #include "fixtures/adopted_children.h"
 #include "fixtures/fake_clock.h"
+#include "fixtures/fake_secret_tool.h"
 #include "fixtures/gate.h"
+#include "fixtures/hung_file.h"
 #include "fixtures/live_processes.h"
 #include "fixtures/temp_dir.h"
 #include "providers/claude_test_support.h"
@@ -13,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <future>
@@ -134,15 +137,15 @@ protected:
                                  std::filesystem::path cli = kFakeClaude,
                                  std::string ready_event = "") {
         return ClaudeRenewalContext{
-            .credentials = {[this, ready_event](
-                                std::string_view) -> std::expected<std::string, std::string> {
+            .credentials = {[this, ready_event](std::string_view, SteadyInstant)
+                                -> std::expected<std::string, std::string> {
                                 if (!ready_event.empty() && groups_.size() > 0) {
                                     await_event(ready_event);
                                 }
                                 return std::unexpected(std::string("no item"));
                             },
                             &system_clock()},
-            .find_cli = [cli]() -> std::optional<std::filesystem::path> { return cli; },
+            .find_cli = [cli](SteadyInstant) -> CliSearch { return cli; },
             .clock = &clock_,
             .attempts = &attempts_,
             .groups = &groups_,
@@ -356,6 +359,59 @@ TEST_F(ClaudeRenewal, ACliThatCannotStartCountsAsAnAttempt) {
     auto second = obtain_claude_credentials(folder, false, ctx);
     ASSERT_FALSE(second);
     EXPECT_EQ(second.error(), kClaudeRenewalNotYet);
+    EXPECT_EQ(groups_.size(), 0U);
+    EXPECT_EQ(leftover_workspaces(), std::vector<std::string>{});
+}
+
+// Every secret-store lookup of one read shares one limit: a lookup tool that never answers is
+// started once, and not again for the next item nor for the renewal's own read of the sign-in.
+TEST_F(ClaudeRenewal, TheLookupsOfOneReadShareOneLimit) {
+    const auto folder = expired_profile(home() / ".claude");
+    nlohmann::json items = nlohmann::json::object();
+    for (const auto& service : claude_keychain_services(folder, true)) {
+        items[service] = {{"sleep_ms", 600'000}};
+    }
+    const testing::FakeSecretTool store(items);
+    std::atomic<int> lookups = 0;
+    auto ctx = context("renew", kImpatient);
+    ctx.credentials.read_keychain_password =
+        [&lookups, tool = store.tool()](std::string_view service, SteadyInstant deadline) {
+            ++lookups;
+            return read_keychain_password_until(service, deadline, tool);
+        };
+    ctx.find_cli = [](SteadyInstant) -> CliSearch { return std::nullopt; };
+    ctx.timing.keyring_limit = 500ms;
+
+    auto read = std::async(std::launch::async,
+                           [&] { return obtain_claude_credentials(folder, true, ctx); });
+    ASSERT_EQ(read.wait_for(kGenerous), std::future_status::ready)
+        << "the read waited for every lookup's own limit";
+    const auto result = read.get();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), kClaudeRenewalCliMissing);
+    EXPECT_EQ(store.runs().size(), 1u) << "the lookup tool was started again after its limit";
+    EXPECT_EQ(lookups, 2) << "a lookup followed one that did not run to an answer in the same read";
+}
+
+// A CLI whose start is held (its file on a drive that stopped answering) never ran: the text
+// says so and names it, instead of asking for an update.
+TEST_F(ClaudeRenewal, ACliWhoseStartIsHeldIsNamedNotCalledOutdated) {
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << "a start held by a file needs FUSE: " << hung.unavailable();
+    }
+    const auto folder = expired_profile(dir_.path() / "profile");
+    auto ctx = context("renew", kImpatient, hung.path());
+    ctx.timing.start_limit = 300ms;
+
+    auto read = std::async(std::launch::async,
+                           [&] { return obtain_claude_credentials(folder, false, ctx); });
+    ASSERT_EQ(read.wait_for(kGenerous), std::future_status::ready)
+        << "the renewal waited for a CLI whose start is held";
+    const auto result = read.get();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), claude_renewal_start_held_text(hung.path(), 300ms));
+    EXPECT_NE(result.error().find(hung.path().string()), std::string::npos);
     EXPECT_EQ(groups_.size(), 0U);
     EXPECT_EQ(leftover_workspaces(), std::vector<std::string>{});
 }

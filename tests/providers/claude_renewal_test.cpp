@@ -75,11 +75,12 @@ TEST(ObtainClaudeCredentials, AValidOrOtherwiseRefusedSignInNeverLooksForTheCli)
     ChildProcessGroups groups;
     int searches = 0;
     ClaudeRenewalContext context{
-        .credentials = {[](std::string_view) -> std::expected<std::string, std::string> {
+        .credentials = {[](std::string_view,
+                           SteadyInstant) -> std::expected<std::string, std::string> {
                             return std::unexpected(std::string("no item"));
                         },
                         &clock},
-        .find_cli = [&]() -> std::optional<std::filesystem::path> {
+        .find_cli = [&](SteadyInstant) -> CliSearch {
             ++searches;
             return std::nullopt;
         },

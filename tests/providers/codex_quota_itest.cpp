@@ -5,8 +5,11 @@
 #include "fixtures/adopted_children.h"
 #include "fixtures/fake_codex.h"
 #include "fixtures/hung_file.h"
+#include "fixtures/own_threads.h"
 #include "fixtures/process_tree.h"
 #include "providers/cli_discovery.h"
+#include "providers/codex/session_children.h"
+#include "support/held_place.h"
 #include "support/json.h"
 #include "support/unique_fd.h"
 
@@ -452,7 +455,7 @@ TEST(CodexQuotaSession, AHeldStartHoldsNoOtherProfilesRead) {
     }
     FakeCodex held_profile;
     auto held_settings = held_profile.settings();
-    held_settings.find_cli = [&] { return std::optional<std::filesystem::path>(hung.path()); };
+    held_settings.find_cli = [&](SteadyInstant) -> CliSearch { return hung.path(); };
     auto held = std::async(std::launch::async,
                            [&] { return read_codex_quota(held_profile.profile(), held_settings); });
     ASSERT_TRUE(hung.read_held_within(kHelperWait)) << "the CLI's start did not reach its file";
@@ -475,6 +478,69 @@ TEST(CodexQuotaSession, AHeldStartHoldsNoOtherProfilesRead) {
     EXPECT_FALSE(still_runs(held_start.get()));
 }
 
+// A folder on PATH on a drive that stopped answering: the first read answers at its limit with
+// the folder's name and starts no CLI; the next one passes the held folder over at once and
+// reads the limits with the CLI of the next folder.
+TEST(CodexQuotaSession, AFolderOnPathThatStoppedAnsweringIsNamedThenPassedOver) {
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << "a folder that stops answering needs FUSE: " << hung.unavailable();
+    }
+    testing::TempDir tools;
+    std::filesystem::create_directories(tools / "bin");
+    std::filesystem::create_symlink(FakeCodex::executable(), tools / "bin/codex");
+    CliSearchContext search;
+    search.env = {"PATH=" + hung.folder().string() + ":" + (tools / "bin").string()};
+    search.system_root = tools.path();
+    hung.stop_answering();
+
+    FakeCodex fake;
+    fake.script(answered_session({{"result", kRateLimits}}));
+    auto settings = fake.settings({"PATH=/usr/bin"}, std::chrono::milliseconds(300));
+    settings.find_cli = [search](SteadyInstant deadline) {
+        return find_codex_cli(search, deadline);
+    };
+    auto first =
+        std::async(std::launch::async, [&] { return read_codex_quota(fake.profile(), settings); });
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the read waited for a folder on PATH that stopped answering";
+    EXPECT_EQ(first.get(), codex_quota_failed(place_not_answering_text(hung.folder())));
+    EXPECT_TRUE(fake.starts().empty());
+
+    settings.profile_time_limit = std::chrono::seconds(20);
+    EXPECT_EQ(read_codex_quota(fake.profile(), settings),
+              CodexQuotaResult{CodexQuotaResult::Limits{kRateLimits}});
+    EXPECT_EQ(fake.starts().size(), 1u);
+    hung.release();
+    EXPECT_TRUE(testing::came_true_within([&] { return !held_places().held(hung.folder()); },
+                                          std::chrono::milliseconds(60'000)))
+        << "the held worker did not end once its file system went";
+}
+
+// A child whose start ends after the exit kill is ended at once and never listed, so that no
+// CLI outlives the application.
+TEST(CodexQuotaSession, AChildStartedAfterTheExitKillIsEndedAndNotListed) {
+    CodexSessionChildren children;
+    pid_t started = -1;
+    auto refused = children.start([&]() -> std::expected<ChildProcess, std::string> {
+        children.kill_all(); // the exit comes while the start is under way
+        SpawnOptions options;
+        options.program = "/bin/sleep";
+        options.args = {"600"};
+        options.new_process_group = true;
+        auto child = spawn_process(options);
+        if (child) {
+            started = child->pid();
+        }
+        return child;
+    });
+    ASSERT_GT(started, 0) << "the child did not start";
+    ASSERT_FALSE(refused) << "a child whose start ended after the exit kill was handed out";
+    EXPECT_EQ(refused.error(), "The application is exiting.");
+    EXPECT_EQ(children.size(), 0u) << "a child whose start ended after the exit kill was listed";
+    EXPECT_TRUE(process_gone(started)) << "a child started after the exit kill outlived its start";
+}
+
 TEST(CodexQuotaSession, AMissingCodexHomeAsksForASignInWithoutStartingTheCli) {
     FakeCodex fake;
     fake.script(answered_session({{"result", kRateLimits}}));
@@ -488,7 +554,7 @@ TEST(CodexQuotaSession, AMissingCodexHomeAsksForASignInWithoutStartingTheCli) {
 
     // Without a CLI, installing it comes first.
     auto settings = fake.settings();
-    settings.find_cli = [] { return std::optional<std::filesystem::path>(); };
+    settings.find_cli = [](SteadyInstant) -> CliSearch { return std::nullopt; };
     EXPECT_EQ(read_codex_quota(fake.profile() / "missing", settings),
               codex_quota_failed(kCodexCliMissingMessage));
 }
@@ -496,13 +562,15 @@ TEST(CodexQuotaSession, AMissingCodexHomeAsksForASignInWithoutStartingTheCli) {
 TEST(CodexQuotaSession, MissingOrUnstartableCli) {
     FakeCodex fake;
     auto settings = fake.settings();
-    settings.find_cli = [] { return std::optional<std::filesystem::path>(); };
+    settings.find_cli = [](SteadyInstant) -> CliSearch { return std::nullopt; };
     EXPECT_EQ(read_codex_quota(fake.profile(), settings),
               codex_quota_failed(kCodexCliMissingMessage));
     EXPECT_EQ(read_codex_quota_with_token(kToken, settings),
               codex_quota_failed(kCodexCliMissingForTokenMessage));
 
-    settings.find_cli = [] { return std::optional<std::filesystem::path>("/nonexistent/codex"); };
+    settings.find_cli = [](SteadyInstant) -> CliSearch {
+        return std::filesystem::path("/nonexistent/codex");
+    };
     EXPECT_EQ(read_codex_quota(fake.profile(), settings),
               codex_quota_failed(kCodexStartFailedMessage));
     EXPECT_EQ(read_codex_quota_with_token(kToken, settings),
@@ -589,7 +657,7 @@ TEST(CodexQuotaSessionDeathTest, TheExitKillDoesNotWaitForAHeldStart) {
             testing::HungFile hung;
             FakeCodex fake;
             auto settings = fake.settings();
-            settings.find_cli = [&] { return std::optional<std::filesystem::path>(hung.path()); };
+            settings.find_cli = [&](SteadyInstant) -> CliSearch { return hung.path(); };
             auto held = std::async(std::launch::async,
                                    [&] { return read_codex_quota(fake.profile(), settings); });
             if (!hung.read_held_within(kHelperWait)) {

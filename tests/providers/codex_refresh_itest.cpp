@@ -5,12 +5,16 @@
 
 #include "fixtures/fake_clock.h"
 #include "fixtures/fake_codex.h"
+#include "fixtures/hung_file.h"
+#include "fixtures/own_threads.h"
 #include "fixtures/temp_dir.h"
 #include "providers/codex/quota.h"
 #include "providers/codex/rate_limits.h"
 #include "providers/fingerprints.h"
 #include "providers/normalize.h"
+#include "support/held_place.h"
 
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -272,6 +276,54 @@ TEST_F(CodexRefresh, AFailingHookBecomesTheIncompleteText) {
     const auto result = refresh_codex_profile(throwing, profile.path(), std::nullopt);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, kCodexLookupIncompleteMessage);
+}
+
+// A Codex home on a drive that stopped answering: the read answers at its limit with the text
+// naming the home, without starting the CLI; the next read of it answers at once, with no thread
+// of its own, until the held worker ends.
+TEST_F(CodexRefresh, AHomeThatStoppedAnsweringIsNamedAtTheDeadlineAndHoldsOneThread) {
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << "a home that stops answering needs FUSE: " << hung.unavailable();
+    }
+    TempDir home;
+    const auto codex_home = home / ".codex";
+    std::filesystem::create_directory_symlink(hung.folder(), codex_home);
+    hung.stop_answering();
+    auto short_limit = context();
+    short_limit.folder_time_limit = 300ms;
+    const std::size_t threads_before = testing::own_thread_count();
+
+    auto first = std::async(std::launch::async, [&] {
+        return refresh_codex_profile(short_limit, codex_home, std::nullopt);
+    });
+    ASSERT_EQ(first.wait_for(60s), std::future_status::ready)
+        << "the Codex read waited for a home that stopped answering";
+    const auto held = first.get();
+    ASSERT_FALSE(held);
+    EXPECT_EQ(held.error().message, place_not_answering_text(codex_home));
+    EXPECT_EQ(held.error().code, ErrorCode::Unavailable);
+    EXPECT_EQ(cli_runs(), 0u);
+    ASSERT_TRUE(testing::came_true_within(
+        [&] { return testing::own_thread_count() == threads_before + 1; }, 60s))
+        << "not one worker held: " << testing::own_thread_count() - threads_before;
+
+    // With all the time in the world, the next read still answers at once.
+    auto long_limit = context();
+    long_limit.folder_time_limit = 60s;
+    const auto asked = std::chrono::steady_clock::now();
+    const auto again = refresh_codex_profile(long_limit, codex_home, std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 30s)
+        << "a read of a held home waited for its deadline";
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().message, held.error().message);
+    EXPECT_EQ(testing::own_thread_count(), threads_before + 1)
+        << "a read of a held home started a thread";
+    EXPECT_EQ(cli_runs(), 0u);
+
+    hung.release();
+    EXPECT_TRUE(testing::came_true_within([&] { return !held_places().held(codex_home); }, 60s))
+        << "the held worker did not end once its file system went";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "support/bounded_read.h"
 #include "support/foreign_files.h"
 #include "support/hash.h"
+#include "support/held_place.h"
 #include "support/json.h"
 #include "support/page_text.h"
 #include "support/paths.h"
@@ -52,29 +53,43 @@ std::optional<std::filesystem::path> home_of_default_folder(const std::filesyste
     return home;
 }
 
-std::expected<ClaudeCredential, std::string>
-read_credentials_file(const std::filesystem::path& file, const Clock& clock) {
+// What the credentials file holds, read on a worker that may be held by the file's folder: its
+// text, or the refusal of the file itself; and whether there is a file at all.
+struct CredentialsFileRead {
+    std::expected<std::string, std::string> content;
+    bool exists = false;
+};
+
+CredentialsFileRead read_credentials_file(const std::filesystem::path& file) {
     struct stat status {};
     const auto opened = open_regular_file_nonblocking(file, &status);
+    struct stat found {};
+    CredentialsFileRead read{.content = refuse(kClaudeNotSignedIn),
+                             .exists = ::stat(file.c_str(), &found) == 0};
     if (!opened && opened.error() != std::errc::invalid_argument) {
-        return refuse(opened.error() == std::errc::io_error ? kClaudeSignInNotChecked
-                                                            : kClaudeNotSignedIn);
+        if (opened.error() == std::errc::io_error) {
+            read.content = refuse(kClaudeSignInNotChecked);
+        }
+        return read;
     }
     // Checked on the opened file, so the file read is the file checked.
     if ((status.st_mode & 0077) != 0) {
-        return refuse(kReadableByOthers);
+        read.content = refuse(kReadableByOthers);
+        return read;
     }
     if (!opened) {
-        return refuse(kClaudeSignInUnreadable);
+        read.content = refuse(kClaudeSignInUnreadable);
+        return read;
     }
     auto content = read_to_end_limited(opened->get(), kClaudeCredentialFileLimit + 1);
     if (!content) {
-        return refuse(kClaudeSignInUnreadable);
+        read.content = refuse(kClaudeSignInUnreadable);
+    } else if (content->size() > kClaudeCredentialFileLimit) {
+        read.content = refuse(kClaudeSignInTooLarge);
+    } else {
+        read.content = std::move(*content);
     }
-    if (content->size() > kClaudeCredentialFileLimit) {
-        return refuse(kClaudeSignInTooLarge);
-    }
-    return parse_claude_credential(*content, clock);
+    return read;
 }
 
 bool is_token_text(std::string_view token) {
@@ -230,7 +245,10 @@ private:
 
 const ClaudeCredentialSources& system_claude_credential_sources() {
     static const ClaudeCredentialSources sources{
-        [](std::string_view service) { return read_keychain_password(service); }, &system_clock()};
+        [](std::string_view service, SteadyInstant deadline) {
+            return read_keychain_password_until(service, deadline);
+        },
+        &system_clock()};
     return sources;
 }
 
@@ -283,12 +301,23 @@ std::expected<ClaudeCredential, std::string> parse_claude_credential(std::string
 
 std::expected<ClaudeCredential, std::string>
 read_claude_credential(const std::filesystem::path& folder, bool default_profile,
-                       const ClaudeCredentialSources& sources) {
+                       const ClaudeCredentialSources& sources, SteadyInstant keyring_deadline) {
+    auto services = look_at_folder(folder, [folder, default_profile] {
+        return claude_keychain_services(folder, default_profile);
+    });
+    if (!services) {
+        return std::unexpected(std::move(services.error()));
+    }
     std::optional<std::string> pending_keychain_error;
-    for (const auto& service : claude_keychain_services(folder, default_profile)) {
-        auto password = sources.read_keychain_password(service);
+    for (const auto& service : *services) {
+        auto password = sources.read_keychain_password(service, keyring_deadline);
         if (!password) {
-            continue; // no item, access refused or timed out: not worth reporting
+            // No item, access refused or timed out: not worth reporting. A tool that did not run
+            // to an answer would fare no better for the next item.
+            if (keychain_lookup_unanswered(password.error())) {
+                break;
+            }
+            continue;
         }
         auto credential = parse_claude_credential(*password, *sources.clock);
         if (credential) {
@@ -297,14 +326,18 @@ read_claude_credential(const std::filesystem::path& folder, bool default_profile
         pending_keychain_error = std::move(credential.error());
     }
 
-    const std::filesystem::path file = folder / ".credentials.json";
-    auto from_file = read_credentials_file(file, *sources.clock);
+    auto file = look_at_folder(
+        folder, [file = folder / ".credentials.json"] { return read_credentials_file(file); });
+    if (!file) {
+        return std::unexpected(std::move(file.error()));
+    }
+    auto from_file = file->content ? parse_claude_credential(*file->content, *sources.clock)
+                                   : std::unexpected(std::move(file->content.error()));
     if (from_file || !pending_keychain_error) {
         return from_file;
     }
     // A broken or expired item says more than a file that is not there at all.
-    struct stat status {};
-    if (::stat(file.c_str(), &status) != 0) {
+    if (!file->exists) {
         return std::unexpected(std::move(*pending_keychain_error));
     }
     return from_file;
@@ -313,12 +346,16 @@ read_claude_credential(const std::filesystem::path& folder, bool default_profile
 std::optional<std::string> read_claude_account_id(const std::filesystem::path& folder,
                                                   bool default_profile) {
     auto home = home_of_default_folder(folder, default_profile);
-    const std::filesystem::path file = (home ? *home : folder) / ".claude.json";
-    const auto opened = open_regular_file_nonblocking(file);
-    if (!opened) {
+    const std::filesystem::path file_folder = home ? *home : folder;
+    auto read = look_at_folder(file_folder, [file = file_folder / ".claude.json"] {
+        const auto opened = open_regular_file_nonblocking(file);
+        return opened ? read_to_end_limited(opened->get(), kClaudeAccountFileLimit + 1)
+                      : std::unexpected(opened.error());
+    });
+    if (!read) {
         return std::nullopt;
     }
-    auto content = read_to_end_limited(opened->get(), kClaudeAccountFileLimit + 1);
+    auto& content = *read;
     if (!content || content->size() > kClaudeAccountFileLimit ||
         content->starts_with("\xEF\xBB\xBF")) {
         return std::nullopt;

@@ -9,6 +9,7 @@
 #include "providers/keychain_read.h"
 #include "support/clock.h"
 #include "support/page_text.h"
+#include "support/process.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,11 +67,15 @@ inline constexpr std::string_view kClaudeOAuthTokenPrefix = "sk-ant-oat";
 inline constexpr std::size_t kClaudeCredentialFileLimit = 65'536;
 inline constexpr std::size_t kClaudeAccountFileLimit = 16 * 1024 * 1024;
 
+// The password text of the secret-store item of a service, looked up within `deadline` (the
+// read's limit, which every lookup of one read shares), or why there is none.
+using ClaudeKeychainReader = std::function<std::expected<std::string, std::string>(
+    std::string_view service, SteadyInstant deadline)>;
+
 // Where a sign-in is looked up besides the credentials file: the secret-store lookup tool and the
 // clock that decides expiry. Tests replace them.
 struct ClaudeCredentialSources {
-    // The password text of the secret-store item of a service, or why there is none.
-    KeychainReader read_keychain_password;
+    ClaudeKeychainReader read_keychain_password;
     const Clock* clock = nullptr;
 };
 
@@ -91,14 +96,19 @@ std::expected<ClaudeCredential, std::string> parse_claude_credential(std::string
 
 // The sign-in of a profile folder: secret-store items first, then "<folder>/.credentials.json",
 // which is refused when its group or others may read it. `default_profile` is set when the
-// refresh named no folder and uses ~/.claude. Blocking (runs the lookup tool up to three times).
+// refresh named no folder and uses ~/.claude. Blocking: runs the lookup tool up to three times,
+// all within `keyring_deadline`, and none after one that did not run to an answer; the folder is
+// looked at through the held places (support/held_place.h), so a folder that stopped answering
+// is answered with its text.
 std::expected<ClaudeCredential, std::string>
 read_claude_credential(const std::filesystem::path& folder, bool default_profile,
-                       const ClaudeCredentialSources& sources = system_claude_credential_sources());
+                       const ClaudeCredentialSources& sources = system_claude_credential_sources(),
+                       SteadyInstant keyring_deadline = SteadyInstant::max());
 
 // The Claude account id (oauthAccount.accountUuid, 1 to 128 bytes) from Claude Code's account
 // file: ~/.claude.json for the default folder, "<folder>/.claude.json" otherwise. None whenever
-// no usable id is found; the sign-in fingerprint then uses the token itself.
+// no usable id is found, the file's folder not answering included; the sign-in fingerprint then
+// uses the token itself.
 std::optional<std::string> read_claude_account_id(const std::filesystem::path& folder,
                                                   bool default_profile);
 

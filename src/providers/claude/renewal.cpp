@@ -2,9 +2,12 @@
 #include "support/page_text.h"
 
 #include "providers/cli_discovery.h"
+#include "providers/keys.h"
 #include "support/abandoned_temporaries.h"
 #include "support/paths.h"
 #include "support/process.h"
+
+#include <fmt/core.h>
 
 #include <algorithm>
 #include <csignal>
@@ -199,7 +202,10 @@ void kill_child_process_groups() {
 const ClaudeRenewalContext& system_claude_renewal_context() {
     static const ClaudeRenewalContext context{
         .credentials = system_claude_credential_sources(),
-        .find_cli = [] { return find_claude_cli(); },
+        .find_cli =
+            [](SteadyInstant deadline) {
+                return find_claude_cli(CliSearchContext::of_this_process(), deadline);
+            },
         .clock = &system_clock(),
         .attempts = &renewal_attempts(),
         .groups = &child_process_groups(),
@@ -218,11 +224,14 @@ std::expected<ClaudeCredential, std::string>
 obtain_claude_credentials(const std::filesystem::path& folder, bool default_profile,
                           const ClaudeRenewalContext& context) {
     try {
-        auto read = read_claude_credential(folder, default_profile, context.credentials);
+        const SteadyInstant keyring_deadline =
+            std::chrono::steady_clock::now() + context.timing.keyring_limit;
+        auto read =
+            read_claude_credential(folder, default_profile, context.credentials, keyring_deadline);
         if (!is_expiry(read)) {
             return read;
         }
-        return renew_claude_access(folder, default_profile, context);
+        return renew_claude_access(folder, default_profile, context, keyring_deadline);
     } catch (...) {
         return std::unexpected(std::string(kLocalSignInUnreadableMessage));
     }
@@ -230,9 +239,10 @@ obtain_claude_credentials(const std::filesystem::path& folder, bool default_prof
 
 std::expected<ClaudeCredential, std::string>
 renew_claude_access(const std::filesystem::path& folder, bool default_profile,
-                    const ClaudeRenewalContext& context) {
+                    const ClaudeRenewalContext& context, SteadyInstant keyring_deadline) {
     // Another process (Claude Code itself, often) may have renewed it meanwhile.
-    auto read = read_claude_credential(folder, default_profile, context.credentials);
+    auto read =
+        read_claude_credential(folder, default_profile, context.credentials, keyring_deadline);
     if (read) {
         forget_renewal_attempt(*context.attempts, folder);
         return read;
@@ -240,8 +250,11 @@ renew_claude_access(const std::filesystem::path& folder, bool default_profile,
     if (!is_expiry(read)) {
         return read;
     }
-    auto cli = context.find_cli();
+    auto cli = context.find_cli(std::chrono::steady_clock::now() + context.timing.cli_search_limit);
     if (!cli) {
+        return std::unexpected(std::move(cli.error()));
+    }
+    if (!*cli) {
         return std::unexpected(std::string(kClaudeRenewalCliMissing));
     }
     switch (context.attempts->begin_attempt(folder, context.clock->now_instant())) {
@@ -257,15 +270,15 @@ renew_claude_access(const std::filesystem::path& folder, bool default_profile,
     if (!workspace) {
         return std::unexpected(workspace.error());
     }
-    auto child =
-        spawn_claude_renewal(*cli, folder, workspace->path(), context.environment, *context.groups);
+    auto child = spawn_claude_renewal(**cli, folder, workspace->path(), context.environment,
+                                      *context.groups, context.timing.start_limit);
     if (!child) {
         return std::unexpected(child.error());
     }
     std::expected<ClaudeCredential, std::string> renewed;
     try {
         renewed = await_renewed_credential(folder, default_profile, *child, context.credentials,
-                                           context.timing);
+                                           context.timing, keyring_deadline);
     } catch (...) {
         stop_claude_renewal(*child, *context.groups, context.timing);
         throw;
@@ -299,25 +312,38 @@ void sweep_abandoned_renewal_workspaces(const std::filesystem::path& temp_folder
 std::expected<RenewalChild, std::string>
 spawn_claude_renewal(const std::filesystem::path& cli, const std::filesystem::path& folder,
                      const std::filesystem::path& workspace,
-                     const std::vector<std::string>& environment, ChildProcessGroups& groups) {
+                     const std::vector<std::string>& environment, ChildProcessGroups& groups,
+                     std::chrono::milliseconds start_limit) {
     PtySpawnOptions options;
     options.program = cli;
     append_command_args(options.args, kRenewalArgs);
     options.cwd = workspace;
     options.env = renewal_environment(environment, folder);
+    options.start_limit = start_limit;
     return groups.start([&]() -> std::expected<PtyProcess, std::string> {
+        const auto started = std::chrono::steady_clock::now();
         auto child = spawn_pty_process(options);
         if (!child) {
+            if (std::chrono::steady_clock::now() - started >= start_limit) {
+                return std::unexpected(claude_renewal_start_held_text(cli, start_limit));
+            }
             return std::unexpected(std::string(kClaudeRenewalCannotStart));
         }
         return child;
     });
 }
 
+std::string claude_renewal_start_held_text(const std::filesystem::path& cli,
+                                           std::chrono::milliseconds start_limit) {
+    return fmt::format("Claude Code ({}) did not start within {:g} seconds, so its sign-in was not "
+                       "renewed. The drive or network share it is on may have stopped responding.",
+                       path_text_lossy(cli), std::chrono::duration<double>(start_limit).count());
+}
+
 std::expected<ClaudeCredential, std::string>
 await_renewed_credential(const std::filesystem::path& folder, bool default_profile,
                          RenewalChild& child, const ClaudeCredentialSources& sources,
-                         const ClaudeRenewalTiming& timing) {
+                         const ClaudeRenewalTiming& timing, SteadyInstant keyring_deadline) {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (std::chrono::steady_clock::now() - start >= timing.wait_limit) {
@@ -328,14 +354,14 @@ await_renewed_credential(const std::filesystem::path& folder, bool default_profi
         if (!exited || *exited) {
             break;
         }
-        auto read = read_claude_credential(folder, default_profile, sources);
+        auto read = read_claude_credential(folder, default_profile, sources, keyring_deadline);
         if (!is_expiry(read)) {
             return read;
         }
         // Sleeps the interval while taking in the CLI's terminal output; an exit ends it early.
         (void)child.wait_exit_until(std::chrono::steady_clock::now() + timing.poll_interval);
     }
-    auto last = read_claude_credential(folder, default_profile, sources);
+    auto last = read_claude_credential(folder, default_profile, sources, keyring_deadline);
     if (last) {
         return last;
     }

@@ -8,8 +8,10 @@
 // application can kill it when it quits.
 
 #include "providers/claude/credentials.h"
+#include "providers/cli_discovery.h"
 #include "providers/failure_text.h"
 #include "support/clock.h"
+#include "support/held_place.h"
 #include "support/page_text.h"
 #include "support/paths.h"
 #include "support/pty_process.h"
@@ -42,6 +44,11 @@ inline const FailureText kClaudeRenewalCannotStart{
     page_text(
         "Claude Code could not start automatic renewal. Update the official Claude Code CLI."),
     FailureKind::Other};
+
+// A CLI whose start took its whole limit never ran: the text says so and names it, rather than
+// asking for an update of a CLI that may be fine on a drive that stopped answering.
+std::string claude_renewal_start_held_text(const std::filesystem::path& cli,
+                                           std::chrono::milliseconds start_limit);
 
 // The running CLI: its terminal (our side is its input), its process id, which is also its
 // process group id, and, once collected, its exit status.
@@ -117,13 +124,19 @@ struct ClaudeRenewalTiming {
     std::chrono::milliseconds wait_limit{25'000}; // for the CLI to renew the sign-in
     std::chrono::milliseconds poll_interval{250}; // between reads of the sign-in
     std::chrono::milliseconds stop_grace{1'000};  // for the CLI to quit after ESC
+    // Shared by every secret-store lookup of one read, the ones while the CLI runs included.
+    std::chrono::milliseconds keyring_limit = keychain_read_time_limit;
+    // For the search of the CLI, folder by folder through the held places.
+    std::chrono::milliseconds cli_search_limit = kFolderLookLimit;
+    // For the CLI's start.
+    std::chrono::milliseconds start_limit = kChildStartLimit;
 };
 
 // What a renewal works with. The system context has the real secret store and clocks, the CLI
 // search, the application's environment and the process-wide registries; tests build their own.
 struct ClaudeRenewalContext {
     ClaudeCredentialSources credentials;
-    std::function<std::optional<std::filesystem::path>()> find_cli;
+    std::function<CliSearch(SteadyInstant deadline)> find_cli;
     const Clock* clock = nullptr; // monotonic instants of the back-off
     RenewalAttempts* attempts = nullptr;
     ChildProcessGroups* groups = nullptr;
@@ -134,7 +147,9 @@ struct ClaudeRenewalContext {
 const ClaudeRenewalContext& system_claude_renewal_context();
 
 // The provider hook: the sign-in of `folder`, renewed through the CLI when it has expired.
-// Blocking: a renewal holds the calling thread for up to about 26 seconds. Never throws.
+// Blocking: the secret-store lookups of the whole read share one limit (keyring_limit), the
+// folders are looked at through the held places, and a renewal holds the calling thread for up
+// to about 26 seconds more. Never throws.
 std::expected<ClaudeCredential, std::string>
 obtain_claude_credentials(const std::filesystem::path& folder, bool default_profile);
 std::expected<ClaudeCredential, std::string>
@@ -144,7 +159,7 @@ obtain_claude_credentials(const std::filesystem::path& folder, bool default_prof
 // The renewal branch of obtain_claude_credentials.
 std::expected<ClaudeCredential, std::string>
 renew_claude_access(const std::filesystem::path& folder, bool default_profile,
-                    const ClaudeRenewalContext& context);
+                    const ClaudeRenewalContext& context, SteadyInstant keyring_deadline);
 
 void forget_renewal_attempt(RenewalAttempts& attempts, const std::filesystem::path& folder);
 
@@ -163,18 +178,21 @@ void sweep_abandoned_renewal_workspaces(const std::filesystem::path& temp_folder
 
 // Starts the CLI on a pseudo-terminal in `workspace`, as the leader of a new process group that is
 // listed in `groups` before the child can be seen by anyone else. `environment` is the base the
-// CLI's environment is derived from.
+// CLI's environment is derived from. A start that took `start_limit` gives
+// claude_renewal_start_held_text, any other failed start kClaudeRenewalCannotStart.
 std::expected<RenewalChild, std::string>
 spawn_claude_renewal(const std::filesystem::path& cli, const std::filesystem::path& folder,
                      const std::filesystem::path& workspace,
-                     const std::vector<std::string>& environment, ChildProcessGroups& groups);
+                     const std::vector<std::string>& environment, ChildProcessGroups& groups,
+                     std::chrono::milliseconds start_limit = kChildStartLimit);
 
 // Reads the sign-in every poll interval until it is valid, another refusal than expiry comes, the
-// CLI exits or the wait limit passes; then reads once more.
+// CLI exits or the wait limit passes; then reads once more. The secret-store lookups keep
+// `keyring_deadline`.
 std::expected<ClaudeCredential, std::string>
 await_renewed_credential(const std::filesystem::path& folder, bool default_profile,
                          RenewalChild& child, const ClaudeCredentialSources& sources,
-                         const ClaudeRenewalTiming& timing);
+                         const ClaudeRenewalTiming& timing, SteadyInstant keyring_deadline);
 
 // Asks the CLI to quit (ESC), gives it the grace period, kills its whole group, collects it and
 // unlists the group. Never fails.

@@ -4,12 +4,14 @@
 #include "providers/fingerprints.h"
 #include "providers/normalize.h"
 #include "providers/result_cache.h"
+#include "support/held_place.h"
 #include "support/time.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace tessaline {
@@ -60,6 +62,17 @@ std::int64_t rate_limit_retry_at(const CodexRefreshContext& context, std::string
                              static_cast<std::int64_t>(std::min(seconds, kMaxSeconds)) * 1000);
 }
 
+// The sign-in of the folder, read through the held places within `deadline`.
+std::expected<std::optional<Fingerprint>, std::string>
+sign_in_of(const std::filesystem::path& folder, SteadyInstant deadline) {
+    return held_places().run(folder, deadline,
+                             [folder] { return codex_account_fingerprint(folder); });
+}
+
+CodexRefreshResult failure_of(std::string message) {
+    return std::unexpected(build_provider_error(std::move(message), std::nullopt, std::nullopt));
+}
+
 // Runs the CLI lookup and turns its outcome into the road's result.
 CodexRefreshResult look_up(const CodexRefreshContext& context, const std::filesystem::path& folder,
                            std::string_view key, const std::optional<Fingerprint>& fingerprint) {
@@ -70,9 +83,13 @@ CodexRefreshResult look_up(const CodexRefreshContext& context, const std::filesy
         quota = codex_quota_failed(kCodexLookupIncompleteMessage);
     }
 
-    if (codex_account_fingerprint(folder) != fingerprint) {
-        return std::unexpected(
-            build_provider_error(kCodexSignInChangedMessage, std::nullopt, std::nullopt));
+    // A lookup may have used all of its time; the look at the sign-in after it gets a grace.
+    const auto after = sign_in_of(folder, std::chrono::steady_clock::now() + kChildEndGrace);
+    if (!after) {
+        return failure_of(after.error());
+    }
+    if (*after != fingerprint) {
+        return failure_of(std::string(kCodexSignInChangedMessage));
     }
 
     return std::visit(
@@ -107,8 +124,18 @@ CodexRefreshResult refresh_codex_profile(const CodexRefreshContext& context,
                                          std::optional<Clock::Instant> force_since) {
     const Clock& clock = context.clock;
     const Clock::Instant started_at = clock.now_instant();
-    const std::optional<Fingerprint> fingerprint = codex_account_fingerprint(folder);
-    const std::string key = build_provider_key(CoreProvider::Codex, folder);
+    // The folder may be on a drive that stopped answering: its sign-in and key are read within
+    // the road's time, so that such a folder is answered with its text.
+    const SteadyInstant deadline = std::chrono::steady_clock::now() + context.folder_time_limit;
+    auto known = held_places().run(folder, deadline, [folder] {
+        return std::pair{codex_account_fingerprint(folder),
+                         build_provider_key(CoreProvider::Codex, folder)};
+    });
+    if (!known) {
+        return failure_of(std::move(known.error()));
+    }
+    const std::optional<Fingerprint> fingerprint = known->first;
+    const std::string key = known->second;
 
     auto slot = await_async_lock(get_codex_slot(context.slots, key));
 

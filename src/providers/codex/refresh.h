@@ -1,6 +1,7 @@
 #pragma once
 
 #include "providers/codex/app_server.h"
+#include "providers/codex/quota.h"
 #include "providers/cooldowns.h"
 #include "providers/errors.h"
 #include "providers/failure_text.h"
@@ -45,6 +46,9 @@ struct CodexRefreshContext {
     // thread while the slot is held.
     std::function<CodexQuotaResult(const std::filesystem::path&)> read_codex_quota;
     const Clock& clock;
+    // Bounds the looks at the folder around the lookup (its sign-in and its key), which run
+    // through the held places: a folder that stopped answering is answered with its text.
+    std::chrono::milliseconds folder_time_limit = kCodexProfileTimeLimit;
 };
 
 // Refreshes the Codex profile in `folder` (already resolved and checked). `force_since` is the

@@ -1,0 +1,112 @@
+// Sign-in and profile reads of folders on a real FUSE file system that stops answering
+// (tests/fixtures/hung_file.h): each answers at its deadline with the folder's text, and a
+// second read of the folder answers at once, without a thread of its own.
+
+#include "fixtures/hung_file.h"
+#include "fixtures/own_threads.h"
+#include "fixtures/scoped_env.h"
+#include "fixtures/temp_dir.h"
+#include "providers/claude/credentials.h"
+#include "providers/cursor/local_sign_in.h"
+#include "providers/profiles.h"
+#include "support/held_place.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <future>
+
+namespace tessaline {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::came_true_within;
+using testing::own_thread_count;
+
+constexpr auto kGenerous = 60s;
+
+// The error text of one read of `folder`; none when it succeeded.
+using Read = std::function<std::optional<std::string>(const std::filesystem::path& folder)>;
+
+template <typename Result> std::optional<std::string> error_of(const Result& result) {
+    if (result) {
+        return std::nullopt;
+    }
+    return result.error();
+}
+
+struct Case {
+    const char* name;
+    Read read;
+};
+
+TEST(HeldFolders, ReadsOfAFolderThatStoppedAnsweringAnswerWithItsNameAndHoldOneThread) {
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << "a folder that stops answering needs FUSE: " << hung.unavailable();
+    }
+    testing::TempDir home;
+    std::filesystem::create_directory_symlink(hung.folder(), home / "share");
+    testing::ScopedEnv home_env("HOME", home.path().string());
+    hung.stop_answering();
+
+    const ClaudeCredentialSources no_keyring{
+        [](std::string_view, SteadyInstant) -> std::expected<std::string, std::string> {
+            return std::unexpected(std::string("no item"));
+        },
+        &system_clock()};
+    const KeychainReader no_secret =
+        [](std::string_view) -> std::expected<std::string, std::string> {
+        return std::unexpected(std::string("no item"));
+    };
+    const Case cases[] = {
+        {"Cursor's database folder",
+         [&](const std::filesystem::path& folder) {
+             return error_of(read_cursor_local_token(folder, false, no_secret));
+         }},
+        {"Claude Code's profile folder",
+         [&](const std::filesystem::path& folder) {
+             return error_of(read_claude_credential(folder, false, no_keyring));
+         }},
+        {"a chosen profile folder",
+         [](const std::filesystem::path& folder) {
+             return error_of(validate_profile(CoreProvider::Codex, folder.string()));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = home / "share" / c.name;
+        const std::string expected = place_not_answering_text(folder);
+        const std::size_t threads_before = own_thread_count();
+
+        auto first = std::async(std::launch::async, [&] { return c.read(folder); });
+        ASSERT_EQ(first.wait_for(kGenerous), std::future_status::ready)
+            << "the read waited for a folder that stopped answering";
+        EXPECT_EQ(first.get(), expected);
+        EXPECT_TRUE(
+            came_true_within([&] { return own_thread_count() == threads_before + 1; }, kGenerous))
+            << "not one worker held: " << own_thread_count() - threads_before;
+
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.read(folder), expected);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, kFolderLookLimit)
+            << "a read of a held folder waited for its deadline";
+        // Other looks of the read (the home folder's) end at once; a second worker on the held
+        // folder would stay.
+        EXPECT_TRUE(
+            came_true_within([&] { return own_thread_count() == threads_before + 1; }, kGenerous))
+            << "a read of a held folder left a thread: " << own_thread_count() - threads_before;
+    }
+
+    // The file system goes: every held worker ends, and the folders are read again.
+    hung.release();
+    for (const Case& c : cases) {
+        const std::filesystem::path folder = home / "share" / c.name;
+        EXPECT_TRUE(came_true_within([&] { return !held_places().held(folder); }, kGenerous))
+            << c.name << ": the held worker did not end once its file system went";
+        EXPECT_NE(c.read(folder), place_not_answering_text(folder)) << c.name;
+    }
+}
+
+} // namespace
+} // namespace tessaline
