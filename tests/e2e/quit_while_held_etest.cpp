@@ -4,6 +4,7 @@
 // bus (CTest runs it under own_session.py), with Cursor's state database on a FUSE file whose
 // reads are never answered.
 
+#include "fixtures/adopted_children.h"
 #include "fixtures/child_output.h"
 #include "fixtures/hung_file.h"
 #include "fixtures/process_tree.h"
@@ -15,13 +16,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fmt/format.h>
 #include <optional>
+#include <pthread.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -150,15 +157,66 @@ std::vector<pid_t> running_children_of(pid_t parent) {
     return running;
 }
 
+// How many connections process `pid` has on the session bus, as the bus itself says; none when
+// the bus could not be asked.
+std::optional<int> bus_connections_of(pid_t pid) {
+    constexpr std::string_view kCount = R"py(
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+def ask(method, args, reply):
+    return bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         method, args, GLib.VariantType(reply), 0, 10000, None).unpack()[0]
+count = 0
+for name in ask("ListNames", None, "(as)"):
+    if name.startswith(":"):
+        try:
+            count += ask("GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)), "(u)") == int(sys.argv[1])
+        except GLib.Error:
+            pass
+print(count)
+)py";
+    SpawnOptions options;
+    options.program = "/usr/bin/python3";
+    options.args = {"-c", std::string(kCount), std::to_string(pid)};
+    options.env = environment_snapshot();
+    options.pipe_stdout = true;
+    auto child = spawn_process(options);
+    if (!child) {
+        return std::nullopt;
+    }
+    const auto out = read_pipe_to_end(child->stdout_fd(), 4096);
+    const auto status = child->wait_until(std::chrono::steady_clock::now() + kGenerous);
+    if (!out || !status || !*status || !WIFEXITED(**status) || WEXITSTATUS(**status) != 0) {
+        return std::nullopt;
+    }
+    return std::stoi(out->bytes);
+}
+
+// The instance lock file a start takes in the runtime folder.
+fs::path instance_lock_file(const fs::path& home) {
+    return home / "run" / "app.tessaline.desktop.lock";
+}
+
+// A home folder of the test's own with its runtime folder.
+fs::path make_home(const testing::TempDir& dir) {
+    const fs::path home = dir.path() / "home";
+    fs::create_directories(home / "run");
+    ::chmod((home / "run").c_str(), 0700);
+    return home;
+}
+
+const std::string kReportThenQuit =
+    "report('ready'); await window.webkit.messageHandlers.tessaline.postMessage("
+    "{cmd: 'quit_app', args: {}});";
+
 TEST(QuitWhileHeldTest, QuitDuringAHeldCursorReadLetsTheNextStartRun) {
     testing::HungFile hung;
     if (!hung.unavailable().empty()) {
         GTEST_SKIP() << hung.unavailable();
     }
     testing::TempDir dir;
-    const fs::path home = dir.path() / "home";
-    fs::create_directories(home / "run");
-    ::chmod((home / "run").c_str(), 0700);
+    const fs::path home = make_home(dir);
     // Cursor's state database in its default profile folder is the file that never answers.
     const fs::path database = home / ".config/Cursor/User/globalStorage/state.vscdb";
     fs::create_directories(database.parent_path());
@@ -187,18 +245,67 @@ TEST(QuitWhileHeldTest, QuitDuringAHeldCursorReadLetsTheNextStartRun) {
         << "the quit did not end the main thread; state " << state_of(first.pid());
     EXPECT_TRUE(within_bound([&] { return running_children_of(first.pid()).empty(); }))
         << "children of the quit instance still run: " << running_children_of(first.pid()).size();
+    EXPECT_TRUE(within_bound([&] { return bus_connections_of(first.pid()) == 0; }))
+        << "the quit instance is still on the session bus: "
+        << bus_connections_of(first.pid()).value_or(-1) << " connections";
 
     // The held read keeps the first process; the next start runs all the same.
     ASSERT_EQ(state_of(first.pid()), 'Z') << "the read was not held as the test needs";
-    Start next(environment(home, "report('ready'); await "
-                                 "window.webkit.messageHandlers.tessaline.postMessage("
-                                 "{cmd: 'quit_app', args: {}});"));
+    Start next(environment(home, kReportThenQuit));
     EXPECT_EQ(next.next_report(), "ready") << "the next start did not run";
     EXPECT_EQ(next.finish(), 0);
     EXPECT_EQ(next.error_text(), "");
 
     hung.release();
     EXPECT_TRUE(first.finish().has_value()) << "the first instance did not end with its read";
+}
+
+// An earlier instance that is ending while a thread of it is held (its main thread has exited)
+// and that still holds the instance lock: a start waits for it a while, then says why it cannot
+// run and what to do; once that process has ended, a start runs.
+TEST(QuitWhileHeldTest, AStartBesideAnEndingInstanceThatKeepsItsLockSaysWhy) {
+    testing::TempDir dir;
+    const fs::path home = make_home(dir);
+    // The earlier instance: it takes the lock, and its main thread exits while another thread
+    // of it stays.
+    const pid_t earlier = ::fork();
+    ASSERT_GE(earlier, 0);
+    if (earlier == 0) {
+        const int lock =
+            ::open(instance_lock_file(home).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+            ::_exit(1);
+        }
+        pthread_t held;
+        if (::pthread_create(
+                &held, nullptr,
+                [](void*) -> void* {
+                    for (;;) {
+                        ::pause();
+                    }
+                },
+                nullptr) != 0) {
+            ::_exit(1);
+        }
+        ::syscall(SYS_exit, 0);
+    }
+    ASSERT_TRUE(within_bound([&] { return state_of(earlier) == 'Z'; }))
+        << "the stand-in's main thread did not end; state " << state_of(earlier);
+
+    Start blocked(environment(home, kReportThenQuit));
+    EXPECT_EQ(blocked.finish(), 1);
+    EXPECT_EQ(blocked.error_text(),
+              fmt::format("Tessaline could not start: an earlier Tessaline (process {}) is still "
+                          "ending, held up by a read of a file or network that does not answer; "
+                          "start Tessaline again once that process has ended.\n",
+                          earlier));
+
+    ASSERT_EQ(::kill(earlier, SIGKILL), 0);
+    ASSERT_TRUE(testing::reap_adopted(earlier, std::chrono::minutes(1)).has_value())
+        << "the stand-in did not end";
+    Start next(environment(home, kReportThenQuit));
+    EXPECT_EQ(next.next_report(), "ready") << "the start after the earlier one ended did not run";
+    EXPECT_EQ(next.finish(), 0);
 }
 
 } // namespace
