@@ -407,9 +407,36 @@ void connect(gpointer instance, const char* signal, GCallback handler, gpointer 
     g_signal_connect_data(instance, signal, handler, data, nullptr, G_CONNECT_DEFAULT);
 }
 
-// Makes the application and registers it on the session bus (as its first instance, or as a
-// remote of the instance that owns the name).
-GApplication* register_application(Application& app, const std::string& identifier) {
+// Whether another connection owns the bus name `identifier`, asked within
+// kEarlierInstanceAnswerLimit; false when the bus cannot be asked.
+bool name_has_owner(const std::string& identifier) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) {
+        return false;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", identifier.c_str()), G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NONE, static_cast<int>(kEarlierInstanceAnswerLimit.count()), nullptr,
+        nullptr);
+    g_object_unref(bus);
+    if (reply == nullptr) {
+        return false;
+    }
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    return owned != FALSE;
+}
+
+enum class Registration {
+    first,  // this launch owns the bus name
+    remote, // another instance owns it
+    silent, // another owner of the name did not answer the registration's questions
+};
+
+// Makes the application and registers it on the session bus.
+Registration register_application(Application& app, const std::string& identifier) {
     app.gtk = gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
     auto* gapp = reinterpret_cast<GApplication*>(app.gtk);
     connect(gapp, "activate", reinterpret_cast<GCallback>(on_activate), &app);
@@ -418,6 +445,11 @@ GApplication* register_application(Application& app, const std::string& identifi
     if (!g_application_register(gapp, nullptr, &error)) {
         const std::string text = error != nullptr ? error->message : "registration failed";
         g_clear_error(&error);
+        // A registration that finds the name taken asks its owner for its actions: an owner
+        // that does not answer (or answers as no application does) fails it.
+        if (name_has_owner(identifier)) {
+            return Registration::silent;
+        }
         report_startup_failure(
             fmt::format("the application could not register on the session bus: {}", text), true);
     }
@@ -426,20 +458,21 @@ GApplication* register_application(Application& app, const std::string& identifi
         bus != nullptr && session_bus() == nullptr) {
         session_bus() = G_DBUS_CONNECTION(g_object_ref(bus));
     }
-    return gapp;
+    return g_application_get_is_remote(gapp) ? Registration::remote : Registration::first;
 }
 
 // Makes this launch the running instance, holding the bus name and the instance lock; ends the
 // process when another instance runs (after asking it to show its panel) or when an earlier one
 // that does not answer keeps this one from running (saying why).
 GApplication* become_the_instance(Application& app, const std::string& identifier) {
-    GApplication* gapp = register_application(app, identifier);
+    Registration registration = register_application(app, identifier);
     std::optional<pid_t> holder;
-    if (g_application_get_is_remote(gapp)) {
-        if (earlier_instance_answers(gapp, identifier)) {
-            // Another instance runs: it shows its panel, and this launch ends.
-            end_process(0);
-        }
+    if (registration == Registration::remote &&
+        earlier_instance_answers(G_APPLICATION(app.gtk), identifier)) {
+        // Another instance runs: it shows its panel, and this launch ends.
+        end_process(0);
+    }
+    if (registration != Registration::first) {
         // The instance that owns the name does not answer: it is ending (its name goes with its
         // connection, after its lock) or stuck. Its lock says which.
         InstanceLock lock = take_instance_lock();
@@ -450,17 +483,17 @@ GApplication* become_the_instance(Application& app, const std::string& identifie
             write_stderr_line(earlier_instance_text(holder));
             end_process(kExitBuildFailed);
         }
-        g_object_unref(gapp);
-        gapp = register_application(app, identifier);
-        if (g_application_get_is_remote(gapp)) {
+        g_object_unref(app.gtk);
+        if (register_application(app, identifier) != Registration::first) {
             write_stderr_line(fmt::format(
                 "Tessaline could not start: another program holds its name \"{}\" on the "
                 "session bus and does not answer; end it, then start Tessaline again.",
                 identifier));
             end_process(kExitBuildFailed);
         }
-        return gapp;
+        return G_APPLICATION(app.gtk);
     }
+    GApplication* gapp = G_APPLICATION(app.gtk);
     if (take_instance_lock() == InstanceLock::Busy &&
         wait_for_ending_holder(holder) == InstanceLock::Busy) {
         if (holder && process_is_ending(*holder)) {

@@ -104,10 +104,11 @@ public:
     }
 
     // The exit status once the process has ended within the bound; -1 when it did not end
-    // normally, none when it did not end in time.
+    // normally, none when it did not end in time (it is killed then).
     std::optional<int> finish() {
         auto status = child_->wait_until(std::chrono::steady_clock::now() + kGenerous);
         if (!status || !*status) {
+            child_->kill(); // so that its output ends
             return std::nullopt;
         }
         return WIFEXITED(**status) ? WEXITSTATUS(**status) : -1;
@@ -305,6 +306,50 @@ TEST(QuitWhileHeldTest, AStartBesideAnEndingInstanceThatKeepsItsLockSaysWhy) {
         << "the stand-in did not end";
     Start next(environment(home, kReportThenQuit));
     EXPECT_EQ(next.next_report(), "ready") << "the start after the earlier one ended did not run";
+    EXPECT_EQ(next.finish(), 0);
+}
+
+// An instance that owns the bus name but does not answer, and holds the instance lock: a start
+// says why it cannot run and what to do, and runs once that instance has ended.
+TEST(QuitWhileHeldTest, AStartBesideAnInstanceThatDoesNotAnswerSaysWhy) {
+    constexpr std::string_view kSilentInstance = R"py(
+import fcntl, sys
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+owner = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                      "RequestName", GLib.Variant("(su)", ("app.tessaline.desktop", 4)),
+                      GLib.VariantType("(u)"), 0, 10000, None).unpack()[0]
+lock = open(sys.argv[1], "w")
+fcntl.flock(lock, fcntl.LOCK_EX)
+print("ready" if owner == 1 else "not the owner", flush=True)
+sys.stdin.read()
+)py";
+    testing::TempDir dir;
+    const fs::path home = make_home(dir);
+    SpawnOptions options;
+    options.program = "/usr/bin/python3";
+    options.args = {"-c", std::string(kSilentInstance), instance_lock_file(home).string()};
+    options.env = environment_snapshot();
+    options.pipe_stdin = true;
+    options.pipe_stdout = true;
+    auto silent = spawn_process(options);
+    ASSERT_TRUE(silent.has_value()) << silent.error();
+    testing::OutputLines said(silent->stdout_fd());
+    ASSERT_EQ(said.next(std::chrono::steady_clock::now() + kGenerous), "ready");
+
+    Start blocked(environment(home, kReportThenQuit));
+    EXPECT_EQ(blocked.finish(), 1);
+    EXPECT_EQ(blocked.error_text(),
+              fmt::format("Tessaline could not start: an earlier Tessaline (process {}) does not "
+                          "answer; end it with \"kill {}\", then start Tessaline again.\n",
+                          silent->pid(), silent->pid()));
+
+    silent->close_stdin();
+    ASSERT_TRUE(
+        silent->wait_until(std::chrono::steady_clock::now() + kGenerous).value_or(std::nullopt))
+        << "the silent instance did not end";
+    Start next(environment(home, kReportThenQuit));
+    EXPECT_EQ(next.next_report(), "ready") << "the start after the silent one ended did not run";
     EXPECT_EQ(next.finish(), 0);
 }
 
