@@ -237,6 +237,8 @@ TEST(QuitWhileHeldTest, QuitDuringAHeldCursorReadLetsTheNextStartRun) {
                           "  {{cmd: 'quit_app', args: {{}}}});")));
     ASSERT_EQ(first.next_report(), "ready");
     ASSERT_TRUE(hung.read_held_within(kGenerous)) << "the Cursor read never reached the file";
+    // From here on the file system answers nothing at all, as a dead network mount does.
+    hung.stop_answering();
 
     // A start meanwhile hands over to the running instance, which shows its panel and quits.
     Start handing_over(environment(home, std::nullopt));
