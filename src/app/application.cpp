@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/next_start.h"
 #include "app/setup.h"
 #include "desktop/gtk_file_dialogs.h"
 #include "desktop/gtk_message_dialogs.h"
@@ -17,6 +18,7 @@
 #include "support/unique_fd.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,8 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 namespace tessaline::app {
 namespace {
@@ -43,8 +47,49 @@ constexpr std::string_view kSetupFailurePrefix =
 // the first, and two instances would write the same stores.
 constexpr std::string_view kInstanceLockFileName = "app.tessaline.desktop.lock";
 
+// How long a start waits for an earlier instance that owns the bus name to answer its
+// activation. One that is ending gives its name back within its children's grace and its bus
+// flush, which an error answer then says at once.
+constexpr std::chrono::milliseconds kEarlierInstanceAnswerLimit{10'000};
+// How long a start waits for the instance lock of an earlier instance that is ending, and how
+// often it looks.
+constexpr std::chrono::milliseconds kEndingInstanceLimit{5'000};
+constexpr std::chrono::milliseconds kEndingInstanceLook{100};
+
+// The instance lock, held from the start until the process ends.
+UniqueFd& instance_lock() {
+    static UniqueFd lock;
+    return lock;
+}
+
+// The session-bus connection the application registered on; null before.
+GDBusConnection*& session_bus() {
+    static GDBusConnection* connection = nullptr;
+    return connection;
+}
+
+void end_child_processes();
+
+// Gives back what a next start needs, even while a thread held by the kernel keeps the process
+// alive after the main thread exits: the command-line children are ended, the instance lock is
+// given back, then every socket is shut down (the session bus drops our names with it, after
+// what was queued has been sent), and WebKit's processes, whose connection ends with it, are
+// given a moment to save the page's storage and end. A start that still finds the bus name
+// before it goes is answered with an error as it goes, and then finds the lock free.
+void release_for_next_start() {
+    end_child_processes();
+    if (UniqueFd& lock = instance_lock()) {
+        (void)::flock(lock.get(), LOCK_UN);
+        lock.reset();
+    }
+    flush_session_bus(session_bus());
+    shut_down_sockets();
+    end_page_processes();
+}
+
 [[noreturn]] void end_process(int status) {
     std::fflush(nullptr);
+    release_for_next_start();
     // No destructors: a worker still running a command body must not meet torn-down state.
     std::_Exit(status);
 }
@@ -159,9 +204,11 @@ shell::ApplicationContext build_context_on_thread() {
 
 enum class InstanceLock { Held, Busy, Unavailable };
 
-// Takes the instance lock file in the runtime folder (the data folder when there is none). A
-// lock that cannot be made at all leaves the session-bus name as the only guard.
-InstanceLock take_instance_lock(UniqueFd& lock) {
+// Takes the instance lock file in the runtime folder (the data folder when there is none) into
+// instance_lock(). A lock that cannot be made at all leaves the session-bus name as the only
+// guard. Busy leaves the file open, so that its holder can be looked up.
+InstanceLock take_instance_lock() {
+    UniqueFd& lock = instance_lock();
     auto folder = runtime_dir();
     if (!folder) {
         folder = app_data_dir();
@@ -181,11 +228,85 @@ InstanceLock take_instance_lock(UniqueFd& lock) {
         if (errno == EINTR) {
             continue;
         }
-        const bool busy = errno == EWOULDBLOCK;
+        if (errno == EWOULDBLOCK) {
+            return InstanceLock::Busy;
+        }
         lock.reset();
-        return busy ? InstanceLock::Busy : InstanceLock::Unavailable;
+        return InstanceLock::Unavailable;
     }
     return InstanceLock::Held;
+}
+
+// The lock is busy: waits, within kEndingInstanceLimit, while its holder is an instance that is
+// ending. `holder` receives who holds it, when that can be told.
+InstanceLock wait_for_ending_holder(std::optional<pid_t>& holder) {
+    const auto deadline = std::chrono::steady_clock::now() + kEndingInstanceLimit;
+    for (;;) {
+        holder = flock_holder(instance_lock().get());
+        if (!holder || !process_is_ending(*holder) ||
+            std::chrono::steady_clock::now() >= deadline) {
+            return InstanceLock::Busy;
+        }
+        std::this_thread::sleep_for(kEndingInstanceLook);
+        const InstanceLock lock = take_instance_lock();
+        if (lock != InstanceLock::Busy) {
+            return lock;
+        }
+    }
+}
+
+// Why this start cannot run beside the earlier instance that holds the lock, and what to do.
+std::string earlier_instance_text(const std::optional<pid_t>& holder) {
+    if (!holder) {
+        return "Tessaline could not start: an earlier Tessaline does not answer; end it, then "
+               "start Tessaline again.";
+    }
+    if (process_is_ending(*holder)) {
+        return fmt::format("Tessaline could not start: an earlier Tessaline (process {}) is still "
+                           "ending, held up by a read of a file or network that does not answer; "
+                           "start Tessaline again once that process has ended.",
+                           *holder);
+    }
+    return fmt::format("Tessaline could not start: an earlier Tessaline (process {}) does not "
+                       "answer; end it with \"kill {}\", then start Tessaline again.",
+                       *holder, *holder);
+}
+
+// The earlier instance's object path on the bus, as GApplication makes it from the identifier.
+std::string application_object_path(std::string_view identifier) {
+    std::string path = "/";
+    for (const char c : identifier) {
+        path.push_back(c == '.' ? '/' : c == '-' ? '_' : c);
+    }
+    return path;
+}
+
+// Asks the instance that owns the bus name to show its panel, as GApplication's own activation
+// does, and says whether it answered within kEarlierInstanceAnswerLimit.
+bool earlier_instance_answers(GApplication* application, std::string_view identifier) {
+    GDBusConnection* bus = g_application_get_dbus_connection(application);
+    if (bus == nullptr) {
+        return false;
+    }
+    GVariantBuilder platform;
+    g_variant_builder_init(&platform, G_VARIANT_TYPE_VARDICT);
+    for (const auto& [variable, key] : {std::pair{"DESKTOP_STARTUP_ID", "desktop-startup-id"},
+                                        std::pair{"XDG_ACTIVATION_TOKEN", "activation-token"}}) {
+        if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
+            g_variant_builder_add(&platform, "{sv}", key, g_variant_new_string(value));
+        }
+    }
+    const std::string name(identifier);
+    const std::string path = application_object_path(identifier);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, name.c_str(), path.c_str(), "org.freedesktop.Application", "Activate",
+        g_variant_new("(a{sv})", &platform), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+        static_cast<int>(kEarlierInstanceAnswerLimit.count()), nullptr, nullptr);
+    if (reply == nullptr) {
+        return false;
+    }
+    g_variant_unref(reply);
+    return true;
 }
 
 // The dialogs of the exports and the import: GTK's file choosers attached to the panel; a test
@@ -286,6 +407,107 @@ void connect(gpointer instance, const char* signal, GCallback handler, gpointer 
     g_signal_connect_data(instance, signal, handler, data, nullptr, G_CONNECT_DEFAULT);
 }
 
+// Whether another connection owns the bus name `identifier`, asked within
+// kEarlierInstanceAnswerLimit; false when the bus cannot be asked.
+bool name_has_owner(const std::string& identifier) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) {
+        return false;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", identifier.c_str()), G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NONE, static_cast<int>(kEarlierInstanceAnswerLimit.count()), nullptr,
+        nullptr);
+    g_object_unref(bus);
+    if (reply == nullptr) {
+        return false;
+    }
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    return owned != FALSE;
+}
+
+enum class Registration {
+    first,  // this launch owns the bus name
+    remote, // another instance owns it
+    silent, // another owner of the name did not answer the registration's questions
+};
+
+// Makes the application and registers it on the session bus.
+Registration register_application(Application& app, const std::string& identifier) {
+    app.gtk = gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    auto* gapp = reinterpret_cast<GApplication*>(app.gtk);
+    connect(gapp, "activate", reinterpret_cast<GCallback>(on_activate), &app);
+    connect(gapp, "shutdown", reinterpret_cast<GCallback>(on_exit), &app);
+    GError* error = nullptr;
+    if (!g_application_register(gapp, nullptr, &error)) {
+        const std::string text = error != nullptr ? error->message : "registration failed";
+        g_clear_error(&error);
+        // A registration that finds the name taken asks its owner for its actions: an owner
+        // that does not answer (or answers as no application does) fails it.
+        if (name_has_owner(identifier)) {
+            return Registration::silent;
+        }
+        report_startup_failure(
+            fmt::format("the application could not register on the session bus: {}", text), true);
+    }
+    // Kept, with a reference of ours: the application lets go of it as its run ends.
+    if (GDBusConnection* bus = g_application_get_dbus_connection(gapp);
+        bus != nullptr && session_bus() == nullptr) {
+        session_bus() = G_DBUS_CONNECTION(g_object_ref(bus));
+    }
+    return g_application_get_is_remote(gapp) ? Registration::remote : Registration::first;
+}
+
+// Makes this launch the running instance, holding the bus name and the instance lock; ends the
+// process when another instance runs (after asking it to show its panel) or when an earlier one
+// that does not answer keeps this one from running (saying why).
+GApplication* become_the_instance(Application& app, const std::string& identifier) {
+    Registration registration = register_application(app, identifier);
+    std::optional<pid_t> holder;
+    if (registration == Registration::remote &&
+        earlier_instance_answers(G_APPLICATION(app.gtk), identifier)) {
+        // Another instance runs: it shows its panel, and this launch ends.
+        end_process(0);
+    }
+    if (registration != Registration::first) {
+        // The instance that owns the name does not answer: it is ending (its name goes with its
+        // connection, after its lock) or stuck. Its lock says which.
+        InstanceLock lock = take_instance_lock();
+        if (lock == InstanceLock::Busy) {
+            lock = wait_for_ending_holder(holder);
+        }
+        if (lock == InstanceLock::Busy) {
+            write_stderr_line(earlier_instance_text(holder));
+            end_process(kExitBuildFailed);
+        }
+        g_object_unref(app.gtk);
+        if (register_application(app, identifier) != Registration::first) {
+            write_stderr_line(fmt::format(
+                "Tessaline could not start: another program holds its name \"{}\" on the "
+                "session bus and does not answer; end it, then start Tessaline again.",
+                identifier));
+            end_process(kExitBuildFailed);
+        }
+        return G_APPLICATION(app.gtk);
+    }
+    GApplication* gapp = G_APPLICATION(app.gtk);
+    if (take_instance_lock() == InstanceLock::Busy &&
+        wait_for_ending_holder(holder) == InstanceLock::Busy) {
+        if (holder && process_is_ending(*holder)) {
+            write_stderr_line(earlier_instance_text(holder));
+            end_process(kExitBuildFailed);
+        }
+        // Another instance runs on a session bus we cannot reach: it cannot be asked to show its
+        // panel, but two instances must never write the same stores.
+        instance_lock().reset();
+        end_process(0);
+    }
+    return gapp;
+}
+
 } // namespace
 
 void start_update_checks(Application& app) {
@@ -340,12 +562,6 @@ void run() {
     app.context = build_context_on_thread();
     app.updater_enabled = shell::updater_enabled(app.context.plugins, shell::self_updater_accepts);
 
-    const std::string identifier(app.context.identifier);
-    app.gtk = gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
-    auto* gapp = reinterpret_cast<GApplication*>(app.gtk);
-    connect(gapp, "activate", reinterpret_cast<GCallback>(on_activate), &app);
-    connect(gapp, "shutdown", reinterpret_cast<GCallback>(on_exit), &app);
-
     app.usage_wake = std::make_unique<shell::UsageWake>(app.wake_timer, system_clock());
     app.quick_panel = std::make_unique<shell::QuickPanel>(
         nullptr, system_clock(), shell::PanelHolds{app.panel_pinned, app.open_dialogs},
@@ -359,23 +575,7 @@ void run() {
     if (!gtk_init_check(nullptr, nullptr)) {
         report_no_display(display_open_failure());
     }
-    GError* error = nullptr;
-    if (!g_application_register(gapp, nullptr, &error)) {
-        const std::string text = error != nullptr ? error->message : "registration failed";
-        g_clear_error(&error);
-        report_startup_failure(
-            fmt::format("the application could not register on the session bus: {}", text), true);
-    }
-    if (g_application_get_is_remote(gapp)) {
-        // Another instance runs: it shows its panel, and this launch ends.
-        end_process(g_application_run(gapp, 0, nullptr) == 0 ? 0 : kExitBuildFailed);
-    }
-    UniqueFd instance_lock;
-    if (take_instance_lock(instance_lock) == InstanceLock::Busy) {
-        // Another instance runs on a session bus we cannot reach: it cannot be asked to show its
-        // panel, but two instances must never write the same stores.
-        end_process(0);
-    }
+    GApplication* gapp = become_the_instance(app, std::string(app.context.identifier));
 
     g_unix_signal_add(SIGTERM, on_stop_signal, &app);
     g_unix_signal_add(SIGINT, on_stop_signal, &app);

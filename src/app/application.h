@@ -92,7 +92,9 @@ void show_quick_panel(Application& app, int mode);
 
 // Starts Tessaline and runs its event loop until it quits; ends the process with its exit
 // status: 0 after a quit or when another instance took over, 1 when the application cannot be
-// built, 101 when the context or the set-up fails.
+// built or an earlier instance that does not answer keeps it from running, 101 when the context
+// or the set-up fails. Before the process ends it gives back what a next start needs
+// (app/next_start.h).
 [[noreturn]] void run();
 
 } // namespace tessaline::app

@@ -8,11 +8,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace tessaline {
 
@@ -27,7 +30,8 @@ constexpr std::size_t kReadVersionOffset = 19;
 constexpr std::size_t kCopyChunk = 64 * 1024;
 // Reads the whole schema, so that a database SQLite cannot make sense of shows at once.
 constexpr const char* kSchemaQuery = "SELECT count(*) FROM sqlite_schema";
-constexpr const char* kNoCreateVfsName = "tessaline-no-create";
+// Our file layer for other tools' databases, found by SQLite under this name.
+constexpr const char* kForeignVfsName = "tessaline-foreign";
 constexpr std::string_view kCopyPrefix = "tessaline-database-";
 // The files SQLite keeps beside a database: its write-ahead log, the log's shared-memory index,
 // its rollback journal.
@@ -118,12 +122,38 @@ bool is_sqlite_device(const char* path, const struct stat& status) {
            (std::string_view(path) == "/dev/urandom" || std::string_view(path) == "/dev/null");
 }
 
-// Every open SQLite makes, a database, a file beside it or its shared memory, made without
-// blocking and kept only when what was opened is a regular file, a folder (SQLite opens one to
-// flush it after it created a file there: in a copy of ours) or one of SQLite's own devices. A
-// FIFO or a device put at a name after it was looked at is then refused, not waited on: the check
-// is of the opened file itself.
+// SQLite's file layers for Unix share one table of system calls, so the calls replaced below are
+// the whole process's. Each acts as ours only while a call into our file layer (an open, or any
+// method of a file opened through it) runs on the same thread; for everything else, the
+// databases of our own among them, it is SQLite's own call.
+thread_local int foreign_calls = 0;
+
+// Marks the calls made for other tools' files, for as long as it lives.
+class ForeignCall {
+public:
+    ForeignCall() { ++foreign_calls; }
+    ~ForeignCall() { --foreign_calls; }
+    ForeignCall(const ForeignCall&) = delete;
+    ForeignCall& operator=(const ForeignCall&) = delete;
+};
+
+using OpenCall = int (*)(const char*, int, int);
+using ChmodCall = int (*)(int, mode_t);
+using ChownCall = int (*)(int, uid_t, gid_t);
+// SQLite's own calls, taken before they were replaced.
+OpenCall sqlite_open = nullptr;
+ChmodCall sqlite_fchmod = nullptr;
+ChownCall sqlite_fchown = nullptr;
+
+// Every open SQLite makes for other tools' files, a database, a file beside it or its shared
+// memory, made without blocking and kept only when what was opened is a regular file, a folder
+// (SQLite opens one to flush it after it created a file there: in a copy of ours) or one of
+// SQLite's own devices. A FIFO or a device put at a name after it was looked at is then refused,
+// not waited on: the check is of the opened file itself.
 int open_for_sqlite(const char* path, int flags, int mode) {
+    if (foreign_calls == 0) {
+        return sqlite_open(path, flags, mode);
+    }
 #ifdef TESSALINE_TEST_HOOKS
     reached(ForeignDatabaseStep::sqlite_opens, path);
 #endif
@@ -147,39 +177,139 @@ int open_for_sqlite(const char* path, int flags, int mode) {
 }
 
 // SQLite gives a new empty file the database's permissions and, running as root, its owner; the
-// files it opens are other tools', whose permissions and owners stay as they are.
-int keep_permissions(int, mode_t) {
-    return 0;
+// files it opens for us are other tools', whose permissions and owners stay as they are.
+int keep_permissions(int fd, mode_t mode) {
+    return foreign_calls == 0 ? sqlite_fchmod(fd, mode) : 0;
 }
-int keep_owner(int, uid_t, gid_t) {
-    return 0;
+int keep_owner(int fd, uid_t owner, gid_t group) {
+    return foreign_calls == 0 ? sqlite_fchown(fd, owner, group) : 0;
 }
 
-// SQLite's own file layer, except that a write-ahead log is only ever opened read-only: one that
-// is not there is never created, and the read fails instead.
-int open_without_creating_log(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file,
-                              int flags, int* out_flags) {
+// A file opened through our layer: SQLite's own file, whose storage follows this one, under
+// methods that mark each call as made for another tool's file.
+struct ForeignFile {
+    sqlite3_file base;
+    sqlite3_file* real;
+};
+
+sqlite3_file* real_file(sqlite3_file* file) {
+    return reinterpret_cast<ForeignFile*>(file)->real;
+}
+
+template <auto Method> struct Forward;
+template <typename Result, typename... Args,
+          Result (*sqlite3_io_methods::*Method)(sqlite3_file*, Args...)>
+struct Forward<Method> {
+    static Result call(sqlite3_file* file, Args... args) {
+        const ForeignCall foreign;
+        sqlite3_file* real = real_file(file);
+        return (real->pMethods->*Method)(real, args...);
+    }
+};
+
+// `real`'s methods, each run as a call for another tool's file; one it lacks stays absent.
+sqlite3_io_methods foreign_methods_of(const sqlite3_io_methods& real) {
+    sqlite3_io_methods methods{};
+    methods.iVersion = real.iVersion;
+    const auto wrap = [&]<auto Method>() {
+        if (real.*Method != nullptr) {
+            methods.*Method = &Forward<Method>::call;
+        }
+    };
+    wrap.operator()<&sqlite3_io_methods::xClose>();
+    wrap.operator()<&sqlite3_io_methods::xRead>();
+    wrap.operator()<&sqlite3_io_methods::xWrite>();
+    wrap.operator()<&sqlite3_io_methods::xTruncate>();
+    wrap.operator()<&sqlite3_io_methods::xSync>();
+    wrap.operator()<&sqlite3_io_methods::xFileSize>();
+    wrap.operator()<&sqlite3_io_methods::xLock>();
+    wrap.operator()<&sqlite3_io_methods::xUnlock>();
+    wrap.operator()<&sqlite3_io_methods::xCheckReservedLock>();
+    wrap.operator()<&sqlite3_io_methods::xFileControl>();
+    wrap.operator()<&sqlite3_io_methods::xSectorSize>();
+    wrap.operator()<&sqlite3_io_methods::xDeviceCharacteristics>();
+    wrap.operator()<&sqlite3_io_methods::xShmMap>();
+    wrap.operator()<&sqlite3_io_methods::xShmLock>();
+    wrap.operator()<&sqlite3_io_methods::xShmBarrier>();
+    wrap.operator()<&sqlite3_io_methods::xShmUnmap>();
+    wrap.operator()<&sqlite3_io_methods::xFetch>();
+    wrap.operator()<&sqlite3_io_methods::xUnfetch>();
+    return methods;
+}
+
+// The wrapped methods of each of SQLite's method tables (it has a few, one per locking style),
+// made on first use and kept for the process.
+const sqlite3_io_methods* foreign_methods(const sqlite3_io_methods* real) {
+    static std::mutex mutex;
+    static std::vector<std::pair<const sqlite3_io_methods*, std::unique_ptr<sqlite3_io_methods>>>
+        tables;
+    const std::lock_guard lock(mutex);
+    for (const auto& [known, wrapped] : tables) {
+        if (known == real) {
+            return wrapped.get();
+        }
+    }
+    tables.emplace_back(real, std::make_unique<sqlite3_io_methods>(foreign_methods_of(*real)));
+    return tables.back().second.get();
+}
+
+// SQLite's own file layer for other tools' files: every call marked as such, and a write-ahead
+// log only ever opened read-only: one that is not there is never created, and the read fails
+// instead.
+int open_foreign_file(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
+                      int* out_flags) {
+    const ForeignCall foreign;
     auto* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    auto* ours = reinterpret_cast<ForeignFile*>(file);
+    ours->base.pMethods = nullptr;
+    ours->real = reinterpret_cast<sqlite3_file*>(ours + 1);
+    ours->real->pMethods = nullptr;
     if ((flags & SQLITE_OPEN_WAL) != 0) {
         flags = (flags & ~(SQLITE_OPEN_CREATE | SQLITE_OPEN_READWRITE)) | SQLITE_OPEN_READONLY;
     }
-    return base->xOpen(base, name, file, flags, out_flags);
+    const int result = base->xOpen(base, name, ours->real, flags, out_flags);
+    // SQLite closes a file whose methods are set even when its open failed.
+    if (ours->real->pMethods != nullptr) {
+        ours->base.pMethods = foreign_methods(ours->real->pMethods);
+    }
+    return result;
 }
 
-// Makes SQLite's system calls ours, as said above, for every file layer built on its own.
+int delete_foreign_file(sqlite3_vfs* vfs, const char* name, int sync_folder) {
+    const ForeignCall foreign;
+    auto* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    return base->xDelete(base, name, sync_folder);
+}
+
+int access_foreign_file(sqlite3_vfs* vfs, const char* name, int flags, int* result) {
+    const ForeignCall foreign;
+    auto* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    return base->xAccess(base, name, flags, result);
+}
+
+// Makes SQLite's open, fchmod and fchown ours, as said above, keeping SQLite's own for every
+// call that is not made for another tool's file.
 bool replace_system_calls(sqlite3_vfs* base) {
+    if (base->iVersion < 3 || base->xSetSystemCall == nullptr || base->xGetSystemCall == nullptr) {
+        return false;
+    }
+    sqlite_open = reinterpret_cast<OpenCall>(base->xGetSystemCall(base, "open"));
+    sqlite_fchmod = reinterpret_cast<ChmodCall>(base->xGetSystemCall(base, "fchmod"));
+    sqlite_fchown = reinterpret_cast<ChownCall>(base->xGetSystemCall(base, "fchown"));
+    if (sqlite_open == nullptr || sqlite_fchmod == nullptr || sqlite_fchown == nullptr) {
+        return false;
+    }
     const auto replace = [base](const char* name, sqlite3_syscall_ptr call) {
-        return base->iVersion >= 3 && base->xSetSystemCall != nullptr &&
-               base->xSetSystemCall(base, name, call) == SQLITE_OK;
+        return base->xSetSystemCall(base, name, call) == SQLITE_OK;
     };
     return replace("open", reinterpret_cast<sqlite3_syscall_ptr>(&open_for_sqlite)) &&
            replace("fchmod", reinterpret_cast<sqlite3_syscall_ptr>(&keep_permissions)) &&
            replace("fchown", reinterpret_cast<sqlite3_syscall_ptr>(&keep_owner));
 }
 
-// Registers the layer above once; false when SQLite has no default layer to build it on, or its
-// system calls cannot be replaced.
-bool register_no_create_vfs() {
+// Registers our file layer, by its name and not as the default, once; false when SQLite has no
+// default layer to build it on, or its system calls cannot be replaced.
+bool register_foreign_vfs() {
     static sqlite3_vfs vfs{};
     static bool registered = false;
     static std::once_flag once;
@@ -190,9 +320,12 @@ bool register_no_create_vfs() {
         }
         vfs = *base;
         vfs.pNext = nullptr;
-        vfs.zName = kNoCreateVfsName;
+        vfs.zName = kForeignVfsName;
         vfs.pAppData = base;
-        vfs.xOpen = open_without_creating_log;
+        vfs.szOsFile = static_cast<int>(sizeof(ForeignFile)) + base->szOsFile;
+        vfs.xOpen = open_foreign_file;
+        vfs.xDelete = delete_foreign_file;
+        vfs.xAccess = access_foreign_file;
         registered = sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
     });
     return registered;
@@ -462,7 +595,7 @@ std::string_view foreign_database_failure_text(ForeignDatabaseFailure failure) {
 }
 
 SqliteOpened open_foreign_database(const fs::path& path, int busy_timeout_ms) {
-    if (!register_no_create_vfs()) {
+    if (!register_foreign_vfs()) {
         return failed(ForeignDatabaseFailure::open);
     }
     for (int attempt = 0; attempt < kForeignDatabaseCopyAttempts; ++attempt) {
@@ -491,14 +624,14 @@ SqliteOpened open_foreign_database(const fs::path& path, int busy_timeout_ms) {
         if (wal && !log) {
             unlocked = UnlockedRead{version_of(status), FileVersion{}};
             opened = open_with_timeout(file_uri(path) + "?immutable=1",
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, kNoCreateVfsName,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, kForeignVfsName,
                                        busy_timeout_ms);
         } else {
             // The shared-memory file only read: never created (the tool may have closed the
             // database since it was seen), never written (SQLite would note its reads there, or
             // rebuild one that no running tool holds).
             opened = open_with_timeout(file_uri(path) + "?readonly_shm=1",
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, kNoCreateVfsName,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, kForeignVfsName,
                                        busy_timeout_ms);
         }
         if (!opened.db) {

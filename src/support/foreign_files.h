@@ -28,12 +28,12 @@
 // taken.
 //
 // Every file SQLite opens for such a read, the database and the files beside it, is looked at
-// first and refused unless it is a regular file, with its own failure. SQLite's opens themselves
-// are made without blocking and check the file they opened, so that a FIFO or a device put there
-// after that look cannot hold the read either; and SQLite never changes the permissions or the
-// owner of a file it opens. These are SQLite's system calls for the whole process, from the first
-// such read on: the databases this program opens are other tools' and copies of them, and for any
-// other they change nothing but that a FIFO or a device is refused.
+// first and refused unless it is a regular file, with its own failure. Other tools' databases are
+// opened through a SQLite file layer of our own, registered by name ("tessaline-foreign") and
+// never the default: through it SQLite's opens are made without blocking and check the file they
+// opened, so that a FIFO or a device put there after that look cannot hold the read either, and
+// SQLite never changes the permissions or the owner of a file it opens. Every other database,
+// our own and the copies we take, keeps SQLite's own behaviour.
 
 #include "support/page_text.h"
 #include "support/paths.h"

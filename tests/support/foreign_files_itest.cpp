@@ -793,6 +793,42 @@ TEST_F(ForeignDatabaseTest, ACopyLeftByAKilledReadIsSweptAtTheNextStart) {
     EXPECT_TRUE(fs::is_empty(runtime_));
 }
 
+// What reads other tools' databases leaves SQLite's handling of every other database as it is:
+// after such a read, a database of our own in write-ahead-log mode still gets its log and
+// shared-memory file with the database's permissions, whatever the file-creation mask says.
+TEST_F(ForeignDatabaseTest, ADatabaseOfOurOwnKeepsItsModeForItsLogAfterAForeignRead) {
+    save(true);
+    std::optional<std::string> value;
+    ASSERT_EQ(
+        read_foreign_database(
+            database(), [&](sqlite3* db) { return read_first_text(db, "SELECT v FROM t", value); }),
+        ForeignDatabaseFailure::none);
+    ASSERT_EQ(value, "saved");
+
+    const fs::path ours = dir_ / "ours" / "store.db";
+    fs::create_directories(ours.parent_path());
+    {
+        const int made = ::open(ours.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
+        ASSERT_GE(made, 0);
+        ASSERT_EQ(::fchmod(made, 0640), 0);
+        ::close(made);
+    }
+    struct Mask {
+        mode_t before = ::umask(077);
+        ~Mask() { ::umask(before); }
+    } mask;
+    Tool own(ours);
+    own.exec("PRAGMA journal_mode=WAL");
+    own.exec("CREATE TABLE t (v TEXT)");
+    own.exec("INSERT INTO t VALUES ('ours')");
+    for (const char* suffix : {"-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        struct stat status {};
+        ASSERT_EQ(::stat((ours.string() + suffix).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+    }
+}
+
 TEST(ForeignDatabaseTexts, FailuresOfTheReadItselfAreWorded) {
     EXPECT_EQ(foreign_database_failure_text(ForeignDatabaseFailure::too_large),
               "The provider app's database is too large to copy for reading. Open and close the "
