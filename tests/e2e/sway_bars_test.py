@@ -53,19 +53,23 @@ class SwayWithBars(HeadlessSway):
                            capture_output=True, timeout=60)
 
     def _write_config(self, bar):
+        """sway's configuration; waybar's too, with waybar started, unless `bars` is None (the
+        bars are then sway's own `bar` blocks in `extra`, drawn by swaybar)."""
         self.config_home = os.path.join(self.folder, "config-home")
         os.makedirs(os.path.join(self.config_home, "waybar"))
         waybar = os.path.join(self.config_home, "waybar", "config")
+        self.waybar_config = waybar
         with open(waybar, "w") as config:
             config.write("// the bars of this run\n" + json.dumps(self.bars, indent=2) + "\n")
         first_x = LEFT_WIDTH if self.second_output else 0
         path = os.path.join(self.folder, "config")
+        start_waybar = (f"exec env XDG_CONFIG_HOME={self.config_home} waybar\n"
+                        if self.bars is not None else "")
         with open(path, "w") as config:
             config.write("xwayland disable\n"
                          f"output HEADLESS-1 resolution 1920x1080 position {first_x} 0\n"
                          f"output HEADLESS-2 resolution {LEFT_WIDTH}x{LEFT_HEIGHT} position 0 0\n"
-                         f"{self.extra}\n"
-                         f"exec env XDG_CONFIG_HOME={self.config_home} waybar\n")
+                         f"{self.extra}\n" + start_waybar)
         for name in (self.config_home, os.path.dirname(waybar)):
             os.chmod(name, 0o755)
         for name in (waybar, path):
@@ -123,6 +127,32 @@ class TwoBarsTrayAtTheBottom(SwayBarsCase):
         self.assertEqual(self.app.next_report(), "shown")
         self.assert_panel("sway-two-bars.png", self.workspaces["HEADLESS-1"],
                           1920 - PANEL_WIDTH, None, 1920, 1080 - BAR)
+        self.quit_app()
+
+
+class TwoSwaybarsTrayAtTheBottom(SwayBarsCase):
+    """sway's own bar, twice: `bar { position top; tray_output none }` and `bar { position
+    bottom; tray_output * }`, no waybar. swaybar sends its click in screen points, which a
+    Wayland client cannot trust; sway tells its bars' configuration over its IPC: the panel
+    opens at the bottom right, just above the bottom bar."""
+
+    bars = None
+    extra = ("bar {\n position top\n tray_output none\n}\n"
+             "bar {\n position bottom\n tray_output *\n}\n")
+
+    def start_session(self):
+        self.sway = SwayWithBars(self.bars, self.addCleanup, self.second_output, self.extra)
+        # Both bars have taken their room: the workspace is cut at the top and at the bottom.
+        pump(lambda: (lambda rect: rect and rect[1] > 0 and rect[3] < 1080)(
+            self.sway.workspaces().get("HEADLESS-1")), "swaybar's two bars to take their room")
+        self.workspaces = self.sway.workspaces()
+        return {"WAYLAND_DISPLAY": self.sway.display, "SWAYSOCK": self.sway.ipc}
+
+    def test_opens_above_the_bottom_bar(self):
+        area = self.workspaces["HEADLESS-1"]
+        self.client.activate(1909, 1070)
+        self.assertEqual(self.app.next_report(), "shown")
+        self.assert_panel("sway-two-swaybars.png", area, 1920 - PANEL_WIDTH, None, 1920, area[3])
         self.quit_app()
 
 
