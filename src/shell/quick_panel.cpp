@@ -3,6 +3,7 @@
 #include "shell/dispatcher.h"
 #include "shell/panel_placement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -20,6 +21,12 @@ QuickPanel::place_on_nearest_monitor(std::optional<platform::Point> anchor,
     if (window_ == nullptr) {
         return std::nullopt;
     }
+    const auto started = std::chrono::steady_clock::now();
+    struct Timed {
+        std::chrono::steady_clock::time_point started;
+        std::chrono::steady_clock::duration& longest;
+        ~Timed() { longest = std::max(longest, std::chrono::steady_clock::now() - started); }
+    } timed{started, longest_placement_};
     auto monitors = window_->monitors();
     if (!monitors) {
         return std::nullopt;

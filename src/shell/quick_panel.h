@@ -90,6 +90,10 @@ public:
 
     QuickState& state() { return state_; }
 
+    // The longest time a placement took on the calling (main) thread so far: what a click
+    // waited for the panel to be placed. Test builds report it when the application ends.
+    std::chrono::steady_clock::duration longest_placement() const { return longest_placement_; }
+
 private:
     // Where the status item is, as far as the host's point can be believed: a point that cannot
     // be the icon's place on screen gives way to the last one that could, if any.
@@ -110,6 +114,7 @@ private:
     std::optional<platform::Point> last_item_point_;
     // How the shown panel was opened.
     ShowMode opened_by_ = ShowMode::StatusItem;
+    std::chrono::steady_clock::duration longest_placement_{};
     QuickState state_;
 };
 
