@@ -20,6 +20,7 @@ import sys
 import unittest
 
 import wayland_session_test
+from hung_file import HungFile
 from tray_watcher import pump
 from virtual_pointer import VirtualPointer
 from wayland_session_test import (PAGE_HELPERS, PANEL_WIDTH, SHOWN_AND_GROWN_SCRIPT,
@@ -36,6 +37,17 @@ for (;;) {
   await shown(true);
   report('shown');
   await shown(false);
+}
+"""
+
+# Reports each time the page is shown, and hidden.
+SHOWN_AND_HIDDEN_SCRIPT = PAGE_HELPERS + r"""
+report('ready');
+for (;;) {
+  await shown(true);
+  report('shown');
+  await shown(false);
+  report('hidden');
 }
 """
 
@@ -154,6 +166,64 @@ class TwoSwaybarsTrayAtTheBottom(SwayBarsCase):
         self.assertEqual(self.app.next_report(), "shown")
         self.assert_panel("sway-two-swaybars.png", area, 1920 - PANEL_WIDTH, None, 1920, area[3])
         self.quit_app()
+
+
+class WaybarFileStopsAnswering(SwayBarsCase):
+    """waybar at the bottom with the tray; once its file has been read, the file system under
+    it stops answering (a FUSE file that never answers a read, mounted over the file): twenty
+    clicks leave the application's threads as they were, but for the one reader held on the
+    file, and no placement holds the main thread long; the panel still opens above the bar."""
+
+    bars = [{"position": "bottom", "height": BAR, "modules-right": ["clock", "tray"]}]
+    workspaces = {"HEADLESS-1": (0, 0, 1920, 1080 - BAR)}
+    # The longest a placement may hold the main thread.
+    LONGEST_PLACEMENT_MS = 100
+    page_script = SHOWN_AND_HIDDEN_SCRIPT
+
+    def threads(self):
+        return len(os.listdir(f"/proc/{self.app.process.pid}/task"))
+
+    def click_and_see(self, shown):
+        """A click on the icon, and the page shown or hidden by it."""
+        self.client.activate(11, 15)
+        self.assertEqual(self.app.next_report(), "shown" if shown else "hidden")
+
+    def test_twenty_clicks_on_a_stalled_file(self):
+        area = self.workspaces["HEADLESS-1"]
+        self.click_and_see(shown=True)
+        self.assert_panel("sway-stalled-file-before.png", area, 1920 - PANEL_WIDTH, None, 1920,
+                          area[3])
+        self.click_and_see(shown=False)
+
+        hung = HungFile()
+        if hung.unavailable:
+            self.skipTest(hung.unavailable)
+        self.addCleanup(hung.release)
+        subprocess.run(["mount", "--bind", hung.path, self.sway.waybar_config], check=True,
+                       timeout=60)
+        self.addCleanup(subprocess.run, ["umount", "-l", self.sway.waybar_config], timeout=60)
+        before = self.threads()
+
+        for click in range(20):
+            self.click_and_see(shown=click % 2 == 0)
+        pump(hung.held.is_set, "the application to read waybar's file")
+        # The readers that asked sway end; the one held on the file stays.
+        try:
+            pump(lambda: self.threads() <= before + 1, "the threads to end")
+        except AssertionError:
+            raise AssertionError(f"{self.threads()} threads after twenty clicks, {before} "
+                                 "before, with one reader held on the file") from None
+        self.click_and_see(shown=True)
+        self.assert_panel("sway-stalled-file.png", area, 1920 - PANEL_WIDTH, None, 1920, area[3])
+
+        hung.release()  # the held reader ends, so the application can
+        self.quit_app()
+        self.app._drain()
+        longest = [int(event.split()[2]) for event in self.app.events
+                   if event.startswith("longest placement ")]
+        self.assertEqual(len(longest), 1, f"the application's events: {self.app.events}")
+        self.assertLessEqual(longest[0], self.LONGEST_PLACEMENT_MS,
+                             "a placement held the main thread this long (ms)")
 
 
 class TwoOutputs(SwayBarsCase):
