@@ -196,9 +196,9 @@ class WaybarFileStopsAnswering(SwayBarsCase):
         self.click_and_see(shown=False)
 
         hung = HungFile()
+        self.addCleanup(hung.release)
         if hung.unavailable:
             self.skipTest(hung.unavailable)
-        self.addCleanup(hung.release)
         subprocess.run(["mount", "--bind", hung.path, self.sway.waybar_config], check=True,
                        timeout=60)
         self.addCleanup(subprocess.run, ["umount", "-l", self.sway.waybar_config], timeout=60)
