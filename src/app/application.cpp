@@ -27,9 +27,11 @@
 #include <fmt/format.h>
 #include <glib-unix.h>
 #include <pthread.h>
+#include <string>
 #include <sys/file.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace tessaline::app {
@@ -382,6 +384,17 @@ void end_child_processes() {
 // The event loop is ending. No state is saved here: every store is written when it changes.
 void on_exit(GApplication*, gpointer data) {
     auto& app = *static_cast<Application*>(data);
+#ifdef TESSALINE_TEST_HOOKS
+    // Test builds: how long the longest placement of the panel held the main thread, as one
+    // line {"event": "longest placement N ms"} on standard output.
+    if (app.quick_panel) {
+        const auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(
+            app.quick_panel->longest_placement());
+        const std::string line =
+            "{\"event\": \"longest placement " + std::to_string(longest.count()) + " ms\"}\n";
+        (void)!::write(STDOUT_FILENO, line.data(), line.size());
+    }
+#endif
     end_child_processes();
     app.sleep_watch.reset();
     app.status_item.reset();

@@ -132,8 +132,10 @@ std::expected<void, std::string> setup_app(Application& app, bool updater_enable
     app.quick_window = build_quick_window(app.gtk, app.page_view->widget());
     app.panel_window = std::make_unique<GtkPanelWindow>(
         GTK_WINDOW(app.quick_window),
-        GtkPanelWindow::Events{.close_requested = [&app] { app.quick_panel->on_close_requested(); },
-                               .focus_lost = [&app] { app.quick_panel->on_focus_lost(); }});
+        GtkPanelWindow::Events{
+            .close_requested = [&app] { app.quick_panel->on_close_requested(); },
+            .focus_lost = [&app] { app.quick_panel->on_focus_lost(); },
+            .monitors_changed = [&app] { app.quick_panel->on_monitors_changed(); }});
     app.quick_panel->attach_window(app.panel_window.get());
     app.page_view->load_page();
 

@@ -178,6 +178,22 @@ struct GtkPanelWindow::Glue {
     static void compositing_changed(GdkScreen*, gpointer data) {
         static_cast<GtkPanelWindow*>(data)->follow_compositing();
     }
+
+    // From a reader thread of sway's: the window hears of it on the main thread.
+    static void post_monitors_changed(const std::weak_ptr<GtkPanelWindow*>& alive) {
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT, monitors_changed, new std::weak_ptr<GtkPanelWindow*>(alive),
+            [](gpointer data) { delete static_cast<std::weak_ptr<GtkPanelWindow*>*>(data); });
+    }
+
+    static gboolean monitors_changed(gpointer data) {
+        if (const auto alive = static_cast<std::weak_ptr<GtkPanelWindow*>*>(data)->lock()) {
+            if ((*alive)->events_.monitors_changed) {
+                (*alive)->events_.monitors_changed();
+            }
+        }
+        return G_SOURCE_REMOVE;
+    }
 };
 
 GtkPanelWindow::GtkPanelWindow(GtkWindow* window, Events events)
@@ -197,6 +213,12 @@ GtkPanelWindow::GtkPanelWindow(GtkWindow* window, Events events)
     if (GtkWidget* page = gtk_bin_get_child(GTK_BIN(window_))) {
         hold_tooltips_until_the_pointer_moves(page);
     }
+    if (display_kind(gtk_widget_get_display(GTK_WIDGET(window_))) == DisplayKind::Wayland) {
+        alive_ = std::make_shared<GtkPanelWindow*>(this);
+        sway_ = std::make_unique<SwayAreaReader>(
+            SwayAreaReader::Sources::from_environment(),
+            [alive = std::weak_ptr(alive_)] { Glue::post_monitors_changed(alive); });
+    }
     layered_ = gtk_layer_is_layer_window(window_) != FALSE;
     if (layered_) {
         start_height_probe();
@@ -205,6 +227,8 @@ GtkPanelWindow::GtkPanelWindow(GtkWindow* window, Events events)
 }
 
 GtkPanelWindow::~GtkPanelWindow() {
+    sway_.reset();
+    alive_.reset();
     if (height_probe_ != nullptr) {
         g_signal_handler_disconnect(height_probe_, probe_handler_);
         gtk_widget_destroy(height_probe_);
@@ -441,7 +465,12 @@ bool GtkPanelWindow::center() {
 
 std::optional<std::vector<MonitorArea>> GtkPanelWindow::monitors() {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
-    auto areas = monitor_areas(display);
+    // What sway last told; a placement for an opening asks again, and the panel is placed
+    // again when the answer differs.
+    if (sway_ && gtk_widget_get_visible(GTK_WIDGET(window_)) == FALSE) {
+        sway_->refresh();
+    }
+    auto areas = monitor_areas(display, sway_ ? sway_->areas() : std::nullopt);
     if (!areas) {
         return std::nullopt;
     }

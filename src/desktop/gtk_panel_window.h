@@ -1,9 +1,11 @@
 #pragma once
 
 #include "desktop/panel_frame.h"
+#include "desktop/sway_work_area.h"
 #include "platform/panel_window.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -25,6 +27,9 @@ public:
     struct Events {
         std::function<void()> close_requested;
         std::function<void()> focus_lost;
+        // What the compositor tells of the monitors changed (sway, whose answers come from a
+        // reader of their own after the panel was placed with the last ones).
+        std::function<void()> monitors_changed;
     };
 
     GtkPanelWindow(GtkWindow* window, Events events);
@@ -90,6 +95,10 @@ private:
     // What the shell last asked for, in points: the panel's size and its top-left corner.
     std::optional<std::pair<std::int32_t, std::int32_t>> size_;
     std::optional<std::pair<std::int32_t, std::int32_t>> position_;
+    // On Wayland, what sway tells of its outputs and bars; `alive_` lets its answers, which
+    // come on its threads, reach this window on the main thread while the window lives.
+    std::unique_ptr<SwayAreaReader> sway_;
+    std::shared_ptr<GtkPanelWindow*> alive_;
 };
 
 } // namespace tessaline::platform::linux_desktop

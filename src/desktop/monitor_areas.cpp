@@ -1,7 +1,6 @@
 #include "desktop/monitor_areas.h"
 
 #include "desktop/display_kind.h"
-#include "desktop/sway_work_area.h"
 
 namespace tessaline::platform::linux_desktop {
 namespace {
@@ -12,7 +11,8 @@ Rect rect_of(const GdkRectangle& area) {
 
 } // namespace
 
-std::optional<MonitorAreas> monitor_areas(GdkDisplay* display) {
+std::optional<MonitorAreas>
+monitor_areas(GdkDisplay* display, const std::optional<std::vector<MonitorArea>>& told_areas) {
     MonitorAreas areas;
     const int count = gdk_display_get_n_monitors(display);
     for (int index = 0; index < count; ++index) {
@@ -29,12 +29,11 @@ std::optional<MonitorAreas> monitor_areas(GdkDisplay* display) {
     if (display_kind(display) != DisplayKind::Wayland) {
         return areas;
     }
-    const auto free_areas = ask_sway_free_areas();
-    if (!free_areas || free_areas->empty()) {
+    if (!told_areas || told_areas->empty()) {
         return areas;
     }
     for (MonitorArea& monitor : areas.monitors) {
-        for (const MonitorArea& free : *free_areas) {
+        for (const MonitorArea& free : *told_areas) {
             if (free.bounds == monitor.bounds) {
                 monitor = free;
             }

@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +25,12 @@ namespace {
 constexpr std::string_view kMagic = "i3-ipc";
 constexpr std::uint32_t kGetWorkspaces = 1;
 constexpr std::uint32_t kGetOutputs = 3;
+// With no payload the ids of sway's bar blocks; with an id, that bar's configuration.
+constexpr std::uint32_t kGetBarConfig = 6;
+// More bar blocks than this are not a user's bars.
+constexpr std::size_t kMostBars = 16;
+// How long each of sway's answers may take; it answers at once unless it hangs.
+constexpr timeval kSwayPatience{.tv_sec = 1, .tv_usec = 0};
 constexpr std::size_t kHeaderSize = kMagic.size() + 2 * sizeof(std::uint32_t);
 // No answer of sway's about a few outputs comes near this; a longer one is not sway's.
 constexpr std::uint32_t kLongestAnswer = 4 * 1024 * 1024;
@@ -77,13 +86,14 @@ bool read_all(int fd, char* data, std::size_t size) {
     return true;
 }
 
-std::optional<std::string> ask(int fd, std::uint32_t type) {
+std::optional<std::string> ask(int fd, std::uint32_t type, std::string_view payload = {}) {
     std::array<char, kHeaderSize> header{};
     std::memcpy(header.data(), kMagic.data(), kMagic.size());
-    const std::uint32_t empty = 0;
-    std::memcpy(header.data() + kMagic.size(), &empty, sizeof empty);
-    std::memcpy(header.data() + kMagic.size() + sizeof empty, &type, sizeof type);
+    const auto size = static_cast<std::uint32_t>(payload.size());
+    std::memcpy(header.data() + kMagic.size(), &size, sizeof size);
+    std::memcpy(header.data() + kMagic.size() + sizeof size, &type, sizeof type);
     if (!write_all(fd, header.data(), header.size()) ||
+        !write_all(fd, payload.data(), payload.size()) ||
         !read_all(fd, header.data(), header.size()) ||
         std::string_view(header.data(), kMagic.size()) != kMagic) {
         return std::nullopt;
@@ -95,15 +105,15 @@ std::optional<std::string> ask(int fd, std::uint32_t type) {
     if (answered != type || length > kLongestAnswer) {
         return std::nullopt;
     }
-    std::string payload(length, '\0');
-    if (!read_all(fd, payload.data(), payload.size())) {
+    std::string answer(length, '\0');
+    if (!read_all(fd, answer.data(), answer.size())) {
         return std::nullopt;
     }
-    return payload;
+    return answer;
 }
 
-// The edges that bars may hold on an output: where waybar's bars are known, the edges of those
-// that show on it; else every edge.
+// The edges that bars may hold on an output: where the bars are known, the edges of those that
+// show on it and take room; else every edge.
 struct BarredEdges {
     bool top = true, bottom = true, left = true, right = true;
 };
@@ -129,9 +139,9 @@ Rect without_gaps(const Rect& output, const Rect& workspace, const BarredEdges& 
             moved(barred.bottom, workspace.bottom, output.bottom, 1)};
 }
 
-// What waybar's bars tell of `output` (an element of sway's "get_outputs"): the edges its bars
-// hold and the edge of the first of them that holds the tray.
-void apply_bars(const nlohmann::json& output, const std::vector<WaybarBar>& bars,
+// What the bars tell of `output` (an element of sway's "get_outputs"): the edges its bars hold
+// and the edge of the first of them that shows the tray there.
+void apply_bars(const nlohmann::json& output, const std::vector<ScreenBar>& bars,
                 BarredEdges& barred, MonitorArea& area) {
     const std::string name = output.value("name", std::string());
     // waybar also knows an output by its description, as sway gives its parts.
@@ -139,8 +149,11 @@ void apply_bars(const nlohmann::json& output, const std::vector<WaybarBar>& bars
                                    output.value("model", std::string()) + ' ' +
                                    output.value("serial", std::string());
     barred = {false, false, false, false};
-    for (const WaybarBar& bar : bars) {
-        if (!shows_on(bar, name, identifier)) {
+    for (const ScreenBar& bar : bars) {
+        if (bar.holds_tray && !area.tray_edge && shows_tray_on(bar, name, identifier)) {
+            area.tray_edge = bar.position;
+        }
+        if (!bar.takes_room || !shows_on(bar, name, identifier)) {
             continue;
         }
         switch (bar.position) {
@@ -157,15 +170,12 @@ void apply_bars(const nlohmann::json& output, const std::vector<WaybarBar>& bars
             barred.right = true;
             break;
         }
-        if (bar.holds_tray && !area.tray_edge) {
-            area.tray_edge = bar.position;
-        }
     }
 }
 
 // Each active output with the part its bars leave free, added to `areas`.
 void add_free_areas(const nlohmann::json& output_list, const nlohmann::json& workspace_list,
-                    const std::optional<std::vector<WaybarBar>>& bars,
+                    const std::optional<std::vector<ScreenBar>>& bars,
                     std::vector<MonitorArea>& areas) {
     for (const auto& output : output_list) {
         const auto name = output.find("name");
@@ -198,7 +208,7 @@ void add_free_areas(const nlohmann::json& output_list, const nlohmann::json& wor
 } // namespace
 
 std::vector<MonitorArea> sway_free_areas(std::string_view outputs, std::string_view workspaces,
-                                         const std::optional<std::vector<WaybarBar>>& bars) {
+                                         const std::optional<std::vector<ScreenBar>>& bars) {
     const auto output_list = nlohmann::json::parse(outputs, nullptr, false);
     const auto workspace_list = nlohmann::json::parse(workspaces, nullptr, false);
     std::vector<MonitorArea> areas;
@@ -213,31 +223,278 @@ std::vector<MonitorArea> sway_free_areas(std::string_view outputs, std::string_v
     return areas;
 }
 
-std::optional<std::vector<MonitorArea>> ask_sway_free_areas() {
-    const char* path = std::getenv("SWAYSOCK");
+namespace {
+
+// Which program draws a bar block: sway's `swaybar_command`, swaybar when none is set.
+enum class BarProgram { Swaybar, Waybar, Other };
+
+BarProgram bar_program(const nlohmann::json& config) {
+    const auto command = config.find("swaybar_command");
+    if (command == config.end() || command->is_null()) {
+        return BarProgram::Swaybar;
+    }
+    if (!command->is_string()) {
+        return BarProgram::Other;
+    }
+    const std::string& text = command->get_ref<const std::string&>();
+    const std::size_t start = text.find_first_not_of(" \t");
+    const std::string program = start == std::string::npos
+                                    ? std::string()
+                                    : text.substr(start, text.find_first_of(" \t", start) - start);
+    const std::string name = program.substr(program.rfind('/') + 1);
+    if (name.empty() || name == "swaybar") {
+        return BarProgram::Swaybar;
+    }
+    return name == "waybar" ? BarProgram::Waybar : BarProgram::Other;
+}
+
+// The names in a list of sway's (`outputs`, `tray_outputs`); none when it is no list of texts.
+std::optional<std::vector<std::string>> names_in(const nlohmann::json& config, const char* key) {
+    std::vector<std::string> names;
+    const auto list = config.find(key);
+    if (list == config.end() || list->is_null()) {
+        return names;
+    }
+    if (!list->is_array()) {
+        return std::nullopt;
+    }
+    for (const auto& name : *list) {
+        if (!name.is_string()) {
+            return std::nullopt;
+        }
+        names.push_back(name.get<std::string>());
+    }
+    return names;
+}
+
+// One bar block's bar. `shown` is false for a bar that never shows; none when the answer is no
+// bar's configuration.
+struct SwaybarBlock {
+    ScreenBar bar;
+    bool shown = true;
+};
+
+std::optional<SwaybarBlock> swaybar_block(const nlohmann::json& config) {
+    const std::string position = config.value("position", std::string("bottom"));
+    const std::string mode = config.value("mode", std::string("dock"));
+    auto outputs = names_in(config, "outputs");
+    auto tray_outputs = names_in(config, "tray_outputs");
+    if ((position != "top" && position != "bottom") || !outputs || !tray_outputs) {
+        return std::nullopt;
+    }
+    SwaybarBlock block;
+    block.bar.position = position == "top" ? ScreenEdge::Top : ScreenEdge::Bottom;
+    // "*" among the outputs is every output, as no list at all is.
+    if (std::ranges::find(*outputs, "*") == outputs->end()) {
+        block.bar.outputs = std::move(*outputs);
+    }
+    // `tray_output none` leaves the bar without a tray; `tray_output *` is no list.
+    block.bar.holds_tray = std::ranges::find(*tray_outputs, "none") == tray_outputs->end();
+    block.bar.tray_outputs = std::move(*tray_outputs);
+    // Only a docked bar keeps its room; one that hides shows over the windows while the user
+    // holds the modifier, which is when its tray can be clicked.
+    block.bar.takes_room = mode == "dock";
+    block.shown = mode != "invisible";
+    return block;
+}
+
+// What sway answers: its outputs, its workspaces, and swaybar's bars where they are known.
+struct SwayAnswer {
+    std::string outputs;
+    std::string workspaces;
+    std::optional<std::vector<ScreenBar>> swaybars;
+};
+
+// Asks the sway whose IPC socket is `path`; none when it does not answer within its patience.
+std::optional<SwayAnswer> ask_sway(const std::string& path) {
     sockaddr_un address{};
-    if (path == nullptr || *path == '\0' || std::strlen(path) >= sizeof address.sun_path) {
+    if (path.empty() || path.size() >= sizeof address.sun_path) {
         return std::nullopt;
     }
     address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, path);
+    std::memcpy(address.sun_path, path.data(), path.size());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return std::nullopt;
     }
-    const timeval patience{.tv_sec = 1, .tv_usec = 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
-    std::optional<std::vector<MonitorArea>> areas;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &kSwayPatience, sizeof kSwayPatience);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &kSwayPatience, sizeof kSwayPatience);
+    std::optional<SwayAnswer> answer;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        const auto outputs = ask(fd, kGetOutputs);
-        const auto workspaces = outputs ? ask(fd, kGetWorkspaces) : std::nullopt;
+        auto outputs = ask(fd, kGetOutputs);
+        auto workspaces = outputs ? ask(fd, kGetWorkspaces) : std::nullopt;
         if (workspaces) {
-            areas = sway_free_areas(*outputs, *workspaces, running_waybar_bars());
+            answer = SwayAnswer{std::move(*outputs), std::move(*workspaces), std::nullopt};
+            const auto ids =
+                nlohmann::json::parse(ask(fd, kGetBarConfig).value_or(""), nullptr, false);
+            std::vector<std::string> configs;
+            bool whole = ids.is_array() && ids.size() <= kMostBars;
+            for (std::size_t i = 0; whole && i < ids.size(); ++i) {
+                auto config = ids[i].is_string() ? ask(fd, kGetBarConfig, ids[i].get<std::string>())
+                                                 : std::nullopt;
+                whole = config.has_value();
+                if (config) {
+                    configs.push_back(std::move(*config));
+                }
+            }
+            if (whole) {
+                answer->swaybars = swaybar_bars(configs);
+            }
         }
     }
     ::close(fd);
-    return areas;
+    return answer;
+}
+
+} // namespace
+
+std::optional<std::vector<ScreenBar>> swaybar_bars(std::span<const std::string> bar_configs) {
+    std::vector<ScreenBar> bars;
+    for (const std::string& text : bar_configs) {
+        const auto config = nlohmann::json::parse(text, nullptr, false);
+        if (!config.is_object()) {
+            return std::nullopt;
+        }
+        try {
+            switch (bar_program(config)) {
+            case BarProgram::Other:
+                return std::nullopt;
+            case BarProgram::Waybar:
+                continue;
+            case BarProgram::Swaybar:
+                break;
+            }
+            auto block = swaybar_block(config);
+            if (!block) {
+                return std::nullopt;
+            }
+            if (block->shown) {
+                bars.push_back(std::move(block->bar));
+            }
+        } catch (const nlohmann::json::exception&) {
+            return std::nullopt; // a field of another type than sway's
+        }
+    }
+    return bars;
+}
+
+std::optional<std::vector<ScreenBar>>
+known_bars(const std::optional<std::vector<ScreenBar>>& swaybars,
+           const std::optional<std::vector<ScreenBar>>& waybars) {
+    if (!swaybars || !waybars || (swaybars->empty() && waybars->empty())) {
+        return std::nullopt;
+    }
+    std::vector<ScreenBar> bars = *swaybars;
+    bars.insert(bars.end(), waybars->begin(), waybars->end());
+    return bars;
+}
+
+struct SwayAreaReader::State {
+    Sources sources;
+    std::mutex mutex;
+    // Cleared when the reader's owner goes.
+    std::function<void()> changed;
+    // A reader asks sway now; `again` when it is to ask once more.
+    bool asking = false;
+    bool again = false;
+    // A reader reads waybar's files now (and may be held there).
+    bool reading_waybars = false;
+    std::optional<SwayAnswer> sway;
+    std::optional<std::vector<ScreenBar>> waybars;
+    std::optional<std::vector<MonitorArea>> areas;
+};
+
+namespace {
+
+using ReaderState = SwayAreaReader::State;
+
+// The areas from what is known now; calls `changed` when they differ from the last ones.
+void publish(ReaderState& state) {
+    std::optional<std::vector<MonitorArea>> areas;
+    if (state.sway) {
+        areas = sway_free_areas(state.sway->outputs, state.sway->workspaces,
+                                known_bars(state.sway->swaybars, state.waybars));
+    }
+    if (areas == state.areas) {
+        return;
+    }
+    state.areas = std::move(areas);
+    // Under the lock, so that it is never called once the owner has gone.
+    if (state.changed) {
+        state.changed();
+    }
+}
+
+void read(const std::shared_ptr<ReaderState>& state) {
+    std::unique_lock lock(state->mutex);
+    bool read_waybars = false;
+    for (;;) {
+        lock.unlock();
+        auto sway = ask_sway(state->sources.swaysock);
+        lock.lock();
+        state->sway = std::move(sway);
+        publish(*state);
+        if (!state->again) {
+            state->asking = false;
+            read_waybars = !state->reading_waybars;
+            state->reading_waybars = true;
+            break;
+        }
+        state->again = false;
+    }
+    if (!read_waybars) {
+        return;
+    }
+    // The one reading of waybar's files; on a file that never answers, this thread stays here
+    // and the next readers keep to sway.
+    lock.unlock();
+    auto waybars = running_waybar_bars(state->sources.waybars);
+    lock.lock();
+    state->waybars = std::move(waybars);
+    state->reading_waybars = false;
+    publish(*state);
+}
+
+} // namespace
+
+SwayAreaReader::Sources SwayAreaReader::Sources::from_environment() {
+    auto waybars = WaybarSearch::from_environment();
+    return {.swaysock = waybars.swaysock, .waybars = std::move(waybars)};
+}
+
+SwayAreaReader::SwayAreaReader(Sources sources, std::function<void()> changed)
+    : state_(std::make_shared<State>()) {
+    state_->sources = std::move(sources);
+    state_->changed = std::move(changed);
+    refresh();
+}
+
+SwayAreaReader::~SwayAreaReader() {
+    std::lock_guard lock(state_->mutex);
+    state_->changed = nullptr;
+}
+
+std::optional<std::vector<MonitorArea>> SwayAreaReader::areas() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->areas;
+}
+
+void SwayAreaReader::refresh() {
+    std::lock_guard lock(state_->mutex);
+    if (state_->sources.swaysock.empty()) {
+        return;
+    }
+    if (state_->asking) {
+        state_->again = true;
+        return;
+    }
+    // Detached: a reader held on a stalled file must not hold whoever owns this object.
+    try {
+        std::thread([state = state_] { read(state); }).detach();
+        state_->asking = true;
+    } catch (const std::system_error&) {
+        // No thread to be had now: the next refresh tries again.
+    }
 }
 
 } // namespace tessaline::platform::linux_desktop

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <future>
-#include <thread>
 #include <utility>
 
 namespace tessaline::platform::linux_desktop {
@@ -91,11 +89,11 @@ bool is_tray(const nlohmann::json& module) {
     return name == "tray" || name.starts_with("tray#");
 }
 
-std::optional<WaybarBar> bar_of(const nlohmann::json& value) {
+std::optional<ScreenBar> bar_of(const nlohmann::json& value) {
     if (!value.is_object()) {
         return std::nullopt;
     }
-    WaybarBar bar;
+    ScreenBar bar;
     if (const auto position = value.find("position"); position != value.end()) {
         const auto edge =
             position->is_string() ? edge_named(position->get<std::string>()) : std::nullopt;
@@ -142,7 +140,7 @@ std::vector<std::string> nul_separated(std::string_view text) {
     return parts;
 }
 
-std::optional<std::vector<WaybarBar>> bars_in_file(const fs::path& path) {
+std::optional<std::vector<ScreenBar>> bars_in_file(const fs::path& path) {
     const auto text = read_regular_file_limited(path, kMaxWaybarConfigBytes + 1);
     if (!text || text->size() > kMaxWaybarConfigBytes) {
         return std::nullopt;
@@ -184,7 +182,7 @@ const char* variable(const std::vector<std::string>& environment, std::string_vi
     return nullptr;
 }
 
-std::optional<std::vector<WaybarBar>> read_running_bars(const WaybarSearch& search) {
+std::optional<std::vector<ScreenBar>> read_running_bars(const WaybarSearch& search) {
     std::vector<fs::path> configs;
     std::error_code error;
     for (fs::directory_iterator it(search.proc, error), end; !error && it != end;
@@ -215,10 +213,7 @@ std::optional<std::vector<WaybarBar>> read_running_bars(const WaybarSearch& sear
             break;
         }
     }
-    if (configs.empty()) {
-        return std::nullopt;
-    }
-    std::vector<WaybarBar> bars;
+    std::vector<ScreenBar> bars;
     for (const fs::path& config : configs) {
         auto more = bars_in_file(config);
         if (!more) {
@@ -231,7 +226,7 @@ std::optional<std::vector<WaybarBar>> read_running_bars(const WaybarSearch& sear
 
 } // namespace
 
-std::optional<std::vector<WaybarBar>> waybar_bars(std::string_view text) {
+std::optional<std::vector<ScreenBar>> waybar_bars(std::string_view text) {
     const auto strict = strict_json(text);
     if (!strict) {
         return std::nullopt;
@@ -245,7 +240,7 @@ std::optional<std::vector<WaybarBar>> waybar_bars(std::string_view text) {
     if (!list.is_array()) {
         return std::nullopt;
     }
-    std::vector<WaybarBar> bars;
+    std::vector<ScreenBar> bars;
     for (const auto& element : list) {
         auto bar = bar_of(element);
         if (!bar) {
@@ -256,7 +251,7 @@ std::optional<std::vector<WaybarBar>> waybar_bars(std::string_view text) {
     return bars;
 }
 
-bool shows_on(const WaybarBar& bar, std::string_view name, std::string_view identifier) {
+bool shows_on(const ScreenBar& bar, std::string_view name, std::string_view identifier) {
     if (bar.outputs.empty()) {
         return true;
     }
@@ -279,6 +274,16 @@ bool shows_on(const WaybarBar& bar, std::string_view name, std::string_view iden
         }
     }
     return false;
+}
+
+bool shows_tray_on(const ScreenBar& bar, std::string_view name, std::string_view identifier) {
+    if (!bar.holds_tray || !shows_on(bar, name, identifier)) {
+        return false;
+    }
+    return bar.tray_outputs.empty() ||
+           std::ranges::any_of(bar.tray_outputs, [&](const std::string& given) {
+               return given == name || given == identifier;
+           });
 }
 
 std::vector<fs::path> waybar_config_folders(const char* xdg_config_home, const char* home) {
@@ -325,17 +330,8 @@ WaybarSearch WaybarSearch::from_environment() {
     return {.proc = "/proc", .swaysock = swaysock != nullptr ? swaysock : ""};
 }
 
-std::optional<std::vector<WaybarBar>> running_waybar_bars(const WaybarSearch& search) {
-    // On a worker of its own, so that a file that stalls holds neither the caller nor, once the
-    // patience is spent, anything the caller needs; such a worker ends when the file answers.
-    std::packaged_task<std::optional<std::vector<WaybarBar>>()> task(
-        [search] { return read_running_bars(search); });
-    auto answer = task.get_future();
-    std::thread(std::move(task)).detach();
-    if (answer.wait_for(kWaybarReadPatience) != std::future_status::ready) {
-        return std::nullopt;
-    }
-    return answer.get();
+std::optional<std::vector<ScreenBar>> running_waybar_bars(const WaybarSearch& search) {
+    return read_running_bars(search);
 }
 
 } // namespace tessaline::platform::linux_desktop

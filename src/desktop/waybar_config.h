@@ -7,7 +7,6 @@
 
 #include "platform/panel_window.h"
 
-#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -20,29 +19,34 @@ namespace tessaline::platform::linux_desktop {
 
 // A configuration of a few bars is a few kilobytes; a longer file is not one.
 inline constexpr std::size_t kMaxWaybarConfigBytes = 1024 * 1024;
-// How long the panel waits for the running bars and their configurations before it opens as if
-// nothing were known: the files may sit on a file system that stalls.
-inline constexpr std::chrono::milliseconds kWaybarReadPatience{500};
 
-// One bar of a waybar configuration.
-struct WaybarBar {
+// One bar on sway's outputs, as waybar's configuration or sway's own for swaybar tells it.
+struct ScreenBar {
     ScreenEdge position = ScreenEdge::Top;
     // Its "output": the outputs it shows on ("*" for all, "!NAME" to leave one out); empty when
     // it shows on every output.
     std::vector<std::string> outputs = {};
     // Whether one of its modules is the tray.
     bool holds_tray = false;
+    // The outputs its tray shows on (swaybar's `tray_output`); empty where the bar shows.
+    std::vector<std::string> tray_outputs = {};
+    // Whether the compositor keeps its room free of windows; a bar drawn over the windows
+    // (swaybar's modes other than "dock") leaves its edge to them.
+    bool takes_room = true;
 
-    bool operator==(const WaybarBar&) const = default;
+    bool operator==(const ScreenBar&) const = default;
 };
 
 // The bars of a configuration text as waybar reads it: JSON that may hold comments and a comma
 // before a closing bracket, one bar or a list of bars. None when waybar could not read it as a
 // configuration.
-std::optional<std::vector<WaybarBar>> waybar_bars(std::string_view text);
+std::optional<std::vector<ScreenBar>> waybar_bars(std::string_view text);
 
 // Whether `bar` shows on the output with this name and identifier ("make model serial").
-bool shows_on(const WaybarBar& bar, std::string_view name, std::string_view identifier);
+bool shows_on(const ScreenBar& bar, std::string_view name, std::string_view identifier);
+
+// Whether `bar` shows its tray on that output.
+bool shows_tray_on(const ScreenBar& bar, std::string_view name, std::string_view identifier);
 
 // The folders waybar looks in for its configuration, in its order: $XDG_CONFIG_HOME/waybar,
 // ~/.config/waybar, ~/waybar and /etc/xdg/waybar (those of an unset variable left out).
@@ -67,10 +71,11 @@ struct WaybarSearch {
 };
 
 // The bars of every waybar that runs on our sway, each from the configuration it reads (the file
-// it was given, else the one it finds with its own environment). None when no waybar is found,
-// when one has no configuration or one cannot be read, and when the reading takes longer than
-// kWaybarReadPatience.
-std::optional<std::vector<WaybarBar>>
+// it was given, else the one it finds with its own environment); none at all when no waybar
+// runs. None when one has no configuration or one cannot be read. It reads other programs'
+// files, which may sit on a file system that stalls: never call it on a thread that must not
+// wait (sway_work_area.h's SwayAreaReader calls it on a reader of its own).
+std::optional<std::vector<ScreenBar>>
 running_waybar_bars(const WaybarSearch& search = WaybarSearch::from_environment());
 
 } // namespace tessaline::platform::linux_desktop

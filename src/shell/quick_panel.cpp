@@ -3,6 +3,7 @@
 #include "shell/dispatcher.h"
 #include "shell/panel_placement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -20,6 +21,12 @@ QuickPanel::place_on_nearest_monitor(std::optional<platform::Point> anchor,
     if (window_ == nullptr) {
         return std::nullopt;
     }
+    const auto started = std::chrono::steady_clock::now();
+    struct Timed {
+        std::chrono::steady_clock::time_point started;
+        std::chrono::steady_clock::duration& longest;
+        ~Timed() { longest = std::max(longest, std::chrono::steady_clock::now() - started); }
+    } timed{started, longest_placement_};
     auto monitors = window_->monitors();
     if (!monitors) {
         return std::nullopt;
@@ -55,6 +62,18 @@ QuickPanel::ItemPoint QuickPanel::item_point() {
     return {.point = point};
 }
 
+std::optional<platform::Point> QuickPanel::place_for_opening(ShowMode mode, double height) {
+    const auto pointer = window_->pointer();
+    const auto item = item_point();
+    std::optional<platform::Point> anchor = item.point;
+    // A host's point off every monitor says nothing of where the icon is: the panel then goes by
+    // the last point that was on one, or to the corner by the bars, not to the pointer.
+    if (!anchor && mode == ShowMode::Pointer && !item.host_point_off_screen) {
+        anchor = pointer;
+    }
+    return place_on_nearest_monitor(anchor, pointer, height);
+}
+
 void QuickPanel::show_quick_panel(ShowMode mode) {
     if (window_ == nullptr) {
         return;
@@ -64,15 +83,8 @@ void QuickPanel::show_quick_panel(ShowMode mode) {
         std::lock_guard lock(state_.mutex);
         height = state_.height;
     }
-    const auto pointer = window_->pointer();
-    const auto item = item_point();
-    std::optional<platform::Point> anchor = item.point;
-    // A host's point off every monitor says nothing of where the icon is: the panel then goes by
-    // the last point that was on one, or to the corner by the bars, not to the pointer.
-    if (!anchor && mode == ShowMode::Pointer && !item.host_point_off_screen) {
-        anchor = pointer;
-    }
-    const auto placed = place_on_nearest_monitor(anchor, pointer, height);
+    opened_by_ = mode;
+    const auto placed = place_for_opening(mode, height);
     if (!placed) {
         // Nowhere to go by: at least show the whole panel in the middle of its screen.
         window_->set_size(kPanelWidth, round_to_i32(height));
@@ -84,6 +96,23 @@ void QuickPanel::show_quick_panel(ShowMode mode) {
     }
     window_->show();
     window_->focus();
+}
+
+void QuickPanel::on_monitors_changed() {
+    if (window_ == nullptr || window_->is_visible() != true) {
+        return;
+    }
+    double height = kDefaultPanelHeight;
+    {
+        std::lock_guard lock(state_.mutex);
+        height = state_.height;
+    }
+    // Placed anew, not from the last reference point: the monitor the panel belongs on may be
+    // another one now (sway's focus), and the corner by the bars another one.
+    if (const auto placed = place_for_opening(opened_by_, height)) {
+        std::lock_guard lock(state_.mutex);
+        state_.anchor = placed;
+    }
 }
 
 void QuickPanel::on_close_requested() {

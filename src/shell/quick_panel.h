@@ -74,6 +74,10 @@ public:
     // after the panel hid itself on focus loss.
     void on_tray_icon_click();
 
+    // The desktop told more of its monitors than the panel was placed with: a shown panel is
+    // placed again as its opening placed it.
+    void on_monitors_changed();
+
     // resize_quick after its window check: stores the height and, while the panel is shown,
     // places it again at once. Errors are the command's rejection texts.
     std::expected<void, std::string> resize_quick(double height);
@@ -86,6 +90,10 @@ public:
 
     QuickState& state() { return state_; }
 
+    // The longest time a placement took on the calling (main) thread so far: what a click
+    // waited for the panel to be placed. Test builds report it when the application ends.
+    std::chrono::steady_clock::duration longest_placement() const { return longest_placement_; }
+
 private:
     // Where the status item is, as far as the host's point can be believed: a point that cannot
     // be the icon's place on screen gives way to the last one that could, if any.
@@ -94,6 +102,9 @@ private:
         bool host_point_off_screen = false;
     };
     ItemPoint item_point();
+    // Places the panel for an opening by `mode`; the reference point, none when it could not
+    // be placed.
+    std::optional<platform::Point> place_for_opening(ShowMode mode, double height);
 
     platform::PanelWindow* window_;
     const Clock& clock_;
@@ -101,6 +112,9 @@ private:
     std::function<std::optional<platform::Point>()> status_item_anchor_;
     // The status item's last point that could be on screen.
     std::optional<platform::Point> last_item_point_;
+    // How the shown panel was opened.
+    ShowMode opened_by_ = ShowMode::StatusItem;
+    std::chrono::steady_clock::duration longest_placement_{};
     QuickState state_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "desktop/sway_work_area.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,7 @@ constexpr const char* kGapAtTheTop = R"([
 
 // waybar's bars tell which edges hold a bar (a gap elsewhere is none) and where the tray is.
 TEST(SwayWorkArea, WaybarsBarsTellTheBarredEdgesAndTheTray) {
-    using Bars = std::vector<WaybarBar>;
+    using Bars = std::vector<ScreenBar>;
     const Bars bottom_tray = {{.position = ScreenEdge::Bottom, .holds_tray = true}};
     // The gap taken for a bar, as long as nothing tells where the bars are.
     EXPECT_EQ(
@@ -113,6 +114,121 @@ TEST(SwayWorkArea, WaybarsBarsTellTheBarredEdgesAndTheTray) {
     EXPECT_EQ(areas[0].tray_edge, std::nullopt);
     EXPECT_EQ(areas[1].work_area, (Rect{0, 40, 1280, 994}));
     EXPECT_EQ(areas[1].tray_edge, ScreenEdge::Bottom);
+}
+
+// As sway 1.7 answers "get_bar_config" with a bar's id, cut to the fields read: the two
+// swaybars of `bar { position top; tray_output none }` and `bar { position bottom;
+// tray_output * }`, and a bar that runs waybar.
+constexpr const char* kTopBarWithoutTray =
+    R"({"id": "bar-0", "mode": "dock", "hidden_state": "hide", "position": "top",
+        "status_command": "while date; do sleep 1; done", "tray_outputs": ["none"]})";
+constexpr const char* kBottomBarWithTray =
+    R"({"id": "bar-1", "mode": "dock", "hidden_state": "hide", "position": "bottom"})";
+constexpr const char* kWaybarBlock =
+    R"({"id": "bar-2", "mode": "dock", "position": "bottom", "swaybar_command": "/usr/bin/waybar -b bar-2"})";
+
+TEST(SwayWorkArea, SwaybarsAreReadFromSwaysBarBlocks) {
+    using Bars = std::vector<ScreenBar>;
+    const auto bars = [](std::vector<std::string> configs) { return swaybar_bars(configs); };
+    EXPECT_EQ(bars({kTopBarWithoutTray, kBottomBarWithTray}),
+              (Bars{{.position = ScreenEdge::Top, .tray_outputs = {"none"}},
+                    {.position = ScreenEdge::Bottom, .holds_tray = true}}));
+    EXPECT_EQ(bars({}), Bars{});
+    // waybar draws a block that runs it as its own file says.
+    EXPECT_EQ(bars({kWaybarBlock, kBottomBarWithTray}),
+              (Bars{{.position = ScreenEdge::Bottom, .holds_tray = true}}));
+    const struct {
+        const char* name;
+        std::string config;
+        std::optional<Bars> read;
+    } cases[] = {
+        {"the tray on one output, the bar on two",
+         R"({"position": "top", "outputs": ["DP-1", "DP-2"], "tray_outputs": ["DP-2"]})",
+         Bars{{.position = ScreenEdge::Top,
+               .outputs = {"DP-1", "DP-2"},
+               .holds_tray = true,
+               .tray_outputs = {"DP-2"}}}},
+        {"every output", R"({"position": "top", "outputs": ["*"]})",
+         Bars{{.position = ScreenEdge::Top, .holds_tray = true}}},
+        {"hidden until the modifier is held",
+         R"({"position": "bottom", "mode": "hide", "hidden_state": "hide"})",
+         Bars{{.position = ScreenEdge::Bottom, .holds_tray = true, .takes_room = false}}},
+        {"over the windows", R"({"position": "bottom", "mode": "overlay"})",
+         Bars{{.position = ScreenEdge::Bottom, .holds_tray = true, .takes_room = false}}},
+        {"never shown", R"({"position": "bottom", "mode": "invisible"})", Bars{}},
+        {"swaybar by its path", R"({"position": "top", "swaybar_command": "/usr/bin/swaybar"})",
+         Bars{{.position = ScreenEdge::Top, .holds_tray = true}}},
+        {"another program's bar", R"({"position": "top", "swaybar_command": "yambar"})",
+         std::nullopt},
+        {"a position swaybar has not", R"({"position": "left"})", std::nullopt},
+        {"outputs that are no list", R"({"position": "top", "outputs": "DP-1"})", std::nullopt},
+        {"not an object", "[]", std::nullopt},
+        {"a mode of another type", R"({"position": "top", "mode": 1})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bars({c.config}), c.read);
+    }
+}
+
+// Two swaybars at the top (no tray) and the bottom (the tray), each 24 points thick: the tray's
+// edge is the bottom, and sway's focused output is where the panel goes.
+TEST(SwayWorkArea, SwaybarsTellTheTraysEdgeOnEveryOutput) {
+    const std::vector<std::string> configs = {kTopBarWithoutTray, kBottomBarWithTray};
+    const auto bars = known_bars(swaybar_bars(configs), std::vector<ScreenBar>{});
+    const std::string workspaces = R"([
+      {"name": "1", "output": "HEADLESS-1", "rect": {"x": 1280, "y": 24, "width": 1920, "height": 1032}},
+      {"name": "2", "output": "HEADLESS-2", "rect": {"x": 0, "y": 24, "width": 1280, "height": 976}}
+    ])";
+    EXPECT_EQ(sway_free_areas(kTwoOutputs, workspaces, bars),
+              (std::vector<MonitorArea>{{.bounds = {1280, 0, 3200, 1080},
+                                         .work_area = {1280, 24, 3200, 1056},
+                                         .tray_edge = ScreenEdge::Bottom},
+                                        {.bounds = {0, 0, 1280, 1024},
+                                         .work_area = {0, 24, 1280, 1000},
+                                         .tray_edge = ScreenEdge::Bottom,
+                                         .focused = true}}));
+    // The tray on the left output only: the right one has none.
+    const std::vector<std::string> left_tray = {
+        kTopBarWithoutTray, R"({"position": "bottom", "tray_outputs": ["headless headless 2"]})"};
+    const auto areas = sway_free_areas(
+        kTwoOutputs, workspaces, known_bars(swaybar_bars(left_tray), std::vector<ScreenBar>{}));
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(areas[0].tray_edge, std::nullopt);
+    EXPECT_EQ(areas[1].tray_edge, ScreenEdge::Bottom);
+    // A bar that hides takes no room: the gap at the bottom is no bar.
+    const std::vector<std::string> hiding = {R"({"position": "bottom", "mode": "hide"})"};
+    const std::string gapped = R"([
+      {"name": "1", "output": "HEADLESS-1", "rect": {"x": 1290, "y": 10, "width": 1900, "height": 1060}},
+      {"name": "2", "output": "HEADLESS-2", "rect": {"x": 10, "y": 10, "width": 1260, "height": 1004}}
+    ])";
+    const auto hidden = sway_free_areas(kTwoOutputs, gapped,
+                                        known_bars(swaybar_bars(hiding), std::vector<ScreenBar>{}));
+    ASSERT_EQ(hidden.size(), 2u);
+    EXPECT_EQ(hidden[0].work_area, (Rect{1280, 0, 3200, 1080}));
+    EXPECT_EQ(hidden[0].tray_edge, ScreenEdge::Bottom);
+}
+
+// The bars are known only when both swaybar's and waybar's are, and some bar is drawn.
+TEST(SwayWorkArea, BarsAreKnownWhenEverySourceIsRead) {
+    using Bars = std::vector<ScreenBar>;
+    const Bars top = {{.position = ScreenEdge::Top}};
+    const Bars bottom = {{.position = ScreenEdge::Bottom, .holds_tray = true}};
+    const struct {
+        const char* name;
+        std::optional<Bars> swaybars, waybars, known;
+    } cases[] = {
+        {"both", top, bottom, Bars{top[0], bottom[0]}},
+        {"swaybar alone", top, Bars{}, top},
+        {"waybar alone", Bars{}, bottom, bottom},
+        {"no bar at all: another program may draw one", Bars{}, Bars{}, std::nullopt},
+        {"waybar's file unread", top, std::nullopt, std::nullopt},
+        {"a bar block of another program", std::nullopt, bottom, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(known_bars(c.swaybars, c.waybars), c.known);
+    }
 }
 
 TEST(SwayWorkArea, AnswersThatCannotBeReadGiveNothing) {

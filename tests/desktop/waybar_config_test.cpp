@@ -2,13 +2,12 @@
 
 #include "desktop/waybar_config.h"
 
-#include "fixtures/hung_file.h"
+#include "fixtures/fake_proc.h"
 #include "fixtures/temp_dir.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,7 +18,7 @@ namespace tessaline::platform::linux_desktop {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::HungFile;
+using testing::FakeProc;
 using testing::TempDir;
 
 // Two bars as users write them: comments of both kinds, a comma before a closing bracket, the
@@ -43,16 +42,16 @@ constexpr const char* kTwoBars = R"(// bars of my own
 
 TEST(WaybarConfig, ReadsEachBarsEdgeOutputsAndTray) {
     EXPECT_EQ(waybar_bars(kTwoBars),
-              (std::vector<WaybarBar>{
+              (std::vector<ScreenBar>{
                   {.position = ScreenEdge::Top, .outputs = {}, .holds_tray = false},
                   {.position = ScreenEdge::Bottom, .outputs = {"HDMI-A-1"}, .holds_tray = true},
               }));
     // One bar alone is an object; waybar's default edge is the top.
     EXPECT_EQ(waybar_bars(R"({"modules-right": ["tray"], "output": ["DP-1", "DP-2"]})"),
-              (std::vector<WaybarBar>{
+              (std::vector<ScreenBar>{
                   {.position = ScreenEdge::Top, .outputs = {"DP-1", "DP-2"}, .holds_tray = true}}));
     EXPECT_EQ(waybar_bars(R"([{"position": "left", "modules-center": ["traything"]}])"),
-              (std::vector<WaybarBar>{{.position = ScreenEdge::Left}}));
+              (std::vector<ScreenBar>{{.position = ScreenEdge::Left}}));
 }
 
 TEST(WaybarConfig, TextsWaybarCannotReadTellNothing) {
@@ -84,7 +83,7 @@ TEST(WaybarConfig, TextsWaybarCannotReadTellNothing) {
 
 TEST(WaybarConfig, BarsShowOnTheOutputsTheyName) {
     const auto on = [](std::vector<std::string> outputs, const char* name) {
-        return shows_on(WaybarBar{.outputs = std::move(outputs)}, name, "Acme Screen 42");
+        return shows_on(ScreenBar{.outputs = std::move(outputs)}, name, "Acme Screen 42");
     };
     EXPECT_TRUE(on({}, "DP-1"));
     EXPECT_TRUE(on({"DP-1"}, "DP-1"));
@@ -96,6 +95,23 @@ TEST(WaybarConfig, BarsShowOnTheOutputsTheyName) {
     EXPECT_FALSE(on({"DP-2", "HDMI-A-1"}, "DP-1"));
     EXPECT_FALSE(on({"!DP-1", "*"}, "DP-1"));
     EXPECT_TRUE(on({"!DP-1", "*"}, "DP-2"));
+    // A list that starts with "!" is a list, not one name left out: an output it does not
+    // name has no bar.
+    EXPECT_FALSE(on({"!DP-1", "DP-3"}, "DP-2"))
+        << "a list starting with \"!\" was read as that one name left out";
+    EXPECT_TRUE(on({"!DP-1", "DP-3"}, "DP-3"));
+}
+
+TEST(WaybarConfig, TraysShowWhereTheirBarAndTrayOutputsSay) {
+    const ScreenBar bar{.outputs = {"DP-1", "DP-2"}, .holds_tray = true, .tray_outputs = {"DP-2"}};
+    EXPECT_FALSE(shows_tray_on(bar, "DP-1", "Acme Screen 1"));
+    EXPECT_TRUE(shows_tray_on(bar, "DP-2", "Acme Screen 2"));
+    EXPECT_FALSE(shows_tray_on({.outputs = {"DP-1"}, .holds_tray = true, .tray_outputs = {"DP-2"}},
+                               "DP-2", "Acme Screen 2"));
+    EXPECT_TRUE(shows_tray_on({.holds_tray = true, .tray_outputs = {"Acme Screen 2"}}, "DP-2",
+                              "Acme Screen 2"));
+    EXPECT_TRUE(shows_tray_on({.holds_tray = true}, "DP-9", "Acme Screen 9"));
+    EXPECT_FALSE(shows_tray_on({}, "DP-9", "Acme Screen 9"));
 }
 
 TEST(WaybarConfig, FindsTheFileWaybarReads) {
@@ -127,24 +143,6 @@ TEST(WaybarConfig, FindsTheFileWaybarReads) {
     }
 }
 
-// A stand-in for /proc holding processes of ours: each with its name, command line,
-// environment and working folder.
-class FakeProc {
-public:
-    const fs::path& path() const { return folder_.path(); }
-
-    void add(const std::string& pid, const std::string& name, const std::string& command_line,
-             const std::string& environment, const fs::path& cwd = "/") const {
-        folder_.write(pid + "/comm", name + "\n");
-        folder_.write(pid + "/cmdline", command_line);
-        folder_.write(pid + "/environ", environment);
-        fs::create_directory_symlink(cwd, folder_ / (pid + "/cwd"));
-    }
-
-private:
-    TempDir folder_;
-};
-
 constexpr const char* kOurSway = "/run/user/1000/sway-ipc.1000.7.sock";
 
 TEST(WaybarConfig, RunningWaybarsTellTheirOwnFiles) {
@@ -158,8 +156,8 @@ TEST(WaybarConfig, RunningWaybarsTellTheirOwnFiles) {
     const WaybarSearch search{.proc = proc.path(), .swaysock = kOurSway};
     const std::string ours = "SWAYSOCK="s + kOurSway + '\0';
 
-    // None runs: nothing is known, whatever configuration lies about.
-    EXPECT_EQ(running_waybar_bars(search), std::nullopt);
+    // None runs: no bars of waybar's, whatever configuration lies about.
+    EXPECT_EQ(running_waybar_bars(search), std::vector<ScreenBar>{});
 
     // Three run on our sway: with a file of their own (one relative to its folder, one given to
     // a waybar whose environment names no sway), or the one they find with their environment;
@@ -174,14 +172,15 @@ TEST(WaybarConfig, RunningWaybarsTellTheirOwnFiles) {
     proc.add("500", "swaybar", "swaybar\0-c\0other.json\0"s, ours, files.path());
     auto bars = running_waybar_bars(search);
     ASSERT_TRUE(bars);
-    std::ranges::sort(*bars, {}, &WaybarBar::position);
-    EXPECT_EQ(*bars, (std::vector<WaybarBar>{{.position = ScreenEdge::Top},
+    std::ranges::sort(*bars, {}, &ScreenBar::position);
+    EXPECT_EQ(*bars, (std::vector<ScreenBar>{{.position = ScreenEdge::Top},
                                              {.position = ScreenEdge::Bottom, .holds_tray = true},
                                              {.position = ScreenEdge::Right, .holds_tray = true}}));
 }
 
-// Another program's file that is huge, no regular file, a loop of links, malformed, or never
-// answers tells nothing, and the panel opens as if there were no such file.
+// Another program's file that is huge, no regular file, a loop of links or malformed tells
+// nothing, and the panel opens as if there were no such file. (One that never answers holds
+// only the reader that reads it: sway_work_area_test.cpp.)
 TEST(WaybarConfig, HostileFilesTellNothing) {
     TempDir folder;
     // The bars of a waybar on our sway that looks for its configuration in `name`/waybar first,
@@ -194,7 +193,7 @@ TEST(WaybarConfig, HostileFilesTellNothing) {
         return running_waybar_bars({.proc = proc.path(), .swaysock = kOurSway});
     };
     folder.write("home/.config/waybar/config", R"({"position": "left"})");
-    const std::vector<WaybarBar> at_home = {{.position = ScreenEdge::Left}};
+    const std::vector<ScreenBar> at_home = {{.position = ScreenEdge::Left}};
     const std::string tray = R"([{"position": "bottom", "modules-right": ["tray"]}])";
     // Read up to its bound, a huge file would pass for the bars it starts with.
     folder.write("huge/waybar/config", tray + std::string(kMaxWaybarConfigBytes, ' '));
@@ -214,17 +213,7 @@ TEST(WaybarConfig, HostileFilesTellNothing) {
     EXPECT_EQ(bars_in("loop"), at_home);
     EXPECT_EQ(bars_in("absent"), at_home);
     EXPECT_EQ(bars_in("fine"),
-              (std::vector<WaybarBar>{{.position = ScreenEdge::Bottom, .holds_tray = true}}));
-
-    HungFile hung;
-    if (!hung.unavailable().empty()) {
-        GTEST_SKIP() << "no file that hangs: " << hung.unavailable();
-    }
-    fs::create_directories(folder / "stalled/waybar");
-    fs::create_symlink(hung.path(), folder / "stalled/waybar/config");
-    EXPECT_EQ(bars_in("stalled"), std::nullopt);
-    // It gave up on a read that was held, not on a file it could not open.
-    EXPECT_TRUE(hung.read_held_within(std::chrono::seconds(60)));
+              (std::vector<ScreenBar>{{.position = ScreenEdge::Bottom, .holds_tray = true}}));
 }
 
 } // namespace

@@ -20,6 +20,7 @@ import sys
 import unittest
 
 import wayland_session_test
+from hung_file import HungFile
 from tray_watcher import pump
 from virtual_pointer import VirtualPointer
 from wayland_session_test import (PAGE_HELPERS, PANEL_WIDTH, SHOWN_AND_GROWN_SCRIPT,
@@ -39,6 +40,17 @@ for (;;) {
 }
 """
 
+# Reports each time the page is shown, and hidden.
+SHOWN_AND_HIDDEN_SCRIPT = PAGE_HELPERS + r"""
+report('ready');
+for (;;) {
+  await shown(true);
+  report('shown');
+  await shown(false);
+  report('hidden');
+}
+"""
+
 
 class SwayWithBars(HeadlessSway):
     """Headless sway with waybar's `bars` in the configuration folder `config_home`, with
@@ -53,19 +65,23 @@ class SwayWithBars(HeadlessSway):
                            capture_output=True, timeout=60)
 
     def _write_config(self, bar):
+        """sway's configuration; waybar's too, with waybar started, unless `bars` is None (the
+        bars are then sway's own `bar` blocks in `extra`, drawn by swaybar)."""
         self.config_home = os.path.join(self.folder, "config-home")
         os.makedirs(os.path.join(self.config_home, "waybar"))
         waybar = os.path.join(self.config_home, "waybar", "config")
+        self.waybar_config = waybar
         with open(waybar, "w") as config:
             config.write("// the bars of this run\n" + json.dumps(self.bars, indent=2) + "\n")
         first_x = LEFT_WIDTH if self.second_output else 0
         path = os.path.join(self.folder, "config")
+        start_waybar = (f"exec env XDG_CONFIG_HOME={self.config_home} waybar\n"
+                        if self.bars is not None else "")
         with open(path, "w") as config:
             config.write("xwayland disable\n"
                          f"output HEADLESS-1 resolution 1920x1080 position {first_x} 0\n"
                          f"output HEADLESS-2 resolution {LEFT_WIDTH}x{LEFT_HEIGHT} position 0 0\n"
-                         f"{self.extra}\n"
-                         f"exec env XDG_CONFIG_HOME={self.config_home} waybar\n")
+                         f"{self.extra}\n" + start_waybar)
         for name in (self.config_home, os.path.dirname(waybar)):
             os.chmod(name, 0o755)
         for name in (waybar, path):
@@ -124,6 +140,90 @@ class TwoBarsTrayAtTheBottom(SwayBarsCase):
         self.assert_panel("sway-two-bars.png", self.workspaces["HEADLESS-1"],
                           1920 - PANEL_WIDTH, None, 1920, 1080 - BAR)
         self.quit_app()
+
+
+class TwoSwaybarsTrayAtTheBottom(SwayBarsCase):
+    """sway's own bar, twice: `bar { position top; tray_output none }` and `bar { position
+    bottom; tray_output * }`, no waybar. swaybar sends its click in screen points, which a
+    Wayland client cannot trust; sway tells its bars' configuration over its IPC: the panel
+    opens at the bottom right, just above the bottom bar."""
+
+    bars = None
+    extra = ("bar {\n position top\n tray_output none\n}\n"
+             "bar {\n position bottom\n tray_output *\n}\n")
+
+    def start_session(self):
+        self.sway = SwayWithBars(self.bars, self.addCleanup, self.second_output, self.extra)
+        # Both bars have taken their room: the workspace is cut at the top and at the bottom.
+        pump(lambda: (lambda rect: rect and rect[1] > 0 and rect[3] < 1080)(
+            self.sway.workspaces().get("HEADLESS-1")), "swaybar's two bars to take their room")
+        self.workspaces = self.sway.workspaces()
+        return {"WAYLAND_DISPLAY": self.sway.display, "SWAYSOCK": self.sway.ipc}
+
+    def test_opens_above_the_bottom_bar(self):
+        area = self.workspaces["HEADLESS-1"]
+        self.client.activate(1909, 1070)
+        self.assertEqual(self.app.next_report(), "shown")
+        self.assert_panel("sway-two-swaybars.png", area, 1920 - PANEL_WIDTH, None, 1920, area[3])
+        self.quit_app()
+
+
+class WaybarFileStopsAnswering(SwayBarsCase):
+    """waybar at the bottom with the tray; once its file has been read, the file system under
+    it stops answering (a FUSE file that never answers a read, mounted over the file): twenty
+    clicks leave the application's threads as they were, but for the one reader held on the
+    file, and no placement holds the main thread long; the panel still opens above the bar."""
+
+    bars = [{"position": "bottom", "height": BAR, "modules-right": ["clock", "tray"]}]
+    workspaces = {"HEADLESS-1": (0, 0, 1920, 1080 - BAR)}
+    # The longest a placement may hold the main thread.
+    LONGEST_PLACEMENT_MS = 100
+    page_script = SHOWN_AND_HIDDEN_SCRIPT
+
+    def threads(self):
+        return len(os.listdir(f"/proc/{self.app.process.pid}/task"))
+
+    def click_and_see(self, shown):
+        """A click on the icon, and the page shown or hidden by it."""
+        self.client.activate(11, 15)
+        self.assertEqual(self.app.next_report(), "shown" if shown else "hidden")
+
+    def test_twenty_clicks_on_a_stalled_file(self):
+        area = self.workspaces["HEADLESS-1"]
+        self.click_and_see(shown=True)
+        self.assert_panel("sway-stalled-file-before.png", area, 1920 - PANEL_WIDTH, None, 1920,
+                          area[3])
+        self.click_and_see(shown=False)
+
+        hung = HungFile()
+        self.addCleanup(hung.release)
+        if hung.unavailable:
+            self.skipTest(hung.unavailable)
+        subprocess.run(["mount", "--bind", hung.path, self.sway.waybar_config], check=True,
+                       timeout=60)
+        self.addCleanup(subprocess.run, ["umount", "-l", self.sway.waybar_config], timeout=60)
+        before = self.threads()
+
+        for click in range(20):
+            self.click_and_see(shown=click % 2 == 0)
+        pump(hung.held.is_set, "the application to read waybar's file")
+        # The readers that asked sway end; the one held on the file stays.
+        try:
+            pump(lambda: self.threads() <= before + 1, "the threads to end")
+        except AssertionError:
+            raise AssertionError(f"{self.threads()} threads after twenty clicks, {before} "
+                                 "before, with one reader held on the file") from None
+        self.click_and_see(shown=True)
+        self.assert_panel("sway-stalled-file.png", area, 1920 - PANEL_WIDTH, None, 1920, area[3])
+
+        hung.release()  # the held reader ends, so the application can
+        self.quit_app()
+        self.app._drain()
+        longest = [int(event.split()[2]) for event in self.app.events
+                   if event.startswith("longest placement ")]
+        self.assertEqual(len(longest), 1, f"the application's events: {self.app.events}")
+        self.assertLessEqual(longest[0], self.LONGEST_PLACEMENT_MS,
+                             "a placement held the main thread this long (ms)")
 
 
 class TwoOutputs(SwayBarsCase):

@@ -235,6 +235,34 @@ TEST_F(QuickPanelTest, WithoutThePointerThePanelOpensInTheFirstMonitorsCornerByT
     EXPECT_EQ(window.calls[1], "move 3480,6");
 }
 
+// sway's answer comes after the panel was placed with the last one (here: the focus went to
+// the second output, whose tray is at the bottom): a shown panel is placed again from its
+// opening, not from the last corner; a hidden one is left alone.
+TEST_F(QuickPanelTest, NewsOfTheMonitorsPlacesAShownPanelAgainAsItsOpeningDid) {
+    window.pointer_at.reset();
+    window.monitor_list = std::vector<MonitorArea>{
+        {.bounds = {0, 0, 1920, 1080}, .work_area = {0, 25, 1920, 1080}, .focused = true},
+        {.bounds = {1920, 0, 3840, 1080}, .work_area = {1920, 0, 3840, 1050}}};
+    auto panel = make_panel(std::nullopt);
+    panel.on_monitors_changed();
+    EXPECT_TRUE(window.calls.empty());
+
+    panel.show_quick_panel(ShowMode::Pointer);
+    EXPECT_EQ(window.calls[1], "move 1560,31");
+    window.calls.clear();
+    (*window.monitor_list)[0].focused = false;
+    (*window.monitor_list)[1].focused = true;
+    (*window.monitor_list)[1].tray_edge = platform::ScreenEdge::Bottom;
+    panel.on_monitors_changed();
+    EXPECT_EQ(window.calls, (Calls{"size 360x440", "move 3480,610"}));
+    EXPECT_EQ(stored_anchor(panel), (Point{3839, 1079}));
+
+    window.calls.clear();
+    (void)window.hide();
+    panel.on_monitors_changed();
+    EXPECT_EQ(window.calls, (Calls{"hide"}));
+}
+
 TEST_F(QuickPanelTest, ShowWithoutAPlacementCentresThePanel) {
     auto panel = make_panel();
     window.monitor_list.reset();

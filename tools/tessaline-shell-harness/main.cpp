@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
     GtkWidget* window = build_quick_window(nullptr, gtk_label_new("Tessaline panel stand-in"));
     GtkPanelWindow panel_window(GTK_WINDOW(window),
                                 {.close_requested = [&panel] { panel.on_close_requested(); },
-                                 .focus_lost = [&panel] { panel.on_focus_lost(); }});
+                                 .focus_lost = [&panel] { panel.on_focus_lost(); },
+                                 .monitors_changed = [&panel] { panel.on_monitors_changed(); }});
     panel.attach_window(&panel_window);
 
     const TrayMenuActions actions{

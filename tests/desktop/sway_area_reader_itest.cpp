@@ -1,0 +1,192 @@
+// The reader of sway's outputs and bars: never waits on its caller's thread, and a waybar file
+// that never answers holds one reader, not one more per question.
+
+#include "desktop/sway_work_area.h"
+
+#include "fixtures/fake_proc.h"
+#include "fixtures/hung_file.h"
+#include "fixtures/temp_dir.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace tessaline::platform::linux_desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::FakeProc;
+using testing::HungFile;
+using testing::TempDir;
+
+// Every wait of these tests: far beyond what a loaded machine takes.
+constexpr auto kPatience = 60s;
+
+// A sway IPC socket answering as sway 1.7 does with one output, a top swaybar without a tray
+// and a bottom one with it.
+class SwayStandIn {
+public:
+    explicit SwayStandIn(const fs::path& path) : path_(path) {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 16) != 0) {
+            ADD_FAILURE() << "cannot listen on " << path;
+        }
+        server_ = std::thread([this] { serve(); });
+    }
+
+    ~SwayStandIn() {
+        ::shutdown(listener_, SHUT_RDWR);
+        server_.join();
+        ::close(listener_);
+    }
+
+private:
+    static std::string answer(std::uint32_t type, const std::string& payload) {
+        switch (type) {
+        case 3:
+            return R"([{"name": "HEADLESS-1", "active": true, "current_workspace": "1",
+                        "focused": true, "rect": {"x": 0, "y": 0, "width": 1920, "height": 1080}}])";
+        case 1:
+            return R"([{"name": "1", "output": "HEADLESS-1",
+                        "rect": {"x": 0, "y": 24, "width": 1920, "height": 1032}}])";
+        case 6:
+            if (payload.empty()) {
+                return R"(["bar-0", "bar-1"])";
+            }
+            return payload == "bar-0" ? R"({"position": "top", "tray_outputs": ["none"]})"
+                                      : R"({"position": "bottom"})";
+        default:
+            return "[]";
+        }
+    }
+
+    void serve() {
+        for (;;) {
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                return;
+            }
+            char header[14];
+            while (::recv(client, header, sizeof header, MSG_WAITALL) == sizeof header) {
+                std::uint32_t length = 0;
+                std::uint32_t type = 0;
+                std::memcpy(&length, header + 6, 4);
+                std::memcpy(&type, header + 10, 4);
+                std::string payload(length, '\0');
+                if (length > 0 && ::recv(client, payload.data(), length, MSG_WAITALL) !=
+                                      static_cast<ssize_t>(length)) {
+                    break;
+                }
+                const std::string body = answer(type, payload);
+                const auto size = static_cast<std::uint32_t>(body.size());
+                std::memcpy(header + 6, &size, 4);
+                if (::send(client, header, sizeof header, MSG_NOSIGNAL) < 0 ||
+                    ::send(client, body.data(), body.size(), MSG_NOSIGNAL) < 0) {
+                    break;
+                }
+            }
+            ::close(client);
+        }
+    }
+
+    fs::path path_;
+    int listener_ = -1;
+    std::thread server_;
+};
+
+std::size_t thread_count() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
+// Counts the reader's announcements and lets a test wait for the next.
+struct Announcements {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int count = 0;
+
+    void announce() {
+        std::lock_guard lock(mutex);
+        ++count;
+        arrived.notify_all();
+    }
+
+    bool wait_for_more_than(int seen) {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, kPatience, [&] { return count > seen; });
+    }
+};
+
+TEST(SwayAreaReader, AStalledWaybarFileHoldsOneReaderAndNoCaller) {
+    HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << "no file that hangs: " << hung.unavailable();
+    }
+    TempDir run;
+    const fs::path swaysock = run / "sway-ipc.sock";
+    SwayStandIn sway(swaysock);
+    FakeProc proc;
+    using namespace std::string_literals;
+    proc.add("100", "waybar", "waybar\0-c\0"s + hung.path().string() + '\0',
+             "SWAYSOCK=" + swaysock.string() + '\0');
+
+    const std::size_t before = thread_count();
+    Announcements told;
+    SwayAreaReader reader({.swaysock = swaysock.string(),
+                           .waybars = {.proc = proc.path(), .swaysock = swaysock.string()}},
+                          [&told] { told.announce(); });
+
+    // sway's answer comes while waybar's file holds its reader: swaybar's bars tell the tray's
+    // edge (waybar's, unread, are not known, so the edges stay as sway's rectangle has them).
+    ASSERT_TRUE(told.wait_for_more_than(0)) << "the reader never told sway's answer";
+    ASSERT_TRUE(hung.read_held_within(kPatience)) << "the reader never reached waybar's file";
+    auto areas = reader.areas();
+    ASSERT_TRUE(areas);
+    ASSERT_EQ(areas->size(), 1u);
+    EXPECT_EQ(areas->front().work_area, (Rect{0, 24, 1920, 1056}));
+
+    // Twenty questions, as twenty clicks ask: each answered at once with what is known, on a
+    // thread that is not held.
+    for (int click = 0; click < 20; ++click) {
+        auto asked = std::async(std::launch::async, [&reader] {
+            reader.refresh();
+            return reader.areas();
+        });
+        ASSERT_EQ(asked.wait_for(kPatience), std::future_status::ready)
+            << "question " << click << " waited on the reader";
+        EXPECT_EQ(asked.get(), areas);
+    }
+
+    // The readers that asked sway end; the one held on the file stays, alone.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (thread_count() > before + 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(thread_count(), before + 1) << "threads before the reader: " << before
+                                          << ", after twenty questions: " << thread_count();
+    hung.release(); // the held reader gets its error and ends
+}
+
+} // namespace
+} // namespace tessaline::platform::linux_desktop
