@@ -155,6 +155,8 @@ std::expected<void, std::string> setup_app(Application& app, bool updater_enable
         GtkPanelWindow::Events{.close_requested = [&app] { app.quick_panel->on_close_requested(); },
                                .focus_lost = [&app] { app.quick_panel->on_focus_lost(); }});
     app.quick_panel->attach_window(app.panel_window.get());
+    app.page_view->on_drawn(
+        [&app](int width, int height) { app.panel_window->page_drawn(width, height); });
     app.page_view->load_page();
 
     // observe_system_wake: after sleep the page re-checks its readers and reminders at once.
