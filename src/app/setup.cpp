@@ -15,11 +15,15 @@
 #include "support/foreign_files.h"
 #include "support/paths.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+
+#include <glib.h>
 
 namespace tessaline::app {
 namespace {
@@ -75,6 +79,18 @@ std::expected<void, std::string> build_status_item(Application& app, bool update
     return {};
 }
 
+// Runs `work` on the main loop after `delay`; callable from any thread.
+void run_on_main_loop_after(std::chrono::milliseconds delay, std::function<void()> work) {
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
+        [](gpointer data) {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(work)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 } // namespace
 
 std::expected<void, std::string> setup_app(Application& app, bool updater_enabled) {
@@ -102,6 +118,10 @@ std::expected<void, std::string> setup_app(Application& app, bool updater_enable
     // The global shortcut's registrar; a press always shows the panel, never hides it.
     app.shortcut_registrar = platform::linux_desktop::make_shortcut_registrar(
         app.main_thread, [&app] { show_quick_panel(app, 0); });
+    // The page restores the saved shortcut at start, at login often before the desktop's portal
+    // answers: the desktop is asked again a little later, and the shortcut registered then.
+    shell::ask_again_after_start(app.panel_shortcut, *app.shortcut_registrar, *app.tasks,
+                                 run_on_main_loop_after);
     build_dispatcher(app);
 
     // An accessory application on Linux is a window kept out of the task bar and pager, which
@@ -137,6 +157,8 @@ std::expected<void, std::string> setup_app(Application& app, bool updater_enable
             .focus_lost = [&app] { app.quick_panel->on_focus_lost(); },
             .monitors_changed = [&app] { app.quick_panel->on_monitors_changed(); }});
     app.quick_panel->attach_window(app.panel_window.get());
+    app.page_view->on_drawn(
+        [&app](int width, int height) { app.panel_window->page_drawn(width, height); });
     app.page_view->load_page();
 
     // observe_system_wake: after sleep the page re-checks its readers and reminders at once.

@@ -229,6 +229,9 @@ GtkPanelWindow::GtkPanelWindow(GtkWindow* window, Events events)
 GtkPanelWindow::~GtkPanelWindow() {
     sway_.reset();
     alive_.reset();
+    if (first_draw_bound_ != 0) {
+        g_source_remove(first_draw_bound_);
+    }
     if (height_probe_ != nullptr) {
         g_signal_handler_disconnect(height_probe_, probe_handler_);
         gtk_widget_destroy(height_probe_);
@@ -373,8 +376,47 @@ std::optional<bool> GtkPanelWindow::is_visible() {
 }
 
 bool GtkPanelWindow::show() {
+    // At the first showing the web view has never drawn: until its first frame at the panel's
+    // size arrives (which takes seconds on a busy machine) the panel would show empty, then the
+    // page at a size it is leaving. Where a compositor shows see-through windows, the window is
+    // mapped fully see-through, so that the page lays itself out and draws, and made opaque once
+    // it has. Without a compositor a window cannot be see-through, and on Wayland a layer surface
+    // is not: there it shows at once, as before.
+    if (!drawn_once_ && !waiting_for_draw_ && framed_ && !layered_ &&
+        gtk_widget_get_visible(GTK_WIDGET(window_)) == FALSE) {
+        waiting_for_draw_ = true;
+        gtk_widget_set_opacity(GTK_WIDGET(window_), 0.0);
+        first_draw_bound_ = g_timeout_add(
+            static_cast<guint>(kFirstDrawBound.count()),
+            [](gpointer data) {
+                auto* self = static_cast<GtkPanelWindow*>(data);
+                self->first_draw_bound_ = 0;
+                self->reveal();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
     gtk_widget_show(GTK_WIDGET(window_));
     return true;
+}
+
+void GtkPanelWindow::page_drawn(int width, int height) {
+    // A frame at another size than the panel's is the page's before a resize: the next counts.
+    if (!waiting_for_draw_ || gtk_widget_get_mapped(GTK_WIDGET(window_)) == FALSE ||
+        (size_ && *size_ != std::pair{width, height})) {
+        return;
+    }
+    drawn_once_ = true;
+    reveal();
+}
+
+void GtkPanelWindow::reveal() {
+    if (first_draw_bound_ != 0) {
+        g_source_remove(first_draw_bound_);
+        first_draw_bound_ = 0;
+    }
+    waiting_for_draw_ = false;
+    gtk_widget_set_opacity(GTK_WIDGET(window_), 1.0);
 }
 
 bool GtkPanelWindow::focus() {
@@ -395,6 +437,8 @@ bool GtkPanelWindow::focus() {
 
 std::expected<void, std::string> GtkPanelWindow::hide() {
     gtk_widget_hide(GTK_WIDGET(window_));
+    // Hidden before its page drew: the next showing waits again.
+    reveal();
     return {};
 }
 

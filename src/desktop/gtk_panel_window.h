@@ -4,6 +4,7 @@
 #include "desktop/sway_work_area.h"
 #include "platform/panel_window.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +49,13 @@ public:
     std::optional<Point> pointer() override;
     std::optional<Point> centre() override;
 
+    // The page in the panel has drawn a frame at `width` x `height` points.
+    void page_drawn(int width, int height);
+
+    // How long the first showing waits, see-through, for the page to draw at the panel's size
+    // before the panel shows anyway.
+    static constexpr std::chrono::milliseconds kFirstDrawBound{3000};
+
     // Whether the panel is drawn with rounded corners and a shadow now.
     bool framed() const { return framed_; }
     // Whether the panel is a layer surface, placed by the edges of an output.
@@ -72,6 +80,8 @@ private:
     void apply_frame(bool framed);
     // A layer surface: the corner and the distances from its edges for the panel at (x, y).
     void place_layer(std::int32_t x, std::int32_t y);
+    // Ends the wait for the page's first frame: the panel shows.
+    void reveal();
     // A layer surface one point wide that the compositor stretches over the height the output's
     // bars leave free, which tells the panel how tall it may grow there.
     void start_height_probe();
@@ -92,6 +102,11 @@ private:
     gulong probe_handler_ = 0;
     // The height the bars leave free on the probe's output, in points; 0 before it is known.
     int free_height_ = 0;
+    // Whether the page has been drawn in the shown panel since it was built; while the first
+    // showing waits for that, the window is mapped but see-through, `first_draw_bound_` pending.
+    bool drawn_once_ = false;
+    bool waiting_for_draw_ = false;
+    guint first_draw_bound_ = 0;
     // What the shell last asked for, in points: the panel's size and its top-left corner.
     std::optional<std::pair<std::int32_t, std::int32_t>> size_;
     std::optional<std::pair<std::int32_t, std::int32_t>> position_;

@@ -34,6 +34,27 @@ constexpr gint kRegistryCallTimeoutMs = 10000;
 // often the registry is asked meanwhile.
 constexpr std::chrono::seconds kRegistryLetGoDeadline{2};
 constexpr std::chrono::milliseconds kRegistryPollInterval{10};
+// How long the question whether the portal offers shortcuts may wait for each of its answers. At
+// login the portal may still be starting; a question it leaves unanswered is asked again later.
+constexpr gint kAvailabilityCallTimeoutMs = 10000;
+constexpr std::chrono::seconds kAvailabilityAnswerDeadline{10};
+
+// Whether a failed call to the portal means that the portal did not answer at all (it is not on
+// the bus yet, failed to start, or did not answer in time) rather than answering no.
+bool portal_gave_no_answer(const GError* error) {
+    for (const GDBusError code :
+         {G_DBUS_ERROR_SERVICE_UNKNOWN, G_DBUS_ERROR_NAME_HAS_NO_OWNER, G_DBUS_ERROR_NO_REPLY,
+          G_DBUS_ERROR_TIMEOUT, G_DBUS_ERROR_TIMED_OUT, G_DBUS_ERROR_DISCONNECTED,
+          G_DBUS_ERROR_SPAWN_EXEC_FAILED, G_DBUS_ERROR_SPAWN_FORK_FAILED,
+          G_DBUS_ERROR_SPAWN_CHILD_EXITED, G_DBUS_ERROR_SPAWN_CHILD_SIGNALED,
+          G_DBUS_ERROR_SPAWN_FAILED, G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND}) {
+        if (g_error_matches(error, G_DBUS_ERROR, code)) {
+            return true;
+        }
+    }
+    return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+           g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED);
+}
 
 // A call to the key registry; null when it fails or the registry does not run.
 GVariant* call_registry(GDBusConnection* connection, const char* path, const char* interface,
@@ -89,24 +110,30 @@ public:
     PortalRequest(const PortalRequest&) = delete;
     PortalRequest& operator=(const PortalRequest&) = delete;
 
-    // Calls `method` and waits for the response; its results when the portal granted the
-    // request (response 0), else none.
-    GVariant* call(const char* method, GVariant* parameters) {
+    // Calls `method` and waits for the response until `answer_deadline`; its results when the
+    // portal granted the request (response 0), else none. `call_timeout_ms` bounds the call
+    // itself (-1: the bus's default).
+    GVariant* call(const char* method, GVariant* parameters,
+                   std::chrono::seconds answer_deadline = PortalShortcutRegistrar::kAnswerDeadline,
+                   gint call_timeout_ms = -1) {
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_sync(
             connection_, kPortalName, kPortalPath, kShortcutsInterface, method, parameters,
-            G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+            G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr, &error);
         if (reply == nullptr) {
+            no_answer_ = portal_gave_no_answer(error);
             g_error_free(error);
             return nullptr;
         }
         g_variant_unref(reply);
-        GSource* deadline = g_timeout_source_new_seconds(
-            static_cast<guint>(PortalShortcutRegistrar::kAnswerDeadline.count()));
+        GSource* deadline =
+            g_timeout_source_new_seconds(static_cast<guint>(answer_deadline.count()));
         g_source_set_callback(
             deadline,
             [](gpointer data) {
-                static_cast<PortalRequest*>(data)->answered_ = true;
+                auto* request = static_cast<PortalRequest*>(data);
+                request->answered_ = true;
+                request->no_answer_ = true;
                 return G_SOURCE_REMOVE;
             },
             this, nullptr);
@@ -118,6 +145,9 @@ public:
         g_source_unref(deadline);
         return response_ == 0 ? results_ : nullptr;
     }
+
+    // Whether the last call failed for want of an answer rather than on the portal's own word.
+    bool no_answer() const { return no_answer_; }
 
 private:
     static void on_response(GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -135,6 +165,7 @@ private:
     std::string path_;
     guint subscription_ = 0;
     bool answered_ = false;
+    bool no_answer_ = false;
     guint32 response_ = 2;
     GVariant* results_ = nullptr;
 };
@@ -311,24 +342,34 @@ void PortalShortcutRegistrar::on_shortcuts_changed(GDBusConnection*, const gchar
     }
 }
 
-std::optional<std::string> PortalShortcutRegistrar::unavailable() {
-    if (connection_ != nullptr) {
-        GVariant* version = g_dbus_connection_call_sync(
-            connection_, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-            g_variant_new("(ss)", kShortcutsInterface, "version"), G_VARIANT_TYPE("(v)"),
-            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-        if (version != nullptr) {
-            g_variant_unref(version);
-            // The portal may offer the interface and route it to a backend that cannot serve
-            // it on this desktop (KDE's, installed on GNOME or sway, refuses every session
-            // outside Plasma): a session of its own, closed at once, tells.
-            if (auto session = create_session(next_token() + "_probe", nullptr)) {
-                close_session(session->first);
-                return std::nullopt;
-            }
-        }
+ShortcutAvailability PortalShortcutRegistrar::availability() {
+    const ShortcutAvailability offers_none{
+        .refusal = std::string(platform_text::shortcut_desktop_offers_none)};
+    if (connection_ == nullptr) {
+        return offers_none; // no session bus, for the whole run
     }
-    return std::string(platform_text::shortcut_desktop_offers_none);
+    GError* error = nullptr;
+    GVariant* version = g_dbus_connection_call_sync(
+        connection_, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", kShortcutsInterface, "version"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, kAvailabilityCallTimeoutMs, nullptr, &error);
+    if (version == nullptr) {
+        // A portal that answers without GlobalShortcuts offers none; one that is not there yet
+        // may still start.
+        const bool no_answer = portal_gave_no_answer(error);
+        g_error_free(error);
+        return {.refusal = offers_none.refusal, .definite = !no_answer};
+    }
+    g_variant_unref(version);
+    // The portal may offer the interface and route it to a backend that cannot serve it on
+    // this desktop (KDE's, installed on GNOME or sway, refuses every session outside Plasma): a
+    // session of its own, closed at once, tells.
+    bool no_answer = false;
+    if (auto session = create_session(next_token() + "_probe", nullptr, &no_answer)) {
+        close_session(session->first);
+        return {};
+    }
+    return {.refusal = offers_none.refusal, .definite = !no_answer};
 }
 
 std::optional<bool> PortalShortcutRegistrar::registry_holds_key() {
@@ -357,7 +398,8 @@ std::string PortalShortcutRegistrar::next_token() {
 }
 
 std::optional<std::pair<std::string, std::optional<std::string>>>
-PortalShortcutRegistrar::create_session(const std::string& session_token, GVariant* shortcuts) {
+PortalShortcutRegistrar::create_session(const std::string& session_token, GVariant* shortcuts,
+                                        bool* no_answer) {
     const std::string token = next_token();
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
@@ -371,8 +413,15 @@ PortalShortcutRegistrar::create_session(const std::string& session_token, GVaria
         g_variant_builder_add(&options, "{sv}", "shortcuts", shortcuts);
     }
     PortalRequest request(connection_, token);
-    GVariant* results = request.call("CreateSession", g_variant_new("(a{sv})", &options));
+    // A probe (no shortcuts) only asks whether sessions are served, which needs no user.
+    GVariant* results = no_answer == nullptr
+                            ? request.call("CreateSession", g_variant_new("(a{sv})", &options))
+                            : request.call("CreateSession", g_variant_new("(a{sv})", &options),
+                                           kAvailabilityAnswerDeadline, kAvailabilityCallTimeoutMs);
     if (results == nullptr) {
+        if (no_answer != nullptr) {
+            *no_answer = request.no_answer();
+        }
         return std::nullopt;
     }
     // Portals send the session's path as a string; accept an object path as well.

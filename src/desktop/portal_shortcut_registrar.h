@@ -44,9 +44,9 @@ public:
 
     bool register_shortcut(std::string_view text, ShortcutRequest request) override;
     bool release_shortcut(std::string_view text) override;
-    // The text for a desktop whose portal has no GlobalShortcuts (or no portal at all), or
-    // refuses its sessions.
-    std::optional<std::string> unavailable() override;
+    // A refusal for a desktop whose portal has no GlobalShortcuts or refuses its sessions; the
+    // same, not definite, while no portal is on the bus or it does not answer in time.
+    ShortcutAvailability availability() override;
     std::optional<std::string> desktop_key(std::string_view text) override;
 
     // How long a request may wait for the portal's answer: binding may ask the user first.
@@ -72,9 +72,11 @@ private:
     void name_registry_entry();
     std::string next_token();
     // The session's path, and the key the desktop named for our shortcut when it answered
-    // with one.
+    // with one. With `no_answer`, a probe whose waits are short; it tells whether a failure was
+    // the portal's want of an answer rather than its refusal.
     std::optional<std::pair<std::string, std::optional<std::string>>>
-    create_session(const std::string& session_token, GVariant* shortcuts);
+    create_session(const std::string& session_token, GVariant* shortcuts,
+                   bool* no_answer = nullptr);
     // Opens the panel shortcut's session for `trigger`; the key named in its answer, confirmed
     // by the desktop's key registry where there is one.
     std::optional<Session> open_session(std::string_view text, const std::string& trigger);

@@ -32,7 +32,7 @@ public:
     explicit NoShortcutRegistrar(std::string reason) : reason_(std::move(reason)) {}
     bool register_shortcut(std::string_view, ShortcutRequest) override { return false; }
     bool release_shortcut(std::string_view) override { return false; }
-    std::optional<std::string> unavailable() override { return reason_; }
+    ShortcutAvailability availability() override { return {.refusal = reason_}; }
 
 private:
     std::string reason_;

@@ -29,6 +29,19 @@ constexpr std::string_view kUsageWakeScript =
 // {"pageReport": value} on standard output, and the script's own end as {"pageReport":
 // {"done": value}} or {"pageReport": {"error": text}}.
 constexpr const char* kTestReportHandler = "tessalineTest";
+// The page tells, by this handler, that it has drawn a frame at its size ([width, height] in
+// points) since it became visible or was resized: two animation frames after that, the first
+// has gone to the screen. Run in every load before the page's own scripts.
+constexpr const char* kDrawnHandler = "tessalineDrawn";
+constexpr const char* kDrawnScript = R"((() => {
+  const drawn = () => requestAnimationFrame(() => requestAnimationFrame(() =>
+    window.webkit.messageHandlers.tessalineDrawn.postMessage([innerWidth, innerHeight])));
+  const whenVisible = () => { if (document.visibilityState === 'visible') drawn(); };
+  document.addEventListener('visibilitychange', whenVisible);
+  window.addEventListener('resize', whenVisible);
+  if (document.readyState === 'complete') whenVisible();
+  else window.addEventListener('load', whenVisible, {once: true});
+})();)";
 #endif
 
 template <typename To, typename From> To* as(From* object) {
@@ -61,6 +74,8 @@ struct WebViewBridge::State {
     std::shared_ptr<platform::PageConnection> page;
     std::vector<std::pair<gpointer, gulong>> handlers;
     std::optional<std::string> test_page_script;
+    // Main thread only.
+    std::function<void(int, int)> drawn;
 
     // Runs `script` in the page on the main thread, if the page is still there.
     static void post_script(const std::weak_ptr<State>& weak, std::string script) {
@@ -205,6 +220,21 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 }
 #endif
 
+void on_drawn_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto* state = static_cast<WebViewBridge::State*>(data);
+    JSCValue* size = webkit_javascript_result_get_js_value(result);
+    if (!state->drawn || !jsc_value_is_array(size)) {
+        return;
+    }
+    const auto dimension = [&](guint index) {
+        JSCValue* value = jsc_value_object_get_property_at_index(size, index);
+        const int number = jsc_value_is_number(value) ? jsc_value_to_int32(value) : -1;
+        g_object_unref(value);
+        return number;
+    };
+    state->drawn(dimension(0), dimension(1));
+}
+
 } // namespace
 
 void WebViewBridge::State::receive(JSCValue* message, WebKitScriptMessageReply* js_reply) {
@@ -261,6 +291,15 @@ WebViewBridge::WebViewBridge(shell::Dispatcher& dispatcher, MainThread& main_thr
     connect(state_->content, "script-message-with-reply-received::tessaline",
             reinterpret_cast<GCallback>(on_command_message), state_.get(), state_->handlers);
 
+    webkit_user_content_manager_register_script_message_handler(state_->content, kDrawnHandler);
+    connect(state_->content, "script-message-received::tessalineDrawn",
+            reinterpret_cast<GCallback>(on_drawn_message), state_.get(), state_->handlers);
+    WebKitUserScript* drawn =
+        webkit_user_script_new(kDrawnScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(state_->content, drawn);
+    webkit_user_script_unref(drawn);
+
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
@@ -309,6 +348,10 @@ GtkWidget* WebViewBridge::widget() const {
 void WebViewBridge::load_page() {
     const std::string uri(shell::kPageIndexUri);
     webkit_web_view_load_uri(state_->view, uri.c_str());
+}
+
+void WebViewBridge::on_drawn(std::function<void(int width, int height)> drawn) {
+    state_->drawn = std::move(drawn);
 }
 
 std::shared_ptr<platform::PageConnection> WebViewBridge::page() const {

@@ -6,6 +6,7 @@
 #include "shell/dispatcher.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -44,6 +45,9 @@ public:
     GtkWidget* widget() const;
     // Starts loading tessaline://app/index.html.
     void load_page();
+    // `drawn(width, height)` runs on the main thread each time the page has drawn a frame at
+    // that size (in points) since it became visible or was resized.
+    void on_drawn(std::function<void(int width, int height)> drawn);
 
     // The page as the commands reach it; safe to use from any thread, also after the bridge is
     // gone (it then reports the page unreachable).

@@ -14,6 +14,19 @@ namespace tessaline::platform {
 // restore must never open anything, since nobody asked.
 enum class ShortcutRequest { Chosen, Restored };
 
+// The desktop's answer to whether it registers global shortcuts at all.
+struct ShortcutAvailability {
+    // Why no shortcut can be registered here (the desktop offers no way), as the text the
+    // settings show; none where registering may work.
+    std::optional<std::string> refusal;
+    // False when the desktop gave no answer of its own: its service is not on the bus yet (at
+    // login it may still be starting), or it did not answer in time. `refusal` then tells what
+    // holds for now, and the desktop is asked again later.
+    bool definite = true;
+
+    bool operator==(const ShortcutAvailability&) const = default;
+};
+
 class ShortcutRegistrar {
 public:
     virtual ~ShortcutRegistrar() = default;
@@ -24,10 +37,9 @@ public:
     virtual bool register_shortcut(std::string_view text, ShortcutRequest request) = 0;
     // Unregisters a shortcut registered with this text and forgets it; false when it cannot.
     virtual bool release_shortcut(std::string_view text) = 0;
-    // Why no shortcut can be registered here at all (the desktop offers no way), as the text the
-    // settings show; none where registering may work. May ask the desktop, and wait for its
-    // answer: never call from the thread that owns the windows.
-    virtual std::optional<std::string> unavailable() { return std::nullopt; }
+    // Whether the desktop registers shortcuts at all. May ask the desktop, and wait for its
+    // answer within a bound: never call from the thread that owns the windows.
+    virtual ShortcutAvailability availability() { return {}; }
     // The desktop's own name of the key it binds for the registered shortcut `text`
     // ("Ctrl+Alt+T"): where the desktop keeps the keys in its own settings, the user may have
     // chosen others there. Empty while the desktop holds no key for it (another application holds

@@ -361,6 +361,9 @@ void register_panel_shortcut_command(CommandBodies& bodies, PanelShortcut& short
                 return json;
             },
             [](Reply& settled, std::string json) { settled.resolve_json(std::move(json)); });
+        // Where this question brought the desktop's answer, a restored shortcut that waited for
+        // it is registered now, after the page has its answer.
+        shortcut.register_waiting(registrar);
     };
 }
 

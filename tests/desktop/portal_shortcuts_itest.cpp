@@ -56,6 +56,18 @@ protected:
         return reply;
     }
 
+    // The sessions open on the fake portal; -1 when it does not answer.
+    int sessions() {
+        GVariant* open = fake_portal("Sessions", nullptr);
+        if (open == nullptr) {
+            return -1;
+        }
+        guint32 count = 0;
+        g_variant_get(open, "(u)", &count);
+        g_variant_unref(open);
+        return static_cast<int>(count);
+    }
+
     std::vector<std::string> bound() {
         std::vector<std::string> triggers;
         GVariant* reply = fake_portal("Bound", nullptr);
@@ -106,7 +118,7 @@ TEST_F(PortalShortcuts, BindsThroughThePortalAndAChangeLeavesOnlyTheNewKeysBound
     ASSERT_TRUE(portal) << "the portal did not start";
     PortalShortcutRegistrar registrar([this] { ++presses_; });
     shell::PanelShortcut shortcut;
-    EXPECT_EQ(registrar.unavailable(), std::nullopt);
+    EXPECT_EQ(registrar.availability().refusal, std::nullopt);
 
     EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, "CommandOrControl+Shift+K"),
               Answer(std::string("CommandOrControl+Shift+K")));
@@ -209,6 +221,26 @@ protected:
         // has them installed (Plasma's files in /usr/share/kglobalaccel): not the test's.
         installed_components_ = registry_components();
     }
+
+    // A process stopped, as one too busy to answer, until resume() or the end of the scope.
+    class Stopped {
+    public:
+        explicit Stopped(pid_t pid) : pid_(pid), stopped_(pid > 0 && ::kill(pid, SIGSTOP) == 0) {}
+        ~Stopped() { resume(); }
+        Stopped(const Stopped&) = delete;
+        Stopped& operator=(const Stopped&) = delete;
+        bool stopped() const { return stopped_; }
+        void resume() {
+            if (stopped_) {
+                ::kill(pid_, SIGCONT);
+                stopped_ = false;
+            }
+        }
+
+    private:
+        pid_t pid_;
+        bool stopped_;
+    };
 
     // The process that owns `name` on the session's bus; 0 when none does.
     pid_t owner_of(const char* name) {
@@ -570,20 +602,15 @@ TEST_F(PlasmaPortalShortcuts, TheSettingsAreAnsweredAtOnceWhileAChangeWaitsOnThe
     ASSERT_EQ(change_to("CommandOrControl+Shift+K").get(),
               R"({"ok":true,"value":"CommandOrControl+Shift+K"})");
 
-    const pid_t registry = owner_of("org.kde.kglobalaccel");
-    ASSERT_GT(registry, 0) << "the key registry does not run";
-    ASSERT_EQ(::kill(registry, SIGSTOP), 0);
-    struct Resume {
-        pid_t pid;
-        ~Resume() { ::kill(pid, SIGCONT); }
-    } resume{registry};
+    Stopped registry(owner_of("org.kde.kglobalaccel"));
+    ASSERT_TRUE(registry.stopped()) << "the key registry does not run";
     auto change = change_to("CommandOrControl+Alt+J");
     // The change has begun (it gives the old keys back first) and waits on the registry.
     ASSERT_TRUE(binds_->closed(1)) << "the change did not begin";
     auto during = send("{}", "panel_shortcut_desktop");
     EXPECT_EQ(during.wait_for(std::chrono::seconds(5)), std::future_status::ready)
         << "the settings' question waited for the change";
-    ::kill(registry, SIGCONT);
+    registry.resume();
     EXPECT_EQ(during.get(), R"({"ok":true,"value":{"key":"Ctrl+Shift+K","refusal":null}})");
     ASSERT_EQ(change.wait_for(PortalShortcutRegistrar::kAnswerDeadline), std::future_status::ready)
         << "the change did not complete";
@@ -679,13 +706,55 @@ TEST_F(PlasmaPortalShortcuts, WithoutKeysOnTheDesktopTheShortcutWaitsForTheUserT
     EXPECT_TRUE(run_until([&] { return presses_ == 1; })) << "the press did not arrive";
 }
 
+// At login the portal may be too busy starting to answer: the restore of the saved shortcut
+// waits for its answer, and once the portal answers the next question, the key is bound, without a
+// restart.
+TEST_F(PlasmaPortalShortcuts, ASavedShortcutIsBoundOnceAPortalThatDidNotAnswerAnswers) {
+    start_session("KDE");
+    watch_binds();
+    PortalShortcutRegistrar registrar([this] { ++presses_; });
+    shell::PanelShortcut shortcut;
+    // The portal and KDE's part of it start; KDE's part then stops answering for a while, so
+    // that the portal tells it offers GlobalShortcuts but serves no session.
+    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    for (const char* service :
+         {"org.freedesktop.portal.Desktop", "org.freedesktop.impl.portal.desktop.kde"}) {
+        GVariant* started = g_dbus_connection_call_sync(
+            connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "StartServiceByName", g_variant_new("(su)", service, 0u), G_VARIANT_TYPE("(u)"),
+            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        ASSERT_NE(started, nullptr) << service << " did not start";
+        g_variant_unref(started);
+    }
+    g_object_unref(connection);
+    Stopped portal(owner_of("org.freedesktop.impl.portal.desktop.kde"));
+    ASSERT_TRUE(portal.stopped()) << "KDE's portal does not run";
+
+    const std::string wanted = "CommandOrControl+Shift+K";
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, wanted, ShortcutRequest::Restored),
+              Answer(wanted));
+    EXPECT_EQ(registry_keys(kComponent, kAction), std::vector<int>{});
+
+    portal.resume();
+    EXPECT_TRUE(shortcut.ask_again(registrar)) << "the portal's answer was not taken";
+    EXPECT_EQ(registrar.desktop_key(wanted), "Ctrl+Shift+K");
+    EXPECT_EQ(registry_keys(kComponent, kAction), std::vector<int>{kCtrl | kShift | 'K'});
+    press(kComponent);
+    EXPECT_TRUE(run_until([&] { return presses_ == 1; })) << "the press did not arrive";
+    // A restore opens nothing.
+    EXPECT_EQ(binds_->binds(), 0);
+}
+
 TEST_F(PlasmaPortalShortcuts, OnAnotherDesktopItsPortalBindsNothingAndTheSettingsSaySoAtOnce) {
     // Installed beside GNOME, KDE's portal is what the portal routes GlobalShortcuts to; outside
     // Plasma it refuses every session.
     start_session("GNOME");
     PortalShortcutRegistrar registrar([this] { ++presses_; });
     shell::PanelShortcut shortcut;
-    EXPECT_EQ(registrar.unavailable(), std::string(platform_text::shortcut_desktop_offers_none));
+    // Its refusal is the portal's own word, kept for the whole run.
+    EXPECT_EQ(registrar.availability(),
+              (ShortcutAvailability{.refusal =
+                                        std::string(platform_text::shortcut_desktop_offers_none)}));
     EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, "CommandOrControl+Shift+K"),
               std::unexpected(std::string(platform_text::shortcut_desktop_offers_none)));
 }
@@ -697,24 +766,41 @@ TEST_F(PortalShortcuts, ADeclinedBindingIsRefusedAndLeavesNoSessionOpen) {
     shell::PanelShortcut shortcut;
     EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, "CommandOrControl+Shift+K"),
               std::unexpected(std::string(shell::kShortcutNotRegisteredText)));
-    GVariant* open = fake_portal("Sessions", nullptr);
-    ASSERT_NE(open, nullptr);
-    guint32 sessions = 1;
-    g_variant_get(open, "(u)", &sessions);
-    g_variant_unref(open);
-    EXPECT_EQ(sessions, 0u);
+    EXPECT_EQ(sessions(), 0);
     // Nothing was registered, so nothing is active to remove.
     EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, std::nullopt), Answer(std::nullopt));
+}
+
+// At login the portal may not be on the bus yet: the saved shortcut waits, and is registered
+// once a later question finds the portal there.
+TEST_F(PortalShortcuts, ASavedShortcutIsRegisteredOnceThePortalIsOnTheBus) {
+    PortalShortcutRegistrar registrar([this] { ++presses_; });
+    shell::PanelShortcut shortcut;
+    const std::string wanted = "CommandOrControl+Shift+K";
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, wanted, ShortcutRequest::Restored),
+              Answer(wanted));
+    EXPECT_FALSE(shortcut.ask_again(registrar)) << "no portal, taken as the desktop's last word";
+    EXPECT_EQ(registrar.desktop_key(wanted), std::nullopt);
+
+    auto portal = bus_.start_service("global-shortcuts");
+    ASSERT_TRUE(portal) << "the portal did not start";
+    EXPECT_TRUE(shortcut.ask_again(registrar));
+    // The session is open and waits for the keys the user chooses in the desktop's settings.
+    EXPECT_EQ(sessions(), 1);
+    EXPECT_EQ(registrar.desktop_key(wanted), "");
+    EXPECT_EQ(shortcut.active(), wanted);
 }
 
 TEST_F(PortalShortcuts, WaylandWithoutTheShortcutPortalSaysHowToBindAKeyInstead) {
     struct Case {
         const char* name;
         const char* service; // none: no portal on the bus
+        // Whether that is the desktop's last word: a portal not on the bus may still start.
+        bool definite;
     };
     const Case cases[] = {
-        {"a portal without GlobalShortcuts", "portal-without-shortcuts"},
-        {"no portal", nullptr},
+        {"a portal without GlobalShortcuts", "portal-without-shortcuts", true},
+        {"no portal", nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -725,6 +811,7 @@ TEST_F(PortalShortcuts, WaylandWithoutTheShortcutPortalSaysHowToBindAKeyInstead)
         }
         PortalShortcutRegistrar registrar([this] { ++presses_; });
         shell::PanelShortcut shortcut;
+        EXPECT_EQ(registrar.availability().definite, c.definite);
         EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, "CommandOrControl+Shift+K"),
                   std::unexpected(std::string(platform_text::shortcut_desktop_offers_none)));
         // Nothing is active, so removing the shortcut asks nothing of the desktop.

@@ -17,6 +17,7 @@ a picture of the card's reading.
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -470,6 +471,66 @@ class FlushPanelUnderXfwm4(Xfwm4Case):
         picture = artifact_path("panel-flush-xfwm4.png")
         subprocess.run(["import", "-window", "root", "-crop", "440x520+0+0", "+repage",
                         "png:" + picture], check=True, timeout=60)
+        self.client.click_menu("Quit Tessaline")
+        self.assertEqual(self.app.exit_status(), 0)
+
+
+def web_processes(pid):
+    """The web content processes of the application `pid` (the network process aside)."""
+    # The kernel keeps 15 characters of a process's name: "WebKitWebProcess" is cut.
+    found = subprocess.run(["pgrep", "-P", str(pid), "^WebKitWebProces"], capture_output=True,
+                           text=True).stdout
+    return [int(line) for line in found.split()]
+
+
+def screen_part(name, width, height, x, y):
+    """A picture of a part of the screen as the compositor shows it, kept among the artefacts,
+    with the number of its colours and the colour at its top-left corner."""
+    picture = artifact_path(name)
+    subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                    "png:" + picture], check=True, timeout=60)
+    colours = int(subprocess.run(["identify", "-format", "%k", picture], capture_output=True,
+                                 text=True, check=True).stdout)
+    return picture, colours, pixel(picture, 0, 0)
+
+
+class FirstOpeningUnderXfwm4(Xfwm4Case):
+    """On a busy machine the page's web process takes seconds to draw the panel's first frame;
+    here it is stopped while the panel first opens. The panel shows nothing of itself until the
+    page has drawn at the panel's size: never an empty panel, nor the page at another size."""
+
+    page_script = PAINTED_SCRIPT
+
+    def test_first_frame_shown_is_the_laid_out_page(self):
+        self.assertEqual(self.app.next_report(), "ready")
+        web = web_processes(self.app.process.pid)
+        self.assertTrue(web, "no web process of the application was found")
+        for pid in web:
+            os.kill(pid, signal.SIGSTOP)
+        try:
+            self.client.activate(1500, 12)
+            # Mapped, with the shadow's room around the panel at (1320, 6).
+            wait_for_window((True, 1300, 0, 400, None), "after the first click")
+            # Inside the panel, and beside it on the desktop.
+            _, colours, inside = screen_part("panel-first-opening-at-map.png", 300, 200, 1350, 40)
+            _, _, desktop = screen_part("panel-first-opening-desktop.png", 40, 40, 1100, 300)
+        finally:
+            for pid in web:
+                os.kill(pid, signal.SIGCONT)
+        self.assertEqual((colours, inside), (1, desktop),
+                         "the panel showed before its page had drawn")
+
+        self.assertEqual(self.app.next_report(), {"title": "Before you connect", "styled": True})
+        # Every picture until the page shows is the desktop, never an empty panel.
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            picture, colours, inside = screen_part("panel-first-opening.png", 300, 200, 1350, 40)
+            if colours > 16 or time.monotonic() > deadline:
+                break
+            self.assertEqual((colours, inside), (1, desktop),
+                             "the panel showed before its page had drawn")
+        # The dialog's anti-aliased text brings many colours; a blank panel has one.
+        self.assertGreater(colours, 16, f"the page never showed: see {picture}")
         self.client.click_menu("Quit Tessaline")
         self.assertEqual(self.app.exit_status(), 0)
 
