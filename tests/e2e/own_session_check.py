@@ -66,10 +66,9 @@ def wait_for(condition, what):
 class Run:
     """own_session.py running `script` (sh), with the test's output read to its end."""
 
-    def __init__(self, case, script, *args, options=()):
+    def __init__(self, case, script, *args, options=(), tmp_name="osc-"):
         self.case = case
-        # A short name: the session's bus socket, three folders down, must fit in 107 bytes.
-        self.tmp = tempfile.mkdtemp(prefix="osc-")
+        self.tmp = tempfile.mkdtemp(prefix=tmp_name)
         case.addCleanup(self._remove_tmp)
         self.pids = os.path.join(case.folder, "pids")
         os.makedirs(self.pids, exist_ok=True)
@@ -153,6 +152,35 @@ class OwnSession(unittest.TestCase):
                  "the test to start")
         run.process.send_signal(signal.SIGTERM)
         self.assertEqual(run.finish(), 128 + signal.SIGTERM, run.text())
+        run.assert_nothing_left()
+
+    def test_a_long_tmpdir_leaves_room_for_every_socket_of_the_session(self):
+        # A TMPDIR of 60 bytes, as users and CI systems set them: the session's bus answers, the
+        # test's own temporary folder leaves room for sockets of its own some folders down, and
+        # nothing of the session stays in either temporary folder.
+        long_name = "osc-" + "x" * (60 - len(tempfile.gettempdir()) - len("/osc-") - 8)
+        script = r"""
+dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId \
+  >/dev/null || exit 2
+mkdir -p "$TMPDIR/a-compositor-folder-of-a-test/run"
+python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \
+  "$TMPDIR/a-compositor-folder-of-a-test/run/wayland-1" || exit 3
+rm -r "$TMPDIR/a-compositor-folder-of-a-test"
+echo "$TMPDIR" > "$1"
+"""
+        told = os.path.join(self.folder, "tmpdir")
+        run = Run(self, script, told, tmp_name=long_name)
+        self.assertEqual(len(run.tmp), 60)
+        self.assertEqual(run.finish(), 0, run.text())
+        with open(told) as text:
+            session_tmp = text.read().strip()
+        self.assertFalse(os.path.exists(session_tmp), "the session's folder stayed")
+        run.assert_nothing_left()
+
+    def test_what_the_test_leaves_in_its_temporary_folder_fails_the_session(self):
+        run = Run(self, 'touch "$TMPDIR/left-behind"')
+        self.assertEqual(run.finish(), 1, run.text())
+        self.assertIn("the test left this in its temporary folder: left-behind", run.text())
         run.assert_nothing_left()
 
     def test_services_get_the_sessions_folders_and_write_into_its_log(self):
