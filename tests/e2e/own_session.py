@@ -128,10 +128,10 @@ def children_of(pid):
     return found
 
 
-def descendants():
+def descendants(spared=()):
     """Every living process below this one (the zombies this script has not reaped yet
-    included), children before their children."""
-    found, frontier, seen = [], [os.getpid()], {os.getpid()}
+    included), children before their children, but `spared` and what is below them."""
+    found, frontier, seen = [], [os.getpid()], {os.getpid(), *spared}
     while frontier:
         below = [child for pid in frontier for child in children_of(pid) if child not in seen]
         seen.update(below)
@@ -153,16 +153,21 @@ def reap():
         ended[pid] = status
 
 
-def end_everything_below(log, spared=()):
-    """Asks every process below this one but `spared` to end (SIGTERM), kills what is left after
-    the patience (SIGKILL), and reaps them. Orphans come to this script, which is their
-    subreaper, so none escapes by leaving its parent."""
+def end_everything_below(log, spared=(), only=None):
+    """Asks every process below this one but `spared` and what is below them (or `only` these,
+    not what is below them) to end (SIGTERM), kills what is left after the patience (SIGKILL),
+    and reaps them. Orphans come to this script, which is their subreaper, so none escapes by
+    leaving its parent."""
+
+    def targets():
+        return descendants(spared) if only is None else only
+
     for signum in (signal.SIGTERM, signal.SIGKILL):
         deadline = time.monotonic() + END_PATIENCE
         signalled = set()
         while True:
             reap()
-            living = [pid for pid in descendants() if pid not in spared and not has_ended(pid)]
+            living = [pid for pid in targets() if not has_ended(pid)]
             if not living:
                 reap()
                 return
@@ -176,8 +181,7 @@ def end_everything_below(log, spared=()):
             if time.monotonic() > deadline:
                 break
             time.sleep(0.05)
-    left = [f"{pid} {process_name(pid)}" for pid in descendants()
-            if pid not in spared and not has_ended(pid)]
+    left = [f"{pid} {process_name(pid)}" for pid in targets() if not has_ended(pid)]
     if left:
         log.write(f"own_session: still running after SIGKILL: {', '.join(left)}\n")
         print(f"own_session: could not end {', '.join(left)}", file=sys.stderr)
@@ -301,12 +305,34 @@ def keymaps():
         return set()
 
 
-def display_in_use(number):
-    """Whether a living X server holds the display's lock file."""
+def lock_holder(number):
+    """The pid a display's lock file names, or None."""
     try:
         with open(f"{X_TMP}/.X{number}-lock") as lock:
-            pid = int(lock.read().strip())
+            return int(lock.read().strip())
     except (OSError, ValueError):
+        return None
+
+
+def displays_of(pids):
+    """The displays whose lock files name one of `pids`: the X servers of the session (an
+    XWayland a compositor of the test started, whose lock the compositor writes)."""
+    numbers = set()
+    try:
+        names = os.listdir(X_TMP)
+    except OSError:
+        return numbers
+    for name in names:
+        found = re.fullmatch(r"\.X(\d+)-lock", name)
+        if found and lock_holder(found.group(1)) in pids:
+            numbers.add(found.group(1))
+    return numbers
+
+
+def display_in_use(number):
+    """Whether a living X server holds the display's lock file."""
+    pid = lock_holder(number)
+    if pid is None:
         return False
     try:
         os.kill(pid, 0)
@@ -317,13 +343,13 @@ def display_in_use(number):
     return True
 
 
-def remove_dead_keymaps(before, log):
-    """Removes the compiled keymaps that appeared since `before` of displays no X server holds
-    any more: an X server that dies while it loads its keymap (Xvfb, or an XWayland a
-    compositor of the test started) leaves server-N.xkm behind."""
+def remove_dead_keymaps(before, displays, log):
+    """Removes the compiled keymaps of the session's `displays` that appeared since `before`
+    and that no X server holds any more: an X server that dies while it loads its keymap
+    leaves server-N.xkm behind."""
     for name in sorted(keymaps() - before):
         number = name.removeprefix("server-").removesuffix(".xkm")
-        if not display_in_use(number):
+        if number in displays and not display_in_use(number):
             log.write(f"own_session: removing {X_TMP}/{name}, left by an X server that ended\n")
             try:
                 os.unlink(os.path.join(X_TMP, name))
@@ -344,6 +370,8 @@ class Session:
         os.chmod(self.test_tmp, 0o755)
         self.servers = []
         self.display_lock = None
+        # The display numbers of the session's X servers, its own and those its test started.
+        self.displays = set()
 
     def run(self):
         """Starts the session's servers and the command; the command's exit status."""
@@ -390,6 +418,7 @@ class Session:
             with os.fdopen(fd, "w") as text:
                 text.write(f"{os.getpid():10d}\n")
             self.display_lock = lock
+            self.displays.add(str(number))
             try:
                 return start_server(
                     ["Xvfb", f":{number}", "-displayfd", "{fd}", "-screen", "0",
@@ -400,12 +429,18 @@ class Session:
                 self.log.write(f"own_session: display :{number}: {error}\n")
                 os.unlink(lock)
                 self.display_lock = None
+                self.displays.discard(str(number))
         raise RuntimeError("no free display number for the virtual display")
 
     def end(self):
         """Ends what the test and the services left, then the bus and the display, so that
-        none of them is left without its server; then gives the display's number back."""
+        none of them is left without its server, then what is left; then gives the display's
+        number back. What a server runs is its own until the server has ended: the display
+        compiles its keymap anew (xkbcomp) when its last client leaves, and dies when that is
+        killed, leaving the compiled keymap behind."""
+        self.displays |= displays_of(set(descendants()))
         end_everything_below(self.log, spared=self.servers)
+        end_everything_below(self.log, only=self.servers)
         end_everything_below(self.log)
         if self.display_lock is not None:
             os.unlink(self.display_lock)
@@ -461,7 +496,8 @@ def main():
                 session.end()
             else:
                 end_everything_below(log)
-        remove_dead_keymaps(keymaps_before, log)
+        if session is not None:
+            remove_dead_keymaps(keymaps_before, session.displays, log)
         unmount_below(folder)
         left = session.left_by_the_test() if session is not None else []
         if left:
