@@ -5,9 +5,9 @@
     leftovers_check.py [--spare PATH]... BEFORE FOLDER...   (when it has ended)
 
 The first form writes to BEFORE the FOLDERs that exist and what is in them, three levels down
-(a cache's entries are often two folders below it), each path ended by a NUL. The second names
-what is new since then: every path below a FOLDER, three levels down, that is not in BEFORE, and a
-FOLDER that did not exist then. What is in a new folder is not named besides it, nor what is below
+(two in a temporary folder), each path ended by a NUL. The second names what is new since then:
+every path below a FOLDER, as far down, that is not in BEFORE, and a FOLDER that did not exist
+then. What is in a new folder is not named besides it, nor what is below
 a spared PATH (the user's caches the run writes into on purpose: ccache's, npm's). Mount points
 are not entered (a stalled file system would hold the check), nor another run's own folder.
 
@@ -27,6 +27,7 @@ import os
 import pwd
 import re
 import sys
+import tempfile
 import threading
 import time
 
@@ -35,8 +36,11 @@ RUN_FOLDER = re.compile(r"tessaline-run-[A-Za-z0-9]{6}")
 # What other programs have in the temporary folder for a moment (a compiler's files between its
 # steps) goes within this time; what the run left stays.
 SETTLE_SECONDS = 5.0
-# How far below each folder entries are listed.
+# How far below each folder entries are listed: in a home folder three levels (a cache's entries
+# are often two folders below it); in a temporary folder two (an X server's socket in .X11-unix),
+# as deeper down there are other programs' own folders, which they write into as they please.
 DEPTH = 3
+TEMPORARY_DEPTH = 2
 # How long reading what one process holds, or looking at one path, may take.
 READ_BOUND = 2.0
 
@@ -89,10 +93,12 @@ def listing(folders, spared=()):
     """The folders that exist and the paths below them."""
     mounts = mount_points()
     paths = []
+    temporary = {"/tmp", "/var/tmp", os.path.normpath(tempfile.gettempdir())}
     for folder in dict.fromkeys(os.path.normpath(f) for f in folders):
         if os.path.isdir(folder):
             paths.append(folder)
-            paths.extend(walk(folder, DEPTH, mounts, spared))
+            depth = TEMPORARY_DEPTH if folder in temporary else DEPTH
+            paths.extend(walk(folder, depth, mounts, spared))
     return list(dict.fromkeys(paths))
 
 
@@ -191,7 +197,22 @@ class Holders:
 
 
 def is_held(path, held):
-    return any(h == path or h.startswith(path + "/") for h in held)
+    return any(h == path or h.startswith(path + "/") for h in held) or is_living_x_lock(path)
+
+
+def is_living_x_lock(path):
+    """Whether `path` is an X server's lock file (/tmp/.X<N>-lock) naming a living process: an
+    X server of another session holds it, though it keeps it open nowhere."""
+    if not re.fullmatch(r"/tmp/\.X\d+-lock", path):
+        return False
+    try:
+        with open(path) as lock:
+            os.kill(int(lock.read().strip()), 0)
+    except PermissionError:
+        return True
+    except (OSError, ValueError):
+        return False
+    return True
 
 
 def could_be_ours(path):

@@ -40,7 +40,7 @@ class LeftoversCheck(unittest.TestCase):
 
     def check(self, *spared):
         # The run names these folders in its environment, as a user's session does.
-        env = dict(os.environ, XDG_CACHE_HOME=self.checked[0], XDG_CONFIG_HOME=self.checked[1])
+        env = dict(os.environ, XDG_CACHE_HOME=self.checked[0], XDG_CONFIG_HOME=self.checked[-1])
         options = [word for path in spared for word in ("--spare", path)]
         done = subprocess.run(CHECK + options + [self.before, *self.checked], env=env,
                               capture_output=True, text=True, timeout=PATIENCE)
@@ -77,6 +77,24 @@ class LeftoversCheck(unittest.TestCase):
         self.assertEqual(holder.stdout.readline(), "ready\n")
         status, said = self.check(spared)
         self.assertEqual(status, 0, said)
+
+    def test_a_lock_file_of_a_living_x_server_is_held(self):
+        # X servers keep their lock files in /tmp without holding them open: one that names a
+        # living process is another session's, one that names an ended process is left.
+        self.checked = ["/tmp"]
+        self.listed_before()
+        free = [n for n in range(6000, 7000) if not os.path.exists(f"/tmp/.X{n}-lock")][:2]
+        living, ended = (f"/tmp/.X{n}-lock" for n in free)
+        gone = subprocess.Popen(["true"])
+        gone.wait()
+        for path, pid in ((living, os.getpid()), (ended, gone.pid)):
+            self.addCleanup(os.unlink, path)
+            with open(path, "w") as lock:
+                lock.write(f"{pid:10d}\n")
+        _, said = self.check()
+        named = [line.strip() for line in said.splitlines() if line.startswith("  ")]
+        self.assertIn(ended, named, said)
+        self.assertNotIn(living, named, said)
 
 
 if __name__ == "__main__":
