@@ -7,23 +7,22 @@ The session is a fresh folder with a home and a runtime folder of its own (HOME,
 XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, MESA_SHADER_CACHE_DIR and TMPDIR
 point into it; the test gets a temporary folder of its own there, which must be empty when it
 ends). The folder is made in the caller's temporary folder when that is short, else in the
-system's, so that every socket below it fits whatever TMPDIR is. It holds a session bus that
-starts the installed desktop services on demand (but not the document portal, which mounts a
-file system in the runtime folder and may wait on one a killed run left) and, with --screen, a
-virtual X display (Xvfb). The bus,
-the display and every service the bus starts run in that folder and write into the session's log,
-not on the test's output: a service that lingers cannot hold the pipe the test runner reads. With
---caller-home the command itself keeps the caller's home folders (a build needs its caches); the
-services still get the session's.
+system's, so that every socket below it fits whatever TMPDIR is. It holds a session bus that starts
+the installed desktop services on demand (but not the document portal, which mounts a file system
+in the runtime folder and may wait on one a killed run left) and, with --screen, a virtual X
+display (Xvfb). The bus, the display and every service the bus starts run in that folder and write
+into the session's log, not on the test's output: a service that lingers cannot hold the pipe the
+test runner reads. With --caller-home the command itself keeps the caller's home folders (a build
+needs its caches); the services still get the session's.
 
 This script adopts every orphan below it (it is their subreaper): when the command ends, or this
 script is told to stop, whatever the command left running is ended, first asked, then killed, then
 the bus and the display, and the folder goes with them, as does a compiled keymap an X server of
 the session left in the system's temporary folder. It reads only its own subtree in /proc, and no
-read of a process held in the kernel holds it. The exit status is the command's (128 + N
-when a signal N ended it; 1 when it passed but left something in its temporary folder). The session's log, named after the command, is kept in --log-dir (by
-default it goes with the folder); when the command fails its last lines are shown on standard
-error.
+read of a process held in the kernel holds it. The exit status is the command's (128 + N when a
+signal N ended it; 1 when it passed but left something in its temporary folder). The session's log,
+named after the command, is kept in --log-dir (by default it goes with the folder); when the
+command fails its last lines are shown on standard error.
 """
 
 import argparse
