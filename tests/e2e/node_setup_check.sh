@@ -192,9 +192,38 @@ for sudo in none refusing; do
   grep -q "in its last stage,$" "$stubs/err" && grep -q "which takes root or sudo" "$stubs/err" ||
     fail "as a user with $sudo sudo scripts/test said: $(cat "$stubs/err")"
 done
-rm "$stubs/bin/sudo"
-ln -sf "$(command -v id)" "$stubs/bin/id"
 echo "No sudo, or one that refuses: scripts/test said at once that its package stage takes root or sudo"
+# A user whose sudo lets it in (NOPASSWD): scripts/test asks sudo once, at its start, then keeps it
+# valid without a prompt while it runs, and what keeps it ends with the run. The set-up, a stub in
+# a copy of the tree, fails the run once the keeper has renewed sudo.
+sudo_calls=$stubs/sudo-calls
+printf '#!%s\necho "$* $PPID" >>"%s"\n' "$(command -v bash)" "$sudo_calls" >"$stubs/bin/sudo"
+chmod +x "$stubs/bin/sudo"
+for tool in git mktemp mkfifo find sort; do ln -sf "$(command -v "$tool")" "$stubs/bin/$tool"; done
+copy_tree "$stubs/keeper-tree"
+git -C "$stubs/keeper-tree" init -q
+cat >"$stubs/keeper-tree/scripts/deps" <<STUB
+#!$(command -v bash)
+for _ in \$(/usr/bin/seq 1200); do
+  /usr/bin/grep -q "^-n -v " "$sudo_calls" 2>/dev/null && exit 3
+  /usr/bin/sleep 0.1
+done
+exit 4
+STUB
+status=0
+JOBS=1 PATH=$stubs/bin "$stubs/keeper-tree/scripts/test" >"$stubs/out" 2>&1 || status=$?
+[ "$status" = 3 ] || fail "scripts/test as a user with sudo ended with $status, not at the set-up (the keeper never renewed sudo?): $(cat "$stubs/out") $(cat "$sudo_calls" 2>/dev/null)"
+[ "$(head -n 1 "$sudo_calls" | cut -d' ' -f1)" = -v ] || fail "scripts/test did not ask sudo first: $(cat "$sudo_calls")"
+[ "$(grep -c -v '^-n -v ' "$sudo_calls")" = 1 ] || fail "scripts/test asked sudo more than once: $(cat "$sudo_calls")"
+grep -q "^sudo is asked once, now" "$stubs/out" || fail "scripts/test did not say that sudo is asked once: $(cat "$stubs/out")"
+keeper=$(grep '^-n -v ' "$sudo_calls" | head -n 1 | cut -d' ' -f3)
+if kill -0 "$keeper" 2>/dev/null; then
+  kill "$keeper"
+  fail "what keeps sudo valid (process $keeper) outlived the run"
+fi
+rm -rf "$stubs/keeper-tree" "$stubs/bin/sudo"
+ln -sf "$(command -v id)" "$stubs/bin/id"
+echo "sudo: scripts/test asked it once, kept it valid without a prompt while it ran, and the keeper ended with the run"
 # Run as a user, scripts/deps reaches apt through sudo.
 printf '#!%s\nexec "$@"\n' "$(command -v bash)" >"$stubs/bin/sudo"
 chmod +x "$stubs/bin/sudo"

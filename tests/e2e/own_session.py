@@ -4,21 +4,25 @@
     own_session.py [--screen WxHxD] [--log-dir DIR] [--caller-home] -- COMMAND [ARG...]
 
 The session is a fresh folder with a home and a runtime folder of its own (HOME, XDG_RUNTIME_DIR,
-XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME point into it; the services'
-TMPDIR too, the test keeps the caller's), a session bus that starts the installed desktop
-services on demand (but not the document portal, which mounts a file system in the runtime folder
-and may wait on one a killed run left) and, with --screen, a virtual X display (Xvfb). The bus,
-the display and every service the bus starts run in that folder and write into the session's log,
-not on the test's output: a service that lingers cannot hold the pipe the test runner reads. With
---caller-home the command itself keeps the caller's home folders (a build needs its caches); the
-services still get the session's.
+XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, MESA_SHADER_CACHE_DIR and TMPDIR
+point into it; the test gets a temporary folder of its own there, which must be empty when it
+ends). The folder is made in the caller's temporary folder when that is short, else in the
+system's, so that every socket below it fits whatever TMPDIR is. It holds a session bus that starts
+the installed desktop services on demand (but not the document portal, which mounts a file system
+in the runtime folder and may wait on one a killed run left) and, with --screen, a virtual X
+display (Xvfb). The bus, the display and every service the bus starts run in that folder and write
+into the session's log, not on the test's output: a service that lingers cannot hold the pipe the
+test runner reads. With --caller-home the command itself keeps the caller's home folders (a build
+needs its caches); the services still get the session's.
 
 This script adopts every orphan below it (it is their subreaper): when the command ends, or this
 script is told to stop, whatever the command left running is ended, first asked, then killed, then
-the bus and the display, and the folder goes with them. The exit status is the command's (128 + N
-when a signal N ended it). The session's log, named after the command, is kept in --log-dir (by
-default it goes with the folder); when the command fails its last lines are shown on standard
-error.
+the bus and the display, and the folder goes with them, as does a compiled keymap an X server of
+the session left in the system's temporary folder. It reads only its own subtree in /proc, and no
+read of a process held in the kernel holds it. The exit status is the command's (128 + N when a
+signal N ended it; 1 when it passed but left something in its temporary folder). The session's log,
+named after the command, is kept in --log-dir (by default it goes with the folder); when the
+command fails its last lines are shown on standard error.
 """
 
 import argparse
@@ -30,6 +34,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -42,6 +47,16 @@ LOG_TAIL_LINES = 40
 # The virtual displays' numbers: above those a desktop's own servers usually take.
 FIRST_DISPLAY = 90
 DISPLAYS_TRIED = 400
+# The session's folder goes into the caller's temporary folder when that is at most this long,
+# else into the system's: the sockets the session and its test make some folders down (the bus's,
+# a compositor's, a keyring's) must fit in 107 bytes whatever TMPDIR is.
+SHORT_TMPDIR = 24
+# Where X servers keep their lock files and write their compiled keymaps (server-N.xkm),
+# whatever TMPDIR says.
+X_TMP = "/tmp"
+
+# How long a read of a process's /proc entry may take before the process counts as held.
+READ_BOUND = 2.0
 
 PR_SET_CHILD_SUBREAPER = 36
 PR_SET_PDEATHSIG = 1
@@ -70,23 +85,55 @@ def on_stop_signal(signum, _frame):
     raise Stopped(signum)
 
 
-def descendants():
-    """Every living process below this one (the zombies this script has not reaped yet
-    included), children before their children."""
-    parents = {}
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
+def read_within(path, bound=READ_BOUND):
+    """The text of a /proc file, or None when the read does not answer within `bound` seconds
+    (a process held in the kernel, in an exec from a stalled file system, can hold a reader of
+    its entries for ever): the read goes on in a thread of its own, which is left behind.
+    OSError when the file cannot be read (the process is gone)."""
+    result = {}
+
+    def read():
         try:
-            with open(f"/proc/{name}/stat") as stat:
-                line = stat.read()
+            with open(path) as source:
+                result["text"] = source.read()
+        except OSError as error:
+            result["error"] = error
+
+    reader = threading.Thread(target=read, daemon=True)
+    reader.start()
+    reader.join(bound)
+    if reader.is_alive():
+        return None
+    if "error" in result:
+        raise result["error"]
+    return result["text"]
+
+
+def children_of(pid):
+    """The children of `pid`, from its threads' lists of children: only this script's own
+    subtree is read, never another process of the machine."""
+    try:
+        threads = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return []
+    found = []
+    for thread in threads:
+        try:
+            text = read_within(f"/proc/{pid}/task/{thread}/children")
         except OSError:
             continue
-        # "pid (comm) state ppid ...": comm may hold spaces and parentheses.
-        parents[int(name)] = int(line[line.rindex(")") + 2:].split()[1])
-    found, frontier = [], [os.getpid()]
+        if text:
+            found.extend(int(word) for word in text.split())
+    return found
+
+
+def descendants(spared=()):
+    """Every living process below this one (the zombies this script has not reaped yet
+    included), children before their children, but `spared` and what is below them."""
+    found, frontier, seen = [], [os.getpid()], {os.getpid(), *spared}
     while frontier:
-        below = [pid for pid, parent in parents.items() if parent in frontier]
+        below = [child for pid in frontier for child in children_of(pid) if child not in seen]
+        seen.update(below)
         found.extend(below)
         frontier = below
     return found
@@ -105,16 +152,21 @@ def reap():
         ended[pid] = status
 
 
-def end_everything_below(log, spared=()):
-    """Asks every process below this one but `spared` to end (SIGTERM), kills what is left after
-    the patience (SIGKILL), and reaps them. Orphans come to this script, which is their
-    subreaper, so none escapes by leaving its parent."""
+def end_everything_below(log, spared=(), only=None):
+    """Asks every process below this one but `spared` and what is below them (or `only` these,
+    not what is below them) to end (SIGTERM), kills what is left after the patience (SIGKILL),
+    and reaps them. Orphans come to this script, which is their subreaper, so none escapes by
+    leaving its parent."""
+
+    def targets():
+        return descendants(spared) if only is None else only
+
     for signum in (signal.SIGTERM, signal.SIGKILL):
         deadline = time.monotonic() + END_PATIENCE
         signalled = set()
         while True:
             reap()
-            living = [pid for pid in descendants() if pid not in spared and not has_ended(pid)]
+            living = [pid for pid in targets() if not has_ended(pid)]
             if not living:
                 reap()
                 return
@@ -128,27 +180,27 @@ def end_everything_below(log, spared=()):
             if time.monotonic() > deadline:
                 break
             time.sleep(0.05)
-    left = [f"{pid} {process_name(pid)}" for pid in descendants()
-            if pid not in spared and not has_ended(pid)]
+    left = [f"{pid} {process_name(pid)}" for pid in targets() if not has_ended(pid)]
     if left:
         log.write(f"own_session: still running after SIGKILL: {', '.join(left)}\n")
         print(f"own_session: could not end {', '.join(left)}", file=sys.stderr)
 
 
 def has_ended(pid):
-    """Whether the process has ended (a zombie whose parent has not collected it has)."""
+    """Whether the process has ended (a zombie whose parent has not collected it has). One whose
+    entry does not answer is held in the kernel: living."""
     try:
-        with open(f"/proc/{pid}/stat") as stat:
-            line = stat.read()
+        line = read_within(f"/proc/{pid}/stat")
     except OSError:
         return True
+    if line is None:
+        return False
     return line[line.rindex(")") + 2] in "ZX"
 
 
 def process_name(pid):
     try:
-        with open(f"/proc/{pid}/comm") as comm:
-            return comm.read().strip()
+        return (read_within(f"/proc/{pid}/comm") or "?").strip()
     except OSError:
         return "?"
 
@@ -219,20 +271,89 @@ def read_line(fd, process, what):
     return data.decode().split("\n")[0].strip()
 
 
+def session_base():
+    """Where the session's folder goes: the caller's temporary folder when it leaves room for
+    the sockets below it, else the system's."""
+    caller = tempfile.gettempdir()
+    return caller if len(caller) <= SHORT_TMPDIR else "/tmp"
+
+
 def session_folders(folder):
-    """The session's home folders, made in `folder`, as environment variables."""
+    """The session's home folders, made in `folder`, as environment variables. Mesa's shader
+    cache goes into the session's cache too (Mesa takes the home from the password database)."""
     home = os.path.join(folder, "home")
     places = {"HOME": home, "XDG_CACHE_HOME": os.path.join(home, ".cache"),
               "XDG_CONFIG_HOME": os.path.join(home, ".config"),
               "XDG_DATA_HOME": os.path.join(home, ".local/share"),
               "XDG_STATE_HOME": os.path.join(home, ".local/state"),
               "XDG_RUNTIME_DIR": os.path.join(folder, "run"),
-              "TMPDIR": os.path.join(folder, "tmp")}
+              "TMPDIR": os.path.join(folder, "tmp"),
+              "MESA_SHADER_CACHE_DIR": os.path.join(home, ".cache/mesa_shader_cache")}
     for path in places.values():
         os.makedirs(path)
     os.chmod(home, 0o700)
     os.chmod(places["XDG_RUNTIME_DIR"], 0o700)
     return places
+
+
+def keymaps():
+    """The compiled keymaps X servers left in the system's temporary folder."""
+    try:
+        return {name for name in os.listdir(X_TMP) if re.fullmatch(r"server-\d+\.xkm", name)}
+    except OSError:
+        return set()
+
+
+def lock_holder(number):
+    """The pid a display's lock file names, or None."""
+    try:
+        with open(f"{X_TMP}/.X{number}-lock") as lock:
+            return int(lock.read().strip())
+    except (OSError, ValueError):
+        return None
+
+
+def displays_of(pids):
+    """The displays whose lock files name one of `pids`: the X servers of the session (an
+    XWayland a compositor of the test started, whose lock the compositor writes)."""
+    numbers = set()
+    try:
+        names = os.listdir(X_TMP)
+    except OSError:
+        return numbers
+    for name in names:
+        found = re.fullmatch(r"\.X(\d+)-lock", name)
+        if found and lock_holder(found.group(1)) in pids:
+            numbers.add(found.group(1))
+    return numbers
+
+
+def display_in_use(number):
+    """Whether a living X server holds the display's lock file."""
+    pid = lock_holder(number)
+    if pid is None:
+        return False
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    return True
+
+
+def remove_dead_keymaps(before, displays, log):
+    """Removes the compiled keymaps of the session's `displays` that appeared since `before`
+    and that no X server holds any more: an X server that dies while it loads its keymap
+    leaves server-N.xkm behind."""
+    for name in sorted(keymaps() - before):
+        number = name.removeprefix("server-").removesuffix(".xkm")
+        if number in displays and not display_in_use(number):
+            log.write(f"own_session: removing {X_TMP}/{name}, left by an X server that ended\n")
+            try:
+                os.unlink(os.path.join(X_TMP, name))
+            except FileNotFoundError:
+                pass
 
 
 class Session:
@@ -241,8 +362,15 @@ class Session:
     def __init__(self, options, log, folder):
         self.options, self.log = options, log
         self.places = session_folders(folder)
+        # The test's own temporary folder, looked at when the session ends. Open to all: a
+        # desktop test runs a compositor as another user from a folder in it.
+        self.test_tmp = os.path.join(folder, "t")
+        os.mkdir(self.test_tmp)
+        os.chmod(self.test_tmp, 0o755)
         self.servers = []
         self.display_lock = None
+        # The display numbers of the session's X servers, its own and those its test started.
+        self.displays = set()
 
     def run(self):
         """Starts the session's servers and the command; the command's exit status."""
@@ -260,14 +388,13 @@ class Session:
             self.log, "the session bus")
         self.servers.append(bus.pid)
         services["DBUS_SESSION_BUS_ADDRESS"] = address
-        command_env = dict(services)
-        # The test keeps the caller's temporary folder: a deeper one would leave no room for the
-        # socket paths of what it starts (108 bytes at most), and the caller sees what it leaves.
-        kept = [*self.places] if self.options.caller_home else ["TMPDIR"]
-        for key in kept:
-            command_env.pop(key, None)
-            if key in os.environ:
-                command_env[key] = os.environ[key]
+        command_env = dict(services, TMPDIR=self.test_tmp)
+        if self.options.caller_home:
+            for key in self.places:
+                if key != "TMPDIR":
+                    command_env.pop(key, None)
+                    if key in os.environ:
+                        command_env[key] = os.environ[key]
         test = subprocess.Popen(self.options.command, env=command_env,
                                 preexec_fn=die_with_this_script)
         while True:
@@ -290,6 +417,7 @@ class Session:
             with os.fdopen(fd, "w") as text:
                 text.write(f"{os.getpid():10d}\n")
             self.display_lock = lock
+            self.displays.add(str(number))
             try:
                 return start_server(
                     ["Xvfb", f":{number}", "-displayfd", "{fd}", "-screen", "0",
@@ -300,16 +428,29 @@ class Session:
                 self.log.write(f"own_session: display :{number}: {error}\n")
                 os.unlink(lock)
                 self.display_lock = None
+                self.displays.discard(str(number))
         raise RuntimeError("no free display number for the virtual display")
 
     def end(self):
         """Ends what the test and the services left, then the bus and the display, so that
-        none of them is left without its server; then gives the display's number back."""
+        none of them is left without its server, then what is left; then gives the display's
+        number back. What a server runs is its own until the server has ended: the display
+        compiles its keymap anew (xkbcomp) when its last client leaves, and dies when that is
+        killed, leaving the compiled keymap behind."""
+        self.displays |= displays_of(set(descendants()))
         end_everything_below(self.log, spared=self.servers)
+        end_everything_below(self.log, only=self.servers)
         end_everything_below(self.log)
         if self.display_lock is not None:
             os.unlink(self.display_lock)
             self.display_lock = None
+
+    def left_by_the_test(self):
+        """What the test left in its temporary folder."""
+        try:
+            return sorted(os.listdir(self.test_tmp))
+        except OSError:
+            return []
 
 
 def main():
@@ -328,7 +469,9 @@ def main():
     prctl(PR_SET_CHILD_SUBREAPER, 1)
     for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(signum, on_stop_signal)
-    folder = tempfile.mkdtemp(prefix="tessaline-session-")
+    keymaps_before = keymaps()
+    folder = tempfile.mkdtemp(prefix="tessaline-session-", dir=session_base())
+    os.chmod(folder, 0o755)
     log_dir = options.log_dir or folder
     os.makedirs(log_dir, exist_ok=True)
     log_path = os.path.join(log_dir, log_name(options.command))
@@ -352,7 +495,15 @@ def main():
                 session.end()
             else:
                 end_everything_below(log)
-    unmount_below(folder)
+        if session is not None:
+            remove_dead_keymaps(keymaps_before, session.displays, log)
+        unmount_below(folder)
+        left = session.left_by_the_test() if session is not None else []
+        if left:
+            print("own_session: the test left this in its temporary folder: " + ", ".join(left),
+                  file=sys.stderr)
+            log.write(f"own_session: the test left {', '.join(left)}\n")
+            status = status or 1
     if status != 0:
         with open(log_path, errors="replace") as log:
             tail = log.readlines()[-LOG_TAIL_LINES:]

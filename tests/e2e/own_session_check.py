@@ -66,10 +66,11 @@ def wait_for(condition, what):
 class Run:
     """own_session.py running `script` (sh), with the test's output read to its end."""
 
-    def __init__(self, case, script, *args, options=()):
+    def __init__(self, case, script, *args, options=(), tmp_name="osc-"):
         self.case = case
-        # A short name: the session's bus socket, three folders down, must fit in 107 bytes.
-        self.tmp = tempfile.mkdtemp(prefix="osc-")
+        # In the system's temporary folder, whatever TMPDIR the check runs with: the cases
+        # choose how long the session's TMPDIR is.
+        self.tmp = tempfile.mkdtemp(prefix=tmp_name, dir="/tmp")
         case.addCleanup(self._remove_tmp)
         self.pids = os.path.join(case.folder, "pids")
         os.makedirs(self.pids, exist_ok=True)
@@ -153,6 +154,66 @@ class OwnSession(unittest.TestCase):
                  "the test to start")
         run.process.send_signal(signal.SIGTERM)
         self.assertEqual(run.finish(), 128 + signal.SIGTERM, run.text())
+        run.assert_nothing_left()
+
+    def test_a_long_tmpdir_leaves_room_for_every_socket_of_the_session(self):
+        # A TMPDIR of 60 bytes, as users and CI systems set them: the session's bus answers, the
+        # test's own temporary folder leaves room for sockets of its own some folders down, and
+        # nothing of the session stays in either temporary folder.
+        long_name = "osc-" + "x" * (60 - len("/tmp/osc-") - 8)
+        script = r"""
+dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId \
+  >/dev/null || exit 2
+mkdir -p "$TMPDIR/a-compositor-folder-of-a-test/run"
+python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \
+  "$TMPDIR/a-compositor-folder-of-a-test/run/wayland-1" || exit 3
+rm -r "$TMPDIR/a-compositor-folder-of-a-test"
+echo "$TMPDIR" > "$1"
+"""
+        told = os.path.join(self.folder, "tmpdir")
+        run = Run(self, script, told, tmp_name=long_name)
+        self.assertEqual(len(run.tmp), 60)
+        self.assertEqual(run.finish(), 0, run.text())
+        with open(told) as text:
+            session_tmp = text.read().strip()
+        self.assertFalse(os.path.exists(session_tmp), "the session's folder stayed")
+        run.assert_nothing_left()
+
+    def test_what_the_test_leaves_in_its_temporary_folder_fails_the_session(self):
+        run = Run(self, 'touch "$TMPDIR/left-behind"')
+        self.assertEqual(run.finish(), 1, run.text())
+        self.assertIn("the test left this in its temporary folder: left-behind", run.text())
+        run.assert_nothing_left()
+
+    def test_a_keymap_an_x_server_of_the_session_left_goes_with_it(self):
+        # An X server that dies while it compiles its keymap leaves server-N.xkm in the system's
+        # temporary folder. Here the "X servers" are processes whose pids the lock files of free
+        # display numbers name: two of the test's, ended with the session, and one that ended
+        # outside it. The session removes the keymap of its own display that appeared while it
+        # ran; the one that was there before, and the one of a display not the session's, stay.
+        free = [n for n in range(5000, 6000) if not os.path.exists(f"/tmp/.X{n}-lock")
+                and not os.path.exists(f"/tmp/server-{n}.xkm")][:3]
+        keymaps = [f"/tmp/server-{n}.xkm" for n in free]
+        locks = [f"/tmp/.X{n}-lock" for n in free]
+        for path in keymaps + locks:
+            self.addCleanup(lambda path=path: os.path.exists(path) and os.unlink(path))
+        open(keymaps[0], "w").close()
+        # Another session's display, whose server died too.
+        ended = subprocess.Popen(["true"])
+        ended.wait()
+        with open(locks[2], "w") as text:
+            text.write(f"{ended.pid:10d}\n")
+        script = WITHIN + r"""
+for lock in "$1" "$2"; do
+  sh -c 'echo $$ > "$0"; exec sleep 1000000' "$lock" &
+  within test -s "$lock"
+done
+touch "$3" "$4" "$5"
+"""
+        run = Run(self, script, locks[0], locks[1], *keymaps)
+        self.assertEqual(run.finish(), 0, run.text())
+        self.assertEqual([os.path.exists(path) for path in keymaps], [True, False, True],
+                         "the keymaps from before, of the session's display, of a stranger's")
         run.assert_nothing_left()
 
     def test_services_get_the_sessions_folders_and_write_into_its_log(self):
