@@ -1,4 +1,6 @@
+#include "support/launcher_protocol.h"
 #include "support/process.h"
+#include "support/process_detail.h"
 #include "support/process_setup.h"
 #include "support/pty_process.h"
 
@@ -13,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <poll.h>
@@ -110,14 +113,48 @@ std::optional<pid_t> grandchild_in(const std::string& output) {
     return std::nullopt;
 }
 
-// Processes whose parent is this test process. As a child subreaper it also adopts orphaned
-// grandchildren, so anything a test left running or unreaped shows up here.
+// Processes whose parent is this test process, but for its child launchers. As a child subreaper
+// it also adopts orphaned grandchildren, so anything a test left running or unreaped shows up here.
 std::vector<pid_t> children_of_this_process() {
-    return testing::children_of(::getpid());
+    std::vector<pid_t> children = testing::children_of(::getpid());
+    for (pid_t launcher : process_detail::child_launcher_pids()) {
+        std::erase(children, launcher);
+    }
+    return children;
 }
 
 std::optional<int> reap_adopted(pid_t pid) {
     return testing::reap_adopted(pid, kGenerous);
+}
+
+// Whether `pid` is a child launcher, by the name /proc/<pid>/comm shows (a zombie's too).
+bool is_a_launcher(pid_t pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name == launcher_protocol::kProcessName;
+}
+
+// What /proc says of each of `pids`, for a failure message.
+std::string described(const std::vector<pid_t>& pids) {
+    std::string text;
+    for (pid_t pid : pids) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        text += "\n  " + line.substr(0, line.find(' ', line.find(')') + 3));
+    }
+    return text;
+}
+
+// Reaps the launchers of a copy of this process that was killed: orphans we adopted, which end
+// once the copy's end of their connection has closed.
+void reap_adopted_launchers() {
+    for (pid_t pid : children_of_this_process()) {
+        if (is_a_launcher(pid)) {
+            EXPECT_TRUE(reap_adopted(pid)) << "the launcher " << pid << " outlived its program";
+        }
+    }
 }
 
 // Whether `pid` ends within the generous wait, whoever reaps it; when it does not, it is killed
@@ -567,6 +604,7 @@ TEST_F(ProcessTest, WhatAToolStartedEndsWhenWeAreKilledWithoutAWord) {
         ::kill(host, SIGKILL);
         int host_status = 0;
         ASSERT_EQ(::waitpid(host, &host_status, 0), host);
+        reap_adopted_launchers();
         ASSERT_TRUE(told && child > 0) << "the tool did not start";
         ASSERT_EQ(tool_and_helpers.size(), 3u) << "the tool and its helpers did not all start";
         // The child is ours now, as a child subreaper's.
@@ -583,7 +621,7 @@ TEST_F(ProcessTest, WhatAToolStartedEndsWhenWeAreKilledWithoutAWord) {
                 (void)reap_adopted(pid);
             }
         }
-        EXPECT_TRUE(children_of_this_process().empty());
+        EXPECT_EQ(described(children_of_this_process()), "");
     }
 }
 
