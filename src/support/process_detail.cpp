@@ -37,8 +37,6 @@ std::string errno_text(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
 
-// One line on standard error, once per reason and run: the fallbacks are the system's settings,
-// the same for every start.
 void log_unsupervised(std::once_flag& once, std::string_view why, int error) {
     std::call_once(once, [&] {
         const std::string line = fmt::format(

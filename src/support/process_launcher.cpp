@@ -366,9 +366,11 @@ public:
         // A launcher that had gone before it took the request is replaced and asked again; one
         // that took it and did not answer is ended, and this start fails. One started from here
         // that has gone as well ends the tries.
+        int gone = 0; // why the last launcher could not take the request
         for (bool started_here = false;;) {
             if (!active_ && !spare_) {
                 if (started_here) {
+                    log_launcher_failure(gone);
                     return std::unexpected(LaunchFailure{false, std::string(kLauncherFailed)});
                 }
                 started_here = true;
@@ -386,6 +388,7 @@ public:
                 const bool sent = answer.error().what == Unanswered::no_answer;
                 retire_active();
                 if (!sent) {
+                    gone = answer.error().error;
                     continue;
                 }
                 const bool timed_out = answer.error().error == ETIMEDOUT;
