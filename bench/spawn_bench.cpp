@@ -1,9 +1,13 @@
 // Measures one tool start from a process of the application's size: this process first fills
-// and touches a block of memory (400 MiB by default), then starts /bin/true in three ways, each
-// until the tool's program runs:
+// and touches a block of memory (400 MiB by default; 0 for a small process), then starts
+// /bin/true in three ways, each until the tool's program runs:
 //   posix_spawn            glibc's, the floor (it starts the child in our memory)
 //   fork + exec            a copy of our address space, as a start with a pre-exec step had made
-//   spawn_process          ours, plain and with die_with_parent (through the child supervisor)
+//   spawn_process          ours, through the child launcher (a request over its connection, the
+//                          launcher's clone, the exec), plain and with die_with_parent (through
+//                          the child supervisor)
+// The launcher is small whatever our size, so its start should stay within twice posix_spawn's
+// from a small process: the last line gives the ratio of the medians.
 // After each start it writes one byte into every page of the block and counts the page faults and
 // the processor time that pass costs: a fork leaves our pages write-protected for the copy, and
 // each first write afterwards faults. The same pass with no start before it is the baseline.
@@ -11,6 +15,7 @@
 // the last start; the machines are shared, so compare runs made one after the other.
 //
 //   build/bench/spawn_bench [ROUNDS [MIB]]       default 20 rounds, 400 MiB
+//   build/bench/spawn_bench 200 0                  from a small process
 
 #include "support/process.h"
 #include "support/process_setup.h"
@@ -133,7 +138,7 @@ int main(int argc, char** argv) {
     prepare_process();
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
     const std::size_t mib = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 400;
-    if (rounds < 1 || mib < 1) {
+    if (rounds < 1) {
         std::fprintf(stderr, "usage: spawn_bench [ROUNDS [MIB]]\n");
         return 2;
     }
@@ -157,6 +162,7 @@ int main(int argc, char** argv) {
         {"spawn_process", [] { return start_ours(false); }},
         {"spawn_process, die_with_parent", [] { return start_ours(true); }},
     };
+    std::vector<double> medians;
     for (const Way& way : ways) {
         std::vector<double> times;
         PassCost after{};
@@ -167,8 +173,10 @@ int main(int argc, char** argv) {
             finish();
             after = touch(block);
         }
-        std::printf("%-34s %10.2f %10.2f %14ld %14.1f\n", way.name, median(times),
+        medians.push_back(median(times));
+        std::printf("%-34s %10.2f %10.2f %14ld %14.1f\n", way.name, medians.back(),
                     *std::max_element(times.begin(), times.end()), after.faults, after.cpu);
     }
+    std::printf("\nspawn_process / posix_spawn (medians): %.2f\n", medians[2] / medians[0]);
     return 0;
 }

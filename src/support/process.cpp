@@ -26,81 +26,13 @@ using namespace process_detail;
 
 namespace {
 
-// A close-on-exec pipe whose ends are above 2, so that dup2 onto 0..2 in the child never
-// overwrites another pipe end even when this process was started with a standard stream closed.
+// A close-on-exec pipe.
 std::expected<std::array<UniqueFd, 2>, int> make_pipe() {
     std::array<int, 2> raw{};
     if (::pipe2(raw.data(), O_CLOEXEC) != 0) {
         return std::unexpected(errno);
     }
-    std::array<UniqueFd, 2> ends{UniqueFd(raw[0]), UniqueFd(raw[1])};
-    for (auto& end : ends) {
-        end = TRY(fd_above_stdio(std::move(end)));
-    }
-    return ends;
-}
-
-// A standard stream of a child: the pipe end it gets, or -1 for /dev/null opened with `flags`.
-struct ChildStream {
-    int pipe_end;
-    int null_flags;
-};
-
-// What a starting child reads of ours; it lives as long as the child may run in our memory.
-struct ChildSetup {
-    ChildSetup(const std::string& program, const SpawnOptions& options)
-        : command(program, options.args, options.env, options.die_with_parent),
-          cwd(options.cwd ? options.cwd->string() : std::string()) {}
-
-    ChildCommand command;
-    std::string cwd; // empty: the parent's
-    std::array<ChildStream, 3> streams{};
-    int report = -1;
-    bool new_process_group = false;
-};
-
-// Runs in the started child: sets up its group, streams, folder and signals, then runs the
-// program. When any step fails it reports why through the report pipe and ends. Whatever a step
-// waits on, the starting thread does not wait with it.
-[[noreturn]] void run_child(const ChildSetup& setup) {
-    setup.command.die_with_parent();
-    if (setup.new_process_group) {
-        if (const long set = child_call(SYS_setpgid, 0, 0); set != 0) {
-            report_and_exit(setup.report, set);
-        }
-    }
-    for (int target = 0; target <= 2; ++target) {
-        const ChildStream& stream = setup.streams[static_cast<std::size_t>(target)];
-        int source = stream.pipe_end;
-        if (source < 0) {
-            source = child_open("/dev/null", stream.null_flags);
-            if (source < 0) {
-                report_and_exit(setup.report, source);
-            }
-        }
-        // Pipe ends lie above 2, so only a /dev/null just opened onto a closed standard stream
-        // can already be the target; it keeps it, without close-on-exec. dup3 clears
-        // close-on-exec on the copy.
-        const long placed = source == target ? child_call(SYS_fcntl, target, F_SETFD, 0)
-                                             : child_call(SYS_dup3, source, target, 0);
-        if (placed < 0) {
-            report_and_exit(setup.report, placed);
-        }
-        if (stream.pipe_end < 0 && source != target) {
-            (void)child_call(SYS_close, source);
-        }
-    }
-    if (!setup.cwd.empty()) {
-        if (const long changed = child_call(SYS_chdir, reinterpret_cast<long>(setup.cwd.c_str()));
-            changed != 0) {
-            report_and_exit(setup.report, changed);
-        }
-    }
-    setup.command.exec_or_report(setup.report);
-}
-
-int run_child_entry(void* setup) {
-    run_child(*static_cast<const ChildSetup*>(setup));
+    return std::array<UniqueFd, 2>{UniqueFd(raw[0]), UniqueFd(raw[1])};
 }
 
 // The default ceiling of /proc/sys/fs/pipe-max-size.
@@ -215,7 +147,7 @@ void ChildProcess::end() noexcept {
     if (!finished()) {
         auto reaped = wait_until(give_up);
         if (reaped && !*reaped) {
-            reap_later(pid_);
+            reap_later(pid_, std::move(pidfd_));
             lost_ = true;
         }
     }
@@ -331,49 +263,18 @@ std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions& optio
             *pipe = std::move(*made);
         }
     }
-    auto report = make_exec_report();
-    if (!report) {
-        return failure(report.error());
-    }
-
-    // Everything the child needs is made before it starts: there only system calls may run, as
-    // it shares our memory while another thread may hold a lock.
-    auto setup = std::make_shared<ChildSetup>(program, options);
-    setup->streams = {ChildStream{options.pipe_stdin ? in_pipe[0].get() : -1, O_RDONLY},
-                      ChildStream{options.pipe_stdout ? out_pipe[1].get() : -1, O_WRONLY},
-                      ChildStream{options.pipe_stderr ? err_pipe[1].get() : -1, O_WRONLY}};
-    setup->report = report->write.get();
-    setup->new_process_group = options.new_process_group;
-    const bool supervised = setup->command.supervised();
-
-    auto started = start_child(run_child_entry, setup);
-    if (!started) {
-        return failure(started.error());
-    }
-
-    // The child holds its own copies now; keeping ours open would hide the end of its output,
-    // and of the report.
-    in_pipe[0].reset();
-    out_pipe[1].reset();
-    err_pipe[1].reset();
-    report->write.reset();
-    const ExecOutcome outcome =
-        await_exec(*report, *started, std::chrono::steady_clock::now() + options.start_limit);
-    if (outcome.error != 0) {
-        return failure(outcome.error);
-    }
-    const RunningChild running{started->pid, supervised && outcome.supervised,
-                               options.new_process_group};
-    if (outcome.timed_out) {
-        end_timed_out_start(std::move(*started), running);
-        return std::unexpected(start_timed_out_text(program, options.start_limit));
-    }
+    ChildStart start =
+        child_start(options.program, options.args, options.env, options.cwd, options.start_limit);
+    start.new_process_group = options.new_process_group;
+    start.die_with_parent = options.die_with_parent;
+    start.streams = {in_pipe[0].get(), out_pipe[1].get(), err_pipe[1].get()};
+    auto started = TRY(start_child(start));
     if (in_pipe[1]) {
         ::fcntl(in_pipe[1].get(), F_SETFL, ::fcntl(in_pipe[1].get(), F_GETFL) | O_NONBLOCK);
     }
-    return ChildProcess(running.pid, std::move(started->pidfd), std::move(in_pipe[1]),
-                        std::move(out_pipe[0]), std::move(err_pipe[0]), running.own_group,
-                        running.supervised);
+    return ChildProcess(started.pid, std::move(started.pidfd), std::move(in_pipe[1]),
+                        std::move(out_pipe[0]), std::move(err_pipe[0]), options.new_process_group,
+                        started.supervised);
 }
 
 std::expected<CapturedOutput, std::string> read_pipe_to_end(int fd, std::size_t limit) {

@@ -51,12 +51,14 @@ struct SpawnOptions {
     std::vector<std::string> env;             // the child's exact environment, "KEY=VALUE" entries
     std::optional<std::filesystem::path> cwd; // working folder; the parent's when absent
     bool new_process_group = false;           // child leads a group of its own (group kill)
-    // The child is killed when the thread that started it ends, the whole program included (a
-    // crash, SIGKILL), and with it everything it started, wherever that went (its group, a
-    // session of its own): for tools whose run belongs to the caller's wait and must not
-    // outlive us. The child is then the child supervisor (support/supervisor_protocol.h), which
-    // runs the program in its place (in its group, when it has one of its own), ends what the
-    // program left behind when it exits, and passes the program's exit status on as its own.
+    // The child is killed when the program ends (a crash, SIGKILL included), and with it everything
+    // it started, wherever that went (its group, a session of its own): for tools whose run
+    // belongs to the caller's wait and must not outlive us. (Children are started by the child
+    // launcher, support/launcher_protocol.h, so the kernel ties their death signal to the thread
+    // that started the launcher: the main thread, see prepare_process().) The child is then the
+    // child supervisor (support/supervisor_protocol.h), which runs the program in its place (in
+    // its group, when it has one of its own), ends what the program left behind when it exits,
+    // and passes the program's exit status on as its own.
     bool die_with_parent = false;
     // Until the program runs or the start has failed.
     std::chrono::milliseconds start_limit = kChildStartLimit;
@@ -143,12 +145,14 @@ private:
     bool lost_ = false; // waiting reported that the child is not ours to reap any more
 };
 
-// Starts a child. Pipes are close-on-exec, every descriptor above 2 is closed as the program
-// runs, and it starts with an empty signal mask and default dispositions even though this
-// process ignores SIGPIPE. A program that cannot be executed is an error here, not a child that
-// exits at once, and so is a start that takes longer than its limit: whatever the child waits on
-// as it starts (a file of a file system that stopped answering, a program file there), this
-// returns within the limit and kChildEndGrace. The error text names the program and the reason.
+// Starts a child. It holds nothing of ours but its streams (it is started by the child launcher,
+// which holds nothing else), and it starts with an empty signal mask and default dispositions
+// even though this process ignores SIGPIPE. A program that cannot be executed is an error here,
+// not a child that exits at once, and so is a start that takes longer than its limit: whatever the
+// child waits on as it starts (a file of a file system that stopped answering, a program file
+// there), this returns within the limit and kChildEndGrace. While a start of the same program that
+// timed out is still held there (the kernel keeps its child), a new one fails at once with the same
+// text. The error text names the program and the reason.
 std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions& options);
 
 struct CapturedOutput {
@@ -169,7 +173,7 @@ struct RunResult {
 // Runs a child to its end within `time_limit`: standard output is captured (at most
 // `output_limit` bytes kept) by one reader thread; `stdin_data`, when given, is written to a
 // stdin pipe that is then closed, otherwise stdin is /dev/null; standard error is /dev/null.
-// The pipe flags of `options` are not used; the child always dies with the calling thread. On
+// The pipe flags of `options` are not used; the child always dies with the program. On
 // time-out the child (its group when it has one) is killed and reaped. Output a killed child's
 // leftover descendants write later is not waited for. The error is a child that could not be
 // started.

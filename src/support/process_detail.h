@@ -1,14 +1,17 @@
 #pragma once
 
-// Small helpers shared by the two ways we start children (support/process.h with pipes,
-// support/pty_process.h on a pseudo-terminal). Not for use outside src/support/.
+// What the two ways we start children share (support/process.h with pipes, support/pty_process.h
+// on a pseudo-terminal). Not for use outside src/support/ and its tests.
 
 #include "support/process.h"
 #include "support/unique_fd.h"
 
+#include <array>
 #include <chrono>
 #include <expected>
-#include <memory>
+#include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +26,10 @@ std::string errno_text(int error);
 
 // The failure text of a child that could not be started, `why` saying what went wrong.
 std::string start_failure_text(const std::string& program, std::string_view why);
+
+// One line on standard error, once per `once`, saying that children run without their supervisor
+// and why: the fallbacks are the system's settings, the same for every start.
+void log_unsupervised(std::once_flag& once, std::string_view why, int error);
 
 // Milliseconds for poll() until `deadline`, rounded up so that a wake-up never comes early and
 // spins; -1 (no limit) for the far future, 0 once it has passed.
@@ -61,117 +68,90 @@ struct ExitCheck {
 std::expected<ExitCheck, int> check_exit(pid_t pid, int pidfd, SteadyInstant deadline,
                                          int also = -1);
 
-// Reaps our child `pid` on a thread of its own whenever it ends, for a child that did not end
-// within the time its owner could give it; the owner must not wait for it any more. `keep` (what
-// the child may still use of our memory) is dropped once it has been reaped.
-void reap_later(pid_t pid, std::shared_ptr<void> keep = nullptr);
+// Reaps our child `pid` whenever it ends, for a child that did not end within the time its owner
+// could give it; the owner must not wait for it any more. One thread of its own reaps every such
+// child, named by `pidfd` when valid (else by its pid, looked at now and then). `on_reaped`, when
+// given, runs on that thread once the child has been reaped.
+void reap_later(pid_t pid, UniqueFd pidfd = {}, std::function<void()> on_reaped = {});
 
-// Moves a close-on-exec descriptor above the standard streams, so that a child's dup2 onto 0..2
-// never lands on it (this process may have been started with a standard stream closed, and a dup2
-// onto itself would keep close-on-exec and lose the stream). The error is errno.
-std::expected<UniqueFd, int> fd_above_stdio(UniqueFd fd);
+// Moves a close-on-exec descriptor to `lowest` or above, so that a child's placement of its
+// standard streams (or of the descriptors below `lowest` it is given) never lands on it (this
+// process may have been started with a standard stream closed). The error is errno.
+std::expected<UniqueFd, int> fd_above_stdio(UniqueFd fd, int lowest = 3);
 
-// ---- Starting a child: the parent's side ------------------------------------------------------
+// Marks every descriptor from `first` up close-on-exec, in a child before its exec: the exec
+// closes them, where a close before it could wait on a file system that stopped answering.
+void mark_close_on_exec_from(int first);
 
-// A close-on-exec pipe through which a starting child reports why it could not run its program.
-struct ExecReport {
-    UniqueFd read;
-    UniqueFd write; // above 2, so that the child's dup2 onto 0..2 never lands on it
+// ---- Starting a child ---------------------------------------------------------------------------
+
+// What a child is started with. Every child is started by the child launcher
+// (support/launcher_protocol.h), a process that holds nothing but what each start hands it, so
+// that no child holds a descriptor of ours; the child is our own child all the same.
+struct ChildStart {
+    std::string program; // absolute
+    const std::vector<std::string>* args = nullptr;
+    const std::vector<std::string>* env = nullptr;
+    std::optional<std::string> cwd;
+    bool new_process_group = false;
+    // Dies with the program, under the child supervisor where the system offers one; see
+    // SpawnOptions::die_with_parent.
+    bool die_with_parent = false;
+    // A session of its own with `streams[0]`, a terminal, as its controlling terminal and its
+    // standard input, output and error.
+    bool terminal = false;
+    std::array<int, 3> streams{-1, -1, -1}; // the child's ends; -1: /dev/null
+    std::chrono::milliseconds start_limit = kChildStartLimit;
 };
-std::expected<ExecReport, int> make_exec_report();
 
-// A child from start_child, until its start is settled.
+// A start of `program` with `args`, `env` (both kept by the caller until the start returns), its
+// folder and its limit; the rest as a plain child's.
+ChildStart child_start(const std::filesystem::path& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env,
+                       const std::optional<std::filesystem::path>& cwd,
+                       std::chrono::milliseconds start_limit);
+
+// A child that runs its program.
 struct StartedChild {
     pid_t pid = -1;
     UniqueFd pidfd;
-    // What the child may use of our memory (its stack, what its entry reads) until it runs its
-    // program or ends.
-    std::shared_ptr<void> memory;
+    bool supervised = false; // the child is the child supervisor, running the program
 };
 
-// Starts a child that runs `run(arg)` in our memory, on a stack of its own: no copy of our address
-// space is made, so the start costs the same whatever our size. The calling thread does not wait
-// for the child: whatever the child's steps wait on (a file system that stopped answering, a
-// program file on one), the caller's start limit applies (await_exec). `run` may only make the
-// calls of the section below and must end in exec or exit; it starts with every signal blocked.
-// `arg` stays alive as part of the child's memory. The error is errno.
-std::expected<StartedChild, int> start_child(int (*run)(void*), std::shared_ptr<void> arg);
-
-// How a start went, as the child reported it.
-struct ExecOutcome {
-    int error = 0;          // the errno of the step that failed; 0 once the program runs
-    bool timed_out = false; // no report by the deadline: neither ran nor failed
-    bool supervised = true; // false when the supervisor could not run and the program ran alone
-};
-
-// After the start, with the parent's copy of the write end closed: waits until the child runs
-// its program (the pipe reaches its end at exec), reports why it could not, or `deadline` passes.
-// A child that failed is reaped, or ended and reaped later when it does not end within
-// kChildEndGrace (the kernel may hold it); one that timed out is left to end_timed_out_start.
-ExecOutcome await_exec(ExecReport& report, StartedChild& child, SteadyInstant deadline);
-
-// Ends a child whose start timed out as a run ends (end_children), within one kChildEndGrace,
-// and reaps it then or, when the kernel holds it, later; its memory goes once it is reaped.
-void end_timed_out_start(StartedChild child, const RunningChild& running);
+// Starts a child and waits until its program runs, it reports why it cannot, or its start limit
+// passes (the launcher's answer included). Whatever the child waits on as it starts (a file system
+// that stopped answering), this returns within the limit and kChildEndGrace; a child that timed
+// out is ended, and while one of the same program is still held (the kernel keeps it) a new start
+// of that program fails at once with the same text. The caller closes its copies of the child's
+// ends once this returns. The error is the start's failure text.
+std::expected<StartedChild, std::string> start_child(const ChildStart& start);
 
 // The text of a start that did not report within its limit.
 std::string start_timed_out_text(const std::string& program, std::chrono::milliseconds limit);
 
-// The program a child runs, made ready before the child exists. A child that is to die with the
-// thread starting it runs the program under the child supervisor (src/child_supervisor/), which
-// takes everything the program started with it when we end; where the system offers no
-// supervisor the program alone dies with us, as it would without one, and so it does where the
-// system refuses to run the supervisor (a seccomp profile, an allow-list of programs). Either
-// fallback is logged, once.
-class ChildCommand {
-public:
-    ChildCommand(const std::string& program, const std::vector<std::string>& args,
-                 const std::vector<std::string>& env, bool die_with_parent);
-    ChildCommand(const ChildCommand&) = delete;
-    ChildCommand& operator=(const ChildCommand&) = delete;
+// ---- The launcher's side (process_launcher.cpp) ------------------------------------------------
 
-    bool supervised() const { return supervisor_ >= 0; }
+// Whether children that are to die with us can run under the child supervisor: its program could
+// be made ready. Where it could not, that is logged once.
+bool supervisor_available();
 
-    // In the child, first of all: asks for our death signal once the starting thread ends, and
-    // ends the child at once when the starting process has already gone. Nothing for a child
-    // that is not to die with us.
-    void die_with_parent() const;
-
-    // In the child, last of all: default signal dispositions and an empty mask (every signal
-    // stays blocked for the supervisor, which takes them itself), every descriptor above 2
-    // marked close-on-exec but `report` (the supervisor gets it as its report descriptor), then
-    // the supervisor runs, or the program alone where it cannot. Nothing here waits on a file:
-    // descriptors are closed by the exec, not before. When that fails the child reports why and
-    // ends.
-    [[noreturn]] void exec_or_report(int report) const;
-
-private:
-    [[noreturn]] void exec_program(int report) const;
-
-    // The supervisor's name, our pid, the program, its arguments.
-    std::vector<std::string> strings_;
-    std::vector<std::string> env_;
-    std::vector<char*> argv_; // pointers into strings_, then a null
-    std::vector<char*> envp_;
-    int supervisor_ = -1;
-    pid_t parent_ = 0; // the starting process when the child is to die with it, else 0
+// Why the launcher did not start a child.
+struct LaunchFailure {
+    bool timed_out = false; // no answer by the deadline: the launcher was ended
+    std::string why;        // otherwise
 };
 
-// ---- In the child: system calls only -----------------------------------------------------------
+// Hands `start` to the child launcher, with `report` (the exec report's write end) and the
+// child's streams; the child's pid once it exists. Starts are handed one at a time; a launcher that
+// does not answer by `deadline`, or has died, is ended and replaced by its spare (or a new one).
+std::expected<pid_t, LaunchFailure> launch_child(const ChildStart& start, bool supervised,
+                                                 int report, SteadyInstant deadline);
 
-// A system call made without libc. The child shares our memory, this thread's errno included,
-// while the starting thread runs on, so nothing there may write to errno (or, as libc's wrappers
-// of cancellation points do, to the thread's cancellation state). The call's result, or -errno.
-long child_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0);
+// Starts the child launcher, when this process has none yet (prepare_process()). Call it from the
+// thread that lives as long as the program: a child that is to die with us dies with that thread.
+void start_child_launcher();
 
-// Reports the error of `failed` (a child_call's negative result) through `report` and ends.
-[[noreturn]] void report_and_exit(int report, long failed);
-
-int child_open(const char* path, int flags);
-
-// Marks every descriptor from `first` up close-on-exec: the exec closes them once the starting
-// thread no longer waits for anything, where a close before it could wait on a file system that
-// stopped answering (a FUSE or network file's close waits for its server).
-void mark_close_on_exec_from(int first);
+// The pids of this process's child launchers (the one in use and its spare), for tests.
+std::vector<pid_t> child_launcher_pids();
 
 } // namespace tessaline::process_detail

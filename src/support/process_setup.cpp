@@ -1,6 +1,7 @@
 #include "support/process_setup.h"
 
 #include "support/process.h"
+#include "support/process_detail.h"
 
 #include <csignal>
 #include <curl/curl.h>
@@ -28,6 +29,9 @@ void prepare_process() {
         std::signal(SIGPIPE, SIG_IGN);
         curl_global_init(CURL_GLOBAL_DEFAULT);
         environment_snapshot();
+        // Before any other tool's file is opened, and on the main thread (see
+        // SpawnOptions::die_with_parent).
+        process_detail::start_child_launcher();
 #ifdef __GLIBC__
         ::mallopt(M_TOP_PAD, kHeapTopPad);
 #endif

@@ -4,8 +4,9 @@ namespace tessaline {
 
 // Process-wide set-up that must happen before any thread starts: SIGPIPE ignored (a write to
 // a child that went away must not kill us), libcurl initialised once, the environment copied
-// for building children's environments, and the allocator's top pad for threads' heaps. The
-// application and each tool call it first thing in main.
+// for building children's environments, the allocator's top pad for threads' heaps, and the child
+// launcher every child is started from, before any other file is opened. The application and each
+// tool call it first thing in main, on the main thread.
 void prepare_process();
 
 } // namespace tessaline

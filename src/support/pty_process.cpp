@@ -43,40 +43,6 @@ std::expected<UniqueFd, int> open_terminal_peer(int master) {
     return UniqueFd(peer);
 }
 
-// What a starting child reads of ours; it lives as long as the child may run in our memory.
-struct PtyChildSetup {
-    PtyChildSetup(const std::string& program, const PtySpawnOptions& options)
-        : command(program, options.args, options.env, true),
-          cwd(options.cwd ? options.cwd->string() : std::string()) {}
-
-    ChildCommand command;
-    std::string cwd; // empty: the parent's
-    int terminal = -1;
-    int report = -1;
-};
-
-// Runs in the started child, so system calls only: it becomes a session leader with the terminal
-// as controlling terminal and standard streams, then executes the program. When any step fails
-// it reports why through the report pipe and ends.
-int run_child(void* arg) {
-    const PtyChildSetup& setup = *static_cast<const PtyChildSetup*>(arg);
-    setup.command.die_with_parent();
-    auto check = [&setup](long result) {
-        if (result < 0) {
-            report_and_exit(setup.report, result);
-        }
-    };
-    check(child_call(SYS_setsid));
-    check(child_call(SYS_ioctl, setup.terminal, TIOCSCTTY, 0));
-    for (int stream = 0; stream <= 2; ++stream) {
-        check(child_call(SYS_dup3, setup.terminal, stream, 0));
-    }
-    if (!setup.cwd.empty()) {
-        check(child_call(SYS_chdir, reinterpret_cast<long>(setup.cwd.c_str())));
-    }
-    setup.command.exec_or_report(setup.report);
-}
-
 } // namespace
 
 PtyProcess::PtyProcess(pid_t pid, UniqueFd pidfd, UniqueFd terminal, bool supervised) noexcept
@@ -122,7 +88,7 @@ void PtyProcess::end() noexcept {
         if (exited && exited->status) {
             (void)collect();
         } else if (exited) {
-            reap_later(pid_);
+            reap_later(pid_, std::move(pidfd_));
             lost_ = true;
         } else {
             lost_ = true; // not ours to wait for
@@ -247,43 +213,22 @@ std::expected<PtyProcess, std::string> spawn_pty_process(const PtySpawnOptions& 
     if (!peer) {
         return failure(peer.error());
     }
-    auto terminal = fd_above_stdio(std::move(*peer));
-    if (!terminal) {
-        return failure(terminal.error());
-    }
-    auto report = make_exec_report();
-    if (!report) {
-        return failure(report.error());
-    }
-
-    // The tool's run belongs to the calling thread: it dies with it, and with it everything the
-    // tool started.
-    auto setup = std::make_shared<PtyChildSetup>(program, options);
-    setup->terminal = terminal->get();
-    setup->report = report->write.get();
-    const bool supervised = setup->command.supervised();
-    auto started = start_child(run_child, setup);
+    // The tool's run belongs to the program: it dies with it, and with it everything the tool
+    // started.
+    ChildStart start =
+        child_start(options.program, options.args, options.env, options.cwd, options.start_limit);
+    start.die_with_parent = true;
+    start.terminal = true;
+    start.streams = {peer->get(), -1, -1};
+    auto started = start_child(start);
     if (!started) {
-        return failure(started.error());
+        return std::unexpected(started.error());
     }
-
-    // The child holds its own copies now; ours would keep the terminal from ever hanging up and
-    // the report pipe from ever reaching its end.
-    terminal->reset();
-    report->write.reset();
-    const ExecOutcome outcome =
-        await_exec(*report, *started, std::chrono::steady_clock::now() + options.start_limit);
-    if (outcome.error != 0) {
-        return failure(outcome.error);
-    }
-    const RunningChild running{started->pid, supervised && outcome.supervised, true};
-    if (outcome.timed_out) {
-        end_timed_out_start(std::move(*started), running);
-        return std::unexpected(start_timed_out_text(program, options.start_limit));
-    }
+    // The child holds its own copy now; ours would keep the terminal from ever hanging up.
+    peer->reset();
     ::fcntl(master.get(), F_SETFL, ::fcntl(master.get(), F_GETFL) | O_NONBLOCK);
-    return PtyProcess(running.pid, std::move(started->pidfd), std::move(master),
-                      running.supervised);
+    return PtyProcess(started->pid, std::move(started->pidfd), std::move(master),
+                      started->supervised);
 }
 
 } // namespace tessaline

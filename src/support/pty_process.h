@@ -96,13 +96,13 @@ private:
     bool lost_ = false; // collected by someone else: nothing of ours to signal any more
 };
 
-// Starts `options.program` on a new pseudo-terminal; the child is killed when the calling thread
-// ends (the whole program included), with everything it started, as the tool's run belongs to it.
+// Starts `options.program` on a new pseudo-terminal, as spawn_process starts a child; the child is
+// killed when the program ends, with everything it started, as the tool's run belongs to it.
 // Both terminal ends are close-on-exec from the moment they exist, so no other child started
 // meanwhile can hold the terminal open; the child starts with an empty signal mask and default
-// signal dispositions (this process ignores SIGPIPE) and with every descriptor above 2 closed. A
-// program that cannot be executed is an error here, not a child that exits at once. The error text
-// names the program and the reason.
+// signal dispositions (this process ignores SIGPIPE) and holding nothing of ours but the terminal.
+// A program that cannot be executed is an error here, not a child that exits at once. The error
+// text names the program and the reason.
 std::expected<PtyProcess, std::string> spawn_pty_process(const PtySpawnOptions& options);
 
 } // namespace tessaline

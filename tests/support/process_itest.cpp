@@ -1,4 +1,6 @@
+#include "support/launcher_protocol.h"
 #include "support/process.h"
+#include "support/process_detail.h"
 #include "support/process_setup.h"
 #include "support/pty_process.h"
 
@@ -13,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <poll.h>
@@ -110,14 +113,48 @@ std::optional<pid_t> grandchild_in(const std::string& output) {
     return std::nullopt;
 }
 
-// Processes whose parent is this test process. As a child subreaper it also adopts orphaned
-// grandchildren, so anything a test left running or unreaped shows up here.
+// Processes whose parent is this test process, but for its child launchers. As a child subreaper
+// it also adopts orphaned grandchildren, so anything a test left running or unreaped shows up here.
 std::vector<pid_t> children_of_this_process() {
-    return testing::children_of(::getpid());
+    std::vector<pid_t> children = testing::children_of(::getpid());
+    for (pid_t launcher : process_detail::child_launcher_pids()) {
+        std::erase(children, launcher);
+    }
+    return children;
 }
 
 std::optional<int> reap_adopted(pid_t pid) {
     return testing::reap_adopted(pid, kGenerous);
+}
+
+// Whether `pid` is a child launcher, by the name /proc/<pid>/comm shows (a zombie's too).
+bool is_a_launcher(pid_t pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name == launcher_protocol::kProcessName;
+}
+
+// What /proc says of each of `pids`, for a failure message.
+std::string described(const std::vector<pid_t>& pids) {
+    std::string text;
+    for (pid_t pid : pids) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        text += "\n  " + line.substr(0, line.find(' ', line.find(')') + 3));
+    }
+    return text;
+}
+
+// Reaps the launchers of a copy of this process that was killed: orphans we adopted, which end
+// once the copy's end of their connection has closed.
+void reap_adopted_launchers() {
+    for (pid_t pid : children_of_this_process()) {
+        if (is_a_launcher(pid)) {
+            EXPECT_TRUE(reap_adopted(pid)) << "the launcher " << pid << " outlived its program";
+        }
+    }
 }
 
 // Whether `pid` ends within the generous wait, whoever reaps it; when it does not, it is killed
@@ -567,6 +604,7 @@ TEST_F(ProcessTest, WhatAToolStartedEndsWhenWeAreKilledWithoutAWord) {
         ::kill(host, SIGKILL);
         int host_status = 0;
         ASSERT_EQ(::waitpid(host, &host_status, 0), host);
+        reap_adopted_launchers();
         ASSERT_TRUE(told && child > 0) << "the tool did not start";
         ASSERT_EQ(tool_and_helpers.size(), 3u) << "the tool and its helpers did not all start";
         // The child is ours now, as a child subreaper's.
@@ -583,7 +621,7 @@ TEST_F(ProcessTest, WhatAToolStartedEndsWhenWeAreKilledWithoutAWord) {
                 (void)reap_adopted(pid);
             }
         }
-        EXPECT_TRUE(children_of_this_process().empty());
+        EXPECT_EQ(described(children_of_this_process()), "");
     }
 }
 
@@ -624,9 +662,13 @@ struct EitherChild {
 
     pid_t pid() const { return on_terminal ? on_terminal->pid() : over_pipes->pid(); }
 
-    // Ends the child on another thread and expects that to take no longer than
-    // kOneGraceWithRoom; when it does take longer, `let_go` lets the end go (kills a supervisor,
-    // releases a file system), so that no test waits for ever.
+    // Ends the child on another thread and expects that to return although the child cannot end
+    // (a supervisor that cannot finish, a child the kernel holds): the end gives it one grace and
+    // then leaves it. The wait for that is generous, so that a loaded machine never misses it;
+    // `let_go`, when it is missed, lets the child go (kills a supervisor, releases a file system),
+    // so that no test waits for ever. That the end left a held child rather than waiting for it
+    // is checked by what remains (the caller's `held` then still runs); how long the grace is, is
+    // bench/end_bench's to measure.
     void expect_ended_within_one_grace(const std::function<void()>& let_go) {
         auto ending = std::async(std::launch::async, [&] {
             if (on_terminal) {
@@ -635,9 +677,9 @@ struct EitherChild {
                 over_pipes->end();
             }
         });
-        const bool returned = ending.wait_for(kOneGraceWithRoom) == std::future_status::ready;
-        EXPECT_TRUE(returned) << "ending the child took longer than its grace of "
-                              << kChildEndGrace.count() << " ms";
+        const bool returned = ending.wait_for(kGenerous) == std::future_status::ready;
+        EXPECT_TRUE(returned) << "ending the child did not return: it waited for the child, not "
+                              << "for its grace of " << kChildEndGrace.count() << " ms";
         if (!returned) {
             let_go();
         }
@@ -739,6 +781,10 @@ TEST_F(ProcessTest, EndingAChildReturnsWithinTheGraceWhenTheKernelHoldsIt) {
         ASSERT_TRUE(hung->read_held_within(kGenerous)) << "the tool's read did not arrive";
 
         child.expect_ended_within_one_grace([&] { hung->release(); });
+        if (kind == Kind::unsupervised) {
+            // The child itself is held (a supervised one's tool is).
+            EXPECT_EQ(::kill(pid, 0), 0) << "the end returned only once the held child had gone";
+        }
         // The file system goes: the held read ends, and the child with it.
         hung.reset();
         EXPECT_TRUE(reaped_by_someone_else(pid))
@@ -841,11 +887,8 @@ TEST_F(ProcessTest, AStartAnswersWithinItsLimitWhateverTheChildWaitsOn) {
         if (c.missing_program) {
             EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
         } else if (c.waits == Waits::on_our_open_file) {
-            // Its exec closes our descriptor: whether the report's end comes before that depends
-            // on which of the two has the lower number. Either answer is in time.
-            EXPECT_TRUE(error.empty() ||
-                        error.find("it did not start within 0.5 s") != std::string::npos)
-                << error;
+            // The child never holds our descriptor, so nothing of its start waits on it.
+            EXPECT_EQ(error, "");
         } else {
             EXPECT_NE(error.find("it did not start within 0.5 s"), std::string::npos) << error;
         }
@@ -853,6 +896,223 @@ TEST_F(ProcessTest, AStartAnswersWithinItsLimitWhateverTheChildWaitsOn) {
     // Children the kernel held end as their file systems go; a supervised tool came to us when
     // its supervisor was killed.
     EXPECT_TRUE(all_children_reaped());
+}
+
+// What /proc/<pid>/stat says, read on a thread of its own: none when the read did not answer
+// within the generous wait (a process held in its exec with a file of a file system that stopped
+// answering blocks every such read, `ps` and `top` included) or the process has gone.
+std::optional<std::string> stat_within_bound(pid_t pid) {
+    auto reading = std::make_shared<std::promise<std::string>>();
+    auto read = reading->get_future();
+    std::thread([pid, reading] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        reading->set_value(line);
+    }).detach(); // a read held for ever keeps its thread, not the test
+    if (read.wait_for(kGenerous) != std::future_status::ready) {
+        return std::nullopt;
+    }
+    return read.get();
+}
+
+// Every child of this process (launchers included) answers a read of its /proc/<pid>/stat.
+void expect_every_child_readable() {
+    for (pid_t pid : testing::children_of(::getpid())) {
+        const auto stat = stat_within_bound(pid);
+        EXPECT_TRUE(stat) << "reading /proc/" << pid << "/stat did not answer";
+    }
+}
+
+// While we hold a file of a file system that stopped answering (Cursor's database there, say),
+// every kind of child starts, runs and ends as always: none holds that file, so none waits on it
+// in its exec, and nothing of ours makes a reader of /proc wait.
+TEST_F(ProcessTest, ChildrenStartWhileWeHoldAFileOfAFileSystemThatStoppedAnswering) {
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << hung.unavailable();
+    }
+    HeldOpen held(hung);
+    ASSERT_TRUE(held.valid()) << "the file could not be opened";
+    hung.stop_answering();
+    enum class Kind { unsupervised, supervised, on_a_terminal };
+    for (Kind kind : {Kind::unsupervised, Kind::supervised, Kind::on_a_terminal}) {
+        SCOPED_TRACE(kind == Kind::unsupervised ? "unsupervised"
+                     : kind == Kind::supervised ? "supervised"
+                                                : "on a terminal");
+        // One that runs until ended, and one that exits on its own with code 3.
+        EitherChild running = start_either({"--sleep", "600000"}, kind == Kind::on_a_terminal,
+                                           kind != Kind::unsupervised);
+        EitherChild exiting =
+            start_either({"--exit", "3"}, kind == Kind::on_a_terminal, kind != Kind::unsupervised);
+        expect_every_child_readable();
+        int status = 0;
+        if (exiting.on_terminal) {
+            auto collected = exiting.on_terminal->collect();
+            ASSERT_TRUE(collected) << collected.error();
+            status = *collected;
+        } else {
+            status = wait_status(*exiting.over_pipes);
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+        running.expect_ended_within_one_grace([&] { hung.release(); });
+        expect_every_child_readable();
+    }
+    EXPECT_TRUE(children_of_this_process().empty());
+}
+
+// A start that timed out because its program's file system stopped answering leaves a child the
+// kernel holds; until that child is gone a new start of the same program fails at once with the
+// same text, and starts no child more. Other programs start meanwhile.
+TEST_F(ProcessTest, AStartOfAProgramWhoseEarlierStartIsStillHeldFailsAtOnce) {
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << hung.unavailable();
+    }
+    hung.stop_answering();
+    SpawnOptions options = fake_options({});
+    options.program = hung.path();
+    options.start_limit = 500ms;
+    const std::string first = start_answering_in_time(options, false, hung);
+    ASSERT_NE(first.find("it did not start within 0.5 s"), std::string::npos) << first;
+    const std::vector<pid_t> held_children = children_of_this_process();
+    ASSERT_EQ(held_children.size(), 1u) << "the held child is not ours any more";
+
+    // A limit no test waits for: only a start that fails at once answers in time.
+    options.start_limit = 3600s;
+    auto again = std::async(std::launch::async, [&] { return spawn_process(options); });
+    const bool answered = again.wait_for(kGenerous) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "a start of a held program waited for its own start";
+    if (!answered) {
+        hung.release();
+    }
+    auto second = again.get();
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), "The program " + hung.path().string() +
+                                  " could not be started: it did not start within 3600 s");
+    EXPECT_EQ(children_of_this_process(), held_children) << "it started another child";
+    EXPECT_TRUE(run_with_deadline(fake_options({"--exit", "0"}), std::nullopt, kGenerous, 16));
+
+    // The file system goes, the held child ends and is reaped: the program is tried again (it is
+    // gone with its file system).
+    hung.release();
+    EXPECT_TRUE(reaped_by_someone_else(held_children.front())) << "the held child was never reaped";
+    options.start_limit = kGenerous;
+    const auto deadline = generous_deadline();
+    std::string third;
+    do {
+        auto child = spawn_process(options);
+        third = child ? std::string() : child.error();
+    } while (third.find("did not start") != std::string::npos &&
+             std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(third.find("did not start"), std::string::npos) << third;
+}
+
+// A start that timed out (its working folder's file system stopped answering) has its child ended
+// (killed, though the kernel holds it) and, once the kernel lets it go, reaped: by us, not by the
+// test.
+TEST_F(ProcessTest, AChildWhoseStartTimedOutIsEndedAndReaped) {
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << hung.unavailable();
+    }
+    hung.stop_answering();
+    SpawnOptions options = fake_options({"--exit", "0"});
+    options.cwd = hung.folder();
+    options.start_limit = 500ms;
+    const std::string error = start_answering_in_time(options, false, hung);
+    ASSERT_NE(error.find("it did not start within 0.5 s"), std::string::npos) << error;
+    const std::vector<pid_t> held = children_of_this_process();
+    ASSERT_EQ(held.size(), 1u);
+    const pid_t child = held.front();
+
+    // Killed: SIGKILL waits for it, as the kernel holds it in the folder's lookup.
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    bool killed = false;
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) {
+            const auto pending =
+                std::stoull(line.substr(line.find_first_not_of(" \t", 7)), nullptr, 16);
+            killed = killed || (pending & (1ULL << (SIGKILL - 1))) != 0;
+        }
+    }
+    EXPECT_TRUE(killed) << "the child of a start that timed out was not ended";
+    hung.release();
+    EXPECT_TRUE(reaped_by_someone_else(child)) << "the child of a start that timed out "
+                                               << "was never reaped";
+}
+
+// A launcher that stops answering (stopped) is ended at the start's limit, failing that start; one
+// that has died is found gone as a start is handed over, and the start goes on. Either way the
+// next start goes to its spare, which it made before, so that no launcher comes from us while we
+// may hold a file whose close would wait.
+TEST_F(ProcessTest, ALauncherThatStopsAnsweringOrDiesIsReplacedByItsSpare) {
+    for (int signal : {SIGSTOP, SIGKILL}) {
+        SCOPED_TRACE(signal == SIGSTOP ? "stopped" : "killed");
+        ASSERT_TRUE(run_with_deadline(fake_options({"--exit", "0"}), std::nullopt, kGenerous, 16));
+        const std::vector<pid_t> before = process_detail::child_launcher_pids();
+        ASSERT_EQ(before.size(), 2u) << "no spare launcher is kept";
+        ASSERT_EQ(::kill(before[0], signal), 0);
+        if (signal == SIGSTOP) {
+            SpawnOptions options = fake_options({"--exit", "0"});
+            options.start_limit = 500ms;
+            auto stalled = spawn_process(options);
+            ASSERT_FALSE(stalled);
+            EXPECT_EQ(stalled.error(), "The program " + kFake.string() +
+                                           " could not be started: it did not start within 0.5 s");
+        } else {
+            // Dead, not yet reaped: the next start finds it gone before handing anything over.
+            auto died = process_detail::check_exit(before[0], -1, generous_deadline());
+            ASSERT_TRUE(died && died->status) << "the killed launcher did not end";
+        }
+
+        auto run = run_with_deadline(fake_options({"--exit", "4"}), std::nullopt, kGenerous, 16);
+        ASSERT_TRUE(run && run->status) << (run ? "no status" : run.error());
+        EXPECT_EQ(WEXITSTATUS(*run->status), 4);
+        EXPECT_TRUE(reaped_by_someone_else(before[0])) << "the old launcher was not ended";
+        const std::vector<pid_t> after = process_detail::child_launcher_pids();
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_EQ(after[0], before[1]) << "the spare did not take over";
+    }
+    EXPECT_TRUE(children_of_this_process().empty());
+}
+
+// A program started with its standard streams closed still gives every child its streams: the
+// launcher it starts gets /dev/null in their place (and will not run without them, so that a
+// descriptor handed to it never lands on one).
+TEST_F(ProcessTest, AProgramWithClosedStandardStreamsStillStartsChildren) {
+    std::array<int, 2> report{};
+    ASSERT_EQ(::pipe2(report.data(), O_CLOEXEC), 0);
+    UniqueFd report_in(report[0]);
+    UniqueFd report_out(report[1]);
+    const pid_t host = ::fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        // A copy of this process that starts as a program started with its standard streams
+        // closed: its launcher first.
+        for (int stream = 0; stream <= 2; ++stream) {
+            ::close(stream);
+        }
+        process_detail::start_child_launcher();
+        SpawnOptions options = fake_options({"--print-fds"});
+        options.pipe_stdout = true;
+        auto run = run_with_deadline(options, std::nullopt, kGenerous, 4096);
+        const std::string answer =
+            run ? (run->out ? run->out->bytes : run->out.error()) : run.error();
+        (void)!::write(report_out.get(), answer.data(), answer.size());
+        ::_exit(0);
+    }
+    report_out.reset();
+    auto answer = read_pipe_to_end(report_in.get(), 4096);
+    int host_status = 0;
+    ASSERT_EQ(::waitpid(host, &host_status, 0), host);
+    reap_adopted_launchers();
+    ASSERT_TRUE(answer) << answer.error();
+    const auto fds = nlohmann::json::parse(answer->bytes, nullptr, false);
+    ASSERT_FALSE(fds.is_discarded()) << answer->bytes;
+    EXPECT_EQ(fds.value("0", ""), "/dev/null") << answer->bytes;
+    EXPECT_TRUE(fds.value("1", "").starts_with("pipe:")) << answer->bytes;
+    EXPECT_EQ(fds.value("2", ""), "/dev/null") << answer->bytes;
 }
 
 TEST_F(ProcessTest, WhatAToolLeftEndsWhenItExitsOnItsOwn) {
