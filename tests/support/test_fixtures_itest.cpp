@@ -9,14 +9,17 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -118,6 +121,90 @@ TEST(ProcessTreeTest, ChildrenOfAnotherProcessAreItsOwn) {
     ::kill(family.child, SIGKILL);
     ::waitpid(family.child, nullptr, 0);
     (void)testing::reap_adopted(family.grandchild, kGenerous);
+}
+
+// The cases of LeftoverChildrenTest.FailOnlyTheTestThatLeftThem, which exist only in the copy of
+// this program that it starts.
+constexpr const char* kLeftoverCasesVariable = "TESSALINE_TEST_LEFTOVER_CASES";
+
+void leave_an_adopted_child_ended() {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const pid_t middle = ::fork();
+    if (middle == 0) {
+        if (::fork() == 0) {
+            ::_exit(7);
+        }
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(middle, nullptr, 0), middle);
+    // The grandchild comes to us and ends, and nobody reaps it.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_ALL, 0, &info, WEXITED | WNOWAIT), 0);
+}
+
+void leave_a_child_running() {
+    if (::fork() == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+}
+
+void leave_nothing() {
+    EXPECT_TRUE(testing::children_of(::getpid()).empty());
+}
+
+class LeftoverCase : public ::testing::Test {
+public:
+    explicit LeftoverCase(void (*body)()) : body_(body) {}
+    void TestBody() override { body_(); }
+
+private:
+    void (*body_)();
+};
+
+[[maybe_unused]] const bool leftover_cases_registered = [] {
+    if (std::getenv(kLeftoverCasesVariable) == nullptr) {
+        return false;
+    }
+    const std::pair<const char*, void (*)()> cases[] = {
+        {"LeavesAnAdoptedChildEnded", leave_an_adopted_child_ended},
+        {"LeavesAChildRunning", leave_a_child_running},
+        {"LeavesNothing", leave_nothing},
+    };
+    for (const auto& [name, body] : cases) {
+        ::testing::RegisterTest("LeftoverChildrenCase", name, nullptr, nullptr, __FILE__, __LINE__,
+                                [body]() -> ::testing::Test* { return new LeftoverCase(body); });
+    }
+    return true;
+}();
+
+// A test that leaves a child (one it adopted included) fails, naming it; the tests after it do
+// not.
+TEST(LeftoverChildrenTest, FailOnlyTheTestThatLeftThem) {
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = std::string("env ") + kLeftoverCasesVariable + "=1 timeout 120 '" +
+                                program + "' --gtest_filter='LeftoverChildrenCase.*' 2>&1";
+    FILE* copy = ::popen(command.c_str(), "r");
+    ASSERT_NE(copy, nullptr);
+    std::string out;
+    char chunk[4096];
+    for (std::size_t got = 0; (got = std::fread(chunk, 1, sizeof chunk, copy)) > 0;) {
+        out.append(chunk, got);
+    }
+    const int status = ::pclose(copy);
+    ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 124)
+        << "the copy did not end within 120 s:\n"
+        << out;
+    EXPECT_NE(out.find("left its child"), std::string::npos) << out;
+    EXPECT_NE(out.find("ended but not reaped (exited with 7)"), std::string::npos) << out;
+    EXPECT_NE(out.find("running; killed"), std::string::npos) << out;
+    EXPECT_NE(out.find("[  FAILED  ] LeftoverChildrenCase.LeavesAnAdoptedChildEnded"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("[  FAILED  ] LeftoverChildrenCase.LeavesAChildRunning"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("[       OK ] LeftoverChildrenCase.LeavesNothing"), std::string::npos)
+        << out;
 }
 
 // Whether a file system of this test process's temporary folders (where a copy of it mounts its
