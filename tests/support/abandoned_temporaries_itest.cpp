@@ -7,12 +7,15 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -117,6 +120,61 @@ TEST(TemporaryOwnerHasEnded, TheIdAndTheStartTimeTellTheOwner) {
     for (const auto& c : cases) {
         EXPECT_EQ(temporary_owner_has_ended(c.owner), c.ended) << c.name;
     }
+}
+
+// The clock ticks since boot that the kernel counts a process's start in (the unit of the start
+// times in names): now.
+std::uint64_t ticks_since_boot() {
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    const auto per_second = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+    return static_cast<std::uint64_t>(now.tv_sec) * per_second +
+           static_cast<std::uint64_t>(now.tv_nsec) * per_second / 1'000'000'000u;
+}
+
+// The start times the rule accepts for process `pid` among `from` to `to`: the owner
+// {pid, time} has not ended for those alone.
+std::vector<std::uint64_t> accepted_start_times(pid_t pid, std::uint64_t from, std::uint64_t to) {
+    std::vector<std::uint64_t> accepted;
+    for (std::uint64_t time = from; time <= to; ++time) {
+        if (!temporary_owner_has_ended(TemporaryOwner{pid, time})) {
+            accepted.push_back(time);
+        }
+    }
+    return accepted;
+}
+
+// The start time the rule reads is when the process started, by the boot clock, not a field
+// that reads alike for every process: a copy started between two readings of the clock is
+// accepted with one start time between them, and one started later with a later one.
+TEST(TemporaryOwnerHasEnded, TheStartTimeIsWhenTheProcessStarted) {
+    const auto before_first = ticks_since_boot();
+    const testing::RunningCopy first;
+    const auto after_first = ticks_since_boot();
+    ASSERT_GT(first.pid(), 0);
+    // The next start falls on a later tick.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (ticks_since_boot() <= after_first && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(ticks_since_boot(), after_first) << "the boot clock did not move in a minute";
+    const auto before_second = ticks_since_boot();
+    const testing::RunningCopy second;
+    const auto after_second = ticks_since_boot();
+    ASSERT_GT(second.pid(), 0);
+
+    const auto first_times = accepted_start_times(first.pid(), before_first, after_first);
+    const auto second_times = accepted_start_times(second.pid(), before_second, after_second);
+    ASSERT_EQ(first_times.size(), 1u) << "start times between " << before_first << " and "
+                                      << after_first << " accepted for the first copy";
+    ASSERT_EQ(second_times.size(), 1u) << "start times between " << before_second << " and "
+                                       << after_second << " accepted for the second copy";
+    EXPECT_LT(first_times[0], second_times[0]);
+    // This process started before both, and its names carry that time.
+    const auto ours =
+        temporary_name_owner(new_temporary_name("t-"), TemporaryNames{.prefix = "t-"});
+    ASSERT_TRUE(ours && ours->start_time);
+    EXPECT_LE(*ours->start_time, first_times[0]);
 }
 
 // Run as another user, the rule still tells a running process (of a user it may not signal)
