@@ -676,6 +676,9 @@ TEST_F(QoderTest, AToolThatExitedIsToldSoWhileItsSupervisorStillEndsWhatItLeft) 
     EXPECT_EQ(result.error().message, "Qoder exited without returning usage. Run Qoder in a "
                                       "terminal to check its sign-in, then retry.");
     hung.release();
+    // The helper the kernel held past the supervisor's end comes to us once it can end.
+    EXPECT_TRUE(testing::all_children_ended_within(std::chrono::seconds(60)))
+        << "the run's helper lives on";
 }
 
 TEST_F(QoderTest, HelperThatLeftTheSessionDoesNotKeepTheReaderAfterTheAnswer) {

@@ -414,6 +414,9 @@ TEST_F(ClaudeRenewal, ACliWhoseStartIsHeldIsNamedNotCalledOutdated) {
     EXPECT_NE(result.error().find(hung.path().string()), std::string::npos);
     EXPECT_EQ(groups_.size(), 0U);
     EXPECT_EQ(leftover_workspaces(), std::vector<std::string>{});
+    hung.release();
+    // The CLI the kernel held in its start past its supervisor's end comes to us once it can end.
+    EXPECT_TRUE(testing::all_children_ended_within(kGenerous)) << "the held CLI lives on";
 }
 
 TEST_F(ClaudeRenewal, TheExitKillEndsARunningRenewalAndItsWholeGroup) {

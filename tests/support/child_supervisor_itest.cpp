@@ -127,10 +127,15 @@ bool reaches_state(pid_t pid, char state) {
 // This test process has no other children once it has reaped its supervisors.
 std::size_t left_to_us() {
     std::size_t running = 0;
-    for (pid_t pid : testing::children_of(::getpid())) {
+    const std::vector<pid_t> left = testing::children_of(::getpid());
+    for (pid_t pid : left) {
         running += process_state(pid) != 'Z' ? 1 : 0;
     }
-    (void)process_tree_walk::kill_all_below(::getpid());
+    // What each leftover started goes with it; our child launchers are not among them.
+    for (pid_t pid : left) {
+        (void)process_tree_walk::kill_all_below(pid);
+        (void)::kill(pid, SIGKILL);
+    }
     for (pid_t pid : testing::children_of(::getpid())) {
         (void)testing::ended_within(pid, kGenerous);
     }
@@ -392,10 +397,13 @@ TEST_F(ChildSupervisor, ARunWhoseHelperKeepsStoppingTheSupervisorEndsAllTheSame)
     auto pids = read_pids(child.stdout_fd(), 3);
     ASSERT_EQ(pids.size(), 3U) << "the tool and its helpers did not all start";
     ASSERT_TRUE(reaches_state(child.pid(), 'T')) << "the helper did not stop the supervisor";
+    const pid_t supervisor = child.pid();
     child.end();
     for (const char* name : {"helper", "pid", "grandchild"}) {
         EXPECT_TRUE(testing::ended_within(pids[name], kGenerous)) << name << " outlived the run";
     }
+    // Killed while stopped, the supervisor itself is on its way out: let it get there.
+    EXPECT_TRUE(testing::ended_within(supervisor, kGenerous)) << "the supervisor outlived the run";
     EXPECT_EQ(left_to_us(), 0U);
 }
 

@@ -105,9 +105,8 @@ TEST(HeldPlaces, AFolderThatStoppedAnsweringHoldsOneWorkerAndAnswersAtTheDeadlin
     auto again = places.run(place, far_deadline(), [place] { return stat_answers(place); });
     ASSERT_TRUE(again) << again.error();
     EXPECT_TRUE(*again);
-    // The file system's server thread went with it.
-    EXPECT_TRUE(
-        came_true_within([&] { return own_thread_count() == threads_before - 1; }, kGenerous))
+    // The held worker went with it.
+    EXPECT_TRUE(came_true_within([&] { return own_thread_count() == threads_before; }, kGenerous))
         << "a worker outlived its step";
 }
 
