@@ -29,6 +29,8 @@ constexpr std::string_view kUsageWakeScript =
 // {"pageReport": value} on standard output, and the script's own end as {"pageReport":
 // {"done": value}} or {"pageReport": {"error": text}}.
 constexpr const char* kTestReportHandler = "tessalineTest";
+#endif
+
 // The page tells, by this handler, that it has drawn a frame at its size ([width, height] in
 // points) since it became visible or was resized: two animation frames after that, the first
 // has gone to the screen. Run in every load before the page's own scripts.
@@ -42,7 +44,6 @@ constexpr const char* kDrawnScript = R"((() => {
   if (document.readyState === 'complete') whenVisible();
   else window.addEventListener('load', whenVisible, {once: true});
 })();)";
-#endif
 
 template <typename To, typename From> To* as(From* object) {
     return reinterpret_cast<To*>(object);
