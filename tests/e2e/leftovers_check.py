@@ -5,7 +5,8 @@
     leftovers_check.py [--spare PATH]... BEFORE FOLDER...   (when it has ended)
 
 The first form writes to BEFORE the FOLDERs that exist and what is in them, three levels down
-(two in a temporary folder), each path ended by a NUL. The second names what is new since then:
+(in a temporary folder two, the second only in the folders shared for sockets, such as
+.X11-unix), each path ended by a NUL. The second names what is new since then:
 every path below a FOLDER, as far down, that is not in BEFORE, and a FOLDER that did not exist
 then. What is in a new folder is not named besides it, nor what is below
 a spared PATH (the user's caches the run writes into on purpose: ccache's, npm's). Mount points
@@ -37,10 +38,12 @@ RUN_FOLDER = re.compile(r"tessaline-run-[A-Za-z0-9]{6}")
 # steps) goes within this time; what the run left stays.
 SETTLE_SECONDS = 5.0
 # How far below each folder entries are listed: in a home folder three levels (a cache's entries
-# are often two folders below it); in a temporary folder two (an X server's socket in .X11-unix),
-# as deeper down there are other programs' own folders, which they write into as they please.
+# are often two folders below it); in a temporary folder two, but the second only in the folders
+# every program shares for its sockets (an X server's in .X11-unix): the other folders there are
+# other programs' own, which they write into as they please while the run goes on.
 DEPTH = 3
 TEMPORARY_DEPTH = 2
+SHARED_SOCKET_FOLDER = re.compile(r"\.[A-Za-z0-9]+-unix")
 # How long reading what one process holds, or looking at one path, may take.
 READ_BOUND = 2.0
 
@@ -72,9 +75,10 @@ def mount_points():
         return {line.split()[4].encode().decode("unicode_escape") for line in mounts}
 
 
-def walk(folder, depth, mounts, spared=()):
+def walk(folder, depth, mounts, spared=(), enter=lambda entry: True):
     """The paths below `folder`, `depth` levels down, without entering a mount point, another
-    run's folder, a spared path or a symbolic link."""
+    run's folder, a spared path, a symbolic link or, right below `folder`, a folder that `enter`
+    refuses."""
     found = []
     try:
         entries = list(os.scandir(folder))
@@ -84,7 +88,8 @@ def walk(folder, depth, mounts, spared=()):
         if RUN_FOLDER.fullmatch(entry.name) or entry.path in spared:
             continue
         found.append(entry.path)
-        if depth > 1 and entry.path not in mounts and entry.is_dir(follow_symlinks=False):
+        if (depth > 1 and entry.path not in mounts and entry.is_dir(follow_symlinks=False)
+                and enter(entry)):
             found.extend(walk(entry.path, depth - 1, mounts, spared))
     return found
 
@@ -97,8 +102,11 @@ def listing(folders, spared=()):
     for folder in dict.fromkeys(os.path.normpath(f) for f in folders):
         if os.path.isdir(folder):
             paths.append(folder)
-            depth = TEMPORARY_DEPTH if folder in temporary else DEPTH
-            paths.extend(walk(folder, depth, mounts, spared))
+            if folder in temporary:
+                paths.extend(walk(folder, TEMPORARY_DEPTH, mounts, spared,
+                                  lambda entry: SHARED_SOCKET_FOLDER.fullmatch(entry.name)))
+            else:
+                paths.extend(walk(folder, DEPTH, mounts, spared))
     return list(dict.fromkeys(paths))
 
 

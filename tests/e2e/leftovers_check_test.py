@@ -63,6 +63,22 @@ class LeftoversCheck(unittest.TestCase):
             os.path.join(self.home, ".config/app/new-folder"),
             os.path.join(self.home, ".local/share")]), said)
 
+    def test_in_a_temporary_folder_only_the_shared_socket_folders_are_entered(self):
+        # Another program's own folder there was there before and gets a file while the run goes
+        # on: that is the program's, not the run's. A socket new in .X11-unix is the run's.
+        tmp = os.path.join(self.folder.name, "tmp")
+        plant(os.path.join(tmp, ".X11-unix/X0"))
+        plant(os.path.join(tmp, "another-program/state"))
+        env = dict(os.environ, TMPDIR=tmp)
+        subprocess.run(CHECK + ["--list", self.before, tmp], check=True, env=env,
+                       timeout=PATIENCE)
+        plant(os.path.join(tmp, "another-program/newer-state"))
+        plant(os.path.join(tmp, ".X11-unix/X99"))
+        done = subprocess.run(CHECK + [self.before, tmp], env=env, capture_output=True,
+                              text=True, timeout=PATIENCE)
+        named = [line.strip() for line in done.stderr.splitlines() if line.startswith("  ")]
+        self.assertEqual(named, [os.path.join(tmp, ".X11-unix/X99")], done.stderr)
+
     def test_what_was_there_held_or_spared_is_not_named(self):
         self.listed_before()
         spared = os.path.join(self.home, ".cache/ccache")
