@@ -127,7 +127,12 @@ bool reaches_state(pid_t pid, char state) {
 // This test process has no other children once it has reaped its supervisors.
 std::size_t left_to_us() {
     std::size_t running = 0;
-    const std::vector<pid_t> left = testing::children_of(::getpid());
+    std::vector<pid_t> left = testing::children_of(::getpid());
+    // A copy of this process that ended left its child launchers to us: they are not the run's,
+    // and end by themselves once the copy's end of their connection has closed.
+    std::erase_if(left, [](pid_t pid) {
+        return testing::is_an_orphaned_launcher(pid) && testing::ended_within(pid, kGenerous);
+    });
     for (pid_t pid : left) {
         running += process_state(pid) != 'Z' ? 1 : 0;
     }
