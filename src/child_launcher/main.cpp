@@ -7,9 +7,12 @@
 // Single-threaded, libc only. It waits for nothing but the next request: each child is started
 // with clone(CLONE_PARENT), so it is Tessaline's child, which Tessaline waits for and reaps; what
 // the child waits on as it starts (a working folder or program file on a file system that stopped
-// answering) holds only the child. It ends when Tessaline's end of the connection closes.
+// answering) holds only the child. The child runs in our memory until its exec
+// (support/shared_memory_start.h), on a stack and a copy of its request that stay ours until that
+// exec. It ends when Tessaline's end of the connection closes.
 
 #include "support/launcher_protocol.h"
+#include "support/shared_memory_start.h"
 #include "support/supervisor_protocol.h"
 
 #include <cerrno>
@@ -18,8 +21,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -29,6 +35,7 @@ namespace {
 
 namespace lp = tessaline::launcher_protocol;
 namespace sp = tessaline::supervisor_protocol;
+namespace sms = tessaline::shared_memory_start;
 
 pid_t served = 0;
 
@@ -61,24 +68,18 @@ void reply(lp::Reply answer, int fd = -1) {
     }
 }
 
-// In a started child: reports the errno of the step that failed and ends.
-[[noreturn]] void report_and_exit(int report) {
-    const int error = errno;
-    (void)!::write(report, &error, sizeof error);
-    ::_exit(127);
-}
-
-// A request's strings, read from `at` on; null when the request ends too early.
-const char* next_string(std::size_t& at, std::size_t size) {
+// A request's strings, read from `at` on in the request copy at `base`; null when the request
+// ends too early.
+const char* next_string(const char* base, std::size_t& at, std::size_t size) {
     if (at >= size) {
         return nullptr;
     }
-    const char* text = request + at;
+    const char* text = base + at;
     const void* end = std::memchr(text, '\0', size - at);
     if (end == nullptr) {
         return nullptr;
     }
-    at = static_cast<std::size_t>(static_cast<const char*>(end) - request) + 1;
+    at = static_cast<std::size_t>(static_cast<const char*>(end) - base) + 1;
     return text;
 }
 
@@ -94,12 +95,67 @@ struct Start {
 
 char served_text[24];
 
-// Reads a start request; false when it is malformed. Its lists come from malloc and go with the
-// child (the launcher frees them).
-bool read_start(const lp::RequestHeader& header, std::size_t size, Start& start) {
-    if (handed_count == 0 || header.argc > size || header.envc > size) {
-        return false;
+// The memory of one start, apart from `request` (which the next request overwrites): a guard
+// page, the child's stack, its Start, the argument and environment lists, and a copy of the
+// request they point into. Untouched by us while the child may run in our memory; used again for
+// a later start once its exec has come (fresh pages would each fault on first touch).
+struct Region {
+    char* base = nullptr;
+    std::size_t length = 0;
+    Start* start = nullptr;
+};
+
+constexpr std::size_t kStackSize = 64 * 1024;
+
+std::size_t page_size() {
+    return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+char* stack_top(const Region& region) {
+    return region.base + page_size() + kStackSize;
+}
+
+void release(Region& region) {
+    if (region.base != nullptr) {
+        ::munmap(region.base, region.length);
     }
+    region = {};
+}
+
+// Makes `region` hold at least `needed` bytes past the stack: 0, or ENOMEM.
+int reserve(Region& region, std::size_t needed) {
+    const std::size_t page = page_size();
+    const std::size_t length = (page + kStackSize + needed + page - 1) / page * page;
+    if (region.length >= length) {
+        return 0;
+    }
+    release(region);
+    void* mapped =
+        ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        return ENOMEM;
+    }
+    region.base = static_cast<char*>(mapped);
+    region.length = length;
+    (void)::mprotect(region.base, page, PROT_NONE); // a stack that overflows faults here
+    return 0;
+}
+
+// Reads a start request into `region`: 0, or the errno of why not.
+int read_start(const lp::RequestHeader& header, std::size_t size, Region& region) {
+    if (handed_count == 0 || header.argc > size || header.envc > size) {
+        return EINVAL;
+    }
+    const std::size_t lists = (header.argc + 4 + header.envc + 1) * sizeof(char*);
+    if (const int error = reserve(region, sizeof(Start) + lists + size); error != 0) {
+        return error;
+    }
+    region.start = new (stack_top(region)) Start;
+    Start& start = *region.start;
+    start.argv = reinterpret_cast<char**>(stack_top(region) + sizeof(Start));
+    start.envp = start.argv + header.argc + 4;
+    char* copy = stack_top(region) + sizeof(Start) + lists;
+    std::memcpy(copy, request, size);
     start.flags = header.flags;
     start.report = handed[0];
     for (int i = 0; i < 3; ++i) {
@@ -108,132 +164,194 @@ bool read_start(const lp::RequestHeader& header, std::size_t size, Start& start)
             continue;
         }
         if (index < 1 || static_cast<std::size_t>(index) >= handed_count) {
-            return false;
+            return EINVAL;
         }
         start.streams[i] = handed[index];
     }
     std::size_t at = sizeof header;
-    start.program = next_string(at, size);
-    start.argv = static_cast<char**>(std::calloc(header.argc + 4, sizeof(char*)));
-    start.envp = static_cast<char**>(std::calloc(header.envc + 1, sizeof(char*)));
-    if (start.program == nullptr || start.argv == nullptr || start.envp == nullptr) {
-        return false;
+    start.program = next_string(copy, at, size);
+    if (start.program == nullptr) {
+        return EINVAL;
     }
     start.argv[0] = const_cast<char*>("tessaline-child-supervisor");
     start.argv[sp::kServedArg] = served_text;
     start.argv[sp::kToolArg] = const_cast<char*>(start.program);
     for (std::uint32_t i = 0; i < header.argc; ++i) {
-        const char* arg = next_string(at, size);
+        const char* arg = next_string(copy, at, size);
         if (arg == nullptr) {
-            return false;
+            return EINVAL;
         }
         start.argv[sp::kToolArg + 1 + i] = const_cast<char*>(arg);
     }
+    start.argv[sp::kToolArg + 1 + header.argc] = nullptr;
     for (std::uint32_t i = 0; i < header.envc; ++i) {
-        const char* entry = next_string(at, size);
+        const char* entry = next_string(copy, at, size);
         if (entry == nullptr) {
-            return false;
+            return EINVAL;
         }
         start.envp[i] = const_cast<char*>(entry);
     }
+    start.envp[header.envc] = nullptr;
     if (header.has_cwd != 0) {
-        start.cwd = next_string(at, size);
+        start.cwd = next_string(copy, at, size);
         if (start.cwd == nullptr) {
-            return false;
+            return EINVAL;
         }
     }
-    return true;
-}
-
-void set_default_signals() {
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal) {
-        (void)::sigaction(signal, &default_action, nullptr);
-    }
+    return 0;
 }
 
 [[noreturn]] void exec_program(const Start& start, int report) {
-    sigset_t none;
-    sigemptyset(&none);
-    (void)::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execve(start.program, start.argv + sp::kToolArg, start.envp);
-    report_and_exit(report);
+    sms::set_blocked(0);
+    const long error = sms::call(SYS_execve, start.program, start.argv + sp::kToolArg, start.envp);
+    sms::report_and_exit(report, error);
 }
 
-// In the started child: its death signal, group or session, streams and folder, then the
-// supervisor or the program. Everything we hold is close-on-exec: the exec closes it.
+// In the started child, in our memory until its exec: its death signal, group or session,
+// streams and folder, then the supervisor or the program. It calls the kernel directly (see
+// shared_memory_start.h). Everything we hold is close-on-exec: the exec closes it.
 [[noreturn]] void run_child(const Start& start) {
+    using sms::call;
     const bool supervised = (start.flags & lp::kSupervised) != 0;
     // Our parent is Tessaline's thread that started the launcher: the request is void when the
     // program ended before it was made.
     if ((start.flags & lp::kDieWithParent) != 0 &&
-        (::prctl(PR_SET_PDEATHSIG, supervised ? sp::kEndSignal : SIGKILL) != 0 ||
-         ::getppid() != served)) {
-        ::_exit(127);
+        (call(SYS_prctl, PR_SET_PDEATHSIG, supervised ? sp::kEndSignal : SIGKILL) != 0 ||
+         call(SYS_getppid) != served)) {
+        sms::exit_now(127);
     }
+    long result = 0;
     if ((start.flags & lp::kTerminal) != 0) {
         const int terminal = start.streams[0];
-        if (::setsid() < 0 || ::ioctl(terminal, TIOCSCTTY, 0) != 0) {
-            report_and_exit(start.report);
+        if ((result = call(SYS_setsid)) < 0 ||
+            (result = call(SYS_ioctl, terminal, TIOCSCTTY, 0)) != 0) {
+            sms::report_and_exit(start.report, result);
         }
-    } else if ((start.flags & lp::kNewProcessGroup) != 0 && ::setpgid(0, 0) != 0) {
-        report_and_exit(start.report);
+    } else if ((start.flags & lp::kNewProcessGroup) != 0 &&
+               (result = call(SYS_setpgid, 0, 0)) != 0) {
+        sms::report_and_exit(start.report, result);
     }
     // Our standard streams are /dev/null and every handed descriptor lies above them, so no
     // placement lands on a source still to be placed. dup3 clears close-on-exec on the copy.
     for (int target = 0; target <= 2; ++target) {
         const int from_terminal = (start.flags & lp::kTerminal) != 0 ? start.streams[0] : -1;
         const int source = from_terminal >= 0 ? from_terminal : start.streams[target];
-        if (source >= 0 && ::dup3(source, target, 0) < 0) {
-            report_and_exit(start.report);
+        if (source >= 0 && (result = call(SYS_dup3, source, target, 0)) < 0) {
+            sms::report_and_exit(start.report, result);
         }
     }
-    if (start.cwd != nullptr && ::chdir(start.cwd) != 0) {
-        report_and_exit(start.report);
+    if (start.cwd != nullptr && (result = call(SYS_chdir, start.cwd)) != 0) {
+        sms::report_and_exit(start.report, result);
     }
-    set_default_signals();
+    // Every signal's action is the default already: ours are (see main), and the child has a
+    // copy of them.
     if (!supervised) {
         exec_program(start, start.report);
     }
     // The supervisor takes every signal itself: they stay blocked until it waits for them.
-    sigset_t all;
-    sigfillset(&all);
-    (void)::sigprocmask(SIG_SETMASK, &all, nullptr);
+    sms::set_blocked(sms::kEverySignal);
     // The report goes to the supervisor without close-on-exec; the tool's start ends it.
-    if (::dup3(start.report, sp::kReportFd, 0) < 0) {
-        report_and_exit(start.report);
+    if ((result = call(SYS_dup3, start.report, sp::kReportFd, 0)) < 0) {
+        sms::report_and_exit(start.report, result);
     }
-    ::syscall(SYS_execveat, lp::kSupervisorImageFd, "", start.argv, start.envp, AT_EMPTY_PATH);
+    const long refusal =
+        call(SYS_execveat, lp::kSupervisorImageFd, "", start.argv, start.envp, AT_EMPTY_PATH);
     // The system will not run the supervisor: the program runs alone and dies with us.
-    const int refused[2] = {lp::kSupervisorRefused, errno};
-    if (::write(sp::kReportFd, refused, sizeof refused) != static_cast<ssize_t>(sizeof refused) ||
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
-        report_and_exit(sp::kReportFd);
+    const int refused[2] = {lp::kSupervisorRefused, static_cast<int>(-refusal)};
+    if (call(SYS_write, sp::kReportFd, refused, sizeof refused) !=
+        static_cast<long>(sizeof refused)) {
+        sms::exit_now(127);
     }
-    if (::getppid() != served) {
-        ::_exit(127);
+    if ((result = call(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL)) != 0) {
+        sms::report_and_exit(sp::kReportFd, result);
     }
-    (void)::fcntl(sp::kReportFd, F_SETFD, FD_CLOEXEC);
+    if (call(SYS_getppid) != served) {
+        sms::exit_now(127);
+    }
+    (void)call(SYS_fcntl, sp::kReportFd, F_SETFD, FD_CLOEXEC);
     exec_program(start, sp::kReportFd);
 }
 
-void handle_start(const lp::RequestHeader& header, std::size_t size) {
-    Start start;
-    if (!read_start(header, size, start)) {
-        std::free(start.argv);
-        std::free(start.envp);
-        reply({EINVAL, -1});
-        return;
+int run_child_from(void* start) {
+    run_child(*static_cast<const Start*>(start));
+}
+
+// The regions of children started in our memory, each with the read end of a pipe whose write
+// end only that child holds (close-on-exec): its end, at the child's exec or exit, frees the slot
+// (and its region for the next start).
+struct Slot {
+    int exec_seen = -1; // -1: free
+    Region region;
+};
+constexpr std::size_t kSlots = 64;
+Slot slots[kSlots];
+
+Slot* free_slot() {
+    for (Slot& slot : slots) {
+        if (slot.exec_seen < 0) {
+            return &slot;
+        }
     }
+    return nullptr;
+}
+
+// Starts the child of `region` in our memory, the region staying the child's until its exec:
+// its pid, or -errno.
+pid_t start_in_slot(Slot& slot) {
+    int exec_seen[2] = {-1, -1};
+    if (::pipe2(exec_seen, O_CLOEXEC) != 0) {
+        return -errno;
+    }
+    const pid_t child =
+        sms::start(run_child_from, slot.region.start, stack_top(slot.region), CLONE_PARENT);
+    const int error = errno;
+    ::close(exec_seen[1]);
+    if (child < 0) {
+        ::close(exec_seen[0]);
+        return -error;
+    }
+    slot.exec_seen = exec_seen[0];
+    return child;
+}
+
+// Starts the child of `region` as a copy of this process (fork's way): its pid, or -errno.
+pid_t start_as_copy(const Region& region) {
     const pid_t child = clone_as_sibling();
     if (child == 0) {
-        run_child(start);
+        run_child(*region.start);
     }
-    const int error = child < 0 ? errno : 0;
-    std::free(start.argv);
-    std::free(start.envp);
-    reply({error, child});
+    return child < 0 ? -errno : child;
+}
+
+// Frees the slots of children whose exec (or end) has come.
+void collect_slots(const pollfd* polled, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (polled[i].revents == 0) {
+            continue;
+        }
+        for (Slot& slot : slots) {
+            if (slot.exec_seen == polled[i].fd) {
+                ::close(slot.exec_seen);
+                slot.exec_seen = -1;
+            }
+        }
+    }
+}
+
+void handle_start(const lp::RequestHeader& header, std::size_t size) {
+    // In our memory where we can; a copy of us where we cannot, or while every slot is held
+    // by a child whose exec has not come (a program on a file system that stopped answering).
+    Slot* slot = sms::kSharedMemoryStart ? free_slot() : nullptr;
+    Region copied;
+    Region& region = slot != nullptr ? slot->region : copied;
+    int error = read_start(header, size, region);
+    pid_t child = -1;
+    if (error == 0) {
+        child = slot != nullptr ? start_in_slot(*slot) : start_as_copy(region);
+        error = child < 0 ? static_cast<int>(-child) : 0;
+    }
+    release(copied);
+    reply(error != 0 ? lp::Reply{error, -1} : lp::Reply{0, child});
 }
 
 // Another launcher, a copy of this one on a connection of its own, ready for when this one stops
@@ -252,6 +370,13 @@ void handle_spare() {
         }
         ::close(ends[0]);
         ::close(ends[1]);
+        // The children of the launcher we copy run in its memory, not in this copy of it.
+        for (Slot& slot : slots) {
+            if (slot.exec_seen >= 0) {
+                ::close(slot.exec_seen);
+                slot.exec_seen = -1;
+            }
+        }
         return; // serves its own connection from now on
     }
     const int error = spare < 0 ? errno : 0;
@@ -260,9 +385,34 @@ void handle_spare() {
     ::close(ends[0]);
 }
 
+// Waits until a request has come, freeing the regions of the children whose exec came meanwhile.
+void await_request() {
+    for (;;) {
+        pollfd polled[kSlots + 1];
+        std::size_t count = 0;
+        polled[count++] = {lp::kSocketFd, POLLIN, 0};
+        for (const Slot& slot : slots) {
+            if (slot.exec_seen >= 0) {
+                polled[count++] = {slot.exec_seen, POLLIN, 0};
+            }
+        }
+        if (::poll(polled, count, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return; // the receive below waits, and tells
+        }
+        collect_slots(polled + 1, count - 1);
+        if (polled[0].revents != 0) {
+            return;
+        }
+    }
+}
+
 // Waits for the next request; false once Tessaline's end has closed.
 bool receive(std::size_t& size) {
     for (;;) {
+        await_request();
         iovec part{request, sizeof request};
         msghdr message{};
         message.msg_iov = &part;
@@ -317,7 +467,7 @@ int main(int argc, char** argv) {
     (void)::fcntl(lp::kSupervisorImageFd, F_SETFD, FD_CLOEXEC);
     std::snprintf(served_text, sizeof served_text, "%d", static_cast<int>(served));
     (void)::prctl(PR_SET_NAME, lp::kProcessName);
-    set_default_signals();
+    sms::default_signals();
     sigset_t none;
     sigemptyset(&none);
     (void)::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -12,6 +12,7 @@
 // matters, so that it starts in well under a millisecond.
 
 #include "support/process_tree_walk.h"
+#include "support/shared_memory_start.h"
 #include "support/supervisor_protocol.h"
 
 #include <cerrno>
@@ -35,6 +36,7 @@ using tessaline::supervisor_protocol::kReportFd;
 using tessaline::supervisor_protocol::kServedArg;
 using tessaline::supervisor_protocol::kToolArg;
 namespace process_tree_walk = tessaline::process_tree_walk;
+namespace sms = tessaline::shared_memory_start;
 
 // How long the end waits for what it killed to be reaped. A process the kernel holds in
 // uninterruptible sleep (a read of a hung network or FUSE file) ends only when the kernel lets it
@@ -50,9 +52,8 @@ constexpr long kReapLimitMs = 5000;
 // The kernel's own signal set, as its signal calls take it. glibc keeps two signals of its own
 // (32 and 33) out of every set it makes and will not block or wait for them, so that the default
 // action of either would end us: here every signal is the kernel's.
-using KernelSigset = unsigned long;
-
-constexpr KernelSigset kEverySignal = ~KernelSigset{0};
+using sms::KernelSigset;
+using sms::kEverySignal;
 
 KernelSigset just(int signal) {
     return KernelSigset{1} << (signal - 1);
@@ -192,20 +193,31 @@ void pass_on_hang_up() {
     ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
 }
 
-// In the tool's process, before its program runs: it dies with us, and starts with default
-// signals and an empty mask, whatever we ignore or block.
-void prepare_tool(pid_t supervisor) {
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != supervisor) {
-        ::_exit(127);
+// In the tool's process, in our memory until its exec (support/shared_memory_start.h): it dies
+// with us, and starts with an empty mask, whatever we block. Every signal's action is the default
+// already: the launcher set them so before our exec, and we change none before the tool's start.
+[[noreturn]] void run_tool(pid_t supervisor, char** argv) {
+    if (sms::call(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL) != 0 ||
+        sms::call(SYS_getppid) != supervisor) {
+        sms::exit_now(127);
     }
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal) {
-        // glibc keeps its own two to itself, and leaves them at their default here.
-        (void)::sigaction(signal, &default_action, nullptr);
-    }
-    change_blocked(SIG_SETMASK, 0);
+    sms::set_blocked(0);
+    const long error = sms::call(SYS_execve, argv[kToolArg], argv + kToolArg, environ);
+    sms::report_and_exit(kReportFd, error);
 }
+
+struct ToolStart {
+    pid_t supervisor;
+    char** argv;
+};
+
+int run_tool_from(void* start) {
+    const auto& tool = *static_cast<const ToolStart*>(start);
+    run_tool(tool.supervisor, tool.argv);
+}
+
+// The tool's stack until its exec.
+alignas(16) char tool_stack[64 * 1024];
 
 } // namespace
 
@@ -226,15 +238,18 @@ int main(int argc, char** argv) {
         report_and_exit();
     }
 
-    const pid_t self = ::getpid();
-    const pid_t tool = ::fork();
+    // The tool starts in our memory where it can, without a copy of it (as fork makes); what
+    // it reads there (`start`, our arguments and environment) stays as it is.
+    const ToolStart start{::getpid(), argv};
+    const pid_t tool = sms::kSharedMemoryStart
+                           ? sms::start(run_tool_from, const_cast<ToolStart*>(&start),
+                                        tool_stack + sizeof tool_stack, 0)
+                           : ::fork();
     if (tool < 0) {
         report_and_exit();
     }
     if (tool == 0) {
-        prepare_tool(self);
-        ::execve(argv[kToolArg], argv + kToolArg, environ);
-        report_and_exit();
+        run_tool(start.supervisor, argv);
     }
     // The tool holds the streams and the report now: ours would hide their ends.
     for (int fd : {0, 1, 2, kReportFd}) {
