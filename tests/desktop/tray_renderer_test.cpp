@@ -11,12 +11,59 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <gtest/gtest.h>
 
 namespace tessaline::platform::linux_desktop {
 namespace {
+
+// The badges are drawn and measured here in one font, DejaVu Sans (fonts-dejavu-core, which
+// fontconfig's own package brings), whatever "Sans" is on this machine: a desktop that brings
+// Noto Sans makes it that, and which part of a long value fits, and where its pixels fall, are
+// the font's. The machine's own rules (hinting, antialiasing) stay. Empty when it is in use, else
+// why not; done once, before anything is drawn.
+std::string use_dejavu_sans_only() {
+    FcConfig* config = FcInitLoadConfig();
+    if (config == nullptr) {
+        return "fontconfig's configuration could not be read";
+    }
+    constexpr const char* kOnlyDejaVuSans = R"(<?xml version="1.0"?>
+<fontconfig>
+  <selectfont>
+    <acceptfont>
+      <pattern><patelt name="family"><string>DejaVu Sans</string></patelt></pattern>
+    </acceptfont>
+    <rejectfont><pattern></pattern></rejectfont>
+  </selectfont>
+</fontconfig>)";
+    std::string error;
+    if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kOnlyDejaVuSans),
+                                       FcTrue) == FcFalse ||
+        FcConfigBuildFonts(config) == FcFalse) {
+        error = "fontconfig refused the test's font selection";
+    } else if (const FcFontSet* fonts = FcConfigGetFonts(config, FcSetSystem);
+               fonts == nullptr || fonts->nfont == 0) {
+        error = "DejaVu Sans is not installed (Debian: fonts-dejavu-core)";
+    } else {
+        PangoFontMap* map = pango_cairo_font_map_new();
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
+        pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map));
+        g_object_unref(map);
+    }
+    FcConfigDestroy(config);
+    return error;
+}
+
+class TrayBadges : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const std::string error = use_dejavu_sans_only();
+        ASSERT_EQ(error, "");
+    }
+};
 
 // How much of its colour a cached reading keeps.
 constexpr double kCachedAlpha = 0.45;
@@ -195,7 +242,7 @@ Digits shown_digits(const Host& host, const TrayBadge& badge, int size, const st
     return measure_digits(shown);
 }
 
-TEST(TrayBadge, DigitsAreTallAndReadableOnAnyPanelCachedOrNot) {
+TEST_F(TrayBadges, DigitsAreTallAndReadableOnAnyPanelCachedOrNot) {
     struct Reading {
         std::string name;
         TrayBadge badge;
@@ -225,7 +272,7 @@ TEST(TrayBadge, DigitsAreTallAndReadableOnAnyPanelCachedOrNot) {
     }
 }
 
-TEST(TrayBadge, CachedDigitsKeepTheirShareOfTheirColour) {
+TEST_F(TrayBadges, CachedDigitsKeepTheirShareOfTheirColour) {
     for (const auto& host : hosts()) {
         SCOPED_TRACE(host.name);
         const Digits live = shown_digits(host, {"42", 0.42, 1.0}, 22, "42-22");
@@ -267,7 +314,7 @@ int bar_length(const TrayBadge& badge, int size) {
     return length;
 }
 
-TEST(TrayBadge, BarUnderAPercentageIsAsLongAsTheShareLeft) {
+TEST_F(TrayBadges, BarUnderAPercentageIsAsLongAsTheShareLeft) {
     for (int size : {22, 44}) {
         SCOPED_TRACE(size);
         const int full = bar_length({"100", 1.0, 1.0}, size);
@@ -280,7 +327,7 @@ TEST(TrayBadge, BarUnderAPercentageIsAsLongAsTheShareLeft) {
     }
 }
 
-TEST(TrayBadge, NoReadingIsTheApplicationIcon) {
+TEST_F(TrayBadges, NoReadingIsTheApplicationIcon) {
     TrayRenderer renderer{testing::test_app_icon()};
     const SniPixmap icon = TrayRenderer::to_sni_pixmap(renderer.render_badge({}, 32).get());
     const std::size_t centre = static_cast<std::size_t>(16 * icon.width + 16) * 4;
@@ -348,7 +395,7 @@ private:
     std::vector<Shown> cells_;
 };
 
-TEST(TrayBadge, DigitsKeepTheirContrastOnEveryThemeTextColour) {
+TEST_F(TrayBadges, DigitsKeepTheirContrastOnEveryThemeTextColour) {
     // The panel is a mid grey: the digits are read against the plate, which the measure finds.
     const Rgb panel{0.5, 0.5, 0.5};
     for (int size : {16, 22, 44}) {
@@ -407,7 +454,7 @@ Shown shown_value(std::string_view text, int size) {
     return shown;
 }
 
-TEST(TrayBadge, AnyValueKeepsDigitsOfNinePixelsWhereHostsScaleItToSixteen) {
+TEST_F(TrayBadges, AnyValueKeepsDigitsOfNinePixelsWhereHostsScaleItToSixteen) {
     // Values as the page sends them (a currency's code, the number as the page's locale writes
     // it, a unit) and as other tools write them, with the part of each that the icon shows: all
     // of a short one; a cut fraction, unit, or leading code or sign goes unmarked, a cut into
@@ -453,7 +500,7 @@ TEST(TrayBadge, AnyValueKeepsDigitsOfNinePixelsWhereHostsScaleItToSixteen) {
     }
 }
 
-TEST(TrayBadge, WideTextIsNarrowedNoFurtherThanSixTenths) {
+TEST_F(TrayBadges, WideTextIsNarrowedNoFurtherThanSixTenths) {
     // The natural shape of the text, as the font has it.
     CairoSurface scratch(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
     cairo_t* cr = cairo_create(scratch.get());
