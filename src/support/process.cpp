@@ -340,12 +340,9 @@ std::expected<RunResult, std::string> run_with_deadline(const SpawnOptions& opti
 }
 
 void release_child(ChildProcess child) {
-    try {
-        std::thread([child = std::move(child)]() mutable {
-            (void)child.wait_until(SteadyInstant::max());
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to wait with: the child ends with this call rather than stay a zombie.
+    if (!child.finished()) {
+        reap_later(child.pid_, std::move(child.pidfd_));
+        child.lost_ = true; // not ours to end any more
     }
 }
 

@@ -124,12 +124,13 @@ public:
 
     // Ends the child as dropping it does: as kill_group does, its pipes closed, reaped, all within
     // one kChildEndGrace. A child that is not reaped by then (held by the kernel in
-    // uninterruptible sleep) is reaped by a thread of its own whenever it ends; this does not
-    // wait for it.
+    // uninterruptible sleep) is reaped by the one reaper of lost children whenever it ends; this
+    // does not wait for it.
     void end() noexcept;
 
 private:
     friend std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions&);
+    friend void release_child(ChildProcess child);
     ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd in, UniqueFd out, UniqueFd err, bool own_group,
                  bool supervised) noexcept;
     bool finished() const { return pid_ <= 0 || status_.has_value() || lost_; }
@@ -182,9 +183,10 @@ std::expected<RunResult, std::string> run_with_deadline(const SpawnOptions& opti
                                                         std::chrono::milliseconds time_limit,
                                                         std::size_t output_limit);
 
-// Lets a child run on without an owner: a thread of its own waits for it and reaps it when it
-// ends. For programs started for the user (a browser, a settings window) that must neither hold
-// the call that started them nor be killed with it.
+// Lets a child run on without an owner: the one reaper of lost children (no thread of its own)
+// reaps it when it ends; our ends of its pipes close now. For programs started for the user (a
+// browser, a settings window) that must neither hold the call that started them nor be killed
+// with it.
 void release_child(ChildProcess child);
 
 // This process's environment as it was at the first call (prepare_process() makes that the

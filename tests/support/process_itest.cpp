@@ -6,6 +6,7 @@
 
 #include "fixtures/adopted_children.h"
 #include "fixtures/hung_file.h"
+#include "fixtures/own_threads.h"
 #include "fixtures/process_tree.h"
 #include "fixtures/temp_dir.h"
 
@@ -759,6 +760,27 @@ bool reaped_by_someone_else(pid_t pid) {
         std::this_thread::sleep_for(10ms);
     }
     return false;
+}
+
+// Children let run on without an owner (a browser, a settings window) are not ended by the
+// release, and are reaped when they end by the one reaper: no thread each.
+TEST_F(ProcessTest, ReleasedChildrenRunOnAndTheOneReaperReapsThem) {
+    std::vector<pid_t> released;
+    const std::size_t threads_before = testing::own_thread_count();
+    for (int i = 0; i < 8; ++i) {
+        auto child = spawn_process(fake_options({"--sleep", "600000"}));
+        ASSERT_TRUE(child) << child.error();
+        released.push_back(child->pid());
+        release_child(std::move(*child));
+    }
+    EXPECT_LE(testing::own_thread_count(), threads_before + 1) << "a thread for each child";
+    for (pid_t pid : released) {
+        EXPECT_EQ(::kill(pid, 0), 0) << "child " << pid << " did not run on";
+        ::kill(pid, SIGKILL);
+    }
+    for (pid_t pid : released) {
+        EXPECT_TRUE(reaped_by_someone_else(pid)) << "child " << pid << " was never reaped";
+    }
 }
 
 // A child the kernel holds in a read that never answers (state D, where SIGKILL waits too): its
