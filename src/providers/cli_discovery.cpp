@@ -361,6 +361,26 @@ CliSearch find_codex_cli(const CliSearchContext& context, SteadyInstant deadline
     return search_within(search_codex_cli, context, deadline, places);
 }
 
+CliSearch find_in_folders(const std::vector<fs::path>& folders, std::vector<std::string> names,
+                          bool (*counts)(const fs::path&), SteadyInstant deadline,
+                          HeldPlaces& places) {
+    FolderLooks looks(places, deadline);
+    for (const fs::path& folder : folders) {
+        auto found = looks.in(folder, [folder, names, counts]() -> std::optional<fs::path> {
+            for (const std::string& name : names) {
+                if (fs::path candidate = folder / name; counts(candidate)) {
+                    return candidate;
+                }
+            }
+            return std::nullopt;
+        });
+        if (found && *found) {
+            return *found;
+        }
+    }
+    return looks.answer(std::nullopt);
+}
+
 bool is_native_executable(const fs::path& path) {
     if (auto target = canonical_path(path);
         target && target->filename().string().starts_with(kVoltaShimPrefix)) {

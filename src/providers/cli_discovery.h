@@ -80,6 +80,15 @@ CliSearch find_claude_cli(const CliSearchContext& context, SteadyInstant deadlin
 CliSearch find_codex_cli(const CliSearchContext& context, SteadyInstant deadline,
                          HeldPlaces& places = held_places());
 
+// The first of `names` that `counts` takes, folder by folder (every name in a folder before the
+// next folder), each folder looked at through `places` within `deadline` as in the searches
+// above: a folder that does not answer is passed over, and its text is the answer when nothing
+// was found.
+CliSearch find_in_folders(const std::vector<std::filesystem::path>& folders,
+                          std::vector<std::string> names,
+                          bool (*counts)(const std::filesystem::path&), SteadyInstant deadline,
+                          HeldPlaces& places = held_places());
+
 // A regular file (links followed) that is no version-manager shim and begins with the ELF magic.
 // The execute permission is not examined.
 bool is_native_executable(const std::filesystem::path& path);

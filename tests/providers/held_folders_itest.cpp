@@ -7,6 +7,7 @@
 #include "fixtures/scoped_env.h"
 #include "fixtures/temp_dir.h"
 #include "providers/claude/credentials.h"
+#include "providers/cli_discovery.h"
 #include "providers/cursor/local_sign_in.h"
 #include "providers/profiles.h"
 #include "support/held_place.h"
@@ -71,6 +72,14 @@ TEST(HeldFolders, ReadsOfAFolderThatStoppedAnsweringAnswerWithItsNameAndHoldOneT
         {"a chosen profile folder",
          [](const std::filesystem::path& folder) {
              return error_of(validate_profile(CoreProvider::Codex, folder.string()));
+         }},
+        {"a folder a catalog tool is searched in",
+         [](const std::filesystem::path& folder) {
+             auto is_file = [](const std::filesystem::path& path) {
+                 return std::filesystem::is_regular_file(path);
+             };
+             return error_of(find_in_folders({folder}, {"arkcli"}, is_file,
+                                             std::chrono::steady_clock::now() + kFolderLookLimit));
          }},
     };
     for (const Case& c : cases) {

@@ -71,9 +71,12 @@ void map_periods(MappedUsage& usage, std::string_view owner, const nlohmann::jso
 std::expected<nlohmann::json, std::string> read_byteplus_usage(const CliSearchContext& tools) {
     const auto program = find_cli(tools, {"arkcli"}, {".local/bin", ".arkcli-bp/bin"});
     if (!program) {
+        return std::unexpected(program.error());
+    }
+    if (!*program) {
         return std::unexpected(std::string(kNoArkCliMessage));
     }
-    auto status = run_cli_json(tools, *program, {"auth", "status", "--format", "json"});
+    auto status = run_cli_json(tools, **program, {"auth", "status", "--format", "json"});
     if (!status) {
         return status;
     }
@@ -81,7 +84,7 @@ std::expected<nlohmann::json, std::string> read_byteplus_usage(const CliSearchCo
     if (!logged_in.is_boolean() || !logged_in.get<bool>()) {
         return std::unexpected(std::string(kSignedOutMessage));
     }
-    return run_cli_json(tools, *program, {"usage", "plan", "--format", "json"});
+    return run_cli_json(tools, **program, {"usage", "plan", "--format", "json"});
 }
 
 MappedUsage map_byteplus_usage(const UsageAnswers& answers) {

@@ -66,9 +66,8 @@ OutputMessage read_output(LineReader& lines, std::size_t limit) {
 
 } // namespace
 
-std::optional<fs::path> find_cli(const CliSearchContext& context,
-                                 std::initializer_list<std::string_view> names,
-                                 const std::array<std::string_view, 2>& home_folders) {
+CliSearch find_cli(const CliSearchContext& context, std::initializer_list<std::string_view> names,
+                   const std::array<std::string_view, 2>& home_folders, SteadyInstant deadline) {
     std::vector<fs::path> folders = cli_path_folders(context);
     for (auto& folder : cli_system_bin_folders(context)) {
         folders.push_back(std::move(folder));
@@ -78,15 +77,8 @@ std::optional<fs::path> find_cli(const CliSearchContext& context,
             folders.push_back(*context.home / folder);
         }
     }
-    for (const fs::path& folder : folders) {
-        for (std::string_view name : names) {
-            fs::path candidate = folder / name;
-            if (is_regular_file_followed(candidate)) {
-                return candidate;
-            }
-        }
-    }
-    return std::nullopt;
+    return find_in_folders(folders, {names.begin(), names.end()}, is_regular_file_followed,
+                           deadline);
 }
 
 fs::path cli_working_folder(const CliSearchContext& context) {

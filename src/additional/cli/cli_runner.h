@@ -41,10 +41,11 @@ inline constexpr std::size_t kMaxCliOutputBytes = 1024 * 1024;
 // The first of `names` found, folder by folder (every name in a folder before the next folder):
 // the absolute PATH folders, the system bin folders, then `home_folders` in the home folder. A
 // candidate counts when it is a regular file, links followed; the execute permission is not
-// examined.
-std::optional<std::filesystem::path> find_cli(const CliSearchContext& context,
-                                              std::initializer_list<std::string_view> names,
-                                              const std::array<std::string_view, 2>& home_folders);
+// examined. Each folder is looked at within `deadline` (find_in_folders): a folder that stopped
+// answering holds the search no longer, and its text is the error when nothing was found.
+CliSearch find_cli(const CliSearchContext& context, std::initializer_list<std::string_view> names,
+                   const std::array<std::string_view, 2>& home_folders,
+                   SteadyInstant deadline = std::chrono::steady_clock::now() + kFolderLookLimit);
 
 // Where the tools run: $TMPDIR of the context when it is an absolute path, else "/tmp".
 std::filesystem::path cli_working_folder(const CliSearchContext& context);

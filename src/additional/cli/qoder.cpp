@@ -169,10 +169,13 @@ constexpr std::array<Bucket, 3> kBuckets{{
 std::expected<nlohmann::json, std::string> read_qoder_usage(const CliSearchContext& tools) {
     const auto program = find_cli(tools, {"qodercli", "qoder"}, {".local/bin", ".qoder/bin"});
     if (!program) {
+        return std::unexpected(program.error());
+    }
+    if (!*program) {
         return failure(kNoQoderMessage);
     }
     SpawnOptions options;
-    options.program = *program;
+    options.program = **program;
     options.args = {"--print",
                     "--output-format",
                     "stream-json",
