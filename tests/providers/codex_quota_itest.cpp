@@ -517,6 +517,30 @@ TEST(CodexQuotaSession, AFolderOnPathThatStoppedAnsweringIsNamedThenPassedOver) 
         << "the held worker did not end once its file system went";
 }
 
+// A token read whose temporary folder stopped answering names it at the read's limit, starts no
+// CLI, and holds one worker there.
+TEST(CodexQuotaSession, ATokenReadWhoseTemporaryFolderStoppedAnsweringNamesIt) {
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << "a folder that stops answering needs FUSE: " << hung.unavailable();
+    }
+    FakeCodex fake;
+    fake.script(answered_session({{"result", kRateLimits}}));
+    auto settings = fake.settings({"PATH=/usr/bin"}, std::chrono::milliseconds(300));
+    settings.temp_folder = hung.folder();
+    hung.stop_answering();
+    auto read = std::async(std::launch::async,
+                           [&] { return read_codex_quota_with_token(kToken, settings); });
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the read waited for a temporary folder that stopped answering";
+    EXPECT_EQ(read.get(), codex_quota_failed(place_not_answering_text(hung.folder())));
+    EXPECT_TRUE(fake.starts().empty());
+    hung.release();
+    EXPECT_TRUE(testing::came_true_within([&] { return !held_places().held(hung.folder()); },
+                                          std::chrono::milliseconds(60'000)))
+        << "the held worker did not end once its file system went";
+}
+
 // A child whose start ends after the exit kill is ended at once and never listed, so that no
 // CLI outlives the application.
 TEST(CodexQuotaSession, AChildStartedAfterTheExitKillIsEndedAndNotListed) {

@@ -4,6 +4,7 @@
 #include "providers/cli_discovery.h"
 #include "providers/keys.h"
 #include "support/abandoned_temporaries.h"
+#include "support/held_place.h"
 #include "support/paths.h"
 #include "support/process.h"
 
@@ -266,7 +267,12 @@ renew_claude_access(const std::filesystem::path& folder, bool default_profile,
         return std::unexpected(std::string(kClaudeRenewalUnavailable));
     }
 
-    auto workspace = create_renewal_workspace();
+    // The temporary folder may sit on a file system that stopped answering too.
+    auto created = look_at_folder(private_temp_dir(), [] { return create_renewal_workspace(); });
+    if (!created) {
+        return std::unexpected(std::move(created.error()));
+    }
+    auto& workspace = *created;
     if (!workspace) {
         return std::unexpected(workspace.error());
     }

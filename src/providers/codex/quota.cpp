@@ -117,7 +117,14 @@ CodexQuotaResult read_codex_quota_with_token(const AccountToken& token,
     if (!*cli) {
         return codex_quota_failed(kCodexCliMissingForTokenMessage);
     }
-    auto folder = create_token_session_folder(settings.temp_folder);
+    // The temporary folder may sit on a file system that stopped answering too.
+    auto created = held_places().run(settings.temp_folder, deadline, [temp = settings.temp_folder] {
+        return create_token_session_folder(temp);
+    });
+    if (!created) {
+        return codex_quota_failed(created.error());
+    }
+    auto& folder = *created;
     if (!folder) {
         return codex_quota_failed(folder.error());
     }
