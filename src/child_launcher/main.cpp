@@ -44,9 +44,16 @@ alignas(lp::RequestHeader) char request[lp::kMaxRequest];
 int handed[lp::kMaxFds];
 std::size_t handed_count = 0;
 
-// A copy of this process whose parent is our parent (Tessaline): 0 in the copy, as fork.
-pid_t clone_as_sibling() {
-    return static_cast<pid_t>(::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, 0, 0, 0, 0));
+// Where the kernel writes each child's pid as the child comes to be: the page Tessaline shares
+// (see kStartedPidFd), or one of our own where it gave none.
+pid_t own_started_pid = 0;
+pid_t* started_pid = &own_started_pid;
+
+// A copy of this process whose parent is our parent (Tessaline), its pid written to `tid` when
+// given: 0 in the copy, as fork.
+pid_t clone_as_sibling(pid_t* tid = nullptr) {
+    const long flags = CLONE_PARENT | SIGCHLD | (tid != nullptr ? CLONE_PARENT_SETTID : 0);
+    return static_cast<pid_t>(::syscall(SYS_clone, flags, 0, tid, 0, 0));
 }
 
 void reply(lp::Reply answer, int fd = -1) {
@@ -302,8 +309,8 @@ pid_t start_in_slot(Slot& slot) {
     if (::pipe2(exec_seen, O_CLOEXEC) != 0) {
         return -errno;
     }
-    const pid_t child =
-        sms::start(run_child_from, slot.region.start, stack_top(slot.region), CLONE_PARENT);
+    const pid_t child = sms::start(run_child_from, slot.region.start, stack_top(slot.region),
+                                   CLONE_PARENT | CLONE_PARENT_SETTID, started_pid);
     const int error = errno;
     ::close(exec_seen[1]);
     if (child < 0) {
@@ -316,7 +323,7 @@ pid_t start_in_slot(Slot& slot) {
 
 // Starts the child of `region` as a copy of this process (fork's way): its pid, or -errno.
 pid_t start_as_copy(const Region& region) {
-    const pid_t child = clone_as_sibling();
+    const pid_t child = clone_as_sibling(started_pid);
     if (child == 0) {
         run_child(*region.start);
     }
@@ -351,6 +358,11 @@ void handle_start(const lp::RequestHeader& header, std::size_t size) {
         error = child < 0 ? static_cast<int>(-child) : 0;
     }
     release(copied);
+#ifdef TESSALINE_TEST_HOOKS
+    if (error == 0 && (header.flags & lp::kTestEndBeforeReply) != 0) {
+        ::_exit(1);
+    }
+#endif
     reply(error != 0 ? lp::Reply{error, -1} : lp::Reply{0, child});
 }
 
@@ -465,6 +477,14 @@ int main(int argc, char** argv) {
     // What we were given stays ours: no child gets it.
     (void)::fcntl(lp::kSocketFd, F_SETFD, FD_CLOEXEC);
     (void)::fcntl(lp::kSupervisorImageFd, F_SETFD, FD_CLOEXEC);
+    if (::fcntl(lp::kStartedPidFd, F_GETFD) >= 0) {
+        void* page = ::mmap(nullptr, sizeof(pid_t), PROT_READ | PROT_WRITE, MAP_SHARED,
+                            lp::kStartedPidFd, 0);
+        if (page != MAP_FAILED) {
+            started_pid = static_cast<pid_t*>(page);
+        }
+        ::close(lp::kStartedPidFd);
+    }
     std::snprintf(served_text, sizeof served_text, "%d", static_cast<int>(served));
     (void)::prctl(PR_SET_NAME, lp::kProcessName);
     sms::default_signals();

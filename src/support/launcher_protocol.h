@@ -18,6 +18,12 @@ namespace tessaline::launcher_protocol {
 // (src/child_supervisor/) as a sealed in-memory file.
 inline constexpr int kSocketFd = 3;
 inline constexpr int kSupervisorImageFd = 4;
+// Descriptor 5, when open, is a shared memory file of at least one pid_t: the launcher maps it and
+// has the kernel write each child's pid there the moment the child exists (CLONE_PARENT_SETTID),
+// before any reply. The launcher's copies (spares) share it. A start whose reply never comes
+// (the launcher ended between the child's start and its reply) so still leaves Tessaline the
+// pid of a child that is Tessaline's own, to end and reap; Tessaline clears it before each start.
+inline constexpr int kStartedPidFd = 5;
 
 // The name the launcher gives itself (at most 15 characters: /proc/<pid>/comm, what `top` shows).
 inline constexpr const char* kProcessName = "child-launcher";
@@ -36,6 +42,8 @@ inline constexpr std::uint32_t kSupervised = 1U << 2;
 // A session of its own with the terminal (the stream descriptor) as controlling terminal and as
 // standard input, output and error.
 inline constexpr std::uint32_t kTerminal = 1U << 3;
+// Test builds only: the launcher ends right after the child's start, without a reply.
+inline constexpr std::uint32_t kTestEndBeforeReply = 1U << 31;
 
 // A stream whose index is kNullStream is /dev/null.
 inline constexpr std::int32_t kNullStream = -1;

@@ -151,6 +151,11 @@ std::expected<pid_t, LaunchFailure> launch_child(const ChildStart& start, bool s
 // thread that lives as long as the program: a child that is to die with us dies with that thread.
 void start_child_launcher();
 
+#ifdef TESSALINE_TEST_HOOKS
+// The launcher in use ends right after the next start's child has started, before its reply.
+void end_launcher_after_next_start_for_testing();
+#endif
+
 // The pids of this process's child launchers (the one in use and its spare), for tests.
 std::vector<pid_t> child_launcher_pids();
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <poll.h>
 #include <sys/mman.h>
@@ -44,7 +46,7 @@ constexpr unsigned kMemfdExec = 0x0010U;
 
 // The descriptors a new launcher gets are placed at 3 and 4: what is placed there must come from
 // above them.
-constexpr int kAboveLauncherFds = lp::kSupervisorImageFd + 1;
+constexpr int kAboveLauncherFds = lp::kStartedPidFd + 1;
 
 // `program` in a sealed, close-on-exec in-memory file above the descriptors a new launcher gets;
 // -1 with errno when the system refuses.
@@ -97,7 +99,7 @@ void log_launcher_failure(int error) {
 
 // In a new launcher's process, between fork and exec: only system calls. Its standard streams are
 // /dev/null, its connection is at kSocketFd and the supervisor's program at kSupervisorImageFd.
-[[noreturn]] void exec_launcher(int socket, int image, char* const* argv) {
+[[noreturn]] void exec_launcher(int socket, int image, int started_pid, char* const* argv) {
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
     for (int signal = 1; signal < NSIG; ++signal) {
@@ -125,6 +127,9 @@ void log_launcher_failure(int error) {
     if (placed < 0 && (supervisor >= 0 || errno != EBADF)) {
         ::_exit(127);
     }
+    if (started_pid >= 0 && ::dup3(started_pid, lp::kStartedPidFd, 0) < 0) {
+        ::_exit(127);
+    }
     mark_close_on_exec_from(kAboveLauncherFds);
     sigset_t none;
     sigemptyset(&none);
@@ -145,10 +150,11 @@ struct Launcher {
     UniqueFd socket;
 };
 
-// Starts a launcher from this process. Only the first one should come from here: our exec closes
-// what we hold, which could wait on a file system that stopped answering; replacements are
-// spares the launcher made. Does not wait for the launcher's exec.
-std::expected<Launcher, int> start_launcher_here() {
+// Starts a launcher from this process, with `started_pid` (see lp::kStartedPidFd; -1: none). Only
+// the first one should come from here: our exec closes what we hold, which could wait on a file
+// system that stopped answering; replacements are spares the launcher made. Does not wait for
+// the launcher's exec.
+std::expected<Launcher, int> start_launcher_here(int started_pid) {
     const int image = launcher_image();
     if (image < 0) {
         return std::unexpected(errno);
@@ -162,6 +168,14 @@ std::expected<Launcher, int> start_launcher_here() {
     if (!theirs) {
         return std::unexpected(theirs.error());
     }
+    // Above every place the launcher's descriptors go, so that placing one overwrites no other.
+    UniqueFd page;
+    if (started_pid >= 0) {
+        page.reset(::fcntl(started_pid, F_DUPFD_CLOEXEC, kAboveLauncherFds));
+        if (!page) {
+            return std::unexpected(errno);
+        }
+    }
     (void)supervisor_image(); // made before the fork: the copy only places it
     std::string served = std::to_string(::getpid());
     std::array<char*, 3> argv{const_cast<char*>("tessaline-child-launcher"), served.data(),
@@ -173,7 +187,7 @@ std::expected<Launcher, int> start_launcher_here() {
     (void)::pthread_sigmask(SIG_SETMASK, &all, &previous);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        exec_launcher(theirs->get(), image, argv.data());
+        exec_launcher(theirs->get(), image, page ? page.get() : -1, argv.data());
     }
     const int error = errno;
     (void)::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -189,9 +203,9 @@ std::expected<Launcher, int> start_launcher_here() {
 // from any other thread, on one thread kept for that until the process ends.
 class LastingThread {
 public:
-    std::expected<Launcher, int> start_launcher() {
+    std::expected<Launcher, int> start_launcher(int started_pid) {
         if (::gettid() == ::getpid()) {
-            return start_launcher_here();
+            return start_launcher_here(started_pid);
         }
         std::unique_lock lock(mutex_);
         if (owner_ != ::getpid()) {
@@ -204,6 +218,7 @@ public:
             owner_ = ::getpid();
         }
         wanted_ = true;
+        started_pid_ = started_pid;
         result_.reset();
         changed_.notify_all();
         changed_.wait(lock, [this] { return result_.has_value(); });
@@ -218,7 +233,7 @@ private:
         for (;;) {
             changed_.wait(lock, [this] { return wanted_; });
             wanted_ = false;
-            result_ = start_launcher_here();
+            result_ = start_launcher_here(started_pid_);
             changed_.notify_all();
         }
     }
@@ -227,6 +242,7 @@ private:
     std::condition_variable changed_;
     pid_t owner_ = 0;
     bool wanted_ = false;
+    int started_pid_ = -1;
     std::optional<std::expected<Launcher, int>> result_;
 };
 
@@ -355,7 +371,15 @@ public:
             return std::unexpected(LaunchFailure{true, {}});
         }
         forget_a_parents();
-        const std::string request = start_request(start, supervised);
+        std::string request = start_request(start, supervised);
+#ifdef TESSALINE_TEST_HOOKS
+        if (end_after_next_start_.exchange(false)) {
+            lp::RequestHeader header;
+            std::memcpy(&header, request.data(), sizeof header);
+            header.flags |= lp::kTestEndBeforeReply;
+            std::memcpy(request.data(), &header, sizeof header);
+        }
+#endif
         std::array<int, lp::kMaxFds> fds{report};
         std::size_t count = 1;
         for (int stream : start.streams) {
@@ -379,6 +403,9 @@ public:
                 log_launcher_failure(ready.error());
                 return std::unexpected(LaunchFailure{false, std::string(kLauncherFailed)});
             }
+            if (started_pid_ != nullptr) {
+                started_pid_->store(0);
+            }
             auto answer = ask(*active_, request, {fds.data(), count}, deadline);
             if (!answer && answer.error().error == EMSGSIZE) {
                 return std::unexpected(LaunchFailure{
@@ -387,6 +414,7 @@ public:
             if (!answer) {
                 const bool sent = answer.error().what == Unanswered::no_answer;
                 retire_active();
+                end_lost_start(start);
                 if (!sent) {
                     gone = answer.error().error;
                     continue;
@@ -415,6 +443,12 @@ public:
         }
     }
 
+#ifdef TESSALINE_TEST_HOOKS
+    void end_after_next_start() {
+        end_after_next_start_ = true;
+    }
+#endif
+
     std::vector<pid_t> pids() {
         std::lock_guard lock(mutex_);
         std::vector<pid_t> pids;
@@ -435,7 +469,49 @@ private:
         }
         active_.reset();
         spare_.reset();
+        // The page is shared with the process we are a copy of: ours is another.
+        if (started_pid_ != nullptr) {
+            ::munmap(started_pid_, sizeof *started_pid_);
+            started_pid_ = nullptr;
+        }
+        started_page_.reset();
         owner_ = ::getpid();
+    }
+
+    // The page where launchers started from here write each child's pid (lp::kStartedPidFd);
+    // -1 when none can be made, and the launchers then write it in their own memory.
+    int started_pid_page() {
+        if (!started_page_) {
+            UniqueFd page(::memfd_create("tessaline-started-pid", MFD_CLOEXEC));
+            if (!page || ::ftruncate(page.get(), sizeof(pid_t)) != 0) {
+                return -1;
+            }
+            void* mapped = ::mmap(nullptr, sizeof(std::atomic<pid_t>), PROT_READ | PROT_WRITE,
+                                  MAP_SHARED, page.get(), 0);
+            if (mapped == MAP_FAILED) {
+                return -1;
+            }
+            started_pid_ = new (mapped) std::atomic<pid_t>(0);
+            started_page_ = std::move(page);
+        }
+        return started_page_.get();
+    }
+
+    // A start whose reply never came may have started its child all the same (the launcher ended
+    // or stopped answering after the child's start): the kernel wrote that child's pid to the
+    // page. The child is ours and nobody else knows it: it is killed, with its group, and reaped
+    // by the reaper of lost children.
+    void end_lost_start(const ChildStart& start) {
+        const pid_t lost = started_pid_ != nullptr ? started_pid_->exchange(0) : 0;
+        if (lost <= 0) {
+            return;
+        }
+        UniqueFd pidfd(open_pidfd(lost));
+        signal_child(pidfd.get(), lost, SIGKILL);
+        if (start.new_process_group || start.terminal) {
+            (void)::kill(-lost, SIGKILL);
+        }
+        reap_later(lost, std::move(pidfd));
     }
 
     std::expected<void, int> ensure_active() {
@@ -447,7 +523,7 @@ private:
             spare_.reset();
             return {};
         }
-        auto started = lasting_thread_.start_launcher();
+        auto started = lasting_thread_.start_launcher(started_pid_page());
         if (!started) {
             return std::unexpected(started.error());
         }
@@ -486,6 +562,11 @@ private:
     pid_t owner_ = 0; // the process whose launchers these are
     std::optional<Launcher> active_;
     std::optional<Launcher> spare_;
+    UniqueFd started_page_;
+    std::atomic<pid_t>* started_pid_ = nullptr; // the page, mapped
+#ifdef TESSALINE_TEST_HOOKS
+    std::atomic<bool> end_after_next_start_ = false;
+#endif
 };
 
 Launchers& launchers() {
@@ -507,6 +588,12 @@ std::expected<pid_t, LaunchFailure> launch_child(const ChildStart& start, bool s
 void start_child_launcher() {
     launchers().start_first();
 }
+
+#ifdef TESSALINE_TEST_HOOKS
+void end_launcher_after_next_start_for_testing() {
+    launchers().end_after_next_start();
+}
+#endif
 
 std::vector<pid_t> child_launcher_pids() {
     return launchers().pids();

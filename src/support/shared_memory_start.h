@@ -113,9 +113,11 @@ inline void default_signals() {
 }
 
 // Starts `run(argument)` in a child that shares our memory, on the stack that ends at
-// `stack_top`, with `flags` added to CLONE_VM (CLONE_PARENT, say). Its pid, or -1 with errno.
-inline pid_t start(int (*run)(void*), void* argument, void* stack_top, int flags) {
-    return ::clone(run, stack_top, CLONE_VM | SIGCHLD | flags, argument);
+// `stack_top`, with `flags` added to CLONE_VM (CLONE_PARENT, say; CLONE_PARENT_SETTID writes
+// the pid to `parent_tid`). Its pid, or -1 with errno.
+inline pid_t start(int (*run)(void*), void* argument, void* stack_top, int flags,
+                   pid_t* parent_tid = nullptr) {
+    return ::clone(run, stack_top, CLONE_VM | SIGCHLD | flags, argument, parent_tid);
 }
 
 } // namespace tessaline::shared_memory_start

@@ -762,6 +762,24 @@ bool reaped_by_someone_else(pid_t pid) {
     return false;
 }
 
+// A launcher that ends between a child's start and its reply leaves no child behind: the start
+// fails, the child it started is ended and reaped, and the next start runs.
+TEST_F(ProcessTest, AChildWhoseLauncherEndedBeforeItsReplyIsEndedAndReaped) {
+    for (bool supervised : {false, true}) {
+        SCOPED_TRACE(supervised ? "supervised" : "unsupervised");
+        SpawnOptions options = fake_options({"--sleep", "600000"});
+        options.die_with_parent = supervised;
+        options.new_process_group = true;
+        process_detail::end_launcher_after_next_start_for_testing();
+        auto lost = spawn_process(options);
+        EXPECT_FALSE(lost) << "a start without a reply counted as a start";
+        EXPECT_TRUE(
+            testing::came_true_within([] { return children_of_this_process().empty(); }, kGenerous))
+            << "left running: " << testing::children_of(::getpid()).size() << " children";
+        EXPECT_TRUE(run_with_deadline(fake_options({"--exit", "0"}), std::nullopt, kGenerous, 16));
+    }
+}
+
 // Children let run on without an owner (a browser, a settings window) are not ended by the
 // release, and are reaped when they end by the one reaper: no thread each.
 TEST_F(ProcessTest, ReleasedChildrenRunOnAndTheOneReaperReapsThem) {
