@@ -1,6 +1,7 @@
 // Measures one tool start from a process of the application's size: this process first fills
 // and touches a block of memory (400 MiB by default; 0 for a small process), then starts
-// /bin/true in three ways, each until the tool's program runs:
+// /bin/true in three ways, each until the tool's program runs (its exec has closed the
+// descriptors marked close-on-exec, so a pipe's write end the child held reached its end):
 //   posix_spawn            glibc's, the floor (it starts the child in our memory)
 //   fork + exec            a copy of our address space, as a start with a pre-exec step had made
 //   spawn_process          ours, through the child launcher (a request over its connection, the
@@ -82,33 +83,48 @@ void reap(pid_t pid) {
 // Each start returns once the tool runs, with what waits for its end afterwards.
 using Finish = std::function<void()>;
 
+// Waits until the child's exec has closed its copy of `exec_seen`'s write end (close-on-exec):
+// the program's image is in place and runs. Every way is timed to this point.
+void await_exec(std::array<int, 2>& exec_seen) {
+    ::close(exec_seen[1]);
+    char byte = 0;
+    while (::read(exec_seen[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::close(exec_seen[0]);
+}
+
+std::array<int, 2> exec_pipe() {
+    std::array<int, 2> ends{};
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
+        std::perror("pipe2");
+        std::exit(1);
+    }
+    return ends;
+}
+
 Finish start_posix_spawn() {
+    std::array<int, 2> exec_seen = exec_pipe();
     std::array<char*, 2> argv{const_cast<char*>(kTool), nullptr};
     pid_t pid = 0;
     if (::posix_spawn(&pid, kTool, nullptr, nullptr, argv.data(), environ) != 0) {
         std::perror("posix_spawn");
         std::exit(1);
     }
+    // posix_spawn returns once the exec has replaced the child's memory, a little before the
+    // exec ends: timed to the same point as the others.
+    await_exec(exec_seen);
     return [pid] { reap(pid); };
 }
 
 Finish start_fork_exec() {
-    std::array<int, 2> exec_seen{};
-    if (::pipe2(exec_seen.data(), O_CLOEXEC) != 0) {
-        std::perror("pipe2");
-        std::exit(1);
-    }
+    std::array<int, 2> exec_seen = exec_pipe();
     std::array<char*, 2> argv{const_cast<char*>(kTool), nullptr};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::execve(kTool, argv.data(), environ);
         ::_exit(127);
     }
-    ::close(exec_seen[1]);
-    char byte = 0;
-    while (::read(exec_seen[0], &byte, 1) < 0 && errno == EINTR) {
-    }
-    ::close(exec_seen[0]);
+    await_exec(exec_seen);
     return [pid] { reap(pid); };
 }
 

@@ -280,6 +280,9 @@ int read_start(const lp::RequestHeader& header, std::size_t size, Region& region
 }
 
 int run_child_from(void* start) {
+    // The scheduler may run a new child before its parent: we would answer only once the child's
+    // exec gives way. The child lets us answer first.
+    (void)sms::call(SYS_sched_yield);
     run_child(*static_cast<const Start*>(start));
 }
 
