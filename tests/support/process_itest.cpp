@@ -1,4 +1,3 @@
-#include "support/launcher_protocol.h"
 #include "support/process.h"
 #include "support/process_detail.h"
 #include "support/process_setup.h"
@@ -114,26 +113,15 @@ std::optional<pid_t> grandchild_in(const std::string& output) {
     return std::nullopt;
 }
 
-// Processes whose parent is this test process, but for its child launchers. As a child subreaper
-// it also adopts orphaned grandchildren, so anything a test left running or unreaped shows up here.
+// Processes whose parent is this test process, but for its child launchers (children_of leaves
+// them out). As a child subreaper it also adopts orphaned grandchildren, so anything a test left
+// running or unreaped shows up here.
 std::vector<pid_t> children_of_this_process() {
-    std::vector<pid_t> children = testing::children_of(::getpid());
-    for (pid_t launcher : process_detail::child_launcher_pids()) {
-        std::erase(children, launcher);
-    }
-    return children;
+    return testing::children_of(::getpid());
 }
 
 std::optional<int> reap_adopted(pid_t pid) {
     return testing::reap_adopted(pid, kGenerous);
-}
-
-// Whether `pid` is a child launcher, by the name /proc/<pid>/comm shows (a zombie's too).
-bool is_a_launcher(pid_t pid) {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name == launcher_protocol::kProcessName;
 }
 
 // What /proc says of each of `pids`, for a failure message.
@@ -152,7 +140,7 @@ std::string described(const std::vector<pid_t>& pids) {
 // once the copy's end of their connection has closed.
 void reap_adopted_launchers() {
     for (pid_t pid : children_of_this_process()) {
-        if (is_a_launcher(pid)) {
+        if (testing::is_an_orphaned_launcher(pid)) {
             EXPECT_TRUE(reap_adopted(pid)) << "the launcher " << pid << " outlived its program";
         }
     }
