@@ -1,24 +1,29 @@
-// The reader of sway's outputs and bars: never waits on its caller's thread, and a waybar file
-// that never answers holds one reader, not one more per question.
+// The reader of sway's outputs and bars: never waits on its caller's thread, a waybar file that
+// never answers holds one reader, not one more per question, and waybar's files are read again
+// only when they or the waybars running change.
 
 #include "desktop/sway_work_area.h"
 
 #include "fixtures/fake_proc.h"
 #include "fixtures/hung_file.h"
 #include "fixtures/temp_dir.h"
+#include "support/unique_fd.h"
 
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -37,10 +42,11 @@ using testing::TempDir;
 constexpr auto kPatience = 60s;
 
 // A sway IPC socket answering as sway 1.7 does with one output, a top swaybar without a tray
-// and a bottom one with it.
+// and a bottom one with it; without swaybars, no bar block (waybar's bars alone tell the tray).
 class SwayStandIn {
 public:
-    explicit SwayStandIn(const fs::path& path) : path_(path) {
+    explicit SwayStandIn(const fs::path& path, bool swaybars = true)
+        : path_(path), swaybars_(swaybars) {
         listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -59,7 +65,7 @@ public:
     }
 
 private:
-    static std::string answer(std::uint32_t type, const std::string& payload) {
+    std::string answer(std::uint32_t type, const std::string& payload) const {
         switch (type) {
         case 3:
             return R"([{"name": "HEADLESS-1", "active": true, "current_workspace": "1",
@@ -69,7 +75,7 @@ private:
                         "rect": {"x": 0, "y": 24, "width": 1920, "height": 1032}}])";
         case 6:
             if (payload.empty()) {
-                return R"(["bar-0", "bar-1"])";
+                return swaybars_ ? R"(["bar-0", "bar-1"])" : "[]";
             }
             return payload == "bar-0" ? R"({"position": "top", "tray_outputs": ["none"]})"
                                       : R"({"position": "bottom"})";
@@ -108,6 +114,7 @@ private:
     }
 
     fs::path path_;
+    bool swaybars_;
     int listener_ = -1;
     std::thread server_;
 };
@@ -118,6 +125,19 @@ std::size_t thread_count() {
         ++count;
     }
     return count;
+}
+
+// Waits until this process has no more than `count` threads: the readers that were asking have
+// ended. False when they have not within the patience.
+bool threads_back_to(std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (thread_count() > count) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
 }
 
 // Counts the reader's announcements and lets a test wait for the next.
@@ -136,7 +156,31 @@ struct Announcements {
         std::unique_lock lock(mutex);
         return arrived.wait_for(lock, kPatience, [&] { return count > seen; });
     }
+
+    // Waits until the reader's answer is one output whose tray shows at `edge`; false when it
+    // is not within the patience.
+    bool wait_for_tray_edge(const SwayAreaReader& reader, std::optional<ScreenEdge> edge) {
+        for (;;) {
+            int seen = 0;
+            {
+                std::lock_guard lock(mutex);
+                seen = count;
+            }
+            const auto areas = reader.areas();
+            if (areas && areas->size() == 1 && areas->front().tray_edge == edge) {
+                return true;
+            }
+            if (!wait_for_more_than(seen)) {
+                return false;
+            }
+        }
+    }
 };
+
+// A waybar configuration of one bar with the tray at `edge`.
+std::string tray_bar_at(const std::string& edge) {
+    return R"({"position": ")" + edge + R"(", "modules-right": ["tray"]})";
+}
 
 TEST(SwayAreaReader, AStalledWaybarFileHoldsOneReaderAndNoCaller) {
     HungFile hung;
@@ -179,13 +223,92 @@ TEST(SwayAreaReader, AStalledWaybarFileHoldsOneReaderAndNoCaller) {
     }
 
     // The readers that asked sway end; the one held on the file stays, alone.
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (thread_count() > before + 1 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-    }
+    threads_back_to(before + 1);
     EXPECT_EQ(thread_count(), before + 1) << "threads before the reader: " << before
                                           << ", after twenty questions: " << thread_count();
     hung.release(); // the held reader gets its error and ends
+}
+
+TEST(SwayAreaReader, ReadsWaybarsFileAgainOnlyWhenItOrTheWaybarsChange) {
+    using namespace std::string_literals;
+    TempDir run;
+    const fs::path swaysock = run / "sway-ipc.sock";
+    SwayStandIn sway(swaysock, /*swaybars=*/false);
+    FakeProc proc;
+    const std::string ours = "SWAYSOCK=" + swaysock.string() + '\0';
+    const fs::path bars = run.write("bars.json", tray_bar_at("bottom"));
+    proc.add("100", "waybar", "waybar\0-c\0bars.json\0"s, ours, run.path());
+
+    const std::size_t before = thread_count();
+    Announcements told;
+    SwayAreaReader reader({.swaysock = swaysock.string(),
+                           .waybars = {.proc = proc.path(), .swaysock = swaysock.string()}},
+                          [&told] { told.announce(); });
+    ASSERT_TRUE(told.wait_for_tray_edge(reader, ScreenEdge::Bottom))
+        << "waybar's file was not read";
+    ASSERT_TRUE(threads_back_to(before)) << "the first reader did not end";
+
+    // Questions with nothing changed ask sway, and do not open waybar's file again.
+    const UniqueFd opened(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_GE(::inotify_add_watch(opened.get(), bars.c_str(), IN_OPEN), 0);
+    for (int question = 0; question < 5; ++question) {
+        reader.refresh();
+        ASSERT_TRUE(threads_back_to(before))
+            << "the reader of question " << question << " did not end";
+    }
+    alignas(inotify_event) char event[sizeof(inotify_event) + NAME_MAX + 1];
+    EXPECT_LT(::read(opened.get(), event, sizeof event), 0)
+        << "waybar's file was opened again with nothing changed";
+
+    // Saved as editors save it, under another name renamed over it: the next question reads it.
+    run.write("bars.json.new", tray_bar_at("top"));
+    fs::rename(run / "bars.json.new", bars);
+    reader.refresh();
+    EXPECT_TRUE(told.wait_for_tray_edge(reader, ScreenEdge::Top))
+        << "the file rewritten was not read again";
+
+    // waybar started again with another file: the next question reads that one.
+    run.write("left.json", tray_bar_at("left"));
+    fs::remove_all(proc.path() / "100");
+    proc.add("101", "waybar", "waybar\0-c\0left.json\0"s, ours, run.path());
+    reader.refresh();
+    EXPECT_TRUE(told.wait_for_tray_edge(reader, ScreenEdge::Left))
+        << "the file of the waybar started again was not read";
+}
+
+TEST(SwayAreaReader, AChangeSeenWhileAReadingIsHeldIsReadOnceItIsDone) {
+    using namespace std::string_literals;
+    HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << "no file that hangs: " << hung.unavailable();
+    }
+    TempDir run;
+    const fs::path swaysock = run / "sway-ipc.sock";
+    SwayStandIn sway(swaysock, /*swaybars=*/false);
+    FakeProc proc;
+    const std::string ours = "SWAYSOCK=" + swaysock.string() + '\0';
+    proc.add("100", "waybar", "waybar\0-c\0"s + hung.path().string() + '\0', ours);
+
+    const std::size_t before = thread_count();
+    Announcements told;
+    SwayAreaReader reader({.swaysock = swaysock.string(),
+                           .waybars = {.proc = proc.path(), .swaysock = swaysock.string()}},
+                          [&told] { told.announce(); });
+    ASSERT_TRUE(hung.read_held_within(kPatience)) << "the reader never reached waybar's file";
+
+    // waybar started again with a file that answers, seen by a question while the reading is
+    // held: no second reading starts, and the bars stay unknown.
+    run.write("bars.json", tray_bar_at("top"));
+    fs::remove_all(proc.path() / "100");
+    proc.add("101", "waybar", "waybar\0-c\0bars.json\0"s, ours, run.path());
+    reader.refresh();
+    ASSERT_TRUE(threads_back_to(before + 1)) << "a second reader stays besides the held one";
+    ASSERT_TRUE(told.wait_for_tray_edge(reader, std::nullopt));
+
+    // Once the held reading ends, the change is read without another question.
+    hung.release();
+    EXPECT_TRUE(told.wait_for_tray_edge(reader, ScreenEdge::Top))
+        << "the waybar seen while the reading was held was not read once it was done";
 }
 
 } // namespace
