@@ -398,6 +398,10 @@ struct SwayAreaReader::State {
     // A reader asks sway now; `again` when it is to ask once more.
     bool asking = false;
     bool again = false;
+    // A reader looks for the waybars running now (and may be held by one held in the kernel);
+    // `check_again` when it is to look once more.
+    bool checking_waybars = false;
+    bool check_again = false;
     // A reader reads waybar's files now (and may be held there).
     bool reading_waybars = false;
     // waybar's files are to be read (again): never read yet, or something they were read from
@@ -471,10 +475,8 @@ void read(const std::shared_ptr<ReaderState>& state) {
     for (;;) {
         lock.unlock();
         auto sway = ask_sway(state->sources.swaysock);
-        auto running = running_waybars(state->sources.waybars);
         lock.lock();
         state->sway = std::move(sway);
-        note_waybars(*state, std::move(running));
         publish(*state);
         if (!state->again) {
             break;
@@ -482,7 +484,21 @@ void read(const std::shared_ptr<ReaderState>& state) {
         state->again = false;
     }
     state->asking = false;
-    // One reader at a time reads waybar's files; the next readers keep to sway meanwhile.
+    // One reader at a time looks for waybar's processes, and one reads waybar's files; the
+    // next readers keep to sway meanwhile, and a look asked for meanwhile is made after.
+    if (state->checking_waybars) {
+        state->check_again = true;
+        return;
+    }
+    state->checking_waybars = true;
+    do {
+        state->check_again = false;
+        lock.unlock();
+        auto running = running_waybars(state->sources.waybars);
+        lock.lock();
+        note_waybars(*state, std::move(running));
+    } while (state->check_again);
+    state->checking_waybars = false;
     if (state->waybars_changed && !state->reading_waybars) {
         read_waybars(*state, lock);
     }

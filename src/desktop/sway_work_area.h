@@ -45,7 +45,8 @@ known_bars(const std::optional<std::vector<ScreenBar>>& swaybars,
 // waybar's files are read once and read again only when what they were read from changed: the
 // waybars running (their command lines and the folders they look in) or, seen through inotify,
 // the files read and their entries in their folders. A change seen while a reading is held is
-// read once that reading is done.
+// read once that reading is done. One reader at a time looks for the waybars running, in /proc:
+// a waybar held in the kernel holds that look alone, and sway is still asked.
 class SwayAreaReader {
 public:
     struct Sources {
