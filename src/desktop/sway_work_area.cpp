@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -397,8 +398,20 @@ struct SwayAreaReader::State {
     // A reader asks sway now; `again` when it is to ask once more.
     bool asking = false;
     bool again = false;
+    // A reader looks for the waybars running now (and may be held by one held in the kernel);
+    // `check_again` when it is to look once more.
+    bool checking_waybars = false;
+    bool check_again = false;
     // A reader reads waybar's files now (and may be held there).
     bool reading_waybars = false;
+    // waybar's files are to be read (again): never read yet, or something they were read from
+    // changed since the last reading started.
+    bool waybars_changed = true;
+    // The waybars last seen running, and those the last reading read the files of.
+    std::vector<WaybarProcess> running;
+    std::vector<WaybarProcess> read_for;
+    // The files the last finished reading read, and the folders they are in, watched.
+    std::optional<WatchedFiles> watched;
     std::optional<SwayAnswer> sway;
     std::optional<std::vector<ScreenBar>> waybars;
     std::optional<std::vector<MonitorArea>> areas;
@@ -425,9 +438,40 @@ void publish(ReaderState& state) {
     }
 }
 
+// Notes the waybars running now, and whether what waybar's files were read from changed: the
+// waybars, or, once a reading is done, the files it read. Never waits.
+void note_waybars(ReaderState& state, std::vector<WaybarProcess> running) {
+    if (running != state.read_for ||
+        (!state.reading_waybars && state.watched && state.watched->changed())) {
+        state.waybars_changed = true;
+    }
+    state.running = std::move(running);
+}
+
+// Reads waybar's files while something they were read from has changed; on a file that never
+// answers, the calling thread stays here, and a change seen meanwhile is read once it is done.
+void read_waybars(ReaderState& state, std::unique_lock<std::mutex>& lock) {
+    state.reading_waybars = true;
+    while (state.waybars_changed) {
+        state.waybars_changed = false;
+        state.read_for = state.running;
+        const std::vector<WaybarProcess> waybars = state.read_for;
+        // The last reading's watches end here, off the lock: that lets go of the files.
+        auto last = std::exchange(state.watched, std::nullopt);
+        lock.unlock();
+        last.reset();
+        WatchedFiles watched;
+        auto bars = waybar_bars_of(waybars, &watched);
+        lock.lock();
+        state.waybars = std::move(bars);
+        state.watched = std::move(watched);
+        publish(state);
+    }
+    state.reading_waybars = false;
+}
+
 void read(const std::shared_ptr<ReaderState>& state) {
     std::unique_lock lock(state->mutex);
-    bool read_waybars = false;
     for (;;) {
         lock.unlock();
         auto sway = ask_sway(state->sources.swaysock);
@@ -435,24 +479,29 @@ void read(const std::shared_ptr<ReaderState>& state) {
         state->sway = std::move(sway);
         publish(*state);
         if (!state->again) {
-            state->asking = false;
-            read_waybars = !state->reading_waybars;
-            state->reading_waybars = true;
             break;
         }
         state->again = false;
     }
-    if (!read_waybars) {
+    state->asking = false;
+    // One reader at a time looks for waybar's processes, and one reads waybar's files; the
+    // next readers keep to sway meanwhile, and a look asked for meanwhile is made after.
+    if (state->checking_waybars) {
+        state->check_again = true;
         return;
     }
-    // The one reading of waybar's files; on a file that never answers, this thread stays here
-    // and the next readers keep to sway.
-    lock.unlock();
-    auto waybars = running_waybar_bars(state->sources.waybars);
-    lock.lock();
-    state->waybars = std::move(waybars);
-    state->reading_waybars = false;
-    publish(*state);
+    state->checking_waybars = true;
+    do {
+        state->check_again = false;
+        lock.unlock();
+        auto running = running_waybars(state->sources.waybars);
+        lock.lock();
+        note_waybars(*state, std::move(running));
+    } while (state->check_again);
+    state->checking_waybars = false;
+    if (state->waybars_changed && !state->reading_waybars) {
+        read_waybars(*state, lock);
+    }
 }
 
 } // namespace

@@ -42,6 +42,11 @@ known_bars(const std::optional<std::vector<ScreenBar>>& swaybars,
 // that never answers) happen on reader threads, never on the caller's. One reader at a time
 // asks sway; one at a time reads waybar's files, and a reading held on a stalled file leaves
 // the last bars known in place and holds only its own thread, while sway is still asked.
+// waybar's files are read once and read again only when what they were read from changed: the
+// waybars running (their command lines and the folders they look in) or, seen through inotify,
+// the files read and their entries in their folders. A change seen while a reading is held is
+// read once that reading is done. One reader at a time looks for the waybars running, in /proc:
+// a waybar held in the kernel holds that look alone, and sway is still asked.
 class SwayAreaReader {
 public:
     struct Sources {
@@ -65,8 +70,9 @@ public:
     // first answer and while sway does not answer. Never waits.
     std::optional<std::vector<MonitorArea>> areas() const;
 
-    // Asks again in the background (sway, then waybar's files), unless a reader is asking
-    // already; then that reader asks once more when it is done. Never waits.
+    // Asks again in the background (sway, which waybars run, and waybar's files where those
+    // or the files changed), unless a reader is asking already; then that reader asks once
+    // more when it is done. Never waits.
     void refresh();
 
     struct State;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <utility>
 
@@ -182,46 +183,40 @@ const char* variable(const std::vector<std::string>& environment, std::string_vi
     return nullptr;
 }
 
-std::optional<std::vector<ScreenBar>> read_running_bars(const WaybarSearch& search) {
-    std::vector<fs::path> configs;
-    std::error_code error;
-    for (fs::directory_iterator it(search.proc, error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string pid = it->path().filename();
-        if (pid.empty() || !std::ranges::all_of(pid, [](char c) { return c >= '0' && c <= '9'; })) {
-            continue;
+// The names waybar looks for in each of its folders, in its order.
+constexpr std::array<const char*, 2> kConfigNames = {"config", "config.jsonc"};
+
+// The file a waybar was given on its command line (-c FILE, --config FILE), relative to its
+// working folder `cwd`.
+std::optional<fs::path> given_config(std::span<const std::string> arguments, const fs::path& cwd) {
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        std::string_view argument = arguments[i];
+        std::optional<std::string_view> given;
+        if ((argument == "-c" || argument == "--config") && i + 1 < arguments.size()) {
+            given = arguments[i + 1];
+        } else if (argument.starts_with("--config=")) {
+            given = argument.substr(std::string_view("--config=").size());
         }
-        const auto environment = our_waybar(it->path(), search.swaysock);
-        if (!environment) {
-            continue;
-        }
-        const auto command_line =
-            read_file_limited(it->path() / "cmdline", kMaxProcessTextBytes + 1);
-        if (!command_line || command_line->size() > kMaxProcessTextBytes) {
-            continue; // it ended meanwhile
-        }
-        // Where waybar looks, it looks with its own environment.
-        const auto folders = waybar_config_folders(variable(*environment, "XDG_CONFIG_HOME"),
-                                                   variable(*environment, "HOME"));
-        const auto path =
-            waybar_config_path(nul_separated(*command_line), it->path() / "cwd", folders);
-        if (!path) {
-            return std::nullopt; // a waybar without bars of its own
-        }
-        configs.push_back(*path);
-        if (configs.size() >= kMostWaybars) {
-            break;
+        if (given && !given->empty()) {
+            const fs::path path(*given);
+            return path.is_absolute() ? path : cwd / path;
         }
     }
-    std::vector<ScreenBar> bars;
-    for (const fs::path& config : configs) {
-        auto more = bars_in_file(config);
-        if (!more) {
-            return std::nullopt;
-        }
-        bars.insert(bars.end(), more->begin(), more->end());
+    return std::nullopt;
+}
+
+// Watches every file `waybar` may read: the one it was given, else each it looks for, so that
+// one made in a folder it looks in first is seen too.
+void watch_configs(const WaybarProcess& waybar, WatchedFiles& watched) {
+    if (const auto given = given_config(waybar.arguments, waybar.entry / "cwd")) {
+        watched.watch(*given);
+        return;
     }
-    return bars;
+    for (const fs::path& folder : waybar.folders) {
+        for (const char* name : kConfigNames) {
+            watched.watch(folder / name);
+        }
+    }
 }
 
 } // namespace
@@ -301,21 +296,11 @@ std::vector<fs::path> waybar_config_folders(const char* xdg_config_home, const c
 
 std::optional<fs::path> waybar_config_path(std::span<const std::string> arguments,
                                            const fs::path& cwd, std::span<const fs::path> folders) {
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        std::string_view argument = arguments[i];
-        std::optional<std::string_view> given;
-        if ((argument == "-c" || argument == "--config") && i + 1 < arguments.size()) {
-            given = arguments[i + 1];
-        } else if (argument.starts_with("--config=")) {
-            given = argument.substr(std::string_view("--config=").size());
-        }
-        if (given && !given->empty()) {
-            const fs::path path(*given);
-            return path.is_absolute() ? path : cwd / path;
-        }
+    if (auto given = given_config(arguments, cwd)) {
+        return given;
     }
     for (const fs::path& folder : folders) {
-        for (const char* name : {"config", "config.jsonc"}) {
+        for (const char* name : kConfigNames) {
             std::error_code error;
             if (fs::exists(folder / name, error)) {
                 return folder / name;
@@ -330,8 +315,57 @@ WaybarSearch WaybarSearch::from_environment() {
     return {.proc = "/proc", .swaysock = swaysock != nullptr ? swaysock : ""};
 }
 
+std::vector<WaybarProcess> running_waybars(const WaybarSearch& search) {
+    std::vector<WaybarProcess> waybars;
+    std::error_code error;
+    for (fs::directory_iterator it(search.proc, error), end;
+         !error && it != end && waybars.size() < kMostWaybars; it.increment(error)) {
+        const std::string pid = it->path().filename();
+        if (pid.empty() || !std::ranges::all_of(pid, [](char c) { return c >= '0' && c <= '9'; })) {
+            continue;
+        }
+        const auto environment = our_waybar(it->path(), search.swaysock);
+        if (!environment) {
+            continue;
+        }
+        const auto command_line =
+            read_file_limited(it->path() / "cmdline", kMaxProcessTextBytes + 1);
+        if (!command_line || command_line->size() > kMaxProcessTextBytes) {
+            continue; // it ended meanwhile
+        }
+        // Where waybar looks, it looks with its own environment.
+        waybars.push_back(
+            {.entry = it->path(),
+             .arguments = nul_separated(*command_line),
+             .folders = waybar_config_folders(variable(*environment, "XDG_CONFIG_HOME"),
+                                              variable(*environment, "HOME"))});
+    }
+    return waybars;
+}
+
+std::optional<std::vector<ScreenBar>> waybar_bars_of(std::span<const WaybarProcess> waybars,
+                                                     WatchedFiles* watched) {
+    std::vector<ScreenBar> bars;
+    for (const WaybarProcess& waybar : waybars) {
+        if (watched != nullptr) {
+            watch_configs(waybar, *watched);
+        }
+        const auto path =
+            waybar_config_path(waybar.arguments, waybar.entry / "cwd", waybar.folders);
+        if (!path) {
+            return std::nullopt; // a waybar without bars of its own
+        }
+        auto more = bars_in_file(*path);
+        if (!more) {
+            return std::nullopt;
+        }
+        bars.insert(bars.end(), more->begin(), more->end());
+    }
+    return bars;
+}
+
 std::optional<std::vector<ScreenBar>> running_waybar_bars(const WaybarSearch& search) {
-    return read_running_bars(search);
+    return waybar_bars_of(running_waybars(search));
 }
 
 } // namespace tessaline::platform::linux_desktop

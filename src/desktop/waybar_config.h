@@ -5,6 +5,7 @@
 // The file is another program's: read-only, at most kMaxWaybarConfigBytes, only a regular file,
 // and a file that is not a configuration waybar could read tells nothing.
 
+#include "desktop/watched_files.h"
 #include "platform/panel_window.h"
 
 #include <cstddef>
@@ -60,8 +61,8 @@ std::optional<std::filesystem::path>
 waybar_config_path(std::span<const std::string> arguments, const std::filesystem::path& cwd,
                    std::span<const std::filesystem::path> folders);
 
-// Where running_waybar_bars looks: the processes in `proc` that draw on the sway whose socket
-// is `swaysock`.
+// Where running_waybars looks: the processes in `proc` that draw on the sway whose socket is
+// `swaysock`.
 struct WaybarSearch {
     std::filesystem::path proc = "/proc";
     std::string swaysock = {};
@@ -70,11 +71,34 @@ struct WaybarSearch {
     static WaybarSearch from_environment();
 };
 
-// The bars of every waybar that runs on our sway, each from the configuration it reads (the file
-// it was given, else the one it finds with its own environment); none at all when no waybar
-// runs. None when one has no configuration or one cannot be read. It reads other programs'
-// files, which may sit on a file system that stalls: never call it on a thread that must not
-// wait (sway_work_area.h's SwayAreaReader calls it on a reader of its own).
+// One waybar that draws on our sway, as /proc tells it: what decides which file it reads.
+struct WaybarProcess {
+    // Its entry in /proc, whose "cwd" a relative -c is read from.
+    std::filesystem::path entry;
+    // Its command line, the program first.
+    std::vector<std::string> arguments;
+    // Where it looks for a configuration it is not given (waybar_config_folders with its own
+    // environment).
+    std::vector<std::filesystem::path> folders;
+
+    bool operator==(const WaybarProcess&) const = default;
+};
+
+// The waybars that run on our sway (a few at most). Reads /proc alone, never a waybar's files,
+// and of each process its name first: reading the command line or the environment of a process
+// held in the kernel can wait with it, so only waybar's are read.
+std::vector<WaybarProcess> running_waybars(const WaybarSearch& search);
+
+// The bars of `waybars`, each from the configuration it reads (the file it was given, else the
+// one it finds in its folders); none at all for no waybar. None when one has no configuration
+// or one cannot be read. With `watched`, every file a waybar may read is watched there before
+// it is looked for and read, so that a change made from then on is seen. It reads other
+// programs' files, which may sit on a file system that stalls: never call it on a thread that
+// must not wait (sway_work_area.h's SwayAreaReader calls it on a reader of its own).
+std::optional<std::vector<ScreenBar>> waybar_bars_of(std::span<const WaybarProcess> waybars,
+                                                     WatchedFiles* watched = nullptr);
+
+// waybar_bars_of the waybars running now.
 std::optional<std::vector<ScreenBar>>
 running_waybar_bars(const WaybarSearch& search = WaybarSearch::from_environment());
 

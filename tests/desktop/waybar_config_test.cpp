@@ -8,8 +8,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -176,6 +180,35 @@ TEST(WaybarConfig, RunningWaybarsTellTheirOwnFiles) {
     EXPECT_EQ(*bars, (std::vector<ScreenBar>{{.position = ScreenEdge::Top},
                                              {.position = ScreenEdge::Bottom, .holds_tray = true},
                                              {.position = ScreenEdge::Right, .holds_tray = true}}));
+}
+
+// Reading the command line or the environment of a process held in the kernel waits with it:
+// of another program, only the name is read. Its command line and environment here are FIFOs
+// that nobody writes, which hold whoever opens them as such a process would.
+TEST(WaybarConfig, OnlyWaybarsCommandLinesAreRead) {
+    using namespace std::string_literals;
+    FakeProc proc;
+    proc.add("100", "waybar", "waybar\0-c\0bars.json\0"s,
+             "HOME=/h\0XDG_CONFIG_HOME=/x\0SWAYSOCK="s + kOurSway + '\0');
+    TempDir held;
+    held.write("200/comm", "held\n");
+    const fs::path texts[] = {held / "200/cmdline", held / "200/environ"};
+    for (const fs::path& text : texts) {
+        ASSERT_EQ(::mkfifo(text.c_str(), 0600), 0);
+    }
+    fs::rename(held / "200", proc.path() / "200");
+
+    // On a thread of its own, which a read of the FIFOs would hold past the test.
+    const WaybarSearch search{.proc = proc.path(), .swaysock = kOurSway};
+    auto answer = std::make_shared<std::promise<std::vector<WaybarProcess>>>();
+    auto found = answer->get_future();
+    std::thread([answer, search] { answer->set_value(running_waybars(search)); }).detach();
+    ASSERT_EQ(found.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the command line or environment of a process that is no waybar was read";
+    EXPECT_EQ(found.get(),
+              (std::vector<WaybarProcess>{{.entry = proc.path() / "100",
+                                           .arguments = {"waybar", "-c", "bars.json"},
+                                           .folders = waybar_config_folders("/x", "/h")}}));
 }
 
 // Another program's file that is huge, no regular file, a loop of links or malformed tells

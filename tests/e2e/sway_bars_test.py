@@ -15,6 +15,7 @@ folder named by TESSALINE_TEST_ARTIFACT_DIR. Exits with SKIP_STATUS when a tool 
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import unittest
@@ -75,7 +76,9 @@ class SwayWithBars(HeadlessSway):
             config.write("// the bars of this run\n" + json.dumps(self.bars, indent=2) + "\n")
         first_x = LEFT_WIDTH if self.second_output else 0
         path = os.path.join(self.folder, "config")
-        start_waybar = (f"exec env XDG_CONFIG_HOME={self.config_home} waybar\n"
+        # waybar started so, without -c, looks in the configuration folder.
+        self.waybar_command = f"env XDG_CONFIG_HOME={self.config_home} waybar"
+        start_waybar = (f"exec {self.waybar_command}\n"
                         if self.bars is not None else "")
         with open(path, "w") as config:
             config.write("xwayland disable\n"
@@ -115,6 +118,19 @@ class SwayBarsCase(SwayCase):
         self.sway = SwayWithBars(self.bars, self.addCleanup, self.second_output, self.extra)
         pump(lambda: self.sway.workspaces() == self.workspaces, "the bars to take their room")
         return {"WAYLAND_DISPLAY": self.sway.display, "SWAYSOCK": self.sway.ipc}
+
+    def click_and_see(self, shown):
+        """A click on the icon, and the page shown or hidden by it (SHOWN_AND_HIDDEN_SCRIPT)."""
+        self.client.activate(11, 15)
+        self.assertEqual(self.app.next_report(), "shown" if shown else "hidden")
+
+    def open_and_close_above_the_bottom_bar(self, picture):
+        """A click opens the panel above a bottom bar, at the right end of `workspaces`' only
+        output, and another closes it (SHOWN_AND_HIDDEN_SCRIPT)."""
+        area = self.workspaces["HEADLESS-1"]
+        self.click_and_see(shown=True)
+        self.assert_panel(picture, area, 1920 - PANEL_WIDTH, None, 1920, area[3])
+        self.click_and_see(shown=False)
 
     def assert_panel(self, picture, area, left, top, right, bottom):
         """The panel is painted in `area` at (left, top, right, bottom), None for any value."""
@@ -170,9 +186,12 @@ class TwoSwaybarsTrayAtTheBottom(SwayBarsCase):
 
 class WaybarFileStopsAnswering(SwayBarsCase):
     """waybar at the bottom with the tray; once its file has been read, the file system under
-    it stops answering (a FUSE file that never answers a read, mounted over the file): twenty
-    clicks leave the application's threads as they were, but for the one reader held on the
-    file, and no placement holds the main thread long; the panel still opens above the bar."""
+    it stops answering (a FUSE file that never answers a read, mounted over the file). Nothing
+    the application watches changes by that: twenty clicks read nothing and leave the
+    application's threads as they were. Then the file changes under the mount (written through
+    a descriptor opened before): the next opening reads it and is held there, and twenty clicks
+    more leave the threads as they were with that reader held. No placement holds the main
+    thread long; the panel still opens above the bar."""
 
     bars = [{"position": "bottom", "height": BAR, "modules-right": ["clock", "tray"]}]
     workspaces = {"HEADLESS-1": (0, 0, 1920, 1080 - BAR)}
@@ -180,40 +199,62 @@ class WaybarFileStopsAnswering(SwayBarsCase):
     LONGEST_PLACEMENT_MS = 100
     page_script = SHOWN_AND_HIDDEN_SCRIPT
 
-    def threads(self):
-        return len(os.listdir(f"/proc/{self.app.process.pid}/task"))
+    def thread_names(self):
+        """The name of each of the application's threads, by thread id."""
+        tasks = f"/proc/{self.app.process.pid}/task"
+        names = {}
+        for task in os.listdir(tasks):
+            try:
+                with open(f"{tasks}/{task}/comm") as comm:
+                    names[int(task)] = comm.read().strip()
+            except OSError:
+                pass  # it ended meanwhile
+        return names
 
-    def click_and_see(self, shown):
-        """A click on the icon, and the page shown or hidden by it."""
-        self.client.activate(11, 15)
-        self.assertEqual(self.app.next_report(), "shown" if shown else "hidden")
+    def threads(self):
+        """The application's threads that bear its own name: those it starts without a name of
+        their own, as its readers, not the named ones of GLib's and WebKit's pools."""
+        names = self.thread_names()
+        return sum(name == names[self.app.process.pid] for name in names.values())
+
+    def twenty_clicks_leave_the_threads(self, before, first_shown, what):
+        """Twenty clicks, after which the readers that asked sway end: the threads are no more
+        than `before`."""
+        for click in range(20):
+            self.click_and_see(shown=(click % 2 == 0) == first_shown)
+        try:
+            pump(lambda: self.threads() <= before, "the threads to end")
+        except AssertionError:
+            raise AssertionError(f"{self.threads()} threads after twenty clicks, {before} "
+                                 f"before, {what}: {sorted(self.thread_names().values())}"
+                                 ) from None
 
     def test_twenty_clicks_on_a_stalled_file(self):
         area = self.workspaces["HEADLESS-1"]
-        self.click_and_see(shown=True)
-        self.assert_panel("sway-stalled-file-before.png", area, 1920 - PANEL_WIDTH, None, 1920,
-                          area[3])
-        self.click_and_see(shown=False)
+        self.open_and_close_above_the_bottom_bar("sway-stalled-file-before.png")
 
         hung = HungFile()
         self.addCleanup(hung.release)
         if hung.unavailable:
             self.skipTest(hung.unavailable)
+        # The file itself, under the mount, to change it there.
+        underneath = open(self.sway.waybar_config, "a")
+        self.addCleanup(underneath.close)
         subprocess.run(["mount", "--bind", hung.path, self.sway.waybar_config], check=True,
                        timeout=60)
         self.addCleanup(subprocess.run, ["umount", "-l", self.sway.waybar_config], timeout=60)
-        before = self.threads()
 
-        for click in range(20):
-            self.click_and_see(shown=click % 2 == 0)
-        pump(hung.held.is_set, "the application to read waybar's file")
-        # The readers that asked sway end; the one held on the file stays.
-        try:
-            pump(lambda: self.threads() <= before + 1, "the threads to end")
-        except AssertionError:
-            raise AssertionError(f"{self.threads()} threads after twenty clicks, {before} "
-                                 "before, with one reader held on the file") from None
+        # A mount changes nothing the application watches: the file is not read again.
+        self.twenty_clicks_leave_the_threads(self.threads(), True, "with nothing changed")
+        self.assertFalse(hung.held.is_set(), "waybar's file was read with nothing changed")
+
+        # The file changes under the mount: the next opening reads it, and is held there.
+        underneath.write("\n")
+        underneath.flush()
         self.click_and_see(shown=True)
+        pump(hung.held.is_set, "the application to read waybar's file once it changed")
+        self.twenty_clicks_leave_the_threads(self.threads(), False,
+                                             "with one reader held on the file")
         self.assert_panel("sway-stalled-file.png", area, 1920 - PANEL_WIDTH, None, 1920, area[3])
 
         hung.release()  # the held reader ends, so the application can
@@ -224,6 +265,53 @@ class WaybarFileStopsAnswering(SwayBarsCase):
         self.assertEqual(len(longest), 1, f"the application's events: {self.app.events}")
         self.assertLessEqual(longest[0], self.LONGEST_PLACEMENT_MS,
                              "a placement held the main thread this long (ms)")
+
+
+class WaybarFileEdited(SwayBarsCase):
+    """waybar at the bottom with the tray; its file is saved as editors save it (a new file
+    renamed over the old one) with the bar at the top, and waybar is started again (its own
+    reload, SIGUSR2, fails to read a changed file in some versions): the next opening follows
+    the bar to the top."""
+
+    bars = [{"position": "bottom", "height": BAR, "modules-right": ["clock", "tray"]}]
+    workspaces = {"HEADLESS-1": (0, 0, 1920, 1080 - BAR)}
+    page_script = SHOWN_AND_HIDDEN_SCRIPT
+
+    def waybar(self):
+        """The pid of this sway's waybar, known by the configuration folder it was given."""
+        wanted = f"XDG_CONFIG_HOME={self.sway.config_home}".encode()
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/comm", "rb") as name:
+                    if name.read() != b"waybar\n":
+                        continue
+                with open(f"/proc/{pid}/environ", "rb") as environment:
+                    if wanted in environment.read().split(b"\0"):
+                        return int(pid)
+            except OSError:
+                continue  # it ended meanwhile
+        raise AssertionError("no waybar of this sway runs")
+
+    def test_the_panel_follows_the_bar_moved(self):
+        self.open_and_close_above_the_bottom_bar("sway-edited-before.png")
+
+        edited = self.sway.waybar_config + ".new"
+        with open(edited, "w") as config:
+            json.dump([dict(self.bars[0], position="top")], config)
+        os.chmod(edited, 0o644)
+        os.rename(edited, self.sway.waybar_config)
+        os.kill(self.waybar(), signal.SIGTERM)
+        pump(lambda: self.sway.workspaces() == {"HEADLESS-1": (0, 0, 1920, 1080)},
+             "waybar to end")
+        subprocess.run(["swaymsg", "-s", self.sway.ipc, "exec", self.sway.waybar_command],
+                       check=True, capture_output=True, timeout=60)
+        top = (0, BAR, 1920, 1080)
+        pump(lambda: self.sway.workspaces() == {"HEADLESS-1": top}, "waybar's bar to move up")
+
+        self.click_and_see(shown=True)
+        self.assert_panel("sway-edited-after.png", top, 1920 - PANEL_WIDTH, BAR + TOP_MARGIN,
+                          1920, None)
+        self.quit_app()
 
 
 class TwoOutputs(SwayBarsCase):
