@@ -305,8 +305,8 @@ Slot* free_slot() {
     return nullptr;
 }
 
-// Starts the child of `region` in our memory, the region staying the child's until its exec:
-// its pid, or -errno.
+// Starts the child of the slot's region in our memory, the region staying the child's until its
+// exec: its pid, or -errno.
 pid_t start_in_slot(Slot& slot) {
     int exec_seen[2] = {-1, -1};
     if (::pipe2(exec_seen, O_CLOEXEC) != 0) {
@@ -331,21 +331,6 @@ pid_t start_as_copy(const Region& region) {
         run_child(*region.start);
     }
     return child < 0 ? -errno : child;
-}
-
-// Frees the slots of children whose exec (or end) has come.
-void collect_slots(const pollfd* polled, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (polled[i].revents == 0) {
-            continue;
-        }
-        for (Slot& slot : slots) {
-            if (slot.exec_seen == polled[i].fd) {
-                ::close(slot.exec_seen);
-                slot.exec_seen = -1;
-            }
-        }
-    }
 }
 
 void handle_start(const lp::RequestHeader& header, std::size_t size) {
@@ -403,11 +388,14 @@ void handle_spare() {
 // Waits until a request has come, freeing the regions of the children whose exec came meanwhile.
 void await_request() {
     for (;;) {
+        // The connection first, then each slot in use beside its pipe.
         pollfd polled[kSlots + 1];
+        Slot* polled_slots[kSlots + 1] = {};
         std::size_t count = 0;
         polled[count++] = {lp::kSocketFd, POLLIN, 0};
-        for (const Slot& slot : slots) {
+        for (Slot& slot : slots) {
             if (slot.exec_seen >= 0) {
+                polled_slots[count] = &slot;
                 polled[count++] = {slot.exec_seen, POLLIN, 0};
             }
         }
@@ -417,7 +405,13 @@ void await_request() {
             }
             return; // the receive below waits, and tells
         }
-        collect_slots(polled + 1, count - 1);
+        // A slot whose child's exec (or end) has come is free again.
+        for (std::size_t i = 1; i < count; ++i) {
+            if (polled[i].revents != 0) {
+                ::close(polled_slots[i]->exec_seen);
+                polled_slots[i]->exec_seen = -1;
+            }
+        }
         if (polled[0].revents != 0) {
             return;
         }

@@ -44,8 +44,8 @@ namespace {
 // older kernels know no such flag (MFD_EXEC, missing from older headers).
 constexpr unsigned kMemfdExec = 0x0010U;
 
-// The descriptors a new launcher gets are placed at 3 and 4: what is placed there must come from
-// above them.
+// The descriptors a new launcher gets are placed at 3, 4 and 5: what is placed there must come
+// from above them.
 constexpr int kAboveLauncherFds = lp::kStartedPidFd + 1;
 
 // `program` in a sealed, close-on-exec in-memory file above the descriptors a new launcher gets;
@@ -98,7 +98,8 @@ void log_launcher_failure(int error) {
 }
 
 // In a new launcher's process, between fork and exec: only system calls. Its standard streams are
-// /dev/null, its connection is at kSocketFd and the supervisor's program at kSupervisorImageFd.
+// /dev/null, its connection is at kSocketFd, the supervisor's program at kSupervisorImageFd and
+// the page of started pids (when given) at kStartedPidFd.
 [[noreturn]] void exec_launcher(int socket, int image, int started_pid, char* const* argv) {
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
