@@ -761,9 +761,16 @@ TEST_F(ProcessTest, AChildWhoseLauncherEndedBeforeItsReplyIsEndedAndReaped) {
         process_detail::end_launcher_after_next_start_for_testing();
         auto lost = spawn_process(options);
         EXPECT_FALSE(lost) << "a start without a reply counted as a start";
-        EXPECT_TRUE(
-            testing::came_true_within([] { return children_of_this_process().empty(); }, kGenerous))
-            << "left running: " << testing::children_of(::getpid()).size() << " children";
+        if (supervised) {
+            // The killed supervisor's tool, if it had started one, dies with it and comes to this
+            // process (a child subreaper) to be reaped.
+            EXPECT_TRUE(testing::all_children_ended_within(kGenerous))
+                << "left running: " << testing::children_of(::getpid()).size() << " children";
+        } else {
+            EXPECT_TRUE(testing::came_true_within([] { return children_of_this_process().empty(); },
+                                                  kGenerous))
+                << "left running: " << testing::children_of(::getpid()).size() << " children";
+        }
         EXPECT_TRUE(run_with_deadline(fake_options({"--exit", "0"}), std::nullopt, kGenerous, 16));
     }
 }
