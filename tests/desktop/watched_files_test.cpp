@@ -64,6 +64,12 @@ TEST(WatchedFiles, SeeAChangeOfTheFileOrItsEntryAndNothingElse) {
          true},
         {"a file of the name made where none was",
          [](const TempDir& folder) { folder.write("empty/config", "[]"); }, true},
+        {"a file of the name renamed into place where none was",
+         [](const TempDir& folder) {
+             folder.write("empty/config.new", "[]");
+             fs::rename(folder / "empty/config.new", folder / "empty/config");
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
