@@ -2,6 +2,7 @@
 // (tests/fixtures/hung_file.h): each answers at its deadline with the folder's text, and a
 // second read of the folder answers at once, without a thread of its own.
 
+#include "additional/cli/cli_runner.h"
 #include "fixtures/hung_file.h"
 #include "fixtures/own_threads.h"
 #include "fixtures/scoped_env.h"
@@ -60,6 +61,7 @@ TEST(HeldFolders, ReadsOfAFolderThatStoppedAnsweringAnswerWithItsNameAndHoldOneT
         [](std::string_view) -> std::expected<std::string, std::string> {
         return std::unexpected(std::string("no item"));
     };
+    const testing::TempDir no_system;
     const Case cases[] = {
         {"Cursor's database folder",
          [&](const std::filesystem::path& folder) {
@@ -81,6 +83,14 @@ TEST(HeldFolders, ReadsOfAFolderThatStoppedAnsweringAnswerWithItsNameAndHoldOneT
              return error_of(find_in_folders({folder}, {"arkcli"}, is_file,
                                              std::chrono::steady_clock::now() + kFolderLookLimit));
          }},
+        {"a folder on PATH of a catalog tool's search",
+         [&](const std::filesystem::path& folder) {
+             // The whole search as a catalog read makes it (Qoder's names), with nothing in the
+             // system folders or the home folder to find.
+             const CliSearchContext context{
+                 {"PATH=" + folder.string()}, std::nullopt, no_system.path()};
+             return error_of(find_cli(context, {"qodercli", "qoder"}, {".local/bin", "bin"}));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,8 +99,11 @@ TEST(HeldFolders, ReadsOfAFolderThatStoppedAnsweringAnswerWithItsNameAndHoldOneT
         const std::size_t threads_before = own_thread_count();
 
         auto first = std::async(std::launch::async, [&] { return c.read(folder); });
-        ASSERT_EQ(first.wait_for(kGenerous), std::future_status::ready)
-            << "the read waited for a folder that stopped answering";
+        if (first.wait_for(kGenerous) != std::future_status::ready) {
+            // The file system goes first, so that the held read ends and the test with it.
+            hung.release();
+            FAIL() << "the read waited for a folder that stopped answering";
+        }
         EXPECT_EQ(first.get(), expected);
         EXPECT_TRUE(
             came_true_within([&] { return own_thread_count() == threads_before + 1; }, kGenerous))
