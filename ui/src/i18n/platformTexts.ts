@@ -18,3 +18,47 @@ export function platformNative(language: string): Record<string, string> {
   }
   return native;
 }
+
+// Texts of the table with values put in, such as `The folder "{folder}" did not answer in time.`:
+// the core fills the places of the English text, and the page knows the text by the English
+// around them and puts the same values in the places of the translation.
+const place = /\{([a-z]+)\}/g;
+
+interface Pattern {
+  match: RegExp;
+  names: string[];
+  entry: Translations;
+}
+
+const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+
+const patterns: readonly Pattern[] = entries
+  .filter((entry) => entry.en.match(place) !== null)
+  .map((entry) => {
+    const names: string[] = [];
+    const source = entry.en
+      .split(/\{([a-z]+)\}/)
+      .map((piece, at) => (at % 2 === 1 ? (names.push(piece), "(.+)") : escapeRegExp(piece)))
+      .join("");
+    return { match: new RegExp(`^${source}$`, "s"), names, entry };
+  });
+
+// A path or a number read left to right inside right-to-left text.
+const isolate = (value: string) => `\u2066${value}\u2069`;
+
+// The translation in `language` of a text of the table, with its values, or undefined when the
+// text is none of the table's.
+export function platformTranslation(language: string, text: string, rtl = false): string | undefined {
+  for (const { match, names, entry } of patterns) {
+    const found = match.exec(text);
+    if (!found) continue;
+    const values = new Map(names.map((name, at) => [name, found[at + 1]]));
+    const template = entry[language] ?? entry.en;
+    return template.replace(place, (_, name: string) => {
+      const value = values.get(name) ?? "";
+      return rtl ? isolate(value) : value;
+    });
+  }
+  const exact = entries.find((entry) => entry.en === text);
+  return exact ? (exact[language] ?? exact.en) : undefined;
+}
