@@ -156,6 +156,16 @@ private:
 // text. The error text names the program and the reason.
 std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions& options);
 
+// Whether starts of `program` are held: one timed out and the kernel still keeps its child. A
+// start that failed so gave the text that names the program and the drive it may be held on;
+// callers that word their own start failures pass that text on instead.
+bool start_is_held(const std::filesystem::path& program);
+
+// The text of a failed start of `program` for the user: `error`, the start's own text, while starts
+// of the program are held; else `own`, the caller's wording, which asks for what the user can do.
+std::string failed_start_text(const std::filesystem::path& program, std::string error,
+                              std::string_view own);
+
 struct CapturedOutput {
     std::string bytes;       // at most the limit
     bool over_limit = false; // the stream carried more than the limit

@@ -51,7 +51,8 @@ CodexQuotaResult run_session(SpawnOptions options, SteadyInstant deadline,
     auto& children = codex_session_children();
     auto child = children.start([&] { return spawn_process(options); });
     if (!child) {
-        return codex_quota_failed(kCodexStartFailedMessage);
+        return codex_quota_failed(
+            failed_start_text(options.program, std::move(child.error()), kCodexStartFailedMessage));
     }
     struct EndChild {
         CodexSessionChildren& children;
