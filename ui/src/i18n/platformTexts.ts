@@ -1,7 +1,9 @@
-// Texts of the core that name the desktop's own facilities (the keyring and so on). The core
-// and the page share one table of them with their translations: the core sends the English
-// text, and every language's native map translates that exact text.
+// Texts of the core that name the desktop's own facilities (the keyring and so on) or a place of
+// the machine that stopped answering (a folder, a program). The core and the page share one table
+// of them with their translations: the core sends the English text, and every language's native
+// map translates that exact text; a text with values is found by its pattern (below).
 import table from "../../../src/support/platform_texts.json";
+import { isolate } from "./format";
 
 type Translations = Readonly<Record<string, string>> & { readonly en: string };
 
@@ -37,14 +39,11 @@ const patterns: readonly Pattern[] = entries
   .map((entry) => {
     const names: string[] = [];
     const source = entry.en
-      .split(/\{([a-z]+)\}/)
+      .split(place)
       .map((piece, at) => (at % 2 === 1 ? (names.push(piece), "(.+)") : escapeRegExp(piece)))
       .join("");
     return { match: new RegExp(`^${source}$`, "s"), names, entry };
   });
-
-// A path or a number read left to right inside right-to-left text.
-const isolate = (value: string) => `\u2066${value}\u2069`;
 
 // The translation in `language` of a text of the table, with its values, or undefined when the
 // text is none of the table's.
