@@ -572,9 +572,9 @@ bool start_is_held(const std::filesystem::path& program) {
     return process_detail::held_starts().holds(program.string());
 }
 
-std::string failed_start_text(const std::filesystem::path& program, std::string error,
-                              std::string_view own) {
-    return start_is_held(program) ? std::move(error) : std::string(own);
+std::string failed_start_text(const StartAttempt& start, std::string error, std::string_view own) {
+    const bool took_its_limit = std::chrono::steady_clock::now() - start.began >= start.limit;
+    return took_its_limit || start_is_held(start.program) ? std::move(error) : std::string(own);
 }
 
 } // namespace tessaline

@@ -105,10 +105,11 @@ std::expected<ChildProcess, std::string> spawn_usage_reader(SpawnOptions options
     options.die_with_parent = true;
     options.pipe_stdout = true;
     options.pipe_stderr = false;
+    const StartAttempt attempt{options.program, options.start_limit};
     auto child = spawn_process(options);
     if (!child) {
         return std::unexpected(
-            failed_start_text(options.program, std::move(child.error()), kCliStartFailedMessage));
+            failed_start_text(attempt, std::move(child.error()), kCliStartFailedMessage));
     }
     return std::move(*child);
 }

@@ -325,10 +325,11 @@ spawn_claude_renewal(const std::filesystem::path& cli, const std::filesystem::pa
     options.env = renewal_environment(environment, folder);
     options.start_limit = start_limit;
     return groups.start([&]() -> std::expected<PtyProcess, std::string> {
+        const StartAttempt attempt{cli, start_limit};
         auto child = spawn_pty_process(options);
         if (!child) {
             return std::unexpected(
-                failed_start_text(cli, std::move(child.error()), kClaudeRenewalCannotStart));
+                failed_start_text(attempt, std::move(child.error()), kClaudeRenewalCannotStart));
         }
         return child;
     });

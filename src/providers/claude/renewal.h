@@ -173,9 +173,10 @@ void sweep_abandoned_renewal_workspaces(const std::filesystem::path& temp_folder
 
 // Starts the CLI on a pseudo-terminal in `workspace`, as the leader of a new process group that is
 // listed in `groups` before the child can be seen by anyone else. `environment` is the base the
-// CLI's environment is derived from. A start that is held (support/process.h: start_is_held)
-// gives the start's text, which names the CLI and the drive it may be held on, rather than asking
-// for an update of a CLI that may be fine; any other failed start kClaudeRenewalCannotStart.
+// CLI's environment is derived from. A start that took its limit or is refused while starts of
+// the CLI are held (support/process.h: failed_start_text) gives the start's text, which names the
+// CLI and the drive it may be held on, rather than asking for an update of a CLI that may be fine;
+// any other failed start kClaudeRenewalCannotStart.
 std::expected<RenewalChild, std::string>
 spawn_claude_renewal(const std::filesystem::path& cli, const std::filesystem::path& folder,
                      const std::filesystem::path& workspace,
