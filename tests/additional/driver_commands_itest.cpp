@@ -87,6 +87,30 @@ protected:
         return nlohmann::json::parse(testing::read_file(secrets_file()))["items"];
     }
 
+    // The driver's environment with a catalog of BytePlus read by its command-line tool, the
+    // stand-in tool (tests/fakes/usage_cli.cpp) first on PATH, playing `scenario`.
+    std::vector<std::string> byteplus_cli_environment(const nlohmann::json& scenario) {
+        const nlohmann::json catalog = nlohmann::json::array({
+            {{"id", "byteplus"},
+             {"name", "BytePlus"},
+             {"state", "ready"},
+             {"dashboard", "https://example.invalid/"},
+             {"authHeader", ""},
+             {"source", "cli"},
+             {"requests", nlohmann::json::array()}},
+        });
+        (void)dir_.write("catalog.json", catalog.dump());
+        (void)dir_.write("scenario.json", scenario.dump());
+        const fs::path bin = dir_.path() / "bin";
+        fs::create_directories(bin);
+        fs::create_symlink(TESSALINE_FAKE_BIN_DIR "/usage_cli", bin / "arkcli");
+        auto env = testing::driver_environment(home());
+        env_set(env, "TESSALINE_CATALOG_FILE", (dir_.path() / "catalog.json").string());
+        env_set(env, "PATH", bin.string() + ":/usr/bin:/bin");
+        env_set(env, "FAKE_USAGE_CLI_SCENARIO", (dir_.path() / "scenario.json").string());
+        return env;
+    }
+
     // The next `count` lines, parsed.
     static std::vector<nlohmann::json> read_lines(DispatchDriver& driver, std::size_t count) {
         std::vector<nlohmann::json> lines;
@@ -231,26 +255,8 @@ TEST_F(DriverCommands, AToolsWorkingFolderThatStoppedAnsweringIsNamed) {
     if (!hung.unavailable().empty()) {
         GTEST_SKIP() << "a folder that stops answering needs FUSE: " << hung.unavailable();
     }
-    const nlohmann::json catalog = nlohmann::json::array({
-        {{"id", "byteplus"},
-         {"name", "BytePlus"},
-         {"state", "ready"},
-         {"dashboard", "https://example.invalid/"},
-         {"authHeader", ""},
-         {"source", "cli"},
-         {"requests", nlohmann::json::array()}},
-    });
-    (void)dir_.write("catalog.json", catalog.dump());
-    const fs::path bin = dir_.path() / "bin";
-    fs::create_directories(bin);
-    fs::create_symlink(TESSALINE_FAKE_BIN_DIR "/usage_cli", bin / "arkcli");
     const fs::path log = dir_.path() / "log";
-    (void)dir_.write("scenario.json", nlohmann::json{{"log", log.string()}}.dump());
-
-    auto env = testing::driver_environment(home());
-    env_set(env, "TESSALINE_CATALOG_FILE", (dir_.path() / "catalog.json").string());
-    env_set(env, "PATH", bin.string() + ":/usr/bin:/bin");
-    env_set(env, "FAKE_USAGE_CLI_SCENARIO", (dir_.path() / "scenario.json").string());
+    auto env = byteplus_cli_environment({{"log", log.string()}});
     env_set(env, "TMPDIR", hung.folder().string());
     DispatchDriver driver(std::move(env));
     hung.stop_answering();
@@ -274,19 +280,6 @@ TEST_F(DriverCommands, AToolsWorkingFolderThatStoppedAnsweringIsNamed) {
 // starts a helper in its group and one in a session of its own and sleeps, and the driver is
 // killed.
 TEST_F(DriverCommands, ACommandLineToolDiesWithTheProgram) {
-    const nlohmann::json catalog = nlohmann::json::array({
-        {{"id", "byteplus"},
-         {"name", "BytePlus"},
-         {"state", "ready"},
-         {"dashboard", "https://example.invalid/"},
-         {"authHeader", ""},
-         {"source", "cli"},
-         {"requests", nlohmann::json::array()}},
-    });
-    (void)dir_.write("catalog.json", catalog.dump());
-    const fs::path bin = dir_.path() / "bin";
-    fs::create_directories(bin);
-    fs::create_symlink(TESSALINE_FAKE_BIN_DIR "/usage_cli", bin / "arkcli");
     // The tool's log is a FIFO: the test reads the tool's lines as soon as they are written.
     const fs::path log = dir_.path() / "log";
     ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
@@ -294,13 +287,7 @@ TEST_F(DriverCommands, ACommandLineToolDiesWithTheProgram) {
         {"log", log.string()},
         {"escape", true},
         {"commands", {{"auth", {{"background", true}, {"sleep", 3'600'000}}}}}};
-    (void)dir_.write("scenario.json", scenario.dump());
-
-    auto env = testing::driver_environment(home());
-    env_set(env, "TESSALINE_CATALOG_FILE", (dir_.path() / "catalog.json").string());
-    env_set(env, "PATH", bin.string() + ":/usr/bin:/bin");
-    env_set(env, "FAKE_USAGE_CLI_SCENARIO", (dir_.path() / "scenario.json").string());
-    DispatchDriver driver(std::move(env));
+    DispatchDriver driver(byteplus_cli_environment(scenario));
     const UniqueFd reading(::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     ASSERT_TRUE(reading);
     // The tool opens the log for each line; with a writer of our own the FIFO never reports a
