@@ -7,7 +7,10 @@
 #include "support/paths.h"
 
 #include <cstdlib>
+#include <future>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 namespace tessaline {
 
@@ -230,17 +233,41 @@ std::expected<std::string, std::string> validate_profile(CoreProvider provider,
     return path_text_lossy(*accepted);
 }
 
-nlohmann::json discover_local_providers(std::span<const CoreProvider> provider_ids) {
-    auto reported = nlohmann::json::array();
+std::expected<nlohmann::json, std::string>
+discover_local_providers(std::span<const CoreProvider> provider_ids) {
+    using Look = std::expected<bool, std::string>;
+    const auto look = [](CoreProvider provider) -> Look {
+        const auto folder = default_profile_dir(provider);
+        if (!folder) {
+            return false;
+        }
+        return look_at_folder(*folder, [provider, folder = *folder] {
+            return default_folder_has_evidence(provider, folder);
+        });
+    };
+    // The folders are looked at side by side: they are as a rule on one drive, and when that
+    // stopped answering the discovery takes one look's limit, not one per folder.
+    std::vector<std::future<Look>> looks;
     for (const auto provider :
          provider_ids.first(std::min(provider_ids.size(), kMaxDiscoveredIds))) {
-        const auto folder = default_profile_dir(provider);
-        // A folder that does not answer shows no local data.
-        if (folder && look_at_folder(*folder, [provider, folder = *folder] {
-                          return default_folder_has_evidence(provider, folder);
-                      }).value_or(false)) {
-            reported.push_back(std::string(core_provider_id(provider)));
+        try {
+            looks.push_back(std::async(std::launch::async, look, provider));
+        } catch (const std::system_error&) {
+            looks.push_back(std::async(std::launch::deferred, look, provider)); // no thread
         }
+    }
+    auto reported = nlohmann::json::array();
+    std::optional<std::string> unanswered;
+    for (std::size_t at = 0; at < looks.size(); ++at) {
+        const Look found = looks[at].get();
+        if (found && *found) {
+            reported.push_back(std::string(core_provider_id(provider_ids[at])));
+        } else if (!found && !unanswered) {
+            unanswered = found.error();
+        }
+    }
+    if (reported.empty() && unanswered) {
+        return std::unexpected(std::move(*unanswered));
     }
     return reported;
 }

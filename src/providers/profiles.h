@@ -40,7 +40,10 @@ std::expected<std::string, std::string> validate_profile(CoreProvider provider,
                                                          std::string_view directory);
 
 // Body of the command `discover_local_providers`: of the first three ids, those whose default
-// folder holds local data, as a JSON array of id texts in the order given.
-nlohmann::json discover_local_providers(std::span<const CoreProvider> provider_ids);
+// folder holds local data, as a JSON array of id texts in the order given. The folders are looked
+// at together, each within its look's limit (support/held_place.h); when none holds local data
+// and one did not answer, the error is the text naming the first such folder.
+std::expected<nlohmann::json, std::string>
+discover_local_providers(std::span<const CoreProvider> provider_ids);
 
 } // namespace tessaline

@@ -173,10 +173,14 @@ void register_provider_commands(CommandBodies& bodies, const ManagedStates& stat
     };
     bodies.discover_local_providers =
         [](const CallContext&, DiscoverLocalProvidersArguments arguments, ReplyPtr reply) {
-            reply->settle(read_provider_ids(arguments.provider_ids),
-                          [](Reply& settled, const std::vector<CoreProvider>& providers) {
-                              settled.resolve_json(
-                                  write_json_compact(discover_local_providers(providers)));
+            const auto providers = read_provider_ids(arguments.provider_ids);
+            if (!providers) {
+                reply->reject_text(providers.error());
+                return;
+            }
+            reply->settle(discover_local_providers(*providers),
+                          [](Reply& settled, const nlohmann::json& found) {
+                              settled.resolve_json(write_json_compact(found));
                           });
         };
 }

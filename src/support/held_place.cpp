@@ -1,15 +1,16 @@
 #include "support/held_place.h"
 
+#include "support/platform_texts.h"
 #include "support/text.h"
 
-#include <fmt/core.h>
+#include <fmt/format.h>
 
 namespace tessaline {
 
 std::string place_not_answering_text(const std::filesystem::path& place) {
-    return fmt::format("The folder \"{}\" did not answer in time. The drive or network share it is "
-                       "on may have stopped responding.",
-                       to_valid_utf8(place.native()));
+    // The table's text, whose translations the page finds by the text around the folder.
+    return fmt::format(fmt::runtime(platform_text::folder_not_answering),
+                       fmt::arg("folder", to_valid_utf8(place.native())));
 }
 
 std::string place_step_failed_text(const std::filesystem::path& place) {

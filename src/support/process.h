@@ -156,6 +156,24 @@ private:
 // text. The error text names the program and the reason.
 std::expected<ChildProcess, std::string> spawn_process(const SpawnOptions& options);
 
+// Whether starts of `program` are held: one timed out and the kernel still keeps its child. A
+// start that failed so gave the text that names the program and the drive it may be held on;
+// callers that word their own start failures pass that text on instead.
+bool start_is_held(const std::filesystem::path& program);
+
+// A start of `program` within `limit`, begun when this is made, as failed_start_text judges it.
+struct StartAttempt {
+    std::filesystem::path program;
+    std::chrono::milliseconds limit;
+    SteadyInstant began = std::chrono::steady_clock::now();
+};
+
+// The text of a failed start for the user: `error`, the start's own text, which names the program
+// and the drive it may be held on, when the start took its whole limit (the program, its folder or
+// the child launcher held it) or starts of the program are held; else `own`, the caller's wording,
+// which asks for what the user can do.
+std::string failed_start_text(const StartAttempt& start, std::string error, std::string_view own);
+
 struct CapturedOutput {
     std::string bytes;       // at most the limit
     bool over_limit = false; // the stream carried more than the limit

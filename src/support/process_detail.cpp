@@ -1,7 +1,9 @@
 #include "support/process_detail.h"
 #include "support/launcher_protocol.h"
+#include "support/platform_texts.h"
 #include "support/process_tree_walk.h"
 #include "support/supervisor_protocol.h"
+#include "support/text.h"
 
 #include <fmt/format.h>
 
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -87,9 +90,11 @@ std::once_flag refused_logged;
 
 } // namespace
 
-std::string start_timed_out_text(const std::string& program, std::chrono::milliseconds limit) {
-    return start_failure_text(program, fmt::format("it did not start within {:g} s",
-                                                   std::chrono::duration<double>(limit).count()));
+std::string start_timed_out_text(const std::string& program, std::chrono::milliseconds held_for) {
+    // Whole tenths, never rounded up: a limit reads as it is set, a held time as it has passed.
+    const double seconds = std::floor(std::chrono::duration<double>(held_for).count() * 10) / 10;
+    return fmt::format(fmt::runtime(platform_text::program_not_started),
+                       fmt::arg("program", to_valid_utf8(program)), fmt::arg("seconds", seconds));
 }
 
 namespace {
@@ -407,6 +412,39 @@ HeldStarts& held_starts() {
     return *one;
 }
 
+// When the start each held program is held in began, for the text of the starts refused
+// meanwhile: how long the program has not started, not the limit of the start refused. An entry
+// is dropped by the program's next start that finds it no longer held.
+class HeldSince {
+public:
+    void note(const std::string& program, SteadyInstant began) {
+        std::lock_guard lock(mutex_);
+        since_.try_emplace(program, began);
+    }
+    void forget(const std::string& program) {
+        std::lock_guard lock(mutex_);
+        since_.erase(program);
+    }
+    std::chrono::milliseconds held_for(const std::string& program) {
+        std::lock_guard lock(mutex_);
+        const auto found = since_.find(program);
+        if (found == since_.end()) {
+            return {};
+        }
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - found->second);
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, SteadyInstant> since_;
+};
+
+HeldSince& held_since() {
+    static auto* const one = new HeldSince; // beside held_starts(), as long-lived
+    return *one;
+}
+
 } // namespace
 
 ChildStart child_start(const std::filesystem::path& program, const std::vector<std::string>& args,
@@ -430,9 +468,11 @@ std::expected<StartedChild, std::string> start_child(const ChildStart& start) {
         return std::unexpected(start_failure_text(program, errno_text(error)));
     };
     if (held_starts().holds(program)) {
-        return std::unexpected(start_timed_out_text(program, start.start_limit));
+        return std::unexpected(start_timed_out_text(program, held_since().held_for(program)));
     }
-    const SteadyInstant deadline = std::chrono::steady_clock::now() + start.start_limit;
+    held_since().forget(program);
+    const SteadyInstant began = std::chrono::steady_clock::now();
+    const SteadyInstant deadline = began + start.start_limit;
     auto report = make_exec_report();
     if (!report) {
         return failure(report.error());
@@ -458,6 +498,7 @@ std::expected<StartedChild, std::string> start_child(const ChildStart& start) {
                                    start.new_process_group || start.terminal};
         // Ended as a run ends, within one grace, and reaped then or, when the kernel holds it, by
         // the reaper; until then a new start of the program fails at once.
+        held_since().note(program, began);
         held_starts().hold(program);
         const SteadyInstant give_up = std::chrono::steady_clock::now() + kChildEndGrace;
         end_children({&running, 1}, give_up);
@@ -524,3 +565,16 @@ void mark_close_on_exec_from(int first) {
 }
 
 } // namespace tessaline::process_detail
+
+namespace tessaline {
+
+bool start_is_held(const std::filesystem::path& program) {
+    return process_detail::held_starts().holds(program.string());
+}
+
+std::string failed_start_text(const StartAttempt& start, std::string error, std::string_view own) {
+    const bool took_its_limit = std::chrono::steady_clock::now() - start.began >= start.limit;
+    return took_its_limit || start_is_held(start.program) ? std::move(error) : std::string(own);
+}
+
+} // namespace tessaline

@@ -126,8 +126,9 @@ struct StartedChild {
 // ends once this returns. The error is the start's failure text.
 std::expected<StartedChild, std::string> start_child(const ChildStart& start);
 
-// The text of a start that did not report within its limit.
-std::string start_timed_out_text(const std::string& program, std::chrono::milliseconds limit);
+// The text of a start of `program` that has not started after `held_for` (its limit, or how long
+// the start it is refused for is held): it names the program and the drive it may be held on.
+std::string start_timed_out_text(const std::string& program, std::chrono::milliseconds held_for);
 
 // ---- The launcher's side (process_launcher.cpp) ------------------------------------------------
 

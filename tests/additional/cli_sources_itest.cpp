@@ -269,6 +269,30 @@ TEST_F(BytePlusTest, EachWayOfFailingHasItsText) {
     }
 }
 
+// The tools run in the temporary folder: one on a drive that stopped answering is named within
+// the look's limit, before any tool starts there (its start would wait the start's whole limit
+// and name only the tool), and the next read names it at once.
+TEST_F(BytePlusTest, AWorkingFolderThatStoppedAnsweringIsNamed) {
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << "a folder that stops answering needs FUSE: " << hung.unavailable();
+    }
+    commands({{"out", kPlan.dump()}});
+    env_set(tools_.env, "TMPDIR", hung.folder().string());
+    hung.stop_answering();
+    for (const char* read : {"the read that waits for the folder", "the next read"}) {
+        SCOPED_TRACE(read);
+        auto result = this->read("byteplus", "BytePlus");
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message,
+                  "The folder \"" + hung.folder().string() +
+                      "\" did not answer in time. The drive or network share it is on may have "
+                      "stopped responding.");
+    }
+    EXPECT_TRUE(log_lines("argv").empty()) << "a tool was started in the folder";
+    hung.release();
+}
+
 TEST_F(BytePlusTest, OutputOfExactlyTheCapIsRead) {
     commands({{"json_bytes", kMaxCliOutputBytes}});
     auto value = run_cli_json(tools_, bin() / "arkcli", {"usage", "plan", "--format", "json"});
@@ -679,6 +703,27 @@ TEST_F(QoderTest, AToolThatExitedIsToldSoWhileItsSupervisorStillEndsWhatItLeft) 
     // The helper the kernel held past the supervisor's end comes to us once it can end.
     EXPECT_TRUE(testing::all_children_ended_within(std::chrono::seconds(60)))
         << "the run's helper lives on";
+}
+
+// A tool whose start is held (its program file on a drive that stopped answering) is named with
+// that drive, by the read that waited for its start and by the next one, which it refuses at once.
+TEST_F(QoderTest, AToolWhoseStartIsHeldIsNamedWithItsDrive) {
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << "a start held by a file needs FUSE: " << hung.unavailable();
+    }
+    fs::remove(bin() / "qodercli");
+    fs::create_symlink(hung.path(), bin() / "qodercli");
+    for (const char* read : {"the read that waits for the start", "the next read"}) {
+        SCOPED_TRACE(read);
+        auto result = this->read("qoder", "Qoder");
+        ASSERT_FALSE(result);
+        EXPECT_TRUE(testing::is_held_start_text(result.error().message, bin() / "qodercli"))
+            << result.error().message;
+    }
+    hung.release();
+    EXPECT_TRUE(testing::all_children_ended_within(std::chrono::seconds(60)))
+        << "the held start lives on";
 }
 
 TEST_F(QoderTest, HelperThatLeftTheSessionDoesNotKeepTheReaderAfterTheAnswer) {

@@ -3,6 +3,7 @@
 // Service, and the cooldown file lives in the driver's own cache folder.
 
 #include "fixtures/dispatch_driver.h"
+#include "fixtures/hung_file.h"
 #include "fixtures/loopback_server.h"
 #include "fixtures/temp_dir.h"
 #include "support/json.h"
@@ -21,6 +22,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -83,6 +85,30 @@ protected:
             return nlohmann::json::object();
         }
         return nlohmann::json::parse(testing::read_file(secrets_file()))["items"];
+    }
+
+    // The driver's environment with a catalog of BytePlus read by its command-line tool, the
+    // stand-in tool (tests/fakes/usage_cli.cpp) first on PATH, playing `scenario`.
+    std::vector<std::string> byteplus_cli_environment(const nlohmann::json& scenario) {
+        const nlohmann::json catalog = nlohmann::json::array({
+            {{"id", "byteplus"},
+             {"name", "BytePlus"},
+             {"state", "ready"},
+             {"dashboard", "https://example.invalid/"},
+             {"authHeader", ""},
+             {"source", "cli"},
+             {"requests", nlohmann::json::array()}},
+        });
+        (void)dir_.write("catalog.json", catalog.dump());
+        (void)dir_.write("scenario.json", scenario.dump());
+        const fs::path bin = dir_.path() / "bin";
+        fs::create_directories(bin);
+        fs::create_symlink(TESSALINE_FAKE_BIN_DIR "/usage_cli", bin / "arkcli");
+        auto env = testing::driver_environment(home());
+        env_set(env, "TESSALINE_CATALOG_FILE", (dir_.path() / "catalog.json").string());
+        env_set(env, "PATH", bin.string() + ":/usr/bin:/bin");
+        env_set(env, "FAKE_USAGE_CLI_SCENARIO", (dir_.path() / "scenario.json").string());
+        return env;
     }
 
     // The next `count` lines, parsed.
@@ -222,24 +248,38 @@ TEST_F(DriverCommands, ALocalProviderReachesItsReaderAndAnUnconfirmedConnectSave
     EXPECT_TRUE(driver.finish().first.empty());
 }
 
+// The catalog's command-line tools run in the temporary folder: one on a drive that stopped
+// answering is named by the read, which starts no tool there.
+TEST_F(DriverCommands, AToolsWorkingFolderThatStoppedAnsweringIsNamed) {
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << "a folder that stops answering needs FUSE: " << hung.unavailable();
+    }
+    const fs::path log = dir_.path() / "log";
+    auto env = byteplus_cli_environment({{"log", log.string()}});
+    env_set(env, "TMPDIR", hung.folder().string());
+    DispatchDriver driver(std::move(env));
+    hung.stop_answering();
+    driver.send(request(1, "refresh_additional_provider", R"({"providerId":"byteplus"})"));
+    const auto lines = read_lines(driver, 2);
+    const auto* reply = reply_of(lines, 1);
+    ASSERT_NE(reply, nullptr) << lines[0].dump();
+    EXPECT_EQ(reply->at("error").at("message"),
+              "The folder \"" + hung.folder().string() +
+                  "\" did not answer in time. The drive or network share it is on may have "
+                  "stopped responding.");
+    EXPECT_FALSE(fs::exists(log)) << "a tool was started in the folder";
+    // The driver ends once its look, held in the kernel, is let go.
+    hung.release();
+    auto [rest, status] = driver.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 // A command-line tool that the program started dies with it, even with a kill no program can
 // answer, and so does everything the tool started: the stand-in tool is started for a read,
 // starts a helper in its group and one in a session of its own and sleeps, and the driver is
 // killed.
 TEST_F(DriverCommands, ACommandLineToolDiesWithTheProgram) {
-    const nlohmann::json catalog = nlohmann::json::array({
-        {{"id", "byteplus"},
-         {"name", "BytePlus"},
-         {"state", "ready"},
-         {"dashboard", "https://example.invalid/"},
-         {"authHeader", ""},
-         {"source", "cli"},
-         {"requests", nlohmann::json::array()}},
-    });
-    (void)dir_.write("catalog.json", catalog.dump());
-    const fs::path bin = dir_.path() / "bin";
-    fs::create_directories(bin);
-    fs::create_symlink(TESSALINE_FAKE_BIN_DIR "/usage_cli", bin / "arkcli");
     // The tool's log is a FIFO: the test reads the tool's lines as soon as they are written.
     const fs::path log = dir_.path() / "log";
     ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
@@ -247,13 +287,7 @@ TEST_F(DriverCommands, ACommandLineToolDiesWithTheProgram) {
         {"log", log.string()},
         {"escape", true},
         {"commands", {{"auth", {{"background", true}, {"sleep", 3'600'000}}}}}};
-    (void)dir_.write("scenario.json", scenario.dump());
-
-    auto env = testing::driver_environment(home());
-    env_set(env, "TESSALINE_CATALOG_FILE", (dir_.path() / "catalog.json").string());
-    env_set(env, "PATH", bin.string() + ":/usr/bin:/bin");
-    env_set(env, "FAKE_USAGE_CLI_SCENARIO", (dir_.path() / "scenario.json").string());
-    DispatchDriver driver(std::move(env));
+    DispatchDriver driver(byteplus_cli_environment(scenario));
     const UniqueFd reading(::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     ASSERT_TRUE(reading);
     // The tool opens the log for each line; with a writer of our own the FIFO never reports a

@@ -394,7 +394,8 @@ TEST_F(ClaudeRenewal, TheLookupsOfOneReadShareOneLimit) {
 }
 
 // A CLI whose start is held (its file on a drive that stopped answering) never ran: the text
-// says so and names it, instead of asking for an update.
+// says so and names it, instead of asking for an update; so does the renewal of another profile
+// that the held start refuses at once.
 TEST_F(ClaudeRenewal, ACliWhoseStartIsHeldIsNamedNotCalledOutdated) {
     testing::HungFile hung;
     if (!hung.unavailable().empty()) {
@@ -410,8 +411,18 @@ TEST_F(ClaudeRenewal, ACliWhoseStartIsHeldIsNamedNotCalledOutdated) {
         << "the renewal waited for a CLI whose start is held";
     const auto result = read.get();
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), claude_renewal_start_held_text(hung.path(), 300ms));
-    EXPECT_NE(result.error().find(hung.path().string()), std::string::npos);
+    EXPECT_EQ(result.error(), "The program \"" + hung.path().string() +
+                                  "\" has not started after 0.3 s. The drive or network share it "
+                                  "is on may have stopped responding.");
+
+    const auto other = expired_profile(dir_.path() / "other profile");
+    auto refused = std::async(std::launch::async,
+                              [&] { return obtain_claude_credentials(other, false, ctx); });
+    ASSERT_EQ(refused.wait_for(kGenerous), std::future_status::ready)
+        << "the renewal waited for a CLI whose start is held";
+    const auto at_once = refused.get();
+    ASSERT_FALSE(at_once);
+    EXPECT_TRUE(testing::is_held_start_text(at_once.error(), hung.path())) << at_once.error();
     EXPECT_EQ(groups_.size(), 0U);
     EXPECT_EQ(leftover_workspaces(), std::vector<std::string>{});
     hung.release();

@@ -478,6 +478,31 @@ TEST(CodexQuotaSession, AHeldStartHoldsNoOtherProfilesRead) {
     EXPECT_FALSE(still_runs(held_start.get()));
 }
 
+// A read whose CLI's start is held (its program file on a drive that stopped answering) names
+// the CLI and that drive at its limit, and so does the next read, at once, while the start is
+// held; neither asks the user to look at an app-server that could not be started.
+TEST(CodexQuotaSession, AHeldStartNamesTheCliAndTheNextReadAnswersSoAtOnce) {
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << "a start held by a file needs FUSE: " << hung.unavailable();
+    }
+    FakeCodex fake;
+    auto settings = fake.settings({"PATH=/usr/bin"}, std::chrono::milliseconds(500));
+    settings.find_cli = [&](SteadyInstant) -> CliSearch { return hung.path(); };
+    for (const char* read : {"the read that waits for the start", "the next read"}) {
+        SCOPED_TRACE(read);
+        auto held = std::async(std::launch::async,
+                               [&] { return read_codex_quota(fake.profile(), settings); });
+        ASSERT_EQ(held.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+            << "the read waited for a CLI whose start is held";
+        const auto result = held.get();
+        const auto* failed = std::get_if<CodexQuotaResult::Failed>(&result.outcome);
+        ASSERT_NE(failed, nullptr);
+        EXPECT_TRUE(testing::is_held_start_text(failed->message, hung.path())) << failed->message;
+    }
+    hung.release();
+}
+
 // A folder on PATH on a drive that stopped answering: the first read answers at its limit with
 // the folder's name and starts no CLI; the next one passes the held folder over at once and
 // reads the limits with the CLI of the next folder.

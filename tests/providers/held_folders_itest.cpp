@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <future>
 
@@ -127,6 +129,47 @@ TEST(HeldFolders, ReadsOfAFolderThatStoppedAnsweringAnswerWithItsNameAndHoldOneT
         EXPECT_TRUE(came_true_within([&] { return !held_places().held(folder); }, kGenerous))
             << c.name << ": the held worker did not end once its file system went";
         EXPECT_NE(c.read(folder), place_not_answering_text(folder)) << c.name;
+    }
+}
+
+// The first start's discovery looks at the three default folders together: with each on a drive
+// that stopped answering, each is asked before any look gives up, so the discovery takes one
+// look's limit, not three, and it answers with the first folder's text, not with an empty list.
+// (A drive each: one file system may answer the lookups of one folder one at a time.)
+TEST(HeldFolders, DiscoveryLooksAtItsFoldersTogetherAndNamesOneThatStoppedAnswering) {
+    std::array<testing::HungFile, 3> drives;
+    for (const auto& drive : drives) {
+        if (!drive.unavailable().empty()) {
+            GTEST_SKIP() << "a folder that stops answering needs FUSE: " << drive.unavailable();
+        }
+    }
+    testing::TempDir home;
+    testing::ScopedEnv home_env("HOME", home.path().string());
+    testing::ScopedEnv claude_env("CLAUDE_CONFIG_DIR", drives[0].folder().string());
+    testing::ScopedEnv codex_env("CODEX_HOME", drives[1].folder().string());
+    testing::ScopedEnv config_env("XDG_CONFIG_HOME", drives[2].folder().string());
+    for (auto& drive : drives) {
+        drive.stop_answering();
+    }
+
+    const CoreProvider all[] = {CoreProvider::Claude, CoreProvider::Codex, CoreProvider::Cursor};
+    auto discovery = std::async(std::launch::async, [&] { return discover_local_providers(all); });
+    ASSERT_TRUE(came_true_within(
+        [&] {
+            return std::ranges::all_of(drives,
+                                       [](const auto& drive) { return drive.requests_held() > 0; });
+        },
+        kGenerous))
+        << "the folders were not all looked at";
+    EXPECT_FALSE(held_places().held(drives[0].folder()))
+        << "a folder was looked at only once the look at another had given up";
+    ASSERT_EQ(discovery.wait_for(kGenerous), std::future_status::ready)
+        << "the discovery waited for folders that stopped answering";
+    const auto found = discovery.get();
+    ASSERT_FALSE(found) << found->dump();
+    EXPECT_EQ(found.error(), place_not_answering_text(drives[0].folder()));
+    for (auto& drive : drives) {
+        drive.release();
     }
 }
 

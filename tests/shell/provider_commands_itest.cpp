@@ -3,6 +3,7 @@
 // server as Claude's usage host, and the profile folders and logs of that home.
 
 #include "fixtures/dispatch_driver.h"
+#include "fixtures/hung_file.h"
 #include "fixtures/loopback_server.h"
 #include "fixtures/temp_dir.h"
 #include "history/history_test_support.h"
@@ -157,6 +158,29 @@ TEST_F(ProviderCommands, AnUnreachableProxyGivesTheConnectionText) {
               "Tessaline could not connect to the provider. Check your internet connection, VPN "
               "or proxy settings, then try again.");
     EXPECT_EQ(server_.request_count(), 0u);
+    auto [rest, status] = driver.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A profile folder on a drive that stopped answering: the discovery rejects with the text that
+// names it, once its look gave up, instead of answering that nothing was found.
+TEST_F(ProviderCommands, DiscoveryOfAFolderThatStoppedAnsweringNamesIt) {
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << "a folder that stops answering needs FUSE: " << hung.unavailable();
+    }
+    auto env = testing::driver_environment(home());
+    env_set(env, "TMPDIR", (dir_.path() / "tmp").string());
+    env_set(env, "CLAUDE_CONFIG_DIR", hung.folder().string());
+    DispatchDriver driver(std::move(env));
+    hung.stop_answering();
+    driver.send(request(1, "discover_local_providers", R"({"providerIds":["claude"]})"));
+    EXPECT_EQ(driver.read_line(),
+              rejection(1, "The folder \"" + hung.folder().string() +
+                               "\" did not answer in time. The drive or network share it is on "
+                               "may have stopped responding."));
+    // The driver ends once its look, held in the kernel, is let go.
+    hung.release();
     auto [rest, status] = driver.finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <future>
 #include <poll.h>
+#include <regex>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -925,7 +926,7 @@ TEST_F(ProcessTest, AStartAnswersWithinItsLimitWhateverTheChildWaitsOn) {
             // The child never holds our descriptor, so nothing of its start waits on it.
             EXPECT_EQ(error, "");
         } else {
-            EXPECT_NE(error.find("it did not start within 0.5 s"), std::string::npos) << error;
+            EXPECT_EQ(error, process_detail::start_timed_out_text(options.program, 500ms));
         }
     }
     // Children the kernel held end as their file systems go; a supervised tool came to us when
@@ -998,7 +999,8 @@ TEST_F(ProcessTest, ChildrenStartWhileWeHoldAFileOfAFileSystemThatStoppedAnsweri
 
 // A start that timed out because its program's file system stopped answering leaves a child the
 // kernel holds; until that child is gone a new start of the same program fails at once with the
-// same text, and starts no child more. Other programs start meanwhile.
+// text, naming the program and how long it has not started (not the limit of the start refused),
+// and starts no child more. Other programs start meanwhile.
 TEST_F(ProcessTest, AStartOfAProgramWhoseEarlierStartIsStillHeldFailsAtOnce) {
     testing::HungFile hung;
     if (!hung.unavailable().empty()) {
@@ -1008,8 +1010,11 @@ TEST_F(ProcessTest, AStartOfAProgramWhoseEarlierStartIsStillHeldFailsAtOnce) {
     SpawnOptions options = fake_options({});
     options.program = hung.path();
     options.start_limit = 500ms;
+    const auto first_began = std::chrono::steady_clock::now();
     const std::string first = start_answering_in_time(options, false, hung);
-    ASSERT_NE(first.find("it did not start within 0.5 s"), std::string::npos) << first;
+    ASSERT_EQ(first, "The program \"" + hung.path().string() +
+                         "\" has not started after 0.5 s. The drive or network share it is on may "
+                         "have stopped responding.");
     const std::vector<pid_t> held_children = children_of_this_process();
     ASSERT_EQ(held_children.size(), 1u) << "the held child is not ours any more";
 
@@ -1022,9 +1027,17 @@ TEST_F(ProcessTest, AStartOfAProgramWhoseEarlierStartIsStillHeldFailsAtOnce) {
         hung.release();
     }
     auto second = again.get();
+    const auto held_at_most =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - first_began).count();
     ASSERT_FALSE(second);
-    EXPECT_EQ(second.error(), "The program " + hung.path().string() +
-                                  " could not be started: it did not start within 3600 s");
+    // How long the first start has been held: from its limit to the time since it began.
+    const std::regex held_text("The program \"" + hung.path().string() +
+                               "\" has not started after ([0-9.]+) s\\. The drive or network "
+                               "share it is on may have stopped responding\\.");
+    std::smatch held_for;
+    ASSERT_TRUE(std::regex_match(second.error(), held_for, held_text)) << second.error();
+    EXPECT_GE(std::stod(held_for[1]), 0.5) << second.error();
+    EXPECT_LE(std::stod(held_for[1]), held_at_most) << second.error();
     EXPECT_EQ(children_of_this_process(), held_children) << "it started another child";
     EXPECT_TRUE(run_with_deadline(fake_options({"--exit", "0"}), std::nullopt, kGenerous, 16));
 
@@ -1038,9 +1051,9 @@ TEST_F(ProcessTest, AStartOfAProgramWhoseEarlierStartIsStillHeldFailsAtOnce) {
     do {
         auto child = spawn_process(options);
         third = child ? std::string() : child.error();
-    } while (third.find("did not start") != std::string::npos &&
+    } while (third.find("has not started") != std::string::npos &&
              std::chrono::steady_clock::now() < deadline);
-    EXPECT_EQ(third.find("did not start"), std::string::npos) << third;
+    EXPECT_EQ(third.find("has not started"), std::string::npos) << third;
 }
 
 // A start that timed out (its working folder's file system stopped answering) has its child ended
@@ -1056,7 +1069,7 @@ TEST_F(ProcessTest, AChildWhoseStartTimedOutIsEndedAndReaped) {
     options.cwd = hung.folder();
     options.start_limit = 500ms;
     const std::string error = start_answering_in_time(options, false, hung);
-    ASSERT_NE(error.find("it did not start within 0.5 s"), std::string::npos) << error;
+    ASSERT_EQ(error, process_detail::start_timed_out_text(options.program, 500ms));
     const std::vector<pid_t> held = children_of_this_process();
     ASSERT_EQ(held.size(), 1u);
     const pid_t child = held.front();
@@ -1093,8 +1106,7 @@ TEST_F(ProcessTest, ALauncherThatStopsAnsweringOrDiesIsReplacedByItsSpare) {
             options.start_limit = 500ms;
             auto stalled = spawn_process(options);
             ASSERT_FALSE(stalled);
-            EXPECT_EQ(stalled.error(), "The program " + kFake.string() +
-                                           " could not be started: it did not start within 0.5 s");
+            EXPECT_EQ(stalled.error(), process_detail::start_timed_out_text(kFake, 500ms));
         } else {
             // Dead, not yet reaped: the next start finds it gone before handing anything over.
             auto died = process_detail::check_exit(before[0], -1, generous_deadline());
@@ -1378,7 +1390,7 @@ TEST_F(ProcessTest, UnderARefusedSupervisorAProgramOnAFileSystemThatStoppedAnswe
     options.program = hung.path();
     options.die_with_parent = true;
     const std::string error = start_answering_in_time(options, false, hung);
-    EXPECT_NE(error.find("it did not start within 10 s"), std::string::npos) << error;
+    EXPECT_EQ(error, process_detail::start_timed_out_text(options.program, 10s));
 }
 
 // Where the kernel cannot mark a range of descriptors close-on-exec (before Linux 5.11), each

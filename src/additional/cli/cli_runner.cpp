@@ -6,6 +6,7 @@
 #include "support/unique_fd.h"
 
 #include <cstdint>
+#include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -89,13 +90,26 @@ fs::path cli_working_folder(const CliSearchContext& context) {
 }
 
 std::expected<ChildProcess, std::string> spawn_usage_reader(SpawnOptions options) {
+    // The tool's start goes into its working folder, which may be on a drive that stopped
+    // answering: a start held there would take its whole limit and name only the tool.
+    if (options.cwd) {
+        auto answered = look_at_folder(*options.cwd, [folder = *options.cwd] {
+            UniqueFd opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            return opened.valid();
+        });
+        if (!answered) {
+            return std::unexpected(std::move(answered.error()));
+        }
+    }
     options.new_process_group = true;
     options.die_with_parent = true;
     options.pipe_stdout = true;
     options.pipe_stderr = false;
+    const StartAttempt attempt{options.program, options.start_limit};
     auto child = spawn_process(options);
     if (!child) {
-        return failure(kCliStartFailedMessage);
+        return std::unexpected(
+            failed_start_text(attempt, std::move(child.error()), kCliStartFailedMessage));
     }
     return std::move(*child);
 }

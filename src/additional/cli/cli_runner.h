@@ -52,7 +52,10 @@ std::filesystem::path cli_working_folder(const CliSearchContext& context);
 
 // Starts `options` (its program, arguments, environment, working folder and input set by the
 // caller) as the leader of a new process group, output piped, error output discarded, killed
-// when the calling thread (or the whole program) ends.
+// when the calling thread (or the whole program) ends. The working folder is looked at first
+// (look_at_folder): one that does not answer gives its text within the look's limit. A start
+// that is held gives the text naming the tool (failed_start_text), any other
+// kCliStartFailedMessage.
 std::expected<ChildProcess, std::string> spawn_usage_reader(SpawnOptions options);
 
 // Ends a run when dropped, on every way out of a read, as every run ends (ChildProcess::end):

@@ -8,8 +8,6 @@
 #include "support/paths.h"
 #include "support/process.h"
 
-#include <fmt/core.h>
-
 #include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
@@ -327,23 +325,14 @@ spawn_claude_renewal(const std::filesystem::path& cli, const std::filesystem::pa
     options.env = renewal_environment(environment, folder);
     options.start_limit = start_limit;
     return groups.start([&]() -> std::expected<PtyProcess, std::string> {
-        const auto started = std::chrono::steady_clock::now();
+        const StartAttempt attempt{cli, start_limit};
         auto child = spawn_pty_process(options);
         if (!child) {
-            if (std::chrono::steady_clock::now() - started >= start_limit) {
-                return std::unexpected(claude_renewal_start_held_text(cli, start_limit));
-            }
-            return std::unexpected(std::string(kClaudeRenewalCannotStart));
+            return std::unexpected(
+                failed_start_text(attempt, std::move(child.error()), kClaudeRenewalCannotStart));
         }
         return child;
     });
-}
-
-std::string claude_renewal_start_held_text(const std::filesystem::path& cli,
-                                           std::chrono::milliseconds start_limit) {
-    return fmt::format("Claude Code ({}) did not start within {:g} seconds, so its sign-in was not "
-                       "renewed. The drive or network share it is on may have stopped responding.",
-                       path_text_lossy(cli), std::chrono::duration<double>(start_limit).count());
 }
 
 std::expected<ClaudeCredential, std::string>

@@ -45,11 +45,6 @@ inline const FailureText kClaudeRenewalCannotStart{
         "Claude Code could not start automatic renewal. Update the official Claude Code CLI."),
     FailureKind::Other};
 
-// A CLI whose start took its whole limit never ran: the text says so and names it, rather than
-// asking for an update of a CLI that may be fine on a drive that stopped answering.
-std::string claude_renewal_start_held_text(const std::filesystem::path& cli,
-                                           std::chrono::milliseconds start_limit);
-
 // The running CLI: its terminal (our side is its input), its process id, which is also its
 // process group id, and, once collected, its exit status.
 using RenewalChild = PtyProcess;
@@ -178,8 +173,10 @@ void sweep_abandoned_renewal_workspaces(const std::filesystem::path& temp_folder
 
 // Starts the CLI on a pseudo-terminal in `workspace`, as the leader of a new process group that is
 // listed in `groups` before the child can be seen by anyone else. `environment` is the base the
-// CLI's environment is derived from. A start that took `start_limit` gives
-// claude_renewal_start_held_text, any other failed start kClaudeRenewalCannotStart.
+// CLI's environment is derived from. A start that took its limit or is refused while starts of
+// the CLI are held (support/process.h: failed_start_text) gives the start's text, which names the
+// CLI and the drive it may be held on, rather than asking for an update of a CLI that may be fine;
+// any other failed start kClaudeRenewalCannotStart.
 std::expected<RenewalChild, std::string>
 spawn_claude_renewal(const std::filesystem::path& cli, const std::filesystem::path& folder,
                      const std::filesystem::path& workspace,

@@ -49,9 +49,11 @@ CodexQuotaResult run_session(SpawnOptions options, SteadyInstant deadline,
         return codex_quota_failed(kCodexTimedOutMessage);
     }
     auto& children = codex_session_children();
+    const StartAttempt attempt{options.program, options.start_limit};
     auto child = children.start([&] { return spawn_process(options); });
     if (!child) {
-        return codex_quota_failed(kCodexStartFailedMessage);
+        return codex_quota_failed(
+            failed_start_text(attempt, std::move(child.error()), kCodexStartFailedMessage));
     }
     struct EndChild {
         CodexSessionChildren& children;

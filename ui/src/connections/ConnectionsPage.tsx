@@ -3,7 +3,7 @@ import { invokeCommand } from "../bridge/bridge";
 import type { CoreProviderId } from "../bridge/types";
 import { findCatalogEntry } from "../catalog/catalog";
 import { DialogAlert, ModalDialog } from "../components/ModalDialog";
-import { messages, translateNative } from "../i18n/language";
+import { messages, translateNative, translatePlatform } from "../i18n/language";
 import { liveClaudeAllowed, type PendingCredentialWrite, type Settings } from "../settings/settings";
 import { AdditionalPicker, type PickerResult } from "./AdditionalPicker";
 import { discardPendingWrite, failureText, finishCredentialRemoval, runConnectionChange, type Update } from "./changes";
@@ -28,7 +28,7 @@ export interface ConnectionsPageProps {
   latest: RefObject<Settings>;
   updateSettings: Update;
   bridge: boolean;
-  discovery: { checking: boolean; failed: boolean };
+  discovery: { checking: boolean; failed: boolean; reason?: string };
   rowResult: (id: CoreProviderId) => RowResult | undefined;
   coreChanged: (id: CoreProviderId) => void;
   additionalResults: readonly PickerResult[];
@@ -39,6 +39,8 @@ export interface ConnectionsPageProps {
 
 export function ConnectionsPage(props: ConnectionsPageProps) {
   const { settings, updateSettings, bridge, discovery } = props;
+  // Only a text the page knows is shown: one that names a folder that did not answer, say.
+  const discoveryReason = discovery.failed && discovery.reason ? translatePlatform(discovery.reason) : undefined;
   const text = messages().connections;
   const [error, setError] = useState("");
   const [dialog, setDialog] = useState<CoreProviderId | "claude-live" | undefined>();
@@ -89,6 +91,7 @@ export function ConnectionsPage(props: ConnectionsPageProps) {
       ))}
       {discovery.checking ? <p className="quick-status">{messages().panel.checkingLocal}</p> : null}
       {discovery.failed ? <p className="quick-status">{messages().provider.discoveryFailed}</p> : null}
+      {discoveryReason ? <p className="quick-status">{discoveryReason}</p> : null}
       <ul className="connection-rows" aria-label={text.core.rows}>
         {settings.providerOrder.map((id) => {
           const live = settings.liveProviders.includes(id);
@@ -253,7 +256,16 @@ function CoreConnectDialog({
         if (!updateSettings({ demo: true })) throw settingsText;
       } else if (tokenMode) {
         if (live) {
-          const found: unknown = await invokeCommand("discover_local_providers", { providerIds: [id] });
+          let found: unknown;
+          try {
+            found = await invokeCommand("discover_local_providers", { providerIds: [id] });
+          } catch (rejection) {
+            // One that names the folder that did not answer is said; any other fails as before.
+            const named = typeof rejection === "string" ? translatePlatform(rejection) : undefined;
+            if (named === undefined) throw rejection;
+            setMessage(named);
+            return;
+          }
           if (!Array.isArray(found) || !found.includes(id)) {
             setMessage(text.core.noLocalProfile);
             return;

@@ -33,7 +33,8 @@ export function formatPercent(p: number): string {
   return formatNumber(p, { maximumFractionDigits: 1 });
 }
 
-const isolate = (text: string) => `\u2066${text}\u2069`;
+// Text read left to right (a currency code, a path) inside right-to-left text.
+export const isolate = (text: string) => `\u2066${text}\u2069`;
 
 export function formatCurrency(amount: number, code = "USD", options?: Intl.NumberFormatOptions): string {
   const format = new Intl.NumberFormat(currentLocale(), { ...options, style: "currency", currency: code });

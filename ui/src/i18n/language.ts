@@ -1,6 +1,6 @@
 import { en, type Messages } from "./en";
 import { setCurrentLocale } from "./locale";
-import { platformNative } from "./platformTexts";
+import { platformNative, platformTranslation } from "./platformTexts";
 
 export const languages = [
   { id: "en", name: "English", base: "en-US", rtl: false },
@@ -137,6 +137,15 @@ export function translateNative(text: string | null | undefined): string | undef
   if (text === null || text === undefined) return undefined;
   const native = current.bundle.native[text];
   if (native !== undefined) return native;
+  const platform = translatePlatform(text);
+  if (platform !== undefined) return platform;
   const pageError = pageErrors.get(text);
   return pageError ? current.bundle.messages.common.errors[pageError] : text;
+}
+
+// A text of the shared table of platform texts, those with values put in too, in the page's
+// language; undefined for any other text.
+export function translatePlatform(text: string): string | undefined {
+  const rtl = languages.find((language) => language.id === current.id)?.rtl ?? false;
+  return platformTranslation(current.id, text, rtl);
 }

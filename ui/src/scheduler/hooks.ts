@@ -96,7 +96,8 @@ export function useLocalDiscovery(
   gate: ReadingGate,
   updateSettings: (change: (current: Settings) => Partial<Settings>) => boolean,
 ) {
-  const [state, setState] = useState({ checking: false, failed: false });
+  // `reason`: the rejection's text, which names a folder that did not answer, say.
+  const [state, setState] = useState<{ checking: boolean; failed: boolean; reason?: string }>({ checking: false, failed: false });
   const [round, setRound] = useState(0);
   const allowed = readsAllowed(settings, gate);
   const candidates = discoveryCandidates(settings);
@@ -114,8 +115,8 @@ export function useLocalDiscovery(
         setState({ checking: false, failed: false });
         latestUpdate.current((settingsNow) => discoveryChange(settingsNow, asked, found) ?? {});
       },
-      () => {
-        if (current) setState({ checking: false, failed: true });
+      (rejection: unknown) => {
+        if (current) setState({ checking: false, failed: true, reason: typeof rejection === "string" ? rejection : undefined });
       },
     );
     return () => {

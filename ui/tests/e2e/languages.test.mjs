@@ -393,6 +393,35 @@ describe("language picker and local discovery", () => {
       await panel.close();
     }
   });
+
+  test("a discovery held by a folder that stopped answering names it in the page's language", async () => {
+    const folder = "/home/ana/.claude";
+    const panel = await openPanel(server.url, {
+      settings: { ...consented, language: "de", enabled: ["claude"], liveProviders: [] },
+      fixedTime: T0,
+      reply: (cmd) =>
+        cmd === "discover_local_providers"
+          ? {
+              ok: false,
+              error: `The folder "${folder}" did not answer in time. The drive or network share it is on may have stopped responding.`,
+            }
+          : { ok: true, value: null },
+    });
+    const { page } = panel;
+    try {
+      await page.getByRole("button", { name: "Verbindungen", exact: true }).first().click();
+      const connections = page.locator(".quick-connections");
+      await connections.getByText("Lokale Verbindungen konnten nicht geprüft werden. Aktualisieren Sie, um es erneut zu versuchen.", { exact: true }).waitFor();
+      await connections
+        .getByText(
+          `Der Ordner „${folder}“ hat nicht rechtzeitig geantwortet. Das Laufwerk oder die Netzwerkfreigabe, auf dem er liegt, reagiert möglicherweise nicht mehr.`,
+          { exact: true },
+        )
+        .waitFor();
+    } finally {
+      await panel.close();
+    }
+  });
 });
 
 describe("a usage alert in Arabic", () => {
