@@ -1,6 +1,7 @@
 #include "support/process.h"
 #include "support/process_detail.h"
 #include "support/process_setup.h"
+#include "support/process_tree_walk.h"
 #include "support/pty_process.h"
 
 #include "fixtures/adopted_children.h"
@@ -847,9 +848,9 @@ private:
 
 // Starts `options` as a child over pipes, or on a terminal, on another thread; the start's error
 // text, empty when it started (the child is then ended). Fails, and lets the file system go so
-// that nothing waits for ever, when the start does not answer within its limit and one grace.
-std::string start_answering_in_time(const SpawnOptions& options, bool terminal,
-                                    testing::HungFile& fs) {
+// that nothing waits for ever, when the start does not answer within `bound`.
+std::string start_answering_within(const SpawnOptions& options, bool terminal,
+                                   testing::HungFile& fs, std::chrono::milliseconds bound) {
     auto starting = std::async(std::launch::async, [&]() -> std::string {
         if (terminal) {
             PtySpawnOptions pty{options.program, options.args, options.env, options.cwd,
@@ -860,14 +861,19 @@ std::string start_answering_in_time(const SpawnOptions& options, bool terminal,
         auto child = spawn_process(options);
         return child ? std::string() : child.error();
     });
-    const bool answered =
-        starting.wait_for(options.start_limit + kOneGraceWithRoom) == std::future_status::ready;
-    EXPECT_TRUE(answered) << "the start did not answer within its limit of "
-                          << options.start_limit.count() << " ms and the grace";
+    const bool answered = starting.wait_for(bound) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the start (its limit " << options.start_limit.count()
+                          << " ms) did not answer within " << bound.count() << " ms";
     if (!answered) {
         fs.release();
     }
     return starting.get();
+}
+
+// As start_answering_within, bound to the start's limit and one grace.
+std::string start_answering_in_time(const SpawnOptions& options, bool terminal,
+                                    testing::HungFile& fs) {
+    return start_answering_within(options, terminal, fs, options.start_limit + kOneGraceWithRoom);
 }
 
 // Whatever a starting child waits on, a file system that stopped answering included, the start
@@ -996,51 +1002,94 @@ TEST_F(ProcessTest, ChildrenStartWhileWeHoldAFileOfAFileSystemThatStoppedAnsweri
     EXPECT_TRUE(children_of_this_process().empty());
 }
 
-// A start that timed out because its program's file system stopped answering leaves a child the
-// kernel holds; until that child is gone a new start of the same program fails at once with the
-// same text, and starts no child more. Other programs start meanwhile.
+// Every process below this one (children, theirs, and so on; its launchers aside), as the kernel
+// lists them: only children files are read, which a process held in its exec does not block.
+std::vector<pid_t> processes_below_this_process() {
+    std::vector<pid_t> all;
+    for (pid_t child : children_of_this_process()) {
+        all.push_back(child);
+        process_tree_walk::ProcessesBelow below;
+        (void)below.read(child);
+        for (std::size_t i = 0; i < below.size(); ++i) {
+            all.push_back(below[i]);
+        }
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+// How many of `pids` the kernel holds in uninterruptible sleep (state D), as /proc/<pid>/status
+// says: unlike stat, it answers for a process held in its exec.
+std::size_t held_in_the_kernel(const std::vector<pid_t>& pids) {
+    std::size_t held = 0;
+    for (pid_t pid : pids) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("State:")) {
+                held += line.find("D (disk sleep)") != std::string::npos ? 1 : 0;
+            }
+        }
+    }
+    return held;
+}
+
+// A start that timed out because its program's file system stopped answering leaves one process
+// the kernel holds: the child itself, or a supervised child's tool, held below its supervisor,
+// which stays ours until that tool has gone. Until then every new start of the same program,
+// however it is started, fails at once with the same text and starts no process more. Other
+// programs start meanwhile.
 TEST_F(ProcessTest, AStartOfAProgramWhoseEarlierStartIsStillHeldFailsAtOnce) {
-    testing::HungFile hung;
-    if (!hung.unavailable().empty()) {
-        GTEST_SKIP() << hung.unavailable();
+    if (const testing::HungFile probe; !probe.unavailable().empty()) {
+        GTEST_SKIP() << probe.unavailable();
     }
-    hung.stop_answering();
-    SpawnOptions options = fake_options({});
-    options.program = hung.path();
-    options.start_limit = 500ms;
-    const std::string first = start_answering_in_time(options, false, hung);
-    ASSERT_NE(first.find("it did not start within 0.5 s"), std::string::npos) << first;
-    const std::vector<pid_t> held_children = children_of_this_process();
-    ASSERT_EQ(held_children.size(), 1u) << "the held child is not ours any more";
+    enum class Kind { unsupervised, supervised, on_a_terminal };
+    for (Kind kind : {Kind::unsupervised, Kind::supervised, Kind::on_a_terminal}) {
+        SCOPED_TRACE(kind == Kind::unsupervised ? "unsupervised"
+                     : kind == Kind::supervised ? "supervised"
+                                                : "on a terminal");
+        const bool terminal = kind == Kind::on_a_terminal;
+        testing::HungFile hung;
+        hung.stop_answering();
+        SpawnOptions options = fake_options({});
+        options.program = hung.path();
+        options.die_with_parent = kind != Kind::unsupervised;
+        options.start_limit = 500ms;
+        const std::string first = start_answering_in_time(options, terminal, hung);
+        ASSERT_NE(first.find("it did not start within 0.5 s"), std::string::npos) << first;
+        const std::vector<pid_t> held_child = children_of_this_process();
+        ASSERT_EQ(held_child.size(), 1u) << "the held start left no child of ours, or more";
+        const std::vector<pid_t> held = processes_below_this_process();
+        EXPECT_TRUE(
+            testing::came_true_within([&] { return held_in_the_kernel(held) == 1; }, kGenerous))
+            << "not one process held by the file system among the " << held.size()
+            << " below this one";
 
-    // A limit no test waits for: only a start that fails at once answers in time.
-    options.start_limit = 3600s;
-    auto again = std::async(std::launch::async, [&] { return spawn_process(options); });
-    const bool answered = again.wait_for(kGenerous) == std::future_status::ready;
-    EXPECT_TRUE(answered) << "a start of a held program waited for its own start";
-    if (!answered) {
+        // A limit no test waits for: only a start that fails at once answers in time.
+        options.start_limit = 3600s;
+        for (int again = 0; again < 9; ++again) {
+            const std::string error = start_answering_within(options, terminal, hung, kGenerous);
+            ASSERT_EQ(error, "The program " + hung.path().string() +
+                                 " could not be started: it did not start within 3600 s")
+                << "start " << again + 2;
+        }
+        EXPECT_EQ(processes_below_this_process(), held) << "a held program started again";
+        EXPECT_TRUE(run_with_deadline(fake_options({"--exit", "0"}), std::nullopt, kGenerous, 16));
+
+        // The file system goes, the held start ends and is reaped: the program is tried again (it
+        // is gone with its file system).
         hung.release();
+        EXPECT_TRUE(reaped_by_someone_else(held_child.front()))
+            << "the held start was never reaped";
+        options.start_limit = kGenerous;
+        const auto deadline = generous_deadline();
+        std::string after;
+        do {
+            after = start_answering_within(options, terminal, hung, kGenerous + kOneGraceWithRoom);
+        } while (after.find("did not start") != std::string::npos &&
+                 std::chrono::steady_clock::now() < deadline);
+        EXPECT_EQ(after.find("did not start"), std::string::npos) << after;
     }
-    auto second = again.get();
-    ASSERT_FALSE(second);
-    EXPECT_EQ(second.error(), "The program " + hung.path().string() +
-                                  " could not be started: it did not start within 3600 s");
-    EXPECT_EQ(children_of_this_process(), held_children) << "it started another child";
-    EXPECT_TRUE(run_with_deadline(fake_options({"--exit", "0"}), std::nullopt, kGenerous, 16));
-
-    // The file system goes, the held child ends and is reaped: the program is tried again (it is
-    // gone with its file system).
-    hung.release();
-    EXPECT_TRUE(reaped_by_someone_else(held_children.front())) << "the held child was never reaped";
-    options.start_limit = kGenerous;
-    const auto deadline = generous_deadline();
-    std::string third;
-    do {
-        auto child = spawn_process(options);
-        third = child ? std::string() : child.error();
-    } while (third.find("did not start") != std::string::npos &&
-             std::chrono::steady_clock::now() < deadline);
-    EXPECT_EQ(third.find("did not start"), std::string::npos) << third;
+    EXPECT_TRUE(all_children_reaped());
 }
 
 // A start that timed out (its working folder's file system stopped answering) has its child ended
