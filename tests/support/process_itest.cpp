@@ -147,8 +147,18 @@ void reap_adopted_launchers() {
     }
 }
 
-// Whether `pid` ends within the generous wait, whoever reaps it; when it does not, it is killed
-// (and reaped when it came to us) so that no test leaves it behind.
+// Whether `process` ends within the generous wait, whoever reaps it; when it does not, it is
+// killed (and reaped when it came to us) so that no test leaves it behind.
+bool ended_or_killed(const testing::WatchedProcess& process) {
+    if (process.ended_within(kGenerous)) {
+        return true;
+    }
+    process.kill();
+    return false;
+}
+
+// The same for a process the test learned of only once it may have ended (and been reaped by
+// whoever ended it): a pid that names no process counts as ended.
 bool ended_or_killed(pid_t pid) {
     if (testing::ended_within(pid, kGenerous)) {
         return true;
@@ -156,6 +166,16 @@ bool ended_or_killed(pid_t pid) {
     ::kill(pid, SIGKILL);
     (void)reap_adopted(pid);
     return false;
+}
+
+// Watches each of `pids`, processes that run now.
+std::vector<testing::WatchedProcess> watched(const std::vector<pid_t>& pids) {
+    std::vector<testing::WatchedProcess> processes;
+    processes.reserve(pids.size());
+    for (pid_t pid : pids) {
+        processes.emplace_back(pid);
+    }
+    return processes;
 }
 
 bool killed_by(std::optional<int> status, int signal) {
@@ -710,16 +730,16 @@ TEST_F(ProcessTest, EndingAStoppedSupervisorResumesItSoThatEverythingOfTheRunEnd
                                             "600000"};
         EitherChild child = start_either(args, terminal, true);
         const pid_t supervisor = child.pid();
-        const std::vector<pid_t> run = read_pids(pids_in.get(), 3);
+        const std::vector<testing::WatchedProcess> run = watched(read_pids(pids_in.get(), 3));
         ASSERT_EQ(run.size(), 3u) << "the tool and its helpers did not all start";
         ::kill(supervisor, SIGSTOP);
         ASSERT_TRUE(stopped_within(supervisor, kGenerous)) << "the supervisor did not stop";
 
         child.expect_ended_within_one_grace([&] { ::kill(supervisor, SIGKILL); });
         EXPECT_EQ(::kill(supervisor, 0), -1) << "the supervisor was not reaped";
-        for (pid_t pid : run) {
-            EXPECT_TRUE(ended_or_killed(pid))
-                << "process " << pid << " outlived a run whose supervisor was stopped";
+        for (const auto& process : run) {
+            EXPECT_TRUE(ended_or_killed(process))
+                << "process " << process.pid() << " outlived a run whose supervisor was stopped";
         }
     }
     EXPECT_TRUE(children_of_this_process().empty());
@@ -739,9 +759,8 @@ bool all_children_reaped() {
     return left.empty();
 }
 
-// Until `pid`, a child of ours someone else is to reap, is gone; false after the generous wait.
-bool reaped_by_someone_else(pid_t pid) {
-    const auto deadline = generous_deadline();
+// Until `pid`, a child of ours someone else is to reap, is gone; false once `deadline` passed.
+bool reaped_by_someone_else(pid_t pid, SteadyInstant deadline = generous_deadline()) {
     while (std::chrono::steady_clock::now() < deadline) {
         if (::kill(pid, 0) != 0 && errno == ESRCH) {
             return true;
@@ -752,13 +771,16 @@ bool reaped_by_someone_else(pid_t pid) {
 }
 
 // A launcher that ends between a child's start and its reply leaves no child behind: the start
-// fails, the child it started is ended and reaped, and the next start runs.
+// fails, the child it started is ended and reaped (in a group of its own or in ours), and the next
+// start runs.
 TEST_F(ProcessTest, AChildWhoseLauncherEndedBeforeItsReplyIsEndedAndReaped) {
-    for (bool supervised : {false, true}) {
-        SCOPED_TRACE(supervised ? "supervised" : "unsupervised");
+    for (auto [supervised, own_group] : {std::pair{false, false}, std::pair{false, true},
+                                         std::pair{true, false}, std::pair{true, true}}) {
+        SCOPED_TRACE(std::string(supervised ? "supervised" : "unsupervised") +
+                     (own_group ? ", in a group of its own" : ", in our group"));
         SpawnOptions options = fake_options({"--sleep", "600000"});
         options.die_with_parent = supervised;
-        options.new_process_group = true;
+        options.new_process_group = own_group;
         process_detail::end_launcher_after_next_start_for_testing();
         auto lost = spawn_process(options);
         EXPECT_FALSE(lost) << "a start without a reply counted as a start";
@@ -792,8 +814,11 @@ TEST_F(ProcessTest, ReleasedChildrenRunOnAndTheOneReaperReapsThem) {
         EXPECT_EQ(::kill(pid, 0), 0) << "child " << pid << " did not run on";
         ::kill(pid, SIGKILL);
     }
+    // One wait for all of them: a reaper that never comes fails the test within it.
+    const auto deadline = generous_deadline();
     for (pid_t pid : released) {
-        EXPECT_TRUE(reaped_by_someone_else(pid)) << "child " << pid << " was never reaped";
+        EXPECT_TRUE(reaped_by_someone_else(pid, deadline))
+            << "child " << pid << " was never reaped";
     }
 }
 
@@ -1210,17 +1235,18 @@ TEST_F(ProcessTest, WhatAToolLeftEndsWhenItExitsOnItsOwn) {
         options.die_with_parent = true;
         options.pipe_stdout = true;
         ChildProcess child = spawn_fake(options);
-        std::vector<pid_t> helpers = read_pids(child.stdout_fd(), 3);
-        ASSERT_EQ(helpers.size(), 3u) << "the tool's helpers did not start";
-        const pid_t tool = helpers.front();
-        helpers.erase(helpers.begin());
+        const std::vector<pid_t> run = read_pids(child.stdout_fd(), 3);
+        ASSERT_EQ(run.size(), 3u) << "the tool's helpers did not start";
+        const pid_t tool = run.front();
+        const std::vector<testing::WatchedProcess> helpers = watched({run.begin() + 1, run.end()});
         ASSERT_EQ(::kill(tool, SIGUSR2), 0);
         // Observed, not ended by us: the tool's exit alone ends its helpers.
         auto exited = child.wait_exit_until(generous_deadline());
         ASSERT_TRUE(exited && *exited);
         EXPECT_TRUE(WIFEXITED(**exited) && WEXITSTATUS(**exited) == 5);
-        for (pid_t helper : helpers) {
-            EXPECT_TRUE(ended_or_killed(helper)) << "helper " << helper << " outlived the tool";
+        for (const auto& helper : helpers) {
+            EXPECT_TRUE(ended_or_killed(helper))
+                << "helper " << helper.pid() << " outlived the tool";
         }
         EXPECT_EQ(WEXITSTATUS(wait_status(child)), 5);
     }
