@@ -1088,6 +1088,11 @@ TEST_F(ProcessTest, AStartOfAProgramWhoseEarlierStartIsStillHeldFailsAtOnce) {
             testing::came_true_within([&] { return held_in_the_kernel(held) == 1; }, kGenerous))
             << "not one process held by the file system among the " << held.size()
             << " below this one";
+        if (kind != Kind::unsupervised) {
+            // The supervisor kept for the held tool is not held itself: `ps` and `top` read it.
+            EXPECT_TRUE(stat_within_bound(held_child.front()))
+                << "reading the supervisor's /proc/<pid>/stat did not answer";
+        }
 
         // A limit no test waits for: only a start that fails at once answers in time.
         options.start_limit = 3600s;
