@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -29,6 +30,10 @@
 #include <utility>
 
 namespace tessaline {
+
+// The name of a worker's thread, as `ps -L`, `top -H` and /proc show it: a thread held on a
+// folder shows what it is.
+inline constexpr char kPlaceWorkerName[] = "folder step";
 
 // "The folder "<place>" did not answer in time. ...": the text of a step that was held.
 std::string place_not_answering_text(const std::filesystem::path& place);
@@ -106,6 +111,7 @@ HeldPlaces::run(const std::filesystem::path& place, SteadyInstant deadline, Step
     auto outcome = std::make_shared<Outcome<Value>>();
     try {
         std::thread([registry = registry_, key, outcome, step = std::move(step)]() mutable {
+            (void)::pthread_setname_np(::pthread_self(), kPlaceWorkerName);
             std::optional<Value> value;
             std::exception_ptr failure;
             try {

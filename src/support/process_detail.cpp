@@ -445,6 +445,23 @@ HeldSince& held_since() {
     return *one;
 }
 
+// A supervisor whose start timed out runs, and below it its tool, held in its exec (its program
+// file is on a file system that stopped answering): that tool is the held one, not the supervisor.
+// The tool is killed where it waits and the supervisor is left to end as it does when its tool
+// ends: it stays our child until then, so the held tool stays below it rather than going to init,
+// and the program stays held until the tool has gone. Ending the supervisor instead would leave
+// the tool to whoever adopts it and free the program for one more held start. False, leaving the
+// child to the caller, when nothing runs below it (it is held itself, before its exec).
+bool leave_held_tool_to_its_supervisor(StartedChild& child, std::function<void()> on_reaped) {
+    process_tree_walk::ProcessesBelow below;
+    if (!below.read(child.pid) || below.size() == 0) {
+        return false;
+    }
+    (void)process_tree_walk::kill_all_below(child.pid);
+    reap_later(child.pid, std::move(child.pidfd), std::move(on_reaped));
+    return true;
+}
+
 } // namespace
 
 ChildStart child_start(const std::filesystem::path& program, const std::vector<std::string>& args,
@@ -494,15 +511,21 @@ std::expected<StartedChild, std::string> start_child(const ChildStart& start) {
     }
     child.supervised = supervised && outcome.supervised;
     if (outcome.timed_out) {
-        const RunningChild running{child.pid, child.supervised,
-                                   start.new_process_group || start.terminal};
-        // Ended as a run ends, within one grace, and reaped then or, when the kernel holds it, by
-        // the reaper; until then a new start of the program fails at once.
+        // Until what the kernel holds of this start has gone, a new start of the program fails at
+        // once.
         held_since().note(program, began);
         held_starts().hold(program);
+        auto settle = [program] { held_starts().settle(program); };
+        if (child.supervised && leave_held_tool_to_its_supervisor(child, settle)) {
+            return std::unexpected(start_timed_out_text(program, start.start_limit));
+        }
+        // Ended as a run ends, within one grace, and reaped then or, when the kernel holds it, by
+        // the reaper.
+        const RunningChild running{child.pid, child.supervised,
+                                   start.new_process_group || start.terminal};
         const SteadyInstant give_up = std::chrono::steady_clock::now() + kChildEndGrace;
         end_children({&running, 1}, give_up);
-        reap_by(child, give_up, false, [program] { held_starts().settle(program); });
+        reap_by(child, give_up, false, settle);
         return std::unexpected(start_timed_out_text(program, start.start_limit));
     }
     return child;

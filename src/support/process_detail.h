@@ -121,9 +121,10 @@ struct StartedChild {
 // Starts a child and waits until its program runs, it reports why it cannot, or its start limit
 // passes (the launcher's answer included). Whatever the child waits on as it starts (a file system
 // that stopped answering), this returns within the limit and kChildEndGrace; a child that timed
-// out is ended, and while one of the same program is still held (the kernel keeps it) a new start
-// of that program fails at once with the same text. The caller closes its copies of the child's
-// ends once this returns. The error is the start's failure text.
+// out is ended (a supervisor's tool is killed where the kernel holds it, and the supervisor stays
+// until that tool has gone), and while one start of the same program is still held, whoever
+// started it, a new start of that program fails at once with the same text. The caller closes its
+// copies of the child's ends once this returns. The error is the start's failure text.
 std::expected<StartedChild, std::string> start_child(const ChildStart& start);
 
 // The text of a start of `program` that has not started after `held_for` (its limit, or how long

@@ -292,7 +292,7 @@ TEST_F(CodexRefresh, AHomeThatStoppedAnsweringIsNamedAtTheDeadlineAndHoldsOneThr
     hung.stop_answering();
     auto short_limit = context();
     short_limit.folder_time_limit = 300ms;
-    const std::size_t threads_before = testing::own_thread_count();
+    const std::size_t workers_before = testing::named_thread_count(kPlaceWorkerName);
 
     auto first = std::async(std::launch::async, [&] {
         return refresh_codex_profile(short_limit, codex_home, std::nullopt);
@@ -305,8 +305,9 @@ TEST_F(CodexRefresh, AHomeThatStoppedAnsweringIsNamedAtTheDeadlineAndHoldsOneThr
     EXPECT_EQ(held.error().code, ErrorCode::Unavailable);
     EXPECT_EQ(cli_runs(), 0u);
     ASSERT_TRUE(testing::came_true_within(
-        [&] { return testing::own_thread_count() == threads_before + 1; }, 60s))
-        << "not one worker held: " << testing::own_thread_count() - threads_before;
+        [&] { return testing::named_thread_count(kPlaceWorkerName) == workers_before + 1; }, 60s))
+        << "not one worker held: "
+        << testing::named_thread_count(kPlaceWorkerName) - workers_before;
 
     // With all the time in the world, the next read still answers at once.
     auto long_limit = context();
@@ -317,7 +318,7 @@ TEST_F(CodexRefresh, AHomeThatStoppedAnsweringIsNamedAtTheDeadlineAndHoldsOneThr
         << "a read of a held home waited for its deadline";
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().message, held.error().message);
-    EXPECT_EQ(testing::own_thread_count(), threads_before + 1)
+    EXPECT_EQ(testing::named_thread_count(kPlaceWorkerName), workers_before + 1)
         << "a read of a held home started a thread";
     EXPECT_EQ(cli_runs(), 0u);
 

@@ -25,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::came_true_within;
-using testing::own_thread_count;
+using testing::named_thread_count;
 
 constexpr auto kGenerous = 60s;
 
@@ -98,7 +98,7 @@ TEST(HeldFolders, ReadsOfAFolderThatStoppedAnsweringAnswerWithItsNameAndHoldOneT
         SCOPED_TRACE(c.name);
         const std::filesystem::path folder = home / "share" / c.name;
         const std::string expected = place_not_answering_text(folder);
-        const std::size_t threads_before = own_thread_count();
+        const std::size_t workers_before = named_thread_count(kPlaceWorkerName);
 
         auto first = std::async(std::launch::async, [&] { return c.read(folder); });
         if (first.wait_for(kGenerous) != std::future_status::ready) {
@@ -107,9 +107,9 @@ TEST(HeldFolders, ReadsOfAFolderThatStoppedAnsweringAnswerWithItsNameAndHoldOneT
             FAIL() << "the read waited for a folder that stopped answering";
         }
         EXPECT_EQ(first.get(), expected);
-        EXPECT_TRUE(
-            came_true_within([&] { return own_thread_count() == threads_before + 1; }, kGenerous))
-            << "not one worker held: " << own_thread_count() - threads_before;
+        EXPECT_TRUE(came_true_within(
+            [&] { return named_thread_count(kPlaceWorkerName) == workers_before + 1; }, kGenerous))
+            << "not one worker held: " << named_thread_count(kPlaceWorkerName) - workers_before;
 
         const auto asked = std::chrono::steady_clock::now();
         EXPECT_EQ(c.read(folder), expected);
@@ -117,9 +117,10 @@ TEST(HeldFolders, ReadsOfAFolderThatStoppedAnsweringAnswerWithItsNameAndHoldOneT
             << "a read of a held folder waited for its deadline";
         // Other looks of the read (the home folder's) end at once; a second worker on the held
         // folder would stay.
-        EXPECT_TRUE(
-            came_true_within([&] { return own_thread_count() == threads_before + 1; }, kGenerous))
-            << "a read of a held folder left a thread: " << own_thread_count() - threads_before;
+        EXPECT_TRUE(came_true_within(
+            [&] { return named_thread_count(kPlaceWorkerName) == workers_before + 1; }, kGenerous))
+            << "a read of a held folder left a thread: "
+            << named_thread_count(kPlaceWorkerName) - workers_before;
     }
 
     // The file system goes: every held worker ends, and the folders are read again.

@@ -18,13 +18,18 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::came_true_within;
-using testing::own_thread_count;
+using testing::named_thread_count;
 
 // Waits that should end at once get this much room, so a loaded machine never fails a test.
 constexpr auto kGenerous = 60s;
 // A deadline that a step which answers never reaches, even on a loaded machine.
 SteadyInstant far_deadline() {
     return std::chrono::steady_clock::now() + kGenerous;
+}
+
+// The workers of ours now, by their threads' name: a library's helper thread is none of them.
+std::size_t workers() {
+    return named_thread_count(kPlaceWorkerName);
 }
 
 bool stat_answers(const std::filesystem::path& path) {
@@ -60,37 +65,42 @@ TEST(HeldPlaces, AFolderThatStoppedAnsweringHoldsOneWorkerAndAnswersAtTheDeadlin
     const std::filesystem::path inside = place / "anything";
     HeldPlaces places;
 
-    const std::size_t threads_before = own_thread_count();
+    const std::size_t workers_before = workers();
     auto first = std::async(std::launch::async, [&] {
         return places.run(place, std::chrono::steady_clock::now() + 200ms,
                           [inside] { return stat_answers(inside); });
     });
-    ASSERT_EQ(first.wait_for(kGenerous), std::future_status::ready)
-        << "the caller waited for its worker past the deadline";
+    if (first.wait_for(kGenerous) != std::future_status::ready) {
+        // Let the worker go, so that the step's end (and this test's) waits no longer.
+        hung.release();
+        FAIL() << "the caller waited for its worker past the deadline";
+    }
     auto held = first.get();
     ASSERT_FALSE(held) << "a step on a folder that stopped answering gave a value";
     EXPECT_EQ(held.error(), place_not_answering_text(place));
     EXPECT_TRUE(hung.read_held_within(kGenerous)) << "the step never reached the file system";
     EXPECT_TRUE(places.held(place));
     EXPECT_NE(held.error().find(place.string()), std::string::npos) << held.error();
+    EXPECT_EQ(workers(), workers_before + 1) << "not one worker held";
 
-    // The async thread is gone once its value is taken; the worker is the one thread left.
-    ASSERT_TRUE(
-        came_true_within([&] { return own_thread_count() == threads_before + 1; }, kGenerous))
-        << "threads before: " << threads_before << ", now: " << own_thread_count();
-
+    // A step of the held folder, with all the time in the world, answers at once: one that waited
+    // is let go with the file system, failing the test.
     std::atomic<bool> second_ran = false;
-    const auto asked = std::chrono::steady_clock::now();
-    auto second = places.run(place, far_deadline(), [&second_ran, inside] {
-        second_ran = true;
-        return stat_answers(inside);
+    auto second = std::async(std::launch::async, [&] {
+        return places.run(place, far_deadline(), [&second_ran, inside] {
+            second_ran = true;
+            return stat_answers(inside);
+        });
     });
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, kGenerous / 2)
-        << "a step of a held folder waited for its deadline";
-    ASSERT_FALSE(second);
-    EXPECT_EQ(second.error(), held.error());
+    if (second.wait_for(kGenerous / 2) != std::future_status::ready) {
+        hung.release();
+        FAIL() << "a step of a held folder waited for its deadline";
+    }
+    const auto again_held = second.get();
+    ASSERT_FALSE(again_held);
+    EXPECT_EQ(again_held.error(), held.error());
     EXPECT_FALSE(second_ran) << "a second worker started on a held folder";
-    EXPECT_EQ(own_thread_count(), threads_before + 1) << "a step of a held folder started a thread";
+    EXPECT_EQ(workers(), workers_before + 1) << "a step of a held folder started a worker";
 
     // Another folder is not held with it.
     testing::TempDir other;
@@ -106,7 +116,7 @@ TEST(HeldPlaces, AFolderThatStoppedAnsweringHoldsOneWorkerAndAnswersAtTheDeadlin
     ASSERT_TRUE(again) << again.error();
     EXPECT_TRUE(*again);
     // The held worker went with it.
-    EXPECT_TRUE(came_true_within([&] { return own_thread_count() == threads_before; }, kGenerous))
+    EXPECT_TRUE(came_true_within([&] { return workers() == workers_before; }, kGenerous))
         << "a worker outlived its step";
 }
 
@@ -134,10 +144,17 @@ TEST(HeldPlaces, StepsOfOneFolderRunOneAtATime) {
     ASSERT_EQ(first_running.get_future().wait_for(kGenerous), std::future_status::ready);
 
     std::atomic<bool> second_ran = false;
-    auto second = places.run(folder.path(), std::chrono::steady_clock::now() + 100ms, [&] {
-        second_ran = true;
-        return 2;
+    auto second_step = std::async(std::launch::async, [&] {
+        return places.run(folder.path(), std::chrono::steady_clock::now() + 100ms, [&] {
+            second_ran = true;
+            return 2;
+        });
     });
+    if (second_step.wait_for(kGenerous) != std::future_status::ready) {
+        end_first.reset(); // lets both steps end
+        FAIL() << "the second step waited past its deadline for the first";
+    }
+    auto second = second_step.get();
     EXPECT_FALSE(second_ran) << "two workers ran on one folder at once";
     ASSERT_FALSE(second);
     EXPECT_EQ(second.error(), place_not_answering_text(folder.path()));

@@ -1,6 +1,7 @@
 #include "support/process.h"
 #include "support/process_detail.h"
 #include "support/process_setup.h"
+#include "support/process_tree_walk.h"
 #include "support/pty_process.h"
 
 #include "fixtures/adopted_children.h"
@@ -147,8 +148,18 @@ void reap_adopted_launchers() {
     }
 }
 
-// Whether `pid` ends within the generous wait, whoever reaps it; when it does not, it is killed
-// (and reaped when it came to us) so that no test leaves it behind.
+// Whether `process` ends within the generous wait, whoever reaps it; when it does not, it is
+// killed (and reaped when it came to us) so that no test leaves it behind.
+bool ended_or_killed(const testing::WatchedProcess& process) {
+    if (process.ended_within(kGenerous)) {
+        return true;
+    }
+    process.kill();
+    return false;
+}
+
+// The same for a process the test learned of only once it may have ended (and been reaped by
+// whoever ended it): a pid that names no process counts as ended.
 bool ended_or_killed(pid_t pid) {
     if (testing::ended_within(pid, kGenerous)) {
         return true;
@@ -156,6 +167,16 @@ bool ended_or_killed(pid_t pid) {
     ::kill(pid, SIGKILL);
     (void)reap_adopted(pid);
     return false;
+}
+
+// Watches each of `pids`, processes that run now.
+std::vector<testing::WatchedProcess> watched(const std::vector<pid_t>& pids) {
+    std::vector<testing::WatchedProcess> processes;
+    processes.reserve(pids.size());
+    for (pid_t pid : pids) {
+        processes.emplace_back(pid);
+    }
+    return processes;
 }
 
 bool killed_by(std::optional<int> status, int signal) {
@@ -710,16 +731,16 @@ TEST_F(ProcessTest, EndingAStoppedSupervisorResumesItSoThatEverythingOfTheRunEnd
                                             "600000"};
         EitherChild child = start_either(args, terminal, true);
         const pid_t supervisor = child.pid();
-        const std::vector<pid_t> run = read_pids(pids_in.get(), 3);
+        const std::vector<testing::WatchedProcess> run = watched(read_pids(pids_in.get(), 3));
         ASSERT_EQ(run.size(), 3u) << "the tool and its helpers did not all start";
         ::kill(supervisor, SIGSTOP);
         ASSERT_TRUE(stopped_within(supervisor, kGenerous)) << "the supervisor did not stop";
 
         child.expect_ended_within_one_grace([&] { ::kill(supervisor, SIGKILL); });
         EXPECT_EQ(::kill(supervisor, 0), -1) << "the supervisor was not reaped";
-        for (pid_t pid : run) {
-            EXPECT_TRUE(ended_or_killed(pid))
-                << "process " << pid << " outlived a run whose supervisor was stopped";
+        for (const auto& process : run) {
+            EXPECT_TRUE(ended_or_killed(process))
+                << "process " << process.pid() << " outlived a run whose supervisor was stopped";
         }
     }
     EXPECT_TRUE(children_of_this_process().empty());
@@ -739,9 +760,8 @@ bool all_children_reaped() {
     return left.empty();
 }
 
-// Until `pid`, a child of ours someone else is to reap, is gone; false after the generous wait.
-bool reaped_by_someone_else(pid_t pid) {
-    const auto deadline = generous_deadline();
+// Until `pid`, a child of ours someone else is to reap, is gone; false once `deadline` passed.
+bool reaped_by_someone_else(pid_t pid, SteadyInstant deadline = generous_deadline()) {
     while (std::chrono::steady_clock::now() < deadline) {
         if (::kill(pid, 0) != 0 && errno == ESRCH) {
             return true;
@@ -752,13 +772,16 @@ bool reaped_by_someone_else(pid_t pid) {
 }
 
 // A launcher that ends between a child's start and its reply leaves no child behind: the start
-// fails, the child it started is ended and reaped, and the next start runs.
+// fails, the child it started is ended and reaped (in a group of its own or in ours), and the next
+// start runs.
 TEST_F(ProcessTest, AChildWhoseLauncherEndedBeforeItsReplyIsEndedAndReaped) {
-    for (bool supervised : {false, true}) {
-        SCOPED_TRACE(supervised ? "supervised" : "unsupervised");
+    for (auto [supervised, own_group] : {std::pair{false, false}, std::pair{false, true},
+                                         std::pair{true, false}, std::pair{true, true}}) {
+        SCOPED_TRACE(std::string(supervised ? "supervised" : "unsupervised") +
+                     (own_group ? ", in a group of its own" : ", in our group"));
         SpawnOptions options = fake_options({"--sleep", "600000"});
         options.die_with_parent = supervised;
-        options.new_process_group = true;
+        options.new_process_group = own_group;
         process_detail::end_launcher_after_next_start_for_testing();
         auto lost = spawn_process(options);
         EXPECT_FALSE(lost) << "a start without a reply counted as a start";
@@ -792,8 +815,11 @@ TEST_F(ProcessTest, ReleasedChildrenRunOnAndTheOneReaperReapsThem) {
         EXPECT_EQ(::kill(pid, 0), 0) << "child " << pid << " did not run on";
         ::kill(pid, SIGKILL);
     }
+    // One wait for all of them: a reaper that never comes fails the test within it.
+    const auto deadline = generous_deadline();
     for (pid_t pid : released) {
-        EXPECT_TRUE(reaped_by_someone_else(pid)) << "child " << pid << " was never reaped";
+        EXPECT_TRUE(reaped_by_someone_else(pid, deadline))
+            << "child " << pid << " was never reaped";
     }
 }
 
@@ -848,9 +874,9 @@ private:
 
 // Starts `options` as a child over pipes, or on a terminal, on another thread; the start's error
 // text, empty when it started (the child is then ended). Fails, and lets the file system go so
-// that nothing waits for ever, when the start does not answer within its limit and one grace.
-std::string start_answering_in_time(const SpawnOptions& options, bool terminal,
-                                    testing::HungFile& fs) {
+// that nothing waits for ever, when the start does not answer within `bound`.
+std::string start_answering_within(const SpawnOptions& options, bool terminal,
+                                   testing::HungFile& fs, std::chrono::milliseconds bound) {
     auto starting = std::async(std::launch::async, [&]() -> std::string {
         if (terminal) {
             PtySpawnOptions pty{options.program, options.args, options.env, options.cwd,
@@ -861,14 +887,19 @@ std::string start_answering_in_time(const SpawnOptions& options, bool terminal,
         auto child = spawn_process(options);
         return child ? std::string() : child.error();
     });
-    const bool answered =
-        starting.wait_for(options.start_limit + kOneGraceWithRoom) == std::future_status::ready;
-    EXPECT_TRUE(answered) << "the start did not answer within its limit of "
-                          << options.start_limit.count() << " ms and the grace";
+    const bool answered = starting.wait_for(bound) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the start (its limit " << options.start_limit.count()
+                          << " ms) did not answer within " << bound.count() << " ms";
     if (!answered) {
         fs.release();
     }
     return starting.get();
+}
+
+// As start_answering_within, bound to the start's limit and one grace.
+std::string start_answering_in_time(const SpawnOptions& options, bool terminal,
+                                    testing::HungFile& fs) {
+    return start_answering_within(options, terminal, fs, options.start_limit + kOneGraceWithRoom);
 }
 
 // Whatever a starting child waits on, a file system that stopped answering included, the start
@@ -997,63 +1028,112 @@ TEST_F(ProcessTest, ChildrenStartWhileWeHoldAFileOfAFileSystemThatStoppedAnsweri
     EXPECT_TRUE(children_of_this_process().empty());
 }
 
-// A start that timed out because its program's file system stopped answering leaves a child the
-// kernel holds; until that child is gone a new start of the same program fails at once with the
-// text, naming the program and how long it has not started (not the limit of the start refused),
-// and starts no child more. Other programs start meanwhile.
+// Every process below this one (children, theirs, and so on; its launchers aside), as the kernel
+// lists them: only children files are read, which a process held in its exec does not block.
+std::vector<pid_t> processes_below_this_process() {
+    std::vector<pid_t> all;
+    for (pid_t child : children_of_this_process()) {
+        all.push_back(child);
+        process_tree_walk::ProcessesBelow below;
+        (void)below.read(child);
+        for (std::size_t i = 0; i < below.size(); ++i) {
+            all.push_back(below[i]);
+        }
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+// How many of `pids` the kernel holds in uninterruptible sleep (state D), as /proc/<pid>/status
+// says: unlike stat, it answers for a process held in its exec.
+std::size_t held_in_the_kernel(const std::vector<pid_t>& pids) {
+    std::size_t held = 0;
+    for (pid_t pid : pids) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("State:")) {
+                held += line.find("D (disk sleep)") != std::string::npos ? 1 : 0;
+            }
+        }
+    }
+    return held;
+}
+
+// A start that timed out because its program's file system stopped answering leaves one process
+// the kernel holds: the child itself, or a supervised child's tool, held below its supervisor,
+// which stays ours until that tool has gone. Until then every new start of the same program,
+// however it is started, fails at once with the text, naming the program and how long it has not
+// started (not the limit of the start refused), and starts no process more. Other programs start
+// meanwhile.
 TEST_F(ProcessTest, AStartOfAProgramWhoseEarlierStartIsStillHeldFailsAtOnce) {
-    testing::HungFile hung;
-    if (!hung.unavailable().empty()) {
-        GTEST_SKIP() << hung.unavailable();
+    if (const testing::HungFile probe; !probe.unavailable().empty()) {
+        GTEST_SKIP() << probe.unavailable();
     }
-    hung.stop_answering();
-    SpawnOptions options = fake_options({});
-    options.program = hung.path();
-    options.start_limit = 500ms;
-    const auto first_began = std::chrono::steady_clock::now();
-    const std::string first = start_answering_in_time(options, false, hung);
-    ASSERT_EQ(first, "The program \"" + hung.path().string() +
-                         "\" has not started after 0.5 s. The drive or network share it is on may "
-                         "have stopped responding.");
-    const std::vector<pid_t> held_children = children_of_this_process();
-    ASSERT_EQ(held_children.size(), 1u) << "the held child is not ours any more";
+    enum class Kind { unsupervised, supervised, on_a_terminal };
+    for (Kind kind : {Kind::unsupervised, Kind::supervised, Kind::on_a_terminal}) {
+        SCOPED_TRACE(kind == Kind::unsupervised ? "unsupervised"
+                     : kind == Kind::supervised ? "supervised"
+                                                : "on a terminal");
+        const bool terminal = kind == Kind::on_a_terminal;
+        testing::HungFile hung;
+        hung.stop_answering();
+        SpawnOptions options = fake_options({});
+        options.program = hung.path();
+        options.die_with_parent = kind != Kind::unsupervised;
+        options.start_limit = 500ms;
+        const auto first_began = std::chrono::steady_clock::now();
+        const std::string first = start_answering_in_time(options, terminal, hung);
+        ASSERT_EQ(first, "The program \"" + hung.path().string() +
+                             "\" has not started after 0.5 s. The drive or network share it is on "
+                             "may have stopped responding.");
+        const std::vector<pid_t> held_child = children_of_this_process();
+        ASSERT_EQ(held_child.size(), 1u) << "the held start left no child of ours, or more";
+        const std::vector<pid_t> held = processes_below_this_process();
+        EXPECT_TRUE(
+            testing::came_true_within([&] { return held_in_the_kernel(held) == 1; }, kGenerous))
+            << "not one process held by the file system among the " << held.size()
+            << " below this one";
+        if (kind != Kind::unsupervised) {
+            // The supervisor kept for the held tool is not held itself: `ps` and `top` read it.
+            EXPECT_TRUE(stat_within_bound(held_child.front()))
+                << "reading the supervisor's /proc/<pid>/stat did not answer";
+        }
 
-    // A limit no test waits for: only a start that fails at once answers in time.
-    options.start_limit = 3600s;
-    auto again = std::async(std::launch::async, [&] { return spawn_process(options); });
-    const bool answered = again.wait_for(kGenerous) == std::future_status::ready;
-    EXPECT_TRUE(answered) << "a start of a held program waited for its own start";
-    if (!answered) {
+        // A limit no test waits for: only a start that fails at once answers in time.
+        options.start_limit = 3600s;
+        for (int again = 0; again < 9; ++again) {
+            const std::string error = start_answering_within(options, terminal, hung, kGenerous);
+            const auto held_at_most =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - first_began)
+                    .count();
+            // How long the first start has been held: from its limit to the time since it began.
+            const std::regex held_text("The program \"" + hung.path().string() +
+                                       "\" has not started after ([0-9.]+) s\\. The drive or "
+                                       "network share it is on may have stopped responding\\.");
+            std::smatch held_for;
+            ASSERT_TRUE(std::regex_match(error, held_for, held_text))
+                << "start " << again + 2 << ": " << error;
+            EXPECT_GE(std::stod(held_for[1]), 0.5) << error;
+            EXPECT_LE(std::stod(held_for[1]), held_at_most) << error;
+        }
+        EXPECT_EQ(processes_below_this_process(), held) << "a held program started again";
+        EXPECT_TRUE(run_with_deadline(fake_options({"--exit", "0"}), std::nullopt, kGenerous, 16));
+
+        // The file system goes, the held start ends and is reaped: the program is tried again (it
+        // is gone with its file system).
         hung.release();
+        EXPECT_TRUE(reaped_by_someone_else(held_child.front()))
+            << "the held start was never reaped";
+        options.start_limit = kGenerous;
+        const auto deadline = generous_deadline();
+        std::string after;
+        do {
+            after = start_answering_within(options, terminal, hung, kGenerous + kOneGraceWithRoom);
+        } while (after.find("has not started") != std::string::npos &&
+                 std::chrono::steady_clock::now() < deadline);
+        EXPECT_EQ(after.find("has not started"), std::string::npos) << after;
     }
-    auto second = again.get();
-    const auto held_at_most =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - first_began).count();
-    ASSERT_FALSE(second);
-    // How long the first start has been held: from its limit to the time since it began.
-    const std::regex held_text("The program \"" + hung.path().string() +
-                               "\" has not started after ([0-9.]+) s\\. The drive or network "
-                               "share it is on may have stopped responding\\.");
-    std::smatch held_for;
-    ASSERT_TRUE(std::regex_match(second.error(), held_for, held_text)) << second.error();
-    EXPECT_GE(std::stod(held_for[1]), 0.5) << second.error();
-    EXPECT_LE(std::stod(held_for[1]), held_at_most) << second.error();
-    EXPECT_EQ(children_of_this_process(), held_children) << "it started another child";
-    EXPECT_TRUE(run_with_deadline(fake_options({"--exit", "0"}), std::nullopt, kGenerous, 16));
-
-    // The file system goes, the held child ends and is reaped: the program is tried again (it is
-    // gone with its file system).
-    hung.release();
-    EXPECT_TRUE(reaped_by_someone_else(held_children.front())) << "the held child was never reaped";
-    options.start_limit = kGenerous;
-    const auto deadline = generous_deadline();
-    std::string third;
-    do {
-        auto child = spawn_process(options);
-        third = child ? std::string() : child.error();
-    } while (third.find("has not started") != std::string::npos &&
-             std::chrono::steady_clock::now() < deadline);
-    EXPECT_EQ(third.find("has not started"), std::string::npos) << third;
+    EXPECT_TRUE(all_children_reaped());
 }
 
 // A start that timed out (its working folder's file system stopped answering) has its child ended
@@ -1173,17 +1253,18 @@ TEST_F(ProcessTest, WhatAToolLeftEndsWhenItExitsOnItsOwn) {
         options.die_with_parent = true;
         options.pipe_stdout = true;
         ChildProcess child = spawn_fake(options);
-        std::vector<pid_t> helpers = read_pids(child.stdout_fd(), 3);
-        ASSERT_EQ(helpers.size(), 3u) << "the tool's helpers did not start";
-        const pid_t tool = helpers.front();
-        helpers.erase(helpers.begin());
+        const std::vector<pid_t> run = read_pids(child.stdout_fd(), 3);
+        ASSERT_EQ(run.size(), 3u) << "the tool's helpers did not start";
+        const pid_t tool = run.front();
+        const std::vector<testing::WatchedProcess> helpers = watched({run.begin() + 1, run.end()});
         ASSERT_EQ(::kill(tool, SIGUSR2), 0);
         // Observed, not ended by us: the tool's exit alone ends its helpers.
         auto exited = child.wait_exit_until(generous_deadline());
         ASSERT_TRUE(exited && *exited);
         EXPECT_TRUE(WIFEXITED(**exited) && WEXITSTATUS(**exited) == 5);
-        for (pid_t helper : helpers) {
-            EXPECT_TRUE(ended_or_killed(helper)) << "helper " << helper << " outlived the tool";
+        for (const auto& helper : helpers) {
+            EXPECT_TRUE(ended_or_killed(helper))
+                << "helper " << helper.pid() << " outlived the tool";
         }
         EXPECT_EQ(WEXITSTATUS(wait_status(child)), 5);
     }
