@@ -486,7 +486,7 @@ public:
                     return std::unexpected(LaunchFailure{false, std::string(kLauncherFailed)});
                 }
                 started_here = true;
-                if (gone > 0) {
+                if (started_any_) {
                     log_launchers_gone(true);
                 }
             } else if (gone >= 2 && !active_) {
@@ -586,6 +586,7 @@ private:
             started_pid_ = nullptr;
         }
         started_page_.reset();
+        started_any_ = false;
         owner_ = ::getpid();
     }
 
@@ -639,6 +640,7 @@ private:
             return std::unexpected(started.error());
         }
         active_ = std::move(*started);
+        started_any_ = true;
         return {};
     }
 
@@ -716,6 +718,7 @@ private:
     pid_t owner_ = 0; // the process whose launchers these are
     std::optional<Launcher> active_;
     std::deque<Launcher> ready_; // the spare first, then the reserve
+    bool started_any_ = false;   // a launcher came from us before: another one is a last resort
     UniqueFd started_page_;
     std::atomic<pid_t>* started_pid_ = nullptr; // the page, mapped
 #ifdef TESSALINE_TEST_HOOKS
