@@ -135,14 +135,23 @@ void log_launchers_gone(bool started_here) {
     }
 }
 
-// In a copy of Tessaline made to be a launcher whose program the system would not run: every
-// descriptor above the launcher's closes (the copy is made at start, before any file that could
-// make a close wait is open), and the copy serves in the program's place.
+// In a copy of Tessaline made to be a launcher whose program the system would not run: what the
+// exec would have closed closes (the copy is made at start, before any file that could make a
+// close wait is open): every descriptor above the launcher's, and one of ours left close-on-exec
+// at a place of the launcher's that it was given nothing for (our end of its connection, say,
+// whose copy there would keep the connection from ever ending). Then the copy serves in the
+// program's place.
 [[noreturn]] void serve_in_place(pid_t served, int refused) {
     if (::syscall(SYS_close_range, kAboveLauncherFds, ~0U, 0) != 0) {
         const long open_max = ::sysconf(_SC_OPEN_MAX);
         for (long fd = kAboveLauncherFds; fd < open_max; ++fd) {
             (void)::close(static_cast<int>(fd));
+        }
+    }
+    for (int fd = lp::kSocketFd; fd < kAboveLauncherFds; ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) != 0) {
+            (void)::close(fd);
         }
     }
     lp::serve(served, refused != 0 ? refused : ENOEXEC);

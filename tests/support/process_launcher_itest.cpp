@@ -9,6 +9,7 @@
 #include "support/pty_process.h"
 #include "support/supervisor_protocol.h"
 
+#include "fixtures/adopted_children.h"
 #include "fixtures/hung_file.h"
 #include "fixtures/process_tree.h"
 #include "fixtures/scripted_cli.h"
@@ -255,11 +256,11 @@ TEST_F(ChildLauncher, AStartThatFindsItsLauncherGoneLeavesTheChildBeforeItAlone)
 // Every start the launcher makes in its memory held before its exec (its folder on a file
 // system that stopped answering): the next start is made from a copy of the launcher, and runs.
 TEST_F(ChildLauncher, WithEveryStartInItsMemoryHeldTheLauncherStillStartsChildren) {
-    testing::HungFile hung;
-    if (!hung.unavailable().empty()) {
-        GTEST_SKIP() << hung.unavailable();
+    std::optional<testing::HungFile> hung(std::in_place);
+    if (!hung->unavailable().empty()) {
+        GTEST_SKIP() << hung->unavailable();
     }
-    hung.stop_answering();
+    hung->stop_answering();
     // A held start holds further starts of its program: each held one is another program.
     testing::TempDir programs;
     std::vector<std::future<std::expected<ChildProcess, std::string>>> held;
@@ -268,7 +269,7 @@ TEST_F(ChildLauncher, WithEveryStartInItsMemoryHeldTheLauncherStillStartsChildre
         std::filesystem::create_symlink(kFake, program);
         SpawnOptions options = fake_options({"--exit", "0"});
         options.program = program;
-        options.cwd = hung.folder();
+        options.cwd = hung->folder();
         options.start_limit = 1s;
         held.push_back(
             std::async(std::launch::async, [options] { return spawn_process(options); }));
@@ -281,6 +282,9 @@ TEST_F(ChildLauncher, WithEveryStartInItsMemoryHeldTheLauncherStillStartsChildre
     auto ran = run_fake(fake_options({"--out", "ran", "--exit", "7"}));
     ASSERT_TRUE(ran) << ran.error();
     EXPECT_EQ(*ran, (std::pair<int, std::string>{7, "ran"}));
+    // The held ones end as their file system goes, and are reaped.
+    hung.reset();
+    EXPECT_TRUE(testing::all_children_ended_within(kGenerous)) << "a held start outlived its hold";
 }
 
 // What `ps` and `top` show of `pid` (its comm, which a process held in its exec does not block).
@@ -323,6 +327,7 @@ TEST_F(ChildLauncher, EachProcessOfAStartShowsInPsAsWhatItIs) {
         }
         hung.reset(); // the held exec fails, and the start with it
         EXPECT_FALSE(starting.get());
+        EXPECT_TRUE(testing::all_children_ended_within(kGenerous)) << "the held start outlived it";
     }
 }
 
@@ -355,6 +360,13 @@ TEST_F(ChildLauncher, ChildrenStartWhereTheSystemRefusesToRunAProgramFromMemory)
             auto status = on_terminal->collect();
             ASSERT_TRUE(status) << status.error();
             EXPECT_EQ(WEXITSTATUS(*status), 4);
+            // Each holds only its streams and its connection: nothing of ours, not even our end
+            // of its connection, without which it could never end.
+            for (pid_t launcher : launchers()) {
+                for (const auto& [fd, what] : open_descriptors(launcher)) {
+                    EXPECT_LE(fd, lp::kSocketFd) << "launcher " << launcher << " holds " << what;
+                }
+            }
             // The second round goes to the spare of the copy that served the first.
             kill_launcher(launchers().front());
         }
