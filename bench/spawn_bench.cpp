@@ -8,15 +8,18 @@
 //                          launcher's clone, the exec), plain and with die_with_parent (through
 //                          the child supervisor)
 // The launcher is small whatever our size, so its start should stay within twice posix_spawn's
-// from a small process: the last line gives the ratio of the medians.
+// from a small process. Every CLI provider starts its tool supervised, so the last lines give the
+// ratio to posix_spawn of both of ours. The ways take turns over several sets of rounds, so that
+// a change of the machine's load meets every way alike; each ratio is the median of the sets'
+// ratios (of their medians), with the lowest and highest beside it.
 // After each start it writes one byte into every page of the block and counts the page faults and
 // the processor time that pass costs: a fork leaves our pages write-protected for the copy, and
 // each first write afterwards faults. The same pass with no start before it is the baseline.
 // Prints the median and the slowest start, and the faults and processor time of the pass after
 // the last start; the machines are shared, so compare runs made one after the other.
 //
-//   build/bench/spawn_bench [ROUNDS [MIB]]       default 20 rounds, 400 MiB
-//   build/bench/spawn_bench 200 0                  from a small process
+//   build/bench/spawn_bench [ROUNDS [MIB [SETS]]]   default 20 rounds per set, 400 MiB, 5 sets
+//   build/bench/spawn_bench 40 0                     from a small process
 
 #include "support/process.h"
 #include "support/process_setup.h"
@@ -148,51 +151,73 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// One way's ratio to the floor over the sets: the median, the lowest and the highest.
+void print_ratio(const char* name, const std::vector<double>& way,
+                 const std::vector<double>& floor) {
+    std::vector<double> ratios;
+    for (std::size_t set = 0; set < way.size(); ++set) {
+        ratios.push_back(way[set] / floor[set]);
+    }
+    std::printf("%-34s %6.2f   (sets: %.2f to %.2f)\n", name, median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     prepare_process();
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
     const std::size_t mib = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 400;
-    if (rounds < 1) {
-        std::fprintf(stderr, "usage: spawn_bench [ROUNDS [MIB]]\n");
+    const int sets = argc > 3 ? std::atoi(argv[3]) : 5;
+    if (rounds < 1 || sets < 1) {
+        std::fprintf(stderr, "usage: spawn_bench [ROUNDS [MIB [SETS]]]\n");
         return 2;
     }
     std::vector<char> block(mib << 20, 1); // written, so every page is ours and resident
     (void)touch(block);
 
     const PassCost baseline = touch(block);
-    std::printf("%zu MiB resident, %d rounds; a write to every page with no start before it: "
-                "%ld faults, %.1f ms processor time\n\n",
-                mib, rounds, baseline.faults, baseline.cpu);
+    std::printf("%zu MiB resident, %d sets of %d rounds; a write to every page with no start "
+                "before it: %ld faults, %.1f ms processor time\n\n",
+                mib, sets, rounds, baseline.faults, baseline.cpu);
     std::printf("%-34s %10s %10s %14s %14s\n", "start of /bin/true", "median ms", "slowest ms",
                 "faults after", "cpu ms after");
 
     struct Way {
         const char* name;
         std::function<Finish()> start;
-    };
-    const std::vector<Way> ways{
-        {"posix_spawn", start_posix_spawn},
-        {"fork + exec", start_fork_exec},
-        {"spawn_process", [] { return start_ours(false); }},
-        {"spawn_process, die_with_parent", [] { return start_ours(true); }},
-    };
-    std::vector<double> medians;
-    for (const Way& way : ways) {
-        std::vector<double> times;
+        std::vector<double> times;   // every start, over all sets
+        std::vector<double> medians; // one per set
         PassCost after{};
-        for (int round = 0; round < rounds; ++round) {
-            const auto start = Steady::now();
-            const Finish finish = way.start();
-            times.push_back(ms_since(start));
-            finish();
-            after = touch(block);
+    };
+    std::vector<Way> ways{
+        {"posix_spawn", start_posix_spawn, {}, {}, {}},
+        {"fork + exec", start_fork_exec, {}, {}, {}},
+        {"spawn_process", [] { return start_ours(false); }, {}, {}, {}},
+        {"spawn_process, die_with_parent", [] { return start_ours(true); }, {}, {}, {}},
+    };
+    for (int set = 0; set < sets; ++set) {
+        for (Way& way : ways) {
+            std::vector<double> times;
+            for (int round = 0; round < rounds; ++round) {
+                const auto start = Steady::now();
+                const Finish finish = way.start();
+                times.push_back(ms_since(start));
+                finish();
+                way.after = touch(block);
+            }
+            way.medians.push_back(median(times));
+            way.times.insert(way.times.end(), times.begin(), times.end());
         }
-        medians.push_back(median(times));
-        std::printf("%-34s %10.2f %10.2f %14ld %14.1f\n", way.name, medians.back(),
-                    *std::max_element(times.begin(), times.end()), after.faults, after.cpu);
     }
-    std::printf("\nspawn_process / posix_spawn (medians): %.2f\n", medians[2] / medians[0]);
+    for (const Way& way : ways) {
+        std::printf("%-34s %10.2f %10.2f %14ld %14.1f\n", way.name, median(way.times),
+                    *std::max_element(way.times.begin(), way.times.end()), way.after.faults,
+                    way.after.cpu);
+    }
+    std::printf("\nto posix_spawn, median of %d sets' medians:\n", sets);
+    print_ratio("spawn_process", ways[2].medians, ways[0].medians);
+    print_ratio("spawn_process, die_with_parent", ways[3].medians, ways[0].medians);
     return 0;
 }

@@ -197,6 +197,7 @@ void pass_on_hang_up() {
 // with us, and starts with an empty mask, whatever we block. Every signal's action is the default
 // already: the launcher set them so before our exec, and we change none before the tool's start.
 [[noreturn]] void run_tool(pid_t supervisor, char** argv) {
+    sms::name_this_process(sms::program_name(argv[kToolArg]));
     if (sms::call(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL) != 0 ||
         sms::call(SYS_getppid) != supervisor) {
         sms::exit_now(127);
@@ -233,6 +234,7 @@ int main(int argc, char** argv) {
     // Every signal stays blocked (it came so, but for glibc's own two) and is taken below: none
     // ends us by its default action, and none is lost before we wait.
     change_blocked(SIG_BLOCK, kEverySignal);
+    sms::name_this_process(tessaline::supervisor_protocol::kProcessName);
     (void)::fcntl(kReportFd, F_SETFD, FD_CLOEXEC);
     if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
         report_and_exit();

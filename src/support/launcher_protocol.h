@@ -25,6 +25,10 @@ inline constexpr int kSupervisorImageFd = 4;
 // pid of a child that is Tessaline's own, to end and reap; Tessaline clears it before each start.
 inline constexpr int kStartedPidFd = 5;
 
+// How many children may be in the launcher's memory at once, each until its exec; a start while
+// as many wait there (on a file system that stopped answering) is made from a copy of the launcher.
+inline constexpr std::size_t kStartsInMemory = 64;
+
 // The name the launcher gives itself (at most 15 characters: /proc/<pid>/comm, what `top` shows).
 inline constexpr const char* kProcessName = "child-launcher";
 
@@ -67,11 +71,27 @@ struct RequestHeader {
 // The largest request; a start whose program, arguments and environment take more is refused.
 inline constexpr std::size_t kMaxRequest = 256 * 1024;
 
-// The reply: the child's (or the spare launcher's) pid, or the errno of what failed.
+// The reply: the kind of request it answers (a RequestKind; 0 for one that could not be read),
+// and the child's (or the spare launcher's) pid, or the errno of what failed. Replies come in the
+// order of the requests: a spare may be asked for without waiting, and its reply read among the
+// next start's.
 struct Reply {
+    std::uint32_t kind = 0;
     std::int32_t error = 0;
     std::int32_t pid = -1;
 };
+
+// A message of its own, before any reply, from a launcher that runs in a copy of Tessaline
+// (see serve): its `error` is why the system would not run the launcher's program.
+inline constexpr std::uint32_t kRunsInPlace = 0x100;
+
+// The launcher: serves the connection at kSocketFd for `served` (see above for its descriptors)
+// until Tessaline's end closes, then ends the process. Its program (src/child_launcher/) does
+// nothing else. Where the system will not run that program from memory (vm.memfd_noexec=2, a
+// security module), the copy of Tessaline made to run it serves in its place, its descriptors
+// placed as the program's would be and every other one closed, and says so with kRunsInPlace
+// and `refused` (the errno). Only system calls: the copy may come from a process with threads.
+[[noreturn]] void serve(int served, int refused = 0);
 
 // What a started child writes to its report before it runs the program alone because the system
 // refused to run the supervisor; the errno of that refusal follows. No errno is negative.

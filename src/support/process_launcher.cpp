@@ -4,6 +4,7 @@
 #include "support/launcher_protocol.h"
 #include "support/process_detail.h"
 #include "support/supervisor_protocol.h"
+#include "support/try.h"
 
 #include <fmt/format.h>
 
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <new>
@@ -79,9 +81,24 @@ int supervisor_image() {
     return image;
 }
 
+// Why the launcher's program could not be made ready (an errno), once launcher_image() is < 0.
+int launcher_image_error = 0;
+
 int launcher_image() {
-    static const int image = make_image("tessaline-child-launcher", embedded_child_launcher);
+    static const int image = [] {
+        const int made = make_image("tessaline-child-launcher", embedded_child_launcher);
+        launcher_image_error = made < 0 ? errno : 0;
+        return made;
+    }();
     return image;
+}
+
+// One line on standard error, once per `once`.
+void log_once(std::once_flag& once, const std::string& line) {
+    std::call_once(once, [&] {
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+    });
 }
 
 // The text of a launcher that could not be started or that ended, logged once.
@@ -89,12 +106,55 @@ constexpr std::string_view kLauncherFailed = "the child launcher could not be st
 std::once_flag launcher_failure_logged;
 
 void log_launcher_failure(int error) {
-    std::call_once(launcher_failure_logged, [&] {
-        const std::string line = fmt::format("Child processes cannot be started: {} ({})\n",
-                                             kLauncherFailed, errno_text(error));
-        std::fputs(line.c_str(), stderr);
-        std::fflush(stderr);
-    });
+    log_once(launcher_failure_logged, fmt::format("Child processes cannot be started: {} ({})\n",
+                                                  kLauncherFailed, errno_text(error)));
+}
+
+std::once_flag in_place_logged;
+
+void log_in_place(int error) {
+    log_once(in_place_logged,
+             fmt::format("Child processes start from a copy of Tessaline: the system refused to "
+                         "run the child launcher from memory ({})\n",
+                         errno_text(error)));
+}
+
+// The launcher in use and its spare had ended (killed, the OOM killer): the reserve, or as a last
+// resort a launcher started from Tessaline itself, took over.
+std::once_flag launchers_gone_logged;
+std::once_flag started_here_logged;
+
+void log_launchers_gone(bool started_here) {
+    if (started_here) {
+        log_once(started_here_logged,
+                 "Every child launcher had ended; a new one was started from Tessaline itself, "
+                 "whose start waits on any file Tessaline holds that stopped answering\n");
+    } else {
+        log_once(launchers_gone_logged,
+                 "The child launcher in use and its spare had ended; the reserve took over\n");
+    }
+}
+
+// In a copy of Tessaline made to be a launcher whose program the system would not run: what the
+// exec would have closed closes (the copy is made at start, before any file that could make a
+// close wait is open): every descriptor above the launcher's, and one of ours left close-on-exec
+// at a place of the launcher's that it was given nothing for (our end of its connection, say,
+// whose copy there would keep the connection from ever ending). Then the copy serves in the
+// program's place.
+[[noreturn]] void serve_in_place(pid_t served, int refused) {
+    if (::syscall(SYS_close_range, kAboveLauncherFds, ~0U, 0) != 0) {
+        const long open_max = ::sysconf(_SC_OPEN_MAX);
+        for (long fd = kAboveLauncherFds; fd < open_max; ++fd) {
+            (void)::close(static_cast<int>(fd));
+        }
+    }
+    for (int fd = lp::kSocketFd; fd < kAboveLauncherFds; ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) != 0) {
+            (void)::close(fd);
+        }
+    }
+    lp::serve(served, refused != 0 ? refused : ENOEXEC);
 }
 
 // In a new launcher's process, between fork and exec: only system calls. Its standard streams are
@@ -136,12 +196,14 @@ void log_launcher_failure(int error) {
     sigemptyset(&none);
     (void)::sigprocmask(SIG_SETMASK, &none, nullptr);
     char* const no_environment[] = {nullptr};
-    ::syscall(SYS_execveat, image, "", argv, no_environment, AT_EMPTY_PATH);
-    // A system that refuses to run a program from a descriptor may still run it by its path.
-    std::array<char, 32> path{};
-    std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", image);
-    ::execve(path.data(), argv, no_environment);
-    ::_exit(127);
+    if (image >= 0) {
+        ::syscall(SYS_execveat, image, "", argv, no_environment, AT_EMPTY_PATH);
+        // A system that refuses to run a program from a descriptor may still run it by its path.
+        std::array<char, 32> path{};
+        std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", image);
+        ::execve(path.data(), argv, no_environment);
+    }
+    serve_in_place(::getppid(), image >= 0 ? errno : launcher_image_error);
 }
 
 // One launcher, as we hold it.
@@ -149,17 +211,15 @@ struct Launcher {
     pid_t pid = -1;
     UniqueFd pidfd;
     UniqueFd socket;
+    int spares_asked = 0; // spare requests whose replies have not been read
 };
 
 // Starts a launcher from this process, with `started_pid` (see lp::kStartedPidFd; -1: none). Only
 // the first one should come from here: our exec closes what we hold, which could wait on a file
 // system that stopped answering; replacements are spares the launcher made. Does not wait for
-// the launcher's exec.
+// the launcher's exec. Where the system refuses its program, the copy serves in its place.
 std::expected<Launcher, int> start_launcher_here(int started_pid) {
     const int image = launcher_image();
-    if (image < 0) {
-        return std::unexpected(errno);
-    }
     std::array<int, 2> ends{};
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()) != 0) {
         return std::unexpected(errno);
@@ -295,8 +355,20 @@ struct RequestFailure {
     int error;
 };
 
-std::expected<Answer, RequestFailure> ask(Launcher& launcher, const std::string& request,
-                                          std::span<const int> fds, SteadyInstant deadline) {
+// Whether the launcher has ended: its pidfd says so. A child held in its start holds a copy of the
+// launcher's end of the connection, so the connection alone may not tell.
+bool has_ended(const Launcher& launcher) {
+    pollfd ended{launcher.pidfd.get(), POLLIN, 0};
+    return launcher.pidfd && ::poll(&ended, 1, 0) == 1;
+}
+
+// Sends `request` with `fds`; a launcher that has not taken the spare requests ahead of it by
+// `deadline`, so that the connection has no room, did not answer.
+std::expected<void, RequestFailure> send_request(Launcher& launcher, const std::string& request,
+                                                 std::span<const int> fds, SteadyInstant deadline) {
+    if (has_ended(launcher)) {
+        return std::unexpected(RequestFailure{Unanswered::not_sent, ESRCH});
+    }
     iovec part{const_cast<char*>(request.data()), request.size()};
     msghdr message{};
     message.msg_iov = &part;
@@ -314,15 +386,30 @@ std::expected<Answer, RequestFailure> ask(Launcher& launcher, const std::string&
         header->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
         std::memcpy(CMSG_DATA(header), fds.data(), sizeof(int) * fds.size());
     }
-    // Nothing else is under way on the connection, so its buffer is empty: a send never waits.
     while (::sendmsg(launcher.socket.get(), &message, MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
-        if (errno != EINTR) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EAGAIN) {
             return std::unexpected(RequestFailure{Unanswered::not_sent, errno});
         }
+        // Spare requests ahead of a large start fill the connection until the launcher takes them.
+        std::array<pollfd, 2> events{pollfd{launcher.socket.get(), POLLOUT, 0},
+                                     pollfd{launcher.pidfd.get(), POLLIN, 0}};
+        const int ready = ::poll(events.data(), launcher.pidfd ? 2 : 1, poll_timeout(deadline));
+        if (ready == 0) {
+            return std::unexpected(RequestFailure{Unanswered::no_answer, ETIMEDOUT});
+        }
+        if (ready > 0 && events[1].revents != 0) {
+            return std::unexpected(RequestFailure{Unanswered::not_sent, ESRCH});
+        }
     }
+    return {};
+}
+
+// The launcher's next message, by `deadline`.
+std::expected<Answer, RequestFailure> receive_message(Launcher& launcher, SteadyInstant deadline) {
     for (;;) {
-        // A child held in its start holds a copy of the launcher's end: the launcher's death shows
-        // on its pidfd, not as the connection's end.
         std::array<pollfd, 2> events{pollfd{launcher.socket.get(), POLLIN, 0},
                                      pollfd{launcher.pidfd.get(), POLLIN, 0}};
         const int ready = ::poll(events.data(), launcher.pidfd ? 2 : 1, poll_timeout(deadline));
@@ -362,7 +449,15 @@ std::expected<Answer, RequestFailure> ask(Launcher& launcher, const std::string&
     }
 }
 
-// The launchers of this process: the one in use and its spare.
+constexpr auto kSpareKind = static_cast<std::uint32_t>(lp::RequestKind::spare);
+
+// Launchers kept ready besides the one in use: its spare, and a reserve for when both the one in
+// use and its spare have ended (killed, the OOM killer). Each is a copy of a launcher, made
+// without waiting, so a start never waits for one and a late one never counts against the
+// launcher that makes it. Only with all of them gone does a launcher come from us.
+constexpr std::size_t kReadyLaunchers = 2;
+
+// The launchers of this process: the one in use and those kept ready.
 class Launchers {
 public:
     std::expected<pid_t, LaunchFailure> launch(const ChildStart& start, bool supervised, int report,
@@ -391,23 +486,31 @@ public:
         // A launcher that had gone before it took the request is replaced and asked again; one
         // that took it and did not answer is ended, and this start fails. One started from here
         // that has gone as well ends the tries.
-        int gone = 0; // why the last launcher could not take the request
+        int gone = 0;     // launchers found gone for this start
+        int why_gone = 0; // why the last of them could not take the request
         for (bool started_here = false;;) {
-            if (!active_ && !spare_) {
+            if (!active_ && ready_.empty()) {
                 if (started_here) {
-                    log_launcher_failure(gone);
+                    log_launcher_failure(why_gone);
                     return std::unexpected(LaunchFailure{false, std::string(kLauncherFailed)});
                 }
                 started_here = true;
+                if (started_any_) {
+                    log_launchers_gone(true);
+                }
+            } else if (gone >= 2 && !active_) {
+                log_launchers_gone(false);
             }
             if (auto ready = ensure_active(); !ready) {
                 log_launcher_failure(ready.error());
                 return std::unexpected(LaunchFailure{false, std::string(kLauncherFailed)});
             }
+            // What the page holds is the previous start's child, whose start was answered: a
+            // lost start must not take it for its own.
             if (started_pid_ != nullptr) {
                 started_pid_->store(0);
             }
-            auto answer = ask(*active_, request, {fds.data(), count}, deadline);
+            auto answer = ask(request, {fds.data(), count}, deadline);
             if (!answer && answer.error().error == EMSGSIZE) {
                 return std::unexpected(LaunchFailure{
                     false, "its arguments and environment are too long to hand over"});
@@ -417,7 +520,8 @@ public:
                 retire_active();
                 end_lost_start(start);
                 if (!sent) {
-                    gone = answer.error().error;
+                    ++gone;
+                    why_gone = answer.error().error;
                     continue;
                 }
                 const bool timed_out = answer.error().error == ETIMEDOUT;
@@ -426,7 +530,7 @@ public:
                 }
                 return std::unexpected(LaunchFailure{timed_out, std::string(kLauncherFailed)});
             }
-            ensure_spare(deadline);
+            ask_for_ready_launchers();
             if (answer->reply.error != 0 || answer->reply.pid <= 0) {
                 const int error = answer->reply.error != 0 ? answer->reply.error : EPROTO;
                 return std::unexpected(LaunchFailure{false, errno_text(error)});
@@ -435,12 +539,13 @@ public:
         }
     }
 
-    // Starts the first launcher of this process, when it has none.
+    // Starts the first launcher of this process, when it has none, and asks it for those kept
+    // ready: all of them exist before any other tool's file is opened.
     void start_first() {
         std::lock_guard lock(mutex_);
         forget_a_parents();
-        if (!active_) {
-            (void)ensure_active();
+        if (!active_ && ensure_active()) {
+            ask_for_ready_launchers();
         }
     }
 
@@ -450,13 +555,27 @@ public:
     }
 #endif
 
+    // The one in use first, then those kept ready, once every one asked for has come (or a start's
+    // limit has passed).
     std::vector<pid_t> pids() {
         std::lock_guard lock(mutex_);
         std::vector<pid_t> pids;
-        for (const auto* launcher : {&active_, &spare_}) {
-            if (*launcher && owner_ == ::getpid()) {
-                pids.push_back((*launcher)->pid);
+        if (owner_ != ::getpid()) {
+            return pids;
+        }
+        const SteadyInstant deadline = std::chrono::steady_clock::now() + kChildStartLimit;
+        while (active_ && active_->spares_asked > 0) {
+            auto message = receive_message(*active_, deadline);
+            if (!message) {
+                break;
             }
+            take_message(std::move(*message));
+        }
+        if (active_) {
+            pids.push_back(active_->pid);
+        }
+        for (const auto& launcher : ready_) {
+            pids.push_back(launcher.pid);
         }
         return pids;
     }
@@ -469,13 +588,14 @@ private:
             return;
         }
         active_.reset();
-        spare_.reset();
+        ready_.clear();
         // The page is shared with the process we are a copy of: ours is another.
         if (started_pid_ != nullptr) {
             ::munmap(started_pid_, sizeof *started_pid_);
             started_pid_ = nullptr;
         }
         started_page_.reset();
+        started_any_ = false;
         owner_ = ::getpid();
     }
 
@@ -519,9 +639,9 @@ private:
         if (active_) {
             return {};
         }
-        if (spare_) {
-            active_ = std::move(spare_);
-            spare_.reset();
+        if (!ready_.empty()) {
+            active_ = std::move(ready_.front());
+            ready_.pop_front();
             return {};
         }
         auto started = lasting_thread_.start_launcher(started_pid_page());
@@ -529,30 +649,74 @@ private:
             return std::unexpected(started.error());
         }
         active_ = std::move(*started);
+        started_any_ = true;
         return {};
     }
 
-    // Asks the launcher in use for a spare, so that none need come from us.
-    void ensure_spare(SteadyInstant deadline) {
-        if (spare_ || !active_) {
-            return;
-        }
-        lp::RequestHeader header;
-        header.kind = static_cast<std::uint32_t>(lp::RequestKind::spare);
-        const std::string request(reinterpret_cast<const char*>(&header), sizeof header);
-        auto answer = ask(*active_, request, {}, deadline);
-        if (!answer) {
-            retire_active();
-            return;
-        }
-        if (answer->reply.error == 0 && answer->reply.pid > 0 && answer->handed) {
-            const auto pid = static_cast<pid_t>(answer->reply.pid);
-            spare_ = Launcher{pid, UniqueFd(open_pidfd(pid)), std::move(answer->handed)};
+    // Hands `request` to the launcher in use and waits for its answer, taking the replies to
+    // spare requests that come before it.
+    std::expected<Answer, RequestFailure> ask(const std::string& request, std::span<const int> fds,
+                                              SteadyInstant deadline) {
+        TRY(send_request(*active_, request, fds, deadline));
+        for (;;) {
+            auto message = receive_message(*active_, deadline);
+            if (!message) {
+                return message;
+            }
+            if (message->reply.kind != kSpareKind && message->reply.kind != lp::kRunsInPlace) {
+                return message;
+            }
+            take_message(std::move(*message));
         }
     }
 
-    // Ends the launcher in use (it stopped answering, or has gone); the reaper reaps it.
+    // A message of the launcher in use that answers no start: a spare, or the word that it runs
+    // in a copy of us.
+    void take_message(Answer message) {
+        if (message.reply.kind == lp::kRunsInPlace) {
+            log_in_place(message.reply.error);
+            return;
+        }
+        --active_->spares_asked;
+        if (message.reply.error != 0 || message.reply.pid <= 0) {
+            return;
+        }
+        const auto pid = static_cast<pid_t>(message.reply.pid);
+        UniqueFd pidfd(open_pidfd(pid));
+        if (!message.handed) {
+            // Without its connection it ends at once; it is ours to reap.
+            signal_child(pidfd.get(), pid, SIGKILL);
+            reap_later(pid, std::move(pidfd));
+            return;
+        }
+        ready_.push_back(Launcher{pid, std::move(pidfd), std::move(message.handed)});
+    }
+
+    // Asks the launcher in use for those kept ready that are missing, without waiting: their
+    // replies are read with the next start's (or as it is retired).
+    void ask_for_ready_launchers() {
+        lp::RequestHeader header;
+        header.kind = kSpareKind;
+        const std::string request(reinterpret_cast<const char*>(&header), sizeof header);
+        while (active_ &&
+               ready_.size() + static_cast<std::size_t>(active_->spares_asked) < kReadyLaunchers) {
+            if (!send_request(*active_, request, {}, SteadyInstant{})) {
+                return; // the next start finds out why
+            }
+            ++active_->spares_asked;
+        }
+    }
+
+    // Ends the launcher in use (it stopped answering, or has gone); the reaper reaps it. The
+    // spares it made and had told of before are kept.
     void retire_active() {
+        while (active_->spares_asked > 0) {
+            auto message = receive_message(*active_, SteadyInstant{});
+            if (!message) {
+                break;
+            }
+            take_message(std::move(*message));
+        }
         signal_child(active_->pidfd.get(), active_->pid, SIGKILL);
         reap_later(active_->pid, std::move(active_->pidfd));
         active_.reset();
@@ -562,7 +726,8 @@ private:
     LastingThread lasting_thread_;
     pid_t owner_ = 0; // the process whose launchers these are
     std::optional<Launcher> active_;
-    std::optional<Launcher> spare_;
+    std::deque<Launcher> ready_; // the spare first, then the reserve
+    bool started_any_ = false;   // a launcher came from us before: another one is a last resort
     UniqueFd started_page_;
     std::atomic<pid_t>* started_pid_ = nullptr; // the page, mapped
 #ifdef TESSALINE_TEST_HOOKS

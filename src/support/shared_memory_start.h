@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <type_traits>
@@ -97,6 +98,24 @@ inline void default_signals() {
     for (int signal = 1; signal <= static_cast<int>(8 * sizeof(KernelSigset)); ++signal) {
         (void)call(SYS_rt_sigaction, signal, &default_action, nullptr, sizeof(KernelSigset));
     }
+}
+
+// The name a child takes until its exec (/proc/<pid>/comm, what `ps` and `top` show, the kernel
+// keeping the first 15 bytes): the last part of the program's path. A child held before its exec
+// (its program or folder on a file system that stopped answering) so shows as the program it is
+// starting, not as the process that started it. Read-only: safe in a child in our memory.
+inline const char* program_name(const char* path) {
+    const char* name = path;
+    for (const char* at = path; *at != '\0'; ++at) {
+        if (*at == '/' && at[1] != '\0') {
+            name = at + 1;
+        }
+    }
+    return name;
+}
+
+inline void name_this_process(const char* name) {
+    (void)call(SYS_prctl, PR_SET_NAME, name);
 }
 
 [[noreturn]] inline void exit_now(int code) {

@@ -15,6 +15,10 @@ namespace tessaline::supervisor_protocol {
 inline constexpr int kServedArg = 1;
 inline constexpr int kToolArg = 2;
 
+// The name the supervisor gives itself (at most 15 characters: /proc/<pid>/comm, what `ps` and
+// `top` show); its tool is named after its program until its exec.
+inline constexpr const char* kProcessName = "tool-supervisor";
+
 // Where the supervisor reports, as an int errno, why the tool could not be run. The descriptor
 // comes without close-on-exec and reaches its end once the tool runs.
 inline constexpr int kReportFd = 3;

@@ -8,6 +8,7 @@
 #include "fixtures/hung_file.h"
 #include "fixtures/own_threads.h"
 #include "fixtures/process_tree.h"
+#include "fixtures/scripted_cli.h"
 #include "fixtures/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::filesystem::path kFake = TESSALINE_FAKE_BIN_DIR "/scripted_cli";
+using testing::fake_options;
+using testing::kFake;
 
 // Waits that should end at once are given this much room, so a loaded machine never fails a
 // test; a fault shows up as a wrong result, never as a slow one.
@@ -48,14 +50,6 @@ int poll_timeout_ms(SteadyInstant deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
-}
-
-SpawnOptions fake_options(std::vector<std::string> args) {
-    SpawnOptions options;
-    options.program = kFake;
-    options.args = std::move(args);
-    options.env = environment_snapshot();
-    return options;
 }
 
 ChildProcess spawn_fake(SpawnOptions options) {
@@ -1179,7 +1173,7 @@ TEST_F(ProcessTest, ALauncherThatStopsAnsweringOrDiesIsReplacedByItsSpare) {
         SCOPED_TRACE(signal == SIGSTOP ? "stopped" : "killed");
         ASSERT_TRUE(run_with_deadline(fake_options({"--exit", "0"}), std::nullopt, kGenerous, 16));
         const std::vector<pid_t> before = process_detail::child_launcher_pids();
-        ASSERT_EQ(before.size(), 2u) << "no spare launcher is kept";
+        ASSERT_EQ(before.size(), 3u) << "no spare launcher and reserve are kept";
         ASSERT_EQ(::kill(before[0], signal), 0);
         if (signal == SIGSTOP) {
             SpawnOptions options = fake_options({"--exit", "0"});
@@ -1198,7 +1192,7 @@ TEST_F(ProcessTest, ALauncherThatStopsAnsweringOrDiesIsReplacedByItsSpare) {
         EXPECT_EQ(WEXITSTATUS(*run->status), 4);
         EXPECT_TRUE(reaped_by_someone_else(before[0])) << "the old launcher was not ended";
         const std::vector<pid_t> after = process_detail::child_launcher_pids();
-        ASSERT_EQ(after.size(), 2u);
+        ASSERT_EQ(after.size(), 3u);
         EXPECT_EQ(after[0], before[1]) << "the spare did not take over";
     }
     EXPECT_TRUE(children_of_this_process().empty());
