@@ -718,6 +718,14 @@ private:
             take_message(std::move(*message));
         }
         signal_child(active_->pidfd.get(), active_->pid, SIGKILL);
+        // A launcher killed in the middle of a start still makes that child, and writes its pid
+        // to the page, before it dies: the page is read for a lost start only once it is dead (it
+        // holds nothing a file system could stop, so that comes at once; the bound is for a
+        // stranger who stopped it).
+        if (active_->pidfd) {
+            pollfd died{active_->pidfd.get(), POLLIN, 0};
+            (void)::poll(&died, 1, static_cast<int>(kChildEndGrace.count()));
+        }
         reap_later(active_->pid, std::move(active_->pidfd));
         active_.reset();
     }

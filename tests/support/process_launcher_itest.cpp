@@ -175,8 +175,12 @@ TEST_F(ChildLauncher, WithTheLauncherAndItsSpareKilledWhileWeHoldAStalledFileChi
 // of a millisecond or two, whose spare is not there yet when it is answered, leaves the launcher
 // that answered it in use.
 TEST_F(ChildLauncher, ALateSpareNeverEndsTheLauncherThatMadeIt) {
+    // Fifty rounds, and on a machine too busy to answer any start within its 2 ms, as many more
+    // as it takes to answer one (within a generous bound).
     int answered = 0;
-    for (int round = 0; round < 50; ++round) {
+    const auto give_up = std::chrono::steady_clock::now() + kGenerous;
+    for (int round = 0; round < 50 || (answered == 0 && std::chrono::steady_clock::now() < give_up);
+         ++round) {
         auto settled = run_fake(fake_options({"--exit", "0"})); // all three ready again
         ASSERT_TRUE(settled) << settled.error();
         const std::vector<pid_t> before = launchers();
