@@ -1,5 +1,7 @@
 #include "desktop/portal_shortcut_registrar.h"
 
+#include "desktop/gtk_start_without_portal.h"
+
 #include "shell/panel_shortcut.h"
 #include "support/platform_texts.h"
 #include "support/text.h"
@@ -12,7 +14,7 @@
 namespace tessaline::platform::linux_desktop {
 namespace {
 
-constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalName = kDesktopPortalName;
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kShortcutsInterface = "org.freedesktop.portal.GlobalShortcuts";
 constexpr const char* kShortcutId = "open-panel";
