@@ -1,7 +1,6 @@
 #include "desktop/portal_shortcut_registrar.h"
 
 #include "desktop/gtk_start_without_portal.h"
-
 #include "shell/panel_shortcut.h"
 #include "support/platform_texts.h"
 #include "support/text.h"
