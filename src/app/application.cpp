@@ -4,6 +4,7 @@
 #include "app/setup.h"
 #include "desktop/gtk_file_dialogs.h"
 #include "desktop/gtk_message_dialogs.h"
+#include "desktop/gtk_start_without_portal.h"
 #include "desktop/wayland_compositor.h"
 #include "history/service.h"
 #include "providers/claude/renewal.h"
@@ -455,7 +456,13 @@ Registration register_application(Application& app, const std::string& identifie
     connect(gapp, "activate", reinterpret_cast<GCallback>(on_activate), &app);
     connect(gapp, "shutdown", reinterpret_cast<GCallback>(on_exit), &app);
     GError* error = nullptr;
-    if (!g_application_register(gapp, nullptr, &error)) {
+    bool registered = false;
+    {
+        // GTK's start runs inside the registration, and must not wait on the portal.
+        const platform::linux_desktop::GtkStartWithoutPortal without_portal;
+        registered = g_application_register(gapp, nullptr, &error) != FALSE;
+    }
+    if (!registered) {
         const std::string text = error != nullptr ? error->message : "registration failed";
         g_clear_error(&error);
         // A registration that finds the name taken asks its owner for its actions: an owner

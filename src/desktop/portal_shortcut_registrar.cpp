@@ -1,5 +1,6 @@
 #include "desktop/portal_shortcut_registrar.h"
 
+#include "desktop/gtk_start_without_portal.h"
 #include "shell/panel_shortcut.h"
 #include "support/platform_texts.h"
 #include "support/text.h"
@@ -12,7 +13,7 @@
 namespace tessaline::platform::linux_desktop {
 namespace {
 
-constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalName = kDesktopPortalName;
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kShortcutsInterface = "org.freedesktop.portal.GlobalShortcuts";
 constexpr const char* kShortcutId = "open-panel";
@@ -269,6 +270,9 @@ PortalShortcutRegistrar::~PortalShortcutRegistrar() {
     }
     g_dbus_connection_signal_unsubscribe(connection_, activated_id_);
     g_dbus_connection_signal_unsubscribe(connection_, changed_id_);
+    if (portal_watch_id_ != 0) {
+        g_bus_unwatch_name(portal_watch_id_);
+    }
     // The keys stay with the desktop: at the next start the session finds them again.
     if (session_) {
         close_session(session_->path);
@@ -340,6 +344,20 @@ void PortalShortcutRegistrar::on_shortcuts_changed(GDBusConnection*, const gchar
     if (registrar->session_ && registrar->session_->path == session) {
         registrar->session_->key = key;
     }
+}
+
+void PortalShortcutRegistrar::watch_desktop_service(std::function<void()> appeared) {
+    if (connection_ == nullptr || portal_watch_id_ != 0) {
+        return;
+    }
+    portal_appeared_ = std::move(appeared);
+    // Watched without starting it: a portal the bus can start is started by the next question.
+    portal_watch_id_ = g_bus_watch_name_on_connection(
+        connection_, kPortalName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+            static_cast<PortalShortcutRegistrar*>(data)->portal_appeared_();
+        },
+        nullptr, this, nullptr);
 }
 
 ShortcutAvailability PortalShortcutRegistrar::availability() {

@@ -48,6 +48,8 @@ public:
     // same, not definite, while no portal is on the bus or it does not answer in time.
     ShortcutAvailability availability() override;
     std::optional<std::string> desktop_key(std::string_view text) override;
+    // `appeared` runs whenever the portal's name gets an owner, and at once where it has one.
+    void watch_desktop_service(std::function<void()> appeared) override;
 
     // How long a request may wait for the portal's answer: binding may ask the user first.
     static constexpr std::chrono::seconds kAnswerDeadline{120};
@@ -92,6 +94,8 @@ private:
     GCancellable* cancellable_ = nullptr;
     guint activated_id_ = 0;
     guint changed_id_ = 0;
+    guint portal_watch_id_ = 0;
+    std::function<void()> portal_appeared_;
     std::mutex mutex_;
     // The panel shortcut's session, while one is registered.
     std::optional<Session> session_;

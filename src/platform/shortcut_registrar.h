@@ -3,6 +3,7 @@
 // The desktop's registrar of global keyboard shortcuts: a registered shortcut reaches us
 // whichever application has the focus.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ public:
     virtual std::optional<std::string> desktop_key(std::string_view /*text*/) {
         return std::nullopt;
     }
+    // Runs `appeared` each time the desktop's service that registers shortcuts gets an owner on
+    // the bus (at login it may start long after us), through the main context of the thread
+    // that calls this; never where there is no such service to watch. Call once.
+    virtual void watch_desktop_service(std::function<void()> /*appeared*/) {}
 };
 
 } // namespace tessaline::platform

@@ -340,8 +340,9 @@ void register_panel_shortcut_command(CommandBodies& bodies, PanelShortcut& short
     };
     // What the desktop makes of the shortcut: {"key": the desktop's name of the key it binds for
     // the active shortcut, "" while it waits for the user to choose one in its own settings,
-    // or null; "refusal": why no shortcut can be set on this desktop, or null}. Answered at once
-    // from what is known, also while a change waits on the desktop.
+    // or null; "refusal": why no shortcut can be set on this desktop, or null; "waiting": whether
+    // the active shortcut waits for the desktop to answer at all and is not bound yet}. Answered
+    // at once from what is known, also while a change waits on the desktop.
     bodies.panel_shortcut_desktop = [&shortcut, &registrar](const CallContext&, NoArguments,
                                                             ReplyPtr reply) {
         settle_step(
@@ -350,6 +351,7 @@ void register_panel_shortcut_command(CommandBodies& bodies, PanelShortcut& short
                 const auto active = shortcut.active();
                 const auto key = active ? registrar.desktop_key(*active) : std::nullopt;
                 const auto refusal = shortcut.refusal(registrar);
+                const bool waiting = shortcut.waits_for_desktop();
                 std::string json;
                 JsonWriter object(json);
                 object.begin_object();
@@ -361,6 +363,8 @@ void register_panel_shortcut_command(CommandBodies& bodies, PanelShortcut& short
                         object.null();
                     }
                 }
+                object.key("waiting");
+                object.boolean(waiting);
                 object.end_object();
                 return json;
             },

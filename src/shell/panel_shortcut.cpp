@@ -76,6 +76,11 @@ std::optional<std::string> PanelShortcut::active() {
     return active_;
 }
 
+bool PanelShortcut::waits_for_desktop() {
+    std::lock_guard lock(known_mutex_);
+    return waiting_;
+}
+
 std::optional<std::string> PanelShortcut::refusal(platform::ShortcutRegistrar& registrar,
                                                   bool wait_for_answer) {
     return availability(registrar, wait_for_answer).refusal;
@@ -169,10 +174,8 @@ namespace {
 void ask_again_from(std::size_t attempt, PanelShortcut& shortcut,
                     platform::ShortcutRegistrar& registrar, TaskPool& tasks,
                     std::function<void(std::chrono::milliseconds, std::function<void()>)> later) {
-    if (attempt >= kAskAgainDelays.size()) {
-        return;
-    }
-    const auto delay = kAskAgainDelays[attempt];
+    const std::chrono::milliseconds delay =
+        attempt < kAskAgainDelays.size() ? kAskAgainDelays[attempt] : kAskAgainInterval;
     later(delay, [attempt, &shortcut, &registrar, &tasks, later] {
         tasks.submit([attempt, &shortcut, &registrar, &tasks, later] {
             if (!shortcut.ask_again(registrar)) {
@@ -187,6 +190,10 @@ void ask_again_from(std::size_t attempt, PanelShortcut& shortcut,
 void ask_again_after_start(
     PanelShortcut& shortcut, platform::ShortcutRegistrar& registrar, TaskPool& tasks,
     std::function<void(std::chrono::milliseconds, std::function<void()>)> later) {
+    // A portal that starts late answers at once: no need to wait for the next question.
+    registrar.watch_desktop_service([&shortcut, &registrar, &tasks] {
+        tasks.submit([&shortcut, &registrar] { shortcut.ask_again(registrar); });
+    });
     ask_again_from(0, shortcut, registrar, tasks, std::move(later));
 }
 

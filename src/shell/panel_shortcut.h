@@ -41,6 +41,9 @@ bool is_accepted_shortcut_text(std::string_view text);
 inline constexpr std::array<std::chrono::seconds, 6> kAskAgainDelays{
     std::chrono::seconds(2),  std::chrono::seconds(4),  std::chrono::seconds(8),
     std::chrono::seconds(16), std::chrono::seconds(32), std::chrono::seconds(64)};
+// The pause between the questions once those are spent. A portal that was stopped at login and
+// resumes later shows nothing on the bus (its name kept its owner): only a question tells.
+inline constexpr std::chrono::seconds kAskAgainInterval{120};
 
 // The active shortcut: none at every start, until the page sends the saved one. A change may wait
 // long on the desktop (a portal that asks the user); what the settings page asks meanwhile is
@@ -61,6 +64,10 @@ public:
 
     // The shortcut active now, at once: during a change, the one active before it.
     std::optional<std::string> active();
+
+    // Whether the active shortcut is a restore that waits for the desktop's answer: it is not
+    // registered yet, so its keys do nothing.
+    bool waits_for_desktop();
 
     // Why no shortcut can be set on this desktop (the registrar's refusal), or none. Only a
     // definite answer of the desktop is kept; until there is one, each caller that finds no
@@ -103,9 +110,11 @@ private:
     bool broken_ = false;
 };
 
-// Asks the desktop again after each of kAskAgainDelays, one after the other, until it answers
-// definitely (PanelShortcut::ask_again). `later(delay, work)`, called from any thread, runs `work`
-// on the main loop after `delay`; each question runs on `tasks`, never on the main loop.
+// Asks the desktop again after each of kAskAgainDelays, one after the other, then every
+// kAskAgainInterval, until it answers definitely (PanelShortcut::ask_again); and at once whenever
+// the registrar sees the desktop's service come onto the bus. `later(delay, work)`, called from
+// any thread, runs `work` on the main loop after `delay`; each question runs on `tasks`, never on
+// the main loop. Call on the main loop's thread.
 void ask_again_after_start(
     PanelShortcut& shortcut, platform::ShortcutRegistrar& registrar, TaskPool& tasks,
     std::function<void(std::chrono::milliseconds, std::function<void()>)> later);

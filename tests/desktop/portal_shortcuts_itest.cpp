@@ -18,9 +18,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -35,6 +38,16 @@ namespace tessaline::platform::linux_desktop {
 namespace {
 
 using Answer = std::expected<std::optional<std::string>, std::string>;
+
+// Runs this thread's main context, where the registrar's signals and watches arrive (it was made
+// on this thread), until `done` or the patience is spent; whether `done`.
+template <typename Done> bool run_main_context_until(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    return done();
+}
 
 class PortalShortcuts : public ::testing::Test {
 protected:
@@ -95,10 +108,7 @@ protected:
     // Runs this thread's main context, where presses arrive (the registrar was made on this
     // thread), until `presses_seen` have arrived or the patience is spent.
     void run_until(int presses_seen) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (presses_ < presses_seen && std::chrono::steady_clock::now() < deadline) {
-            g_main_context_iteration(nullptr, FALSE);
-        }
+        (void)run_main_context_until([&] { return presses_ >= presses_seen; });
     }
 
     // Runs what is pending on this thread's main context: a press that was sent arrives.
@@ -500,13 +510,7 @@ protected:
 
     // Runs this thread's main context, where the portal's signals arrive, until `done` holds
     // or the patience is spent (the portal answers within a second when it works at all).
-    template <typename Done> bool run_until(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            g_main_context_iteration(nullptr, FALSE);
-        }
-        return done();
-    }
+    template <typename Done> bool run_until(Done done) { return run_main_context_until(done); }
 
     static constexpr int kCtrl = 0x04000000;
     static constexpr int kShift = 0x02000000;
@@ -611,12 +615,13 @@ TEST_F(PlasmaPortalShortcuts, TheSettingsAreAnsweredAtOnceWhileAChangeWaitsOnThe
     EXPECT_EQ(during.wait_for(std::chrono::seconds(5)), std::future_status::ready)
         << "the settings' question waited for the change";
     registry.resume();
-    EXPECT_EQ(during.get(), R"({"ok":true,"value":{"key":"Ctrl+Shift+K","refusal":null}})");
+    EXPECT_EQ(during.get(),
+              R"({"ok":true,"value":{"key":"Ctrl+Shift+K","refusal":null,"waiting":false}})");
     ASSERT_EQ(change.wait_for(PortalShortcutRegistrar::kAnswerDeadline), std::future_status::ready)
         << "the change did not complete";
     EXPECT_EQ(change.get(), R"({"ok":true,"value":"CommandOrControl+Alt+J"})");
     EXPECT_EQ(send("{}", "panel_shortcut_desktop").get(),
-              R"({"ok":true,"value":{"key":"Ctrl+Alt+J","refusal":null}})");
+              R"({"ok":true,"value":{"key":"Ctrl+Alt+J","refusal":null,"waiting":false}})");
 }
 
 TEST_F(PlasmaPortalShortcuts, AKeyAnotherApplicationHoldsIsNeverShownBound) {
@@ -789,6 +794,54 @@ TEST_F(PortalShortcuts, ASavedShortcutIsRegisteredOnceThePortalIsOnTheBus) {
     EXPECT_EQ(sessions(), 1);
     EXPECT_EQ(registrar.desktop_key(wanted), "");
     EXPECT_EQ(shortcut.active(), wanted);
+}
+
+// A portal that comes onto the bus only after the questions at start have grown to their longest
+// pause: its name getting an owner is taken as the moment to ask, and the saved shortcut is bound
+// then, with no timer run and no settings page opened.
+TEST_F(PortalShortcuts, ASavedShortcutIsBoundAsSoonAsALatePortalGetsItsName) {
+    PortalShortcutRegistrar registrar([this] { ++presses_; });
+    shell::PanelShortcut shortcut;
+    // The main loop's timers: each waits here until the test runs it.
+    std::mutex mutex;
+    std::condition_variable scheduled;
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> timers;
+    shell::TaskPool tasks;
+    shell::ask_again_after_start(shortcut, registrar, tasks,
+                                 [&](std::chrono::milliseconds delay, std::function<void()> work) {
+                                     std::lock_guard lock(mutex);
+                                     timers.emplace_back(delay, std::move(work));
+                                     scheduled.notify_all();
+                                 });
+    const std::string wanted = "CommandOrControl+Shift+K";
+    EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, wanted, ShortcutRequest::Restored),
+              Answer(wanted));
+    EXPECT_TRUE(shortcut.waits_for_desktop());
+    // Every question at start finds no portal, until the pause has grown to its longest.
+    for (;;) {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(scheduled.wait_for(lock, std::chrono::seconds(30), [&] {
+            return !timers.empty();
+        })) << "the desktop was not asked again";
+        if (timers.front().first == shell::kAskAgainInterval) {
+            break;
+        }
+        auto work = std::move(timers.front().second);
+        timers.erase(timers.begin());
+        lock.unlock();
+        work();
+    }
+    ASSERT_TRUE(shortcut.waits_for_desktop());
+
+    auto portal = bus_.start_service("global-shortcuts");
+    ASSERT_TRUE(portal) << "the portal did not start";
+    EXPECT_TRUE(run_main_context_until([&] { return !shortcut.waits_for_desktop(); }))
+        << "the portal's arrival was not taken as its answer";
+    EXPECT_EQ(shortcut.active(), wanted);
+    EXPECT_EQ(sessions(), 1);
+    EXPECT_EQ(registrar.desktop_key(wanted), "");
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(timers.size(), 1u) << "a timer ran, or asked again after the answer";
 }
 
 TEST_F(PortalShortcuts, WaylandWithoutTheShortcutPortalSaysHowToBindAKeyInstead) {

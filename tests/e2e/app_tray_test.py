@@ -26,7 +26,7 @@ import time
 import unittest
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from tray_watcher import (PATIENCE, Gio, ItemClient, Program, Watcher, artifact_path, pump,
+from tray_watcher import (PATIENCE, Gio, GLib, ItemClient, Program, Watcher, artifact_path, pump,
                           wait_for_window, window_id, window_state)
 
 APP = None
@@ -533,6 +533,59 @@ class FirstOpeningUnderXfwm4(Xfwm4Case):
         self.assertGreater(colours, 16, f"the page never showed: see {picture}")
         self.client.click_menu("Quit Tessaline")
         self.assertEqual(self.app.exit_status(), 0)
+
+
+class FrozenPortalAtStart(ApplicationCase):
+    """The desktop portal is on the bus but stopped (SIGSTOP, its name still owned) while the
+    application starts, as a portal still busy at login may be: a call to it waits for D-Bus's
+    25-second timeout. The bus's own record of the traffic, in the order the bus routed it, shows
+    that the start asked the portal nothing before the tray icon registered."""
+
+    PORTAL = "org.freedesktop.portal.Desktop"
+    page_script = ""
+
+    def bus_call(self, method, arguments, reply_type):
+        return self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus", method, arguments,
+                                  GLib.VariantType(reply_type), Gio.DBusCallFlags.NONE, -1,
+                                  None).unpack()[0]
+
+    def monitored(self):
+        with open(self.monitor_log.name, encoding="utf-8", errors="replace") as log:
+            return log.read()
+
+    def setUp(self):
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        try:
+            self.bus_call("StartServiceByName", GLib.Variant("(su)", (self.PORTAL, 0)), "(u)")
+        except GLib.Error as error:
+            self.skipTest(f"the desktop portal does not start here: {error.message}")
+        self.portal_owner = self.bus_call("GetNameOwner", GLib.Variant("(s)", (self.PORTAL,)),
+                                          "(s)")
+        pid = self.bus_call("GetConnectionUnixProcessID",
+                            GLib.Variant("(s)", (self.portal_owner,)), "(u)")
+        os.kill(pid, signal.SIGSTOP)
+        self.addCleanup(os.kill, pid, signal.SIGCONT)
+        self.monitor_log = tempfile.NamedTemporaryFile(suffix=".log")
+        self.addCleanup(self.monitor_log.close)
+        monitor = subprocess.Popen(["dbus-monitor", "--session"], stdout=self.monitor_log)
+        self.addCleanup(monitor.wait, timeout=30)
+        self.addCleanup(monitor.terminate)
+        # A monitor's connection loses its own name as it becomes one: from then on it sees all.
+        pump(lambda: "member=NameLost" in self.monitored(), "the bus monitor to start")
+        super().setUp()
+
+    def test_the_tray_icon_registers_before_the_start_asks_the_portal_anything(self):
+        registration = "member=RegisterStatusNotifierItem"
+        pump(lambda: registration in self.monitored(), "the monitor to see the registration")
+        before = self.monitored().split(registration)[0]
+        asked = [line for line in before.splitlines()
+                 if line.startswith("method call") and
+                 (f"destination={self.portal_owner} " in line or
+                  f"destination={self.PORTAL} " in line)]
+        self.assertEqual(asked, [], "the start asked the stopped portal before the icon showed")
+        # The icon answers its host while the portal is still stopped.
+        self.assertEqual(self.client.properties()["Id"], "tessaline")
 
 
 if __name__ == "__main__":

@@ -223,20 +223,21 @@ TEST_F(SetPanelShortcutCommand, TellsWhatKeysTheDesktopBindsForTheActiveShortcut
     ScriptedRegistrar registrar;
     build(registrar);
     const auto desktop = [&] { return call("{}", "panel_shortcut_desktop"); };
-    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":null,"refusal":null}})");
+    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":null,"refusal":null,"waiting":false}})");
     ASSERT_EQ(call(R"({"shortcut":"CommandOrControl+Shift+K"})"),
               R"({"ok":true,"value":"CommandOrControl+Shift+K"})");
     // The shortcut's own keys are bound.
-    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":null,"refusal":null}})");
+    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":null,"refusal":null,"waiting":false}})");
     // The desktop waits for the user to choose keys in its settings, then binds those.
     registrar.desktop_keys["CommandOrControl+Shift+K"] = "";
-    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":"","refusal":null}})");
+    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":"","refusal":null,"waiting":false}})");
     registrar.desktop_keys["CommandOrControl+Shift+K"] = "Ctrl+Alt+T";
-    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":"Ctrl+Alt+T","refusal":null}})");
+    EXPECT_EQ(desktop(),
+              R"({"ok":true,"value":{"key":"Ctrl+Alt+T","refusal":null,"waiting":false}})");
     // Only the active shortcut's keys count.
     registrar.desktop_keys["CommandOrControl+Alt+J"] = "Meta+J";
     ASSERT_EQ(call(R"({"shortcut":null})"), R"({"ok":true,"value":null})");
-    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":null,"refusal":null}})");
+    EXPECT_EQ(desktop(), R"({"ok":true,"value":{"key":null,"refusal":null,"waiting":false}})");
 }
 
 TEST_F(SetPanelShortcutCommand, TellsWhyNoShortcutCanBeSetBeforeOneIsTried) {
@@ -245,7 +246,7 @@ TEST_F(SetPanelShortcutCommand, TellsWhyNoShortcutCanBeSetBeforeOneIsTried) {
     build(registrar);
     EXPECT_EQ(call("{}", "panel_shortcut_desktop"),
               R"({"ok":true,"value":{"key":null,"refusal":"This desktop does not let )"
-              R"(applications set global shortcuts."}})");
+              R"(applications set global shortcuts.","waiting":false}})");
     // The desktop said so itself: a restore at start is refused as well, not kept waiting.
     EXPECT_EQ(call(R"({"shortcut":"CommandOrControl+Shift+K","restore":true})"),
               R"({"ok":false,"error":"This desktop does not let applications set global )"
@@ -293,9 +294,11 @@ TEST_F(SetPanelShortcutCommand, TheSettingsAreAnsweredAtOnceWhileTheDesktopAsksT
     const bool answered = during.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     EXPECT_TRUE(answered) << "the settings' question waited for the desktop's";
     registrar.user_answers.open();
-    EXPECT_EQ(during.get(), R"({"ok":true,"value":{"key":"Ctrl+Alt+T","refusal":null}})");
+    EXPECT_EQ(during.get(),
+              R"({"ok":true,"value":{"key":"Ctrl+Alt+T","refusal":null,"waiting":false}})");
     EXPECT_EQ(change.get(), R"({"ok":true,"value":"CommandOrControl+Alt+J"})");
-    EXPECT_EQ(desktop().get(), R"({"ok":true,"value":{"key":null,"refusal":null}})");
+    EXPECT_EQ(desktop().get(),
+              R"({"ok":true,"value":{"key":null,"refusal":null,"waiting":false}})");
     // Whether the desktop takes shortcuts at all was asked once, however often the page asks.
     EXPECT_EQ(call(R"({"shortcut":null})"), R"({"ok":true,"value":null})");
     EXPECT_EQ(call(R"({"shortcut":"CommandOrControl+Shift+K"})"),
@@ -314,8 +317,8 @@ const platform::ShortcutAvailability kOffersNoneForGood{.refusal = kOffersNone};
 TEST_F(SetPanelShortcutCommand, OnlyADefiniteAnswerOfTheDesktopIsKeptAndEachQueryAsksUntilOne) {
     const std::string refused =
         R"({"ok":true,"value":{"key":null,"refusal":"This desktop does not let applications )"
-        R"(set global shortcuts."}})";
-    const std::string free = R"({"ok":true,"value":{"key":null,"refusal":null}})";
+        R"(set global shortcuts.","waiting":false}})";
+    const std::string free = R"({"ok":true,"value":{"key":null,"refusal":null,"waiting":false}})";
     struct Case {
         const char* name;
         std::vector<platform::ShortcutAvailability> answers;
@@ -367,8 +370,10 @@ TEST(PanelShortcutAskAgain, ARestoreBeforeTheDesktopAnswersIsRegisteredOnceItDoe
         EXPECT_EQ(shortcut.apply_panel_shortcut(registrar, kK, platform::ShortcutRequest::Restored),
                   Active(kK));
         EXPECT_TRUE(registrar.calls.empty());
+        EXPECT_TRUE(shortcut.waits_for_desktop());
         EXPECT_EQ(shortcut.ask_again(registrar), c.settled);
         EXPECT_EQ(shortcut.active(), c.active);
+        EXPECT_EQ(shortcut.waits_for_desktop(), !c.settled);
         EXPECT_EQ(registrar.calls, c.calls);
         EXPECT_EQ(registrar.registered.size(), c.calls.size());
     }
@@ -421,32 +426,32 @@ TEST_F(SetPanelShortcutCommand, TheSettingsQuestionThatBringsTheAnswerRegistersT
     auto registered = registrar.registered.get_future();
     EXPECT_EQ(call(R"({"shortcut":"CommandOrControl+Shift+K","restore":true})"),
               R"({"ok":true,"value":"CommandOrControl+Shift+K"})");
+    // Not bound yet: the page says that the key waits for the desktop.
     EXPECT_EQ(call("{}", "panel_shortcut_desktop"),
-              R"({"ok":true,"value":{"key":null,"refusal":null}})");
+              R"({"ok":true,"value":{"key":null,"refusal":null,"waiting":true}})");
     ASSERT_EQ(registered.wait_for(std::chrono::seconds(30)), std::future_status::ready)
         << "the shortcut that waited for the desktop's answer was not registered";
     EXPECT_EQ(registered.get(), "restore CommandOrControl+Shift+K");
 }
 
-TEST(PanelShortcutAskAgain,
-     AfterStartTheDesktopIsAskedAgainWithGrowingPausesABoundedNumberOfTimes) {
+TEST(PanelShortcutAskAgain, AfterStartTheDesktopIsAskedAgainWithGrowingPausesUntilItAnswers) {
+    // The question (after start) at which the desktop first answers definitely.
+    const std::size_t late = kAskAgainDelays.size() + 2;
     struct Case {
         const char* name;
-        // The question (after start) at which the desktop first answers definitely; none: never.
-        std::optional<std::size_t> answers_at;
-        std::size_t questions;
+        std::size_t answers_at;
     };
     const Case cases[] = {
-        {"answers at the third", 3, 3},
-        {"answers at the first", 1, 1},
-        {"never answers", std::nullopt, kAskAgainDelays.size()},
+        {"answers at the third", 3},
+        {"answers at the first", 1},
+        {"answers once the growing pauses are spent", late},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PanelShortcut shortcut;
         ScriptedRegistrar registrar;
         // The restore at start, then each question after it.
-        registrar.answers.assign(c.answers_at.value_or(kAskAgainDelays.size() + 1), kNoAnswer);
+        registrar.answers.assign(c.answers_at, kNoAnswer);
         registrar.answers.push_back(kOffers);
         ASSERT_EQ(shortcut.apply_panel_shortcut(registrar, kK, platform::ShortcutRequest::Restored),
                   Active(kK));
@@ -463,7 +468,7 @@ TEST(PanelShortcutAskAgain,
                                       timers.emplace_back(delay, std::move(work));
                                       scheduled.notify_all();
                                   });
-            for (std::size_t question = 0; question < c.questions; ++question) {
+            for (std::size_t question = 0; question < c.answers_at; ++question) {
                 std::unique_lock lock(mutex);
                 ASSERT_TRUE(scheduled.wait_for(lock, std::chrono::seconds(30),
                                                [&] { return !timers.empty(); }))
@@ -475,12 +480,13 @@ TEST(PanelShortcutAskAgain,
                 work();
             }
         } // every question submitted has run
-        EXPECT_TRUE(timers.empty()) << "asked again after the desktop answered, or without end";
-        EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(
-                              kAskAgainDelays.begin(), kAskAgainDelays.begin() + c.questions));
-        EXPECT_EQ(registrar.availability_asks, static_cast<int>(1 + c.questions));
-        const bool answered = c.answers_at.has_value();
-        EXPECT_EQ(registrar.registered.contains(*kK), answered);
+        EXPECT_TRUE(timers.empty()) << "asked again after the desktop answered";
+        std::vector<std::chrono::milliseconds> expected(kAskAgainDelays.begin(),
+                                                        kAskAgainDelays.end());
+        expected.resize(c.answers_at, kAskAgainInterval);
+        EXPECT_EQ(pauses, expected);
+        EXPECT_EQ(registrar.availability_asks, static_cast<int>(1 + c.answers_at));
+        EXPECT_TRUE(registrar.registered.contains(*kK));
     }
 }
 

@@ -147,4 +147,7 @@ export interface PanelShortcutDesktop {
   key: string | null;
   // Why no shortcut can be set on this desktop (an English text of the platform texts), or null.
   refusal: string | null;
+  // Whether the active shortcut waits for the desktop to answer at all (at login its portal may
+  // start late): nothing is bound yet, and the shell binds it once the desktop answers.
+  waiting?: boolean;
 }

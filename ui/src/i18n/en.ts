@@ -655,6 +655,7 @@ export const en = {
       active: (shortcut: string) => `Active: ${shortcut}`,
       none: "No keyboard shortcut is active.",
       chooseOnDesktop: "Your desktop asks you to choose the keys in its own shortcut settings. Once chosen, they open Tessaline.",
+      waitingForDesktop: (shortcut: string) => `Waiting for your desktop to bind ${shortcut}. Once it does, the keys open Tessaline.`,
       notSaved: "The shortcut changed for this session, but could not be saved for next time.",
       failed: "The shortcut could not be changed. Try again.",
     },

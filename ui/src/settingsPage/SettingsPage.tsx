@@ -54,6 +54,9 @@ function DesktopSwitchRows({ bridge, control, toggle, description, retry }: { br
   );
 }
 
+// How often the settings ask again while the shortcut waits for the desktop.
+const waitingRecheckMs = 5_000;
+
 function ShortcutSection({ bridge, shortcut }: { bridge: boolean; shortcut: ShortcutState }) {
   const text = messages().settings.shortcut;
   const parts = shortcut.active?.split("+") ?? [];
@@ -70,6 +73,15 @@ function ShortcutSection({ bridge, shortcut }: { bridge: boolean; shortcut: Shor
     window.addEventListener("focus", checkDesktop);
     return () => window.removeEventListener("focus", checkDesktop);
   }, [checkDesktop]);
+  // While the shortcut waits for the desktop, the shell binds it as soon as the desktop answers:
+  // asked again now and then, the status follows without a click.
+  const { waiting } = shortcut;
+  useEffect(() => {
+    if (!waiting) return;
+    const timer = window.setInterval(checkDesktop, waitingRecheckMs);
+    return () => window.clearInterval(timer);
+  }, [waiting, checkDesktop]);
+  const ownKeys = keyCombination(modifierText(parts[1]), parts[2] ?? "");
   // Where the desktop takes no shortcut at all, that is said at once, and no picker is offered.
   const refused = shortcut.refusal !== null && !shortcut.active;
   const status = shortcut.error
@@ -78,9 +90,11 @@ function ShortcutSection({ bridge, shortcut }: { bridge: boolean; shortcut: Shor
       ? (translateNative(shortcut.refusal ?? "") ?? shortcut.refusal)
       : !shortcut.active
         ? text.none
-        : shortcut.desktopKey === ""
-          ? text.chooseOnDesktop
-          : text.active(shortcut.desktopKey ?? keyCombination(modifierText(parts[1]), parts[2] ?? ""));
+        : shortcut.waiting
+          ? text.waitingForDesktop(ownKeys)
+          : shortcut.desktopKey === ""
+            ? text.chooseOnDesktop
+            : text.active(shortcut.desktopKey ?? ownKeys);
   return (
     <>
       {/* Where no shortcut can be set, the section says only that: the description is of the picker. */}

@@ -95,6 +95,8 @@ export interface ShortcutState {
   desktopKey: string | null;
   // Why no shortcut can be set on this desktop, known before one is tried; null when none.
   refusal: string | null;
+  // The active shortcut waits for the desktop to answer and is not bound yet.
+  waiting: boolean;
   busy: boolean;
   error: string;
   apply: (shortcut: string | null) => void;
@@ -132,6 +134,7 @@ export function usePanelShortcut(
   const [active, setActive] = useState<string | null>(null);
   const [desktopKey, setDesktopKey] = useState<string | null>(null);
   const [refusal, setRefusal] = useState<string | null>(null);
+  const [waiting, setWaiting] = useState(false);
   const [busy, setBusy] = useState(bridge && saved !== undefined);
   const [error, setError] = useState("");
   const atStart = useRef({ bridge, saved });
@@ -147,6 +150,7 @@ export function usePanelShortcut(
         if (activeNow.current !== askedFor) return;
         setDesktopKey(typeof answer?.key === "string" ? answer.key : null);
         setRefusal(typeof answer?.refusal === "string" && answer.refusal !== "" ? answer.refusal : null);
+        setWaiting(answer?.waiting === true);
       })
       .catch(() => undefined);
   }, [bridge]);
@@ -159,7 +163,10 @@ export function usePanelShortcut(
     try {
       const answer = await invokeCommand("set_panel_shortcut", restore ? { shortcut, restore } : { shortcut });
       const now = typeof answer === "string" ? answer : null;
-      if (now !== activeNow.current) setDesktopKey(null);
+      if (now !== activeNow.current) {
+        setDesktopKey(null);
+        setWaiting(false);
+      }
       activeNow.current = now;
       setActive(now);
       checkDesktop();
@@ -207,5 +214,5 @@ export function usePanelShortcut(
     keep(desktopShortcut, true);
   }, [bridge, busy, active, desktopShortcut, keep]);
 
-  return { active, desktopKey, refusal, busy, error, apply, checkDesktop };
+  return { active, desktopKey, refusal, waiting, busy, error, apply, checkDesktop };
 }

@@ -227,6 +227,32 @@ describe("panel shortcut", () => {
     }
   });
 
+  test("a saved shortcut the desktop has not bound yet says that it waits for the desktop, until the desktop answers", async () => {
+    // At login the desktop's portal may answer minutes late: until then the keys do nothing.
+    let waiting = true;
+    const panel = await openPanel(server.url, {
+      settings: { ...consented, enabled: [], panelShortcut: "CommandOrControl+Shift+M" },
+      reply: (cmd, args) => {
+        if (cmd === "set_panel_shortcut") return { ok: true, value: args.shortcut };
+        if (cmd === "panel_shortcut_desktop") return { ok: true, value: { key: null, refusal: null, waiting } };
+        return { ok: true, value: null };
+      },
+    });
+    try {
+      const { page } = panel;
+      const ui = await shortcutSection(page);
+      await ui.status.getByText("Waiting for your desktop to bind Ctrl+Shift+M. Once it does, the keys open Tessaline.", { exact: true }).waitFor();
+      assert.equal(await ui.remove.count(), 1, "the shortcut stays wanted");
+      await ui.section.screenshot({ path: "test-results/shortcut-waiting.png" });
+      // The desktop answers and the shell binds the keys: the section follows by itself.
+      waiting = false;
+      await ui.status.getByText("Active: Ctrl+Shift+M", { exact: true }).waitFor();
+      assert.deepEqual(panel.problems, []);
+    } finally {
+      await panel.close();
+    }
+  });
+
   test("keys the user chose in the desktop's settings are what the picker shows, then and after a restart, and the first keys can be chosen again", async () => {
     // The shell binds what it is asked for, until the user picks other keys in the desktop.
     let bound = null;

@@ -748,6 +748,7 @@ export const ar: Messages = {
       active: (shortcut: string) => `النشط: ${shortcut}`,
       none: "لا يوجد اختصار لوحة مفاتيح نشط.",
       chooseOnDesktop: "يطلب منك سطح المكتب اختيار المفاتيح في إعدادات الاختصارات الخاصة به. بعد اختيارها تفتح Tessaline.",
+      waitingForDesktop: (shortcut: string) => `في انتظار أن يعيّن سطح المكتب ${shortcut}. بعد ذلك تفتح المفاتيح Tessaline.`,
       notSaved: "تغيّر الاختصار لهذه الجلسة، لكن تعذّر حفظه للمرة القادمة.",
       failed: "تعذّر تغيير الاختصار. حاول مرة أخرى.",
     },

@@ -676,6 +676,7 @@ export const de: Messages = {
       active: (shortcut: string) => `Aktiv: ${shortcut}`,
       none: "Kein Tastenkürzel aktiv.",
       chooseOnDesktop: "Ihr Desktop bittet Sie, die Tasten in seinen eigenen Tastenkürzel-Einstellungen zu wählen. Danach öffnen sie Tessaline.",
+      waitingForDesktop: (shortcut: string) => `Warten auf Ihren Desktop, der ${shortcut} noch nicht zugewiesen hat. Sobald er es tut, öffnen die Tasten Tessaline.`,
       notSaved: "Das Kürzel wurde für diese Sitzung geändert, konnte aber nicht dauerhaft gespeichert werden.",
       failed: "Das Kürzel konnte nicht geändert werden. Versuchen Sie es erneut.",
     },

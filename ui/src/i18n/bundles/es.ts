@@ -723,6 +723,7 @@ export const es: Messages = {
       active: (shortcut: string) => `Activo: ${shortcut}`,
       none: "No hay ningún atajo de teclado activo.",
       chooseOnDesktop: "Tu escritorio te pide elegir las teclas en su propia configuración de atajos. Una vez elegidas, abren Tessaline.",
+      waitingForDesktop: (shortcut: string) => `Esperando a que tu escritorio asigne ${shortcut}. Cuando lo haga, las teclas abrirán Tessaline.`,
       notSaved: "El atajo cambió para esta sesión, pero no se pudo guardar para la próxima vez.",
       failed: "No se pudo cambiar el atajo. Vuelve a intentarlo.",
     },

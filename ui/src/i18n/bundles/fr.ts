@@ -730,6 +730,7 @@ export const fr: Messages = {
       active: (shortcut: string) => `Actif : ${shortcut}`,
       none: "Aucun raccourci clavier actif.",
       chooseOnDesktop: "Votre bureau vous demande de choisir les touches dans ses propres réglages de raccourcis. Une fois choisies, elles ouvrent Tessaline.",
+      waitingForDesktop: (shortcut: string) => `En attente de votre bureau pour attribuer ${shortcut}. Une fois attribuées, les touches ouvrent Tessaline.`,
       notSaved: "Le raccourci a changé pour cette session, mais n’a pas pu être enregistré pour la prochaine fois.",
       failed: "Le raccourci n’a pas pu être modifié. Réessayez.",
     },

@@ -623,6 +623,7 @@ export const ja: Messages = {
       active: (shortcut: string) => `有効：${shortcut}`,
       none: "有効なキーボードショートカットはありません。",
       chooseOnDesktop: "デスクトップが独自のショートカット設定でキーを選ぶよう求めています。選んだキーで Tessaline が開きます。",
+      waitingForDesktop: (shortcut: string) => `デスクトップが ${shortcut} を割り当てるのを待っています。割り当てられると、キーで Tessaline が開きます。`,
       notSaved: "このセッションのショートカットは変更されましたが、次回用に保存できませんでした。",
       failed: "ショートカットを変更できませんでした。もう一度お試しください。",
     },

@@ -659,6 +659,7 @@ export const ptBR: Messages = {
       active: (shortcut: string) => `Ativo: ${shortcut}`,
       none: "Nenhum atalho de teclado ativo.",
       chooseOnDesktop: "Sua área de trabalho pede que você escolha as teclas nas próprias configurações de atalhos dela. Depois de escolhidas, elas abrem o Tessaline.",
+      waitingForDesktop: (shortcut: string) => `Aguardando sua área de trabalho atribuir ${shortcut}. Quando ela fizer isso, as teclas abrirão o Tessaline.`,
       notSaved: "O atalho mudou nesta sessão, mas não pôde ser salvo para a próxima vez.",
       failed: "Não foi possível alterar o atalho. Tente novamente.",
     },
