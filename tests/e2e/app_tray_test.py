@@ -546,7 +546,8 @@ class FirstOpeningUnderXfwm4(Xfwm4Case):
 
     def test_first_click_shows_the_whole_page_at_once(self):
         self.assertEqual(self.app.next_report(), "ready")
-        self.assertFalse(window_state()[0], "the warm-up left the panel mapped")
+        state = window_state()
+        self.assertFalse(state and state[0], "the warm-up left the panel mapped")
         web = web_processes(self.app.process.pid)
         self.assertTrue(web, "no web process of the application was found")
         for pid in web:
