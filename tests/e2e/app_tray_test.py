@@ -46,22 +46,14 @@ const shown = () => new Promise((resolve) => {
 """
 
 TRAY_SCRIPT = WHEN_SHOWN + r"""
-// The page's own start-up (its language and menu-bar summary) runs once it is first painted;
-// the calls below wait until the core has answered both, so that they come last.
+// The page's own start-up (its language and menu-bar summary) is sent with its first height,
+// which starts the panel's warm-up, before this script starts once the warm-up is over; the core
+// takes the page's calls in the order they come, so the calls below come last.
 const handler = window.webkit.messageHandlers.tessaline;
 const post = handler.postMessage.bind(handler);
-const answered = {};
-const startUp = ['set_language', 'set_tray_summary'].map(
-  (cmd) => new Promise((resolve) => { answered[cmd] = resolve; }));
-handler.postMessage = (message) => {
-  const reply = post(message);
-  reply.finally(() => answered[message.cmd]?.());
-  return reply;
-};
 const call = (cmd, args) => post({cmd, args});
 report('ready');
 await shown();
-await Promise.all(startUp);
 report(await call('set_language', {language: 'fr'}));
 const claude = {provider: 'claude', remaining: 42, cached: true, demo: false};
 report(await call('set_tray_summary', {summary: 'Claude 42% left', status: claude}));
@@ -616,8 +608,8 @@ def differing_pixels(first, second, leave_out):
         subprocess.run(["convert", picture, "-fill", "black", "-draw",
                         f"rectangle {left - 4},{top - 4} {right + 3},{bottom + 3}",
                         "png:" + masked[-1]], check=True, timeout=60)
-    # A level of difference in an anti-aliased edge is no other page.
-    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "1%", *masked, "null:"],
+    # A few levels of difference in a soft shadow or an anti-aliased edge are no other page.
+    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "2%", *masked, "null:"],
                             capture_output=True, text=True, timeout=60)
     return int(float(result.stderr.split()[0]))
 

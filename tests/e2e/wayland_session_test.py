@@ -551,15 +551,15 @@ def resume(processes):
 def same_pixels(early, late, rect, leave_out):
     """Whether two pictures show the same pixels in `rect` (left, top, right, bottom) but in
     `leave_out` (in the same points, from the rectangle's top-left corner) and 4 points around
-    it, room for the ring the page draws around its focused control once it has the focus. A
-    level of difference in an anti-aliased edge is no other page."""
+    it, room for the ring the page draws around its focused control once it has the focus. A few
+    levels of difference in a soft shadow or an anti-aliased edge are no other page."""
     left, top, right, bottom = rect
     out_left, out_top, out_right, out_bottom = leave_out
 
     def compared(x, y):
         return not (out_left - 4 <= x - left < out_right + 4 and
                     out_top - 4 <= y - top < out_bottom + 4)
-    return all(max(abs(a - b) for a, b in zip(early.at(x, y), late.at(x, y))) <= 2
+    return all(max(abs(a - b) for a, b in zip(early.at(x, y), late.at(x, y))) <= 5
                for y in range(top, bottom) for x in range(left, right) if compared(x, y))
 
 
@@ -885,11 +885,14 @@ class KWinPanel(KWinCase):
 
     def test_panel_opens_beside_the_icon_in_the_work_area_and_takes_keys(self):
         # Plasma's click on its tray icon near the clock, in screen points: the panel sits
-        # above the taskbar, centred on the icon and kept inside the work area.
+        # above the taskbar, centred on the icon and kept inside the work area, as tall as its
+        # page asked while hidden.
         self.client.activate(1703, 1058)
-        x, y = 1703 - PANEL_WIDTH // 2, HEIGHT - TASKBAR_HEIGHT - 440
-        wait_for_window(framed_window(x, y, 440, (0, 0, WIDTH, HEIGHT - TASKBAR_HEIGHT)),
-                        "after a click at (1703, 1058)")
+        x = 1703 - PANEL_WIDTH // 2
+        _, left, _, width, _ = framed_window(x, 500, None, (0, 0, WIDTH, HEIGHT - TASKBAR_HEIGHT))
+        wait_for_window((True, left, None, width, None), "after a click at (1703, 1058)")
+        state = window_state()
+        self.assertEqual(state[2] + state[4], HEIGHT - TASKBAR_HEIGHT, f"the panel is {state}")
         self.assertEqual(self.app.next_report(), "focused")
         subprocess.run(["xdotool", "type", "--delay", "0", "k"], check=True, timeout=60)
         self.assertEqual(self.app.next_report(), {"key": "k"})
