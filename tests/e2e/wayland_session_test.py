@@ -954,8 +954,9 @@ class KWinPanelWidth(KWinCase):
         extents, and the window must still be as it was."""
         _, left, _, width, _ = framed_window(x, area[1] + 100, None, area)
         wait_for_window((True, left, None, width, None), what)
+        # The panel's lowest 300 points, which every page of it fills (its smallest height).
         pump(lambda: self.kwin.picture(picture).painted(
-            (x, area[3] - 200, x + PANEL_WIDTH, area[3])), f"the page painted {what}")
+            (x, area[3] - 300, x + PANEL_WIDTH, area[3])), f"the page painted {what}")
         state = window_state()
         self.assertEqual((state[1], state[3], state[2] + state[4]), (left, width, area[3]),
                          f"{what}: the window is {state}")
