@@ -2,13 +2,17 @@
 tests (tests/fixtures/hung_file.h is the same for the C++ tests): a FUSE file system of the
 test's own that answers looking up, the file's attributes and opening it, but never a read. A
 reader waits in uninterruptible sleep until the file system goes (release()), then gets an
-error. Mounting it takes the right to mount (root) and /dev/fuse.
+error. Root mounts it directly; a user through the set-uid fusermount3 of Debian's fuse3, which
+opens /dev/fuse, mounts and hands the descriptor back over a socket.
 """
 
 import ctypes
 import os
 import select
+import shutil
+import socket
 import struct
+import subprocess
 import tempfile
 import threading
 
@@ -24,6 +28,9 @@ ENOENT, ENOSYS = 2, 38
 FOPEN_DIRECT_IO = 1
 MNT_FORCE, MNT_DETACH = 1, 2
 MS_NOSUID, MS_NODEV = 2, 4
+FILE_SYSTEM = "tessaline-hung"
+# How long fusermount3 may take to mount or unmount on a loaded machine.
+FUSERMOUNT_PATIENCE = 60
 
 libc = ctypes.CDLL(None, use_errno=True)
 
@@ -46,22 +53,51 @@ class HungFile:
         self.mounted = False
         self.held = threading.Event()  # a read has reached the file system
         self.stop_reading, self.stop_writing = os.pipe()
-        try:
-            self.device = os.open("/dev/fuse", os.O_RDWR | os.O_CLOEXEC)
-        except OSError as error:
-            self.device = None
-            self.unavailable = f"/dev/fuse cannot be opened: {error}"
-            return
-        options = (f"fd={self.device},rootmode=40000,user_id={os.getuid()},"
-                   f"group_id={os.getgid()}").encode()
-        if libc.mount(b"tessaline-hung", self.folder.encode(), b"fuse.tessaline-hung",
-                      MS_NOSUID | MS_NODEV, options) != 0:
-            self.unavailable = ("a FUSE file system cannot be mounted here: " +
-                                os.strerror(ctypes.get_errno()))
+        self.device = None
+        self.by_fusermount = os.geteuid() != 0
+        self.unavailable = self._mount_by_fusermount() if self.by_fusermount else self._mount()
+        if self.unavailable:
             return
         self.mounted = True
         self.server = threading.Thread(target=self._serve, daemon=True)
         self.server.start()
+
+    def _mount(self):
+        """Mounts as root; empty, else why not."""
+        try:
+            self.device = os.open("/dev/fuse", os.O_RDWR | os.O_CLOEXEC)
+        except OSError as error:
+            return f"/dev/fuse cannot be opened: {error}"
+        options = (f"fd={self.device},rootmode=40000,user_id={os.getuid()},"
+                   f"group_id={os.getgid()}").encode()
+        if libc.mount(FILE_SYSTEM.encode(), self.folder.encode(),
+                      f"fuse.{FILE_SYSTEM}".encode(), MS_NOSUID | MS_NODEV, options) != 0:
+            return "a FUSE file system cannot be mounted here: " + os.strerror(ctypes.get_errno())
+        return ""
+
+    def _mount_by_fusermount(self):
+        """Mounts as a user, through fusermount3; empty, else why not."""
+        fusermount = shutil.which("fusermount3")
+        if fusermount is None:
+            return ("a user mounts a FUSE file system with fusermount3, which is not installed "
+                    "(Debian's fuse3)")
+        ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
+        with ours, theirs:
+            done = subprocess.run(
+                [fusermount, "-o", f"fsname={FILE_SYSTEM},subtype={FILE_SYSTEM}", "--",
+                 self.folder], pass_fds=[theirs.fileno()], timeout=FUSERMOUNT_PATIENCE,
+                env=dict(os.environ, _FUSE_COMMFD=str(theirs.fileno())))
+            theirs.close()
+            try:
+                _, descriptors, _, _ = socket.recv_fds(ours, 1, 1)
+            except OSError:
+                descriptors = []
+        if not descriptors:
+            return (f"fusermount3 did not mount a FUSE file system (exit status "
+                    f"{done.returncode}; its message is above)")
+        self.device = descriptors[0]
+        os.set_inheritable(self.device, False)
+        return ""
 
     def _reply(self, unique, error=0, body=b""):
         os.write(self.device, OUT_HEADER.pack(OUT_HEADER.size + len(body), -error, unique) + body)
@@ -112,12 +148,17 @@ class HungFile:
         if self.mounted:
             os.write(self.stop_writing, b"x")
             self.server.join(timeout=60)
-            libc.umount2(self.folder.encode(), MNT_FORCE)  # aborts the held requests
+            if not self.by_fusermount:
+                libc.umount2(self.folder.encode(), MNT_FORCE)  # aborts the held requests
         if self.device is not None:
-            os.close(self.device)
+            os.close(self.device)  # a user's way to abort them: the file system's end
             self.device = None
         if self.mounted:
-            libc.umount2(self.folder.encode(), MNT_DETACH)
+            if self.by_fusermount:
+                subprocess.run(["fusermount3", "-u", "-z", "-q", "--", self.folder],
+                               timeout=FUSERMOUNT_PATIENCE)
+            else:
+                libc.umount2(self.folder.encode(), MNT_DETACH)
             self.mounted = False
         for end in (self.stop_reading, self.stop_writing):
             os.close(end)

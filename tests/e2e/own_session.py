@@ -47,10 +47,21 @@ LOG_TAIL_LINES = 40
 # The virtual displays' numbers: above those a desktop's own servers usually take.
 FIRST_DISPLAY = 90
 DISPLAYS_TRIED = 400
+# The session's folder, and the test's temporary folder in it.
+SESSION_PREFIX = "tessaline-session-"
+TEST_TMP = "t"
+# The deepest socket any test makes below its temporary folder: a desktop test's Wayland display
+# (tests/e2e/desktop_etest.cpp) in the runtime folder of a home in a folder of the test program's
+# own (tests/fixtures/temp_dir.cpp). The session's own sockets (the bus's, a keyring's) and those
+# of the compositors the tests start lie higher up.
+DEEPEST_TEST_SOCKET = "tessaline-test-XXXXXX/XXXXXX/home/run/tessaline-test-no-compositor"
+# A socket's path holds at most 107 bytes (sun_path's 108 with the null terminator).
+SOCKET_PATH_MAX = 107
 # The session's folder goes into the caller's temporary folder when that is at most this long,
-# else into the system's: the sockets the session and its test make some folders down (the bus's,
-# a compositor's, a keyring's) must fit in 107 bytes whatever TMPDIR is.
-SHORT_TMPDIR = 24
+# else into the system's (/tmp): the deepest socket must fit whatever TMPDIR is. tempfile names
+# the session's folder with 8 random letters.
+SHORT_TMPDIR = SOCKET_PATH_MAX - len(
+    os.path.join("/" + SESSION_PREFIX + "X" * 8, TEST_TMP, DEEPEST_TEST_SOCKET))
 # Where X servers keep their lock files and write their compiled keymaps (server-N.xkm),
 # whatever TMPDIR says.
 X_TMP = "/tmp"
@@ -364,7 +375,7 @@ class Session:
         self.places = session_folders(folder)
         # The test's own temporary folder, looked at when the session ends. Open to all: a
         # desktop test runs a compositor as another user from a folder in it.
-        self.test_tmp = os.path.join(folder, "t")
+        self.test_tmp = os.path.join(folder, TEST_TMP)
         os.mkdir(self.test_tmp)
         os.chmod(self.test_tmp, 0o755)
         self.servers = []
@@ -470,7 +481,7 @@ def main():
     for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(signum, on_stop_signal)
     keymaps_before = keymaps()
-    folder = tempfile.mkdtemp(prefix="tessaline-session-", dir=session_base())
+    folder = tempfile.mkdtemp(prefix=SESSION_PREFIX, dir=session_base())
     os.chmod(folder, 0o755)
     log_dir = options.log_dir or folder
     os.makedirs(log_dir, exist_ok=True)

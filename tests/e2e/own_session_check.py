@@ -19,7 +19,7 @@ import threading
 import time
 import unittest
 
-from own_session import has_ended, unmount_below
+from own_session import DEEPEST_TEST_SOCKET, has_ended, unmount_below
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OWN_SESSION = [sys.executable, os.path.join(HERE, "own_session.py")]
@@ -156,28 +156,31 @@ class OwnSession(unittest.TestCase):
         self.assertEqual(run.finish(), 128 + signal.SIGTERM, run.text())
         run.assert_nothing_left()
 
-    def test_a_long_tmpdir_leaves_room_for_every_socket_of_the_session(self):
-        # A TMPDIR of 60 bytes, as users and CI systems set them: the session's bus answers, the
-        # test's own temporary folder leaves room for sockets of its own some folders down, and
-        # nothing of the session stays in either temporary folder.
-        long_name = "osc-" + "x" * (60 - len("/tmp/osc-") - 8)
+    def test_any_tmpdir_leaves_room_for_every_socket_of_the_session(self):
+        # TMPDIRs as users and CI systems set them, of 19 to 60 bytes: the session's bus
+        # answers, the test's own temporary folder leaves room for the deepest socket a test
+        # makes there, and nothing of the session stays in either temporary folder.
         script = r"""
 dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId \
   >/dev/null || exit 2
-mkdir -p "$TMPDIR/a-compositor-folder-of-a-test/run"
-python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \
-  "$TMPDIR/a-compositor-folder-of-a-test/run/wayland-1" || exit 3
-rm -r "$TMPDIR/a-compositor-folder-of-a-test"
+socket="$TMPDIR/$2"
+mkdir -p "$(dirname "$socket")"
+python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$socket" ||
+  exit 3
+rm -r "$TMPDIR/${2%%/*}"
 echo "$TMPDIR" > "$1"
 """
-        told = os.path.join(self.folder, "tmpdir")
-        run = Run(self, script, told, tmp_name=long_name)
-        self.assertEqual(len(run.tmp), 60)
-        self.assertEqual(run.finish(), 0, run.text())
-        with open(told) as text:
-            session_tmp = text.read().strip()
-        self.assertFalse(os.path.exists(session_tmp), "the session's folder stayed")
-        run.assert_nothing_left()
+        for length in (19, 24, 31, 60):
+            with self.subTest(tmpdir_length=length):
+                name = "osc-" + "x" * (length - len("/tmp/osc-") - 8)
+                told = os.path.join(self.folder, "tmpdir")
+                run = Run(self, script, told, DEEPEST_TEST_SOCKET, tmp_name=name)
+                self.assertEqual(len(run.tmp), length)
+                self.assertEqual(run.finish(), 0, run.text())
+                with open(told) as text:
+                    session_tmp = text.read().strip()
+                self.assertFalse(os.path.exists(session_tmp), "the session's folder stayed")
+                run.assert_nothing_left()
 
     def test_what_the_test_leaves_in_its_temporary_folder_fails_the_session(self):
         run = Run(self, 'touch "$TMPDIR/left-behind"')
@@ -242,8 +245,11 @@ fi
         self.assertEqual(run.finish(), 0, run.text())
         lines = dict(line.split("=", 1) for line in run.text().splitlines()
                      if line.count("=") == 1 and not line.startswith(("out=", "Error")))
+        # The session's folder, in whichever temporary folder leaves room for its sockets.
+        session = os.path.dirname(lines["test HOME"])
+        self.assertTrue(os.path.basename(session).startswith("tessaline-session-"), run.text())
         for variable in ("HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"):
-            self.assertTrue(lines.get(variable, "").startswith(run.tmp + "/tessaline-session-"),
+            self.assertTrue(lines.get(variable, "").startswith(session + "/"),
                             f"{variable} of the service: {run.text()}")
         self.assertEqual(lines["HOME"], lines["test HOME"])
         self.assertNotEqual(lines["HOME"], os.path.expanduser("~"))

@@ -22,10 +22,32 @@ import app_tray_test
 from app_tray_test import WHEN_SHOWN, Xfwm4Case
 from tray_watcher import PATIENCE, GLib, artifact_path, wait_for_window
 
-# Agrees to the terms that a fresh HOME's page asks for, once the page is shown; leaves `lookFor`
-# (a thing found), `middle` (an element's middle in the page's coordinates) and `rail` (the rail's
-# entry of a name) to the script that follows.
+# Agrees to the terms that a fresh HOME's page asks for, once the page is shown, and waits until
+# the panel has taken the height of the page without the terms; leaves `lookFor` (a thing found),
+# `middle` (an element's middle in the page's coordinates), `rail` (the rail's entry of a name)
+# and `heightTaken` to the script that follows.
+#
+# The rail's gear and help entry sit at its bottom, which follows the panel's height, and the
+# panel takes a page's height some frames after the page drew it: the page asks for it
+# (resize_quick), the application resizes its window, and then the viewport follows. An entry
+# measured in between is where it was before (with the terms' dialog, which makes the panel
+# taller, or on the shorter page before the settings), and the pointer sent there misses it.
+# heightTaken() waits until no height request is on its way and the viewport has the height last
+# asked for.
 AGREE_SCRIPT = r"""
+const bridge = window.webkit.messageHandlers.tessaline;
+const postToBridge = bridge.postMessage.bind(bridge);
+let heightAsked = null;
+let heightsUnanswered = 0;
+bridge.postMessage = (message) => {
+  const reply = postToBridge(message);
+  if (message.cmd === 'resize_quick') {
+    heightAsked = message.args.height;
+    heightsUnanswered += 1;
+    reply.finally(() => { heightsUnanswered -= 1; });
+  }
+  return reply;
+};
 const lookFor = (find) => new Promise((resolve) => {
   const look = () => { const found = find(); if (found) resolve(found); else setTimeout(look, 50); };
   look();
@@ -39,11 +61,17 @@ const rail = (name) => lookFor(() => document.querySelector(`.quick-rail button[
 (await lookFor(() => [...document.querySelectorAll('button')].find(
   (b) => b.textContent.trim() === 'Agree and continue'))).click();
 await lookFor(() => !document.querySelector('dialog.consent-dialog[open]'));
+const heightTaken = async () => {
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  await lookFor(() => heightsUnanswered === 0 &&
+    (heightAsked === null || window.innerHeight === heightAsked));
+};
+await heightTaken();
 """
 
 # Agrees to the terms, then reports the middle of the rail's gear (in the page's coordinates) and,
-# once the settings page is in view and painted, its shortcut heading and the middle of the
-# rail's help entry (the panel takes the settings page's height).
+# once the settings page is in view, painted and the panel has its height, its shortcut heading
+# and the middle of the rail's help entry.
 TOOLTIP_SCRIPT = WHEN_SHOWN + r"""
 report('ready');
 await shown();
@@ -51,7 +79,7 @@ await shown();
 report({gear: middle(await rail('Settings'))});
 const heading = await lookFor(() => [...document.querySelectorAll('h2, h3')].find(
   (h) => h.textContent === 'Keyboard shortcut'));
-await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+await heightTaken();
 report({settings: heading.textContent, help: middle(await rail('Help'))});
 """
 

@@ -23,13 +23,19 @@ import re
 import sys
 import xml.etree.ElementTree as ElementTree
 
-# Why a skip may stand on a machine set up by the test command: what no package gives.
+# Why a skip may stand on a machine set up by the test command: what no package gives. Each is
+# known by the texts the fixtures that decide such skips write (tests/fixtures/hung_file.cpp and
+# tests/e2e/hung_file.py for FUSE, tests/fixtures/own_namespace.h for namespaces,
+# tests/support/abandoned_temporaries_itest.cpp for other users), and by nothing else: a skip
+# that merely mentions FUSE or a namespace is no such skip.
 STANDING = [
-    (re.compile(r"/dev/fuse|FUSE file system cannot be mounted"),
+    (("/dev/fuse cannot be opened: ", "a FUSE file system cannot be mounted here: ",
+      "fusermount3 did not mount a FUSE file system"),
      "no FUSE on this machine (a kernel feature containers often leave out)"),
-    (re.compile(r"namespace"),
-     "no mount or user namespace of its own here (a kernel setting or a container's)"),
-    (re.compile(r"no process of another user"),
+    (("no mount namespace of our own here",),
+     "no mount namespace of its own here, not even in a user namespace (a kernel setting or a "
+     "container's)"),
+    (("no process of another user to check",),
      "no process of another user on this machine"),
 ]
 # ctest's own words for a skip, which tell nothing of why.
@@ -67,8 +73,8 @@ def skips_of(report):
 
 
 def standing_reason(why):
-    for pattern, said in STANDING:
-        if pattern.search(why):
+    for texts, said in STANDING:
+        if any(text in why for text in texts):
             return said
     return None
 
@@ -92,7 +98,8 @@ def main(args):
         print(f"  {stage}: {name}: {why}")
     if broken:
         print(f"{len(broken)} of the {len(skips)} skipped tests skipped although the set-up "
-              "installed what they need, so something broke: see above.")
+              "installed what they need, so something broke: "
+              + "; ".join(f"{stage}: {name}" for stage, name, _ in broken) + ".")
         return 1
     reasons = collections.Counter(standing_reason(why) or why for _, _, why in skips)
     print(f"All tests passed; {len(skips)} skipped: "

@@ -15,8 +15,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 COUNT = [sys.executable, os.path.join(HERE, "skipped_tests.py")]
 PATIENCE = 120
 
-# Tests as the project's skip: a desktop test without its tool (exit 77), GoogleTest's skip of
-# a FUSE test, a Python unittest script one case of which skips, and a test that passes.
+# Tests as the project's skip: a desktop test without its tool (exit 77), GoogleTest's skips of
+# a FUSE test, of a test without a mount namespace of its own and of one whose reason merely
+# mentions namespaces, a Python unittest script one case of which skips, and a test that passes.
 PROJECT = r"""
 cmake_minimum_required(VERSION 3.20)
 project(skips NONE)
@@ -30,6 +31,15 @@ add_test(NAME ProcessTest.HeldRead COMMAND sh -c
    echo '[  PASSED  ] 0 tests.'; echo '[  SKIPPED ] 1 test, listed below:';
    echo '[  SKIPPED ] ProcessTest.HeldRead'")
 set_tests_properties(ProcessTest.HeldRead PROPERTIES
+  SKIP_REGULAR_EXPRESSION [==[\[  SKIPPED \]]==])
+add_test(NAME ChildSupervisor.WithoutProc COMMAND sh -c
+  "echo 'child_supervisor_itest.cpp:510: Skipped';
+   echo 'no mount namespace of our own here: Operation not permitted';
+   echo '[  SKIPPED ] ChildSupervisor.WithoutProc (0 ms)'")
+add_test(NAME ChildSupervisor.Unshared COMMAND sh -c
+  "echo 'child_supervisor_itest.cpp:520: Skipped'; echo 'unshare is not installed: no namespace';
+   echo '[  SKIPPED ] ChildSupervisor.Unshared (0 ms)'")
+set_tests_properties(ChildSupervisor.WithoutProc ChildSupervisor.Unshared PROPERTIES
   SKIP_REGULAR_EXPRESSION [==[\[  SKIPPED \]]==])
 add_test(NAME own_session COMMAND sh -c
   "echo \"test_services (__main__.OwnSession.test_services) ... skipped 'dunst is not installed'\";
@@ -81,22 +91,54 @@ class SkippedTests(unittest.TestCase):
         self.assertEqual(sorted(lines[1:-1]), sorted([
             "  desktop: waybar_reading: waybar is not installed",
             "  desktop: ProcessTest.HeldRead: /dev/fuse cannot be opened: No such file or directory",
+            "  desktop: ChildSupervisor.WithoutProc: no mount namespace of our own here: "
+            "Operation not permitted",
+            "  desktop: ChildSupervisor.Unshared: unshare is not installed: no namespace",
             "  desktop: own_session: test_services: dunst is not installed",
             "  page: shows the reset: no reason given"]), lines)
-        self.assertEqual(lines[0], "Skipped tests (4):")
-        self.assertTrue(lines[-1].startswith("All tests passed; 4 skipped: "), lines[-1])
+        self.assertEqual(lines[0], "Skipped tests (6):")
+        self.assertTrue(lines[-1].startswith("All tests passed; 6 skipped: "), lines[-1])
         self.assertIn("1 for no FUSE on this machine", lines[-1])
+        self.assertIn("1 for no mount namespace of its own here", lines[-1])
         self.assertIn("1 for waybar is not installed", lines[-1])
 
     def test_a_run_that_installed_the_tools_fails_on_a_skip_for_one(self):
-        # Skips for the tools fail the run; the FUSE test's skip alone stands.
-        cases = [((self.desktop, self.page), 1, "3 of the 4 skipped tests skipped although"),
-                 ((self.desktop,), 1, "2 of the 3 skipped tests skipped although")]
-        for reports, expected, last in cases:
+        # Skips for the tools, and one that only mentions namespaces, fail the run, and the last
+        # line names them; the FUSE and the namespace fixtures' skips stand.
+        broken = ["desktop: waybar_reading", "desktop: ChildSupervisor.Unshared",
+                  "desktop: own_session: test_services"]
+        cases = [((self.desktop, self.page), "4 of the 6", broken + ["page: shows the reset"]),
+                 ((self.desktop,), "3 of the 5", broken)]
+        for reports, counted, named in cases:
             with self.subTest(reports=reports):
                 status, lines = self.count("--installed", *reports)
-                self.assertEqual(status, expected, lines)
-                self.assertTrue(lines[-1].startswith(last), lines)
+                self.assertEqual(status, 1, lines)
+                self.assertTrue(lines[-1].startswith(
+                    f"{counted} skipped tests skipped although the set-up installed what they "
+                    "need, so something broke: "), lines)
+                self.assertEqual(sorted(lines[-1].split(": ", 1)[1].rstrip(".").split("; ")),
+                                 sorted(named), lines[-1])
+
+    def test_the_standing_texts_are_the_fixtures_own(self):
+        # A fixture that words its skip otherwise turns its skips into broken ones: each text
+        # the count knows is written by a test source.
+        tests = os.path.dirname(HERE)
+        sources = []
+        for folder, _, names in os.walk(tests):
+            for name in names:
+                if name.endswith((".cpp", ".h", ".py")) and not name.startswith("skipped_tests"):
+                    with open(os.path.join(folder, name), errors="replace") as text:
+                        sources.append(text.read())
+        sys.path.insert(0, HERE)
+        try:
+            import skipped_tests
+        finally:
+            sys.path.remove(HERE)
+        for texts, _ in skipped_tests.STANDING:
+            for text in texts:
+                with self.subTest(text=text):
+                    self.assertTrue(any(text in source for source in sources),
+                                    f"no test source writes {text!r}")
 
     def test_a_kernel_features_skip_stands_and_none_says_so(self):
         only_fuse = os.path.join(self.folder.name, "fuse.xml")

@@ -8,7 +8,9 @@
 #include "support/supervisor_protocol.h"
 
 #include "fixtures/adopted_children.h"
+#include "fixtures/child_output.h"
 #include "fixtures/hung_file.h"
+#include "fixtures/own_namespace.h"
 #include "fixtures/process_tree.h"
 #include "fixtures/temp_dir.h"
 
@@ -467,26 +469,13 @@ TEST_F(ChildSupervisor, EndsAfterItsKillsWhenTheKernelHoldsPartOfTheRun) {
 // Runs in a copy of this test program, in a mount namespace of its own whose /proc lists nothing.
 constexpr const char* kWithoutProc = "TESSALINE_TEST_WITHOUT_PROC";
 
-void write_text(const char* path, const std::string& text) {
-    std::ofstream(path) << text;
-}
-
-// Covers /proc with an empty file system in a mount namespace of our own, in a user namespace of
-// our own where we may not make one otherwise. Empty, or why it cannot be done.
+// Covers /proc with an empty file system in a mount namespace of our own. Empty, or why it
+// cannot be done.
 std::string hide_proc() {
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    if (::unshare(CLONE_NEWNS) != 0) {
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-            return std::string("no namespace of our own: ") + std::strerror(errno);
-        }
-        write_text("/proc/self/setgroups", "deny");
-        // Ourselves inside as outside.
-        write_text("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
-        write_text("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+    if (std::string unavailable = testing::enter_own_mount_namespace(); !unavailable.empty()) {
+        return unavailable;
     }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tessaline-no-proc", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+    if (::mount("tessaline-no-proc", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
                 "size=4k") != 0) {
         return std::string("/proc cannot be covered: ") + std::strerror(errno);
     }
@@ -494,7 +483,7 @@ std::string hide_proc() {
 }
 
 // Runs the test `name` again in a copy of this program, with `marker` set in its environment, and
-// fails when the copy fails; a copy that printed "skipped: why" skips this test.
+// fails when the copy fails; a copy that skipped skips this test, for the copy's reason.
 void run_in_a_copy(const char* name, const char* marker) {
     SpawnOptions options;
     options.program = std::filesystem::read_symlink("/proc/self/exe");
@@ -507,8 +496,8 @@ void run_in_a_copy(const char* name, const char* marker) {
     ASSERT_TRUE(copy) << copy.error();
     ASSERT_TRUE(copy->status && copy->out) << "the copy did not end";
     const std::string& out = copy->out->bytes;
-    if (const auto skipped = out.find("skipped: "); skipped != std::string::npos) {
-        GTEST_SKIP() << out.substr(skipped, out.find('\n', skipped) - skipped);
+    if (const auto skipped = testing::skip_reason_in(out)) {
+        GTEST_SKIP() << *skipped;
     }
     EXPECT_TRUE(WIFEXITED(*copy->status) && WEXITSTATUS(*copy->status) == 0) << out;
 }
@@ -518,7 +507,6 @@ TEST_F(ChildSupervisor, WithoutProcItStillReapsTheTool) {
         // The copy, where the supervisor can find the tool only by its pid.
         const std::string unavailable = hide_proc();
         if (!unavailable.empty()) {
-            std::cout << "skipped: " << unavailable << std::endl;
             GTEST_SKIP() << unavailable;
         }
         ChildProcess child = start_supervised(kTool, {"--print-pid", "--sleep", "600000"});
@@ -552,13 +540,10 @@ TEST_F(ChildSupervisor, EndsTheRunWithoutReadingTheProcEntriesOfProcessesOutside
         return;
     }
     // The copy.
-    auto skip = [](const std::string& why) {
-        std::cout << "skipped: " << why << std::endl;
-        GTEST_SKIP() << why;
-    };
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return skip(std::string("no mount namespace of our own: ") + std::strerror(errno));
+    auto skip = [](const std::string& why) { GTEST_SKIP() << why; };
+    if (const std::string unavailable = testing::enter_own_mount_namespace();
+        !unavailable.empty()) {
+        return skip(unavailable);
     }
     testing::HungFile hung;
     if (!hung.unavailable().empty()) {

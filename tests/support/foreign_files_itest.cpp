@@ -5,6 +5,7 @@
 
 #include "fixtures/adopted_children.h"
 #include "fixtures/child_output.h"
+#include "fixtures/own_namespace.h"
 #include "fixtures/scoped_env.h"
 #include "fixtures/temp_dir.h"
 #include "providers/store_samples.h"
@@ -577,6 +578,8 @@ TEST_F(ForeignDatabaseTest, ASharedMemoryFileGoneAsTheReadOpensItIsNotMadeAgain)
 TEST_F(ForeignDatabaseTest, ACopyFolderThatCannotBeWrittenSaysSo) {
     leave_orphan_log();
     constexpr int kNoPrivateMount = 101;
+    constexpr int kNoSmallFolder = 102;
+    const testing::OwnNamespacePlan plan;
     struct Case {
         const char* name;
         unsigned long flags;
@@ -588,10 +591,11 @@ TEST_F(ForeignDatabaseTest, ACopyFolderThatCannotBeWrittenSaysSo) {
         const pid_t reader = ::fork();
         ASSERT_GE(reader, 0);
         if (reader == 0) {
-            if (::unshare(CLONE_NEWNS) != 0 ||
-                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount("tmpfs", runtime_.c_str(), "tmpfs", c.flags, "size=64k") != 0) {
+            if (testing::enter_own_mount_namespace(plan) != 0) {
                 ::_exit(kNoPrivateMount);
+            }
+            if (::mount("tmpfs", runtime_.c_str(), "tmpfs", c.flags, "size=64k") != 0) {
+                ::_exit(kNoSmallFolder);
             }
             if (c.fill) {
                 const int filler =
@@ -610,8 +614,10 @@ TEST_F(ForeignDatabaseTest, ACopyFolderThatCannotBeWrittenSaysSo) {
         }
         ASSERT_TRUE(WIFEXITED(*status)) << *status;
         if (WEXITSTATUS(*status) == kNoPrivateMount) {
-            GTEST_SKIP() << "no mount namespace of our own here to make a small folder in";
+            GTEST_SKIP() << testing::kNoOwnMountNamespace << " to make a small folder in";
         }
+        ASSERT_NE(WEXITSTATUS(*status), kNoSmallFolder)
+            << "no small memory file system could be mounted in the reader's own namespace";
         EXPECT_EQ(WEXITSTATUS(*status), static_cast<int>(ForeignDatabaseFailure::copy_folder));
     }
     EXPECT_TRUE(fs::is_empty(runtime_));

@@ -5,6 +5,7 @@
 #include "support/pty_process.h"
 
 #include "fixtures/adopted_children.h"
+#include "fixtures/child_output.h"
 #include "fixtures/hung_file.h"
 #include "fixtures/own_threads.h"
 #include "fixtures/process_tree.h"
@@ -1371,8 +1372,8 @@ CopyRun run_under_refusal(const std::string& test) {
 
 // The copy's result as this test's: a failure in it fails here, a skip there skips here.
 void expect_copy_passed(const CopyRun& run) {
-    if (run.out.find("[  SKIPPED ]") != std::string::npos) {
-        GTEST_SKIP() << run.out;
+    if (const auto skipped = testing::skip_reason_in(run.out)) {
+        GTEST_SKIP() << *skipped;
     }
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out << run.err;
 }
