@@ -190,13 +190,12 @@ class WaybarFileStopsAnswering(SwayBarsCase):
     the application watches changes by that: twenty clicks read nothing and leave the
     application's threads as they were. Then the file changes under the mount (written through
     a descriptor opened before): the next opening reads it and is held there, and twenty clicks
-    more leave the threads as they were with that reader held. No placement holds the main
-    thread long; the panel still opens above the bar."""
+    more leave the threads as they were with that reader held. No placement reads anything or
+    waits on the main thread (the application counts both, as the kernel counts them for that
+    thread, and tells at its end); the panel still opens above the bar."""
 
     bars = [{"position": "bottom", "height": BAR, "modules-right": ["clock", "tray"]}]
     workspaces = {"HEADLESS-1": (0, 0, 1920, 1080 - BAR)}
-    # The longest a placement may hold the main thread.
-    LONGEST_PLACEMENT_MS = 100
     page_script = SHOWN_AND_HIDDEN_SCRIPT
 
     def thread_names(self):
@@ -260,11 +259,9 @@ class WaybarFileStopsAnswering(SwayBarsCase):
         hung.release()  # the held reader ends, so the application can
         self.quit_app()
         self.app._drain()
-        longest = [int(event.split()[2]) for event in self.app.events
-                   if event.startswith("longest placement ")]
-        self.assertEqual(len(longest), 1, f"the application's events: {self.app.events}")
-        self.assertLessEqual(longest[0], self.LONGEST_PLACEMENT_MS,
-                             "a placement held the main thread this long (ms)")
+        counted = [event for event in self.app.events if event.startswith("placements ")]
+        self.assertEqual(counted, ["placements read 0 waited 0"],
+                         "the placements read or waited on the main thread")
 
 
 class WaybarFileEdited(SwayBarsCase):
