@@ -386,11 +386,13 @@ void on_exit(GApplication*, gpointer data) {
     auto& app = *static_cast<Application*>(data);
 #ifdef TESSALINE_TEST_HOOKS
     // Test builds: what the panel's placements did on the main thread that could hold it, as
-    // one line {"event": "placements read R waited W"} on standard output.
+    // one line {"event": "placements N read R waited W"} on standard output.
     if (app.quick_panel) {
         const ThreadActivity& activity = app.quick_panel->placement_activity();
-        const std::string line = "{\"event\": \"placements read " + std::to_string(activity.reads) +
-                                 " waited " + std::to_string(activity.waits) + "\"}\n";
+        const std::string line = "{\"event\": \"placements " +
+                                 std::to_string(app.quick_panel->placements_counted()) + " read " +
+                                 std::to_string(activity.reads) + " waited " +
+                                 std::to_string(activity.waits) + "\"}\n";
         (void)!::write(STDOUT_FILENO, line.data(), line.size());
     }
 #endif

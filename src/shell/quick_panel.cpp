@@ -25,12 +25,14 @@ QuickPanel::place_on_nearest_monitor(std::optional<platform::Point> anchor,
     struct Counted {
         ThreadActivityMeter meter;
         ThreadActivity& total;
+        std::uint64_t& placements;
         ~Counted() {
             if (const auto activity = meter.since()) {
                 total += *activity;
+                ++placements;
             }
         }
-    } counted{ThreadActivityMeter(), placement_activity_};
+    } counted{ThreadActivityMeter(), placement_activity_, placements_counted_};
 #endif
     auto monitors = window_->monitors();
     if (!monitors) {

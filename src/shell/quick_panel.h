@@ -95,6 +95,8 @@ public:
     // a click with it: reads (of a file, a socket) and waits. Counted in test builds only, which
     // report it when the application ends.
     const ThreadActivity& placement_activity() const { return placement_activity_; }
+    // How many placements that counts.
+    std::uint64_t placements_counted() const { return placements_counted_; }
 
 private:
     // Where the status item is, as far as the host's point can be believed: a point that cannot
@@ -117,6 +119,7 @@ private:
     // How the shown panel was opened.
     ShowMode opened_by_ = ShowMode::StatusItem;
     ThreadActivity placement_activity_;
+    std::uint64_t placements_counted_ = 0;
     QuickState state_;
 };
 

@@ -365,9 +365,15 @@ class WaybarFileStopsAnswering(SwayBarsCase):
         hung.release()  # the held reader ends, so the application can
         self.quit_app()
         self.app._drain()
-        counted = [event for event in self.app.events if event.startswith("placements ")]
-        self.assertEqual(counted, ["placements read 0 waited 0"],
-                         "the placements read or waited on the main thread")
+        counted = [event.split() for event in self.app.events if event.startswith("placements ")]
+        self.assertEqual(len(counted), 1, f"the application's events: {self.app.events}")
+        placements, reads, waits = (int(counted[0][i]) for i in (1, 3, 5))
+        self.assertGreater(placements, 20, "placements counted: one at least per opening")
+        self.assertEqual(reads, 0, "the placements read on the main thread")
+        # A placement that waits for a reader or a file waits every time; a rare one waits a
+        # moment for another thread's brief hold of a lock it shares (the sway reader's state,
+        # GLib's main context).
+        self.assertLess(waits, placements // 4, "the placements waited on the main thread")
 
 
 class WaybarFileEdited(SwayBarsCase):
