@@ -395,13 +395,14 @@ void end_child_processes() {
 void on_exit(GApplication*, gpointer data) {
     auto& app = *static_cast<Application*>(data);
 #ifdef TESSALINE_TEST_HOOKS
-    // Test builds: how long the longest placement of the panel held the main thread, as one
-    // line {"event": "longest placement N ms"} on standard output.
+    // Test builds: what the panel's placements did on the main thread that could hold it, as
+    // one line {"event": "placements N read R waited W"} on standard output.
     if (app.quick_panel) {
-        const auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(
-            app.quick_panel->longest_placement());
-        const std::string line =
-            "{\"event\": \"longest placement " + std::to_string(longest.count()) + " ms\"}\n";
+        const ThreadActivity& activity = app.quick_panel->placement_activity();
+        const std::string line = "{\"event\": \"placements " +
+                                 std::to_string(app.quick_panel->placements_counted()) + " read " +
+                                 std::to_string(activity.reads) + " waited " +
+                                 std::to_string(activity.waits) + "\"}\n";
         (void)!::write(STDOUT_FILENO, line.data(), line.size());
     }
 #endif

@@ -57,7 +57,15 @@ std::expected<void, std::string> build_status_item(Application& app, bool update
                    std::vector<std::uint8_t>(pixels.begin(), pixels.end())};
     auto item = SniStatusItem::create(
         shell::tray_menu_items(shell::native_strings(), updater_enabled), std::move(icon),
-        {.activated = [&app] { app.quick_panel->on_tray_icon_click(); },
+        {.activated =
+             [&app] {
+                 if (app.panel_window && app.status_item) {
+                     if (const auto point = app.status_item->host_point()) {
+                         app.panel_window->tray_clicked(*point);
+                     }
+                 }
+                 app.quick_panel->on_tray_icon_click();
+             },
          .menu_event =
              [&app](std::string_view id) {
                  shell::on_menu_event(

@@ -630,6 +630,12 @@ bool GtkPanelWindow::center() {
     return true;
 }
 
+void GtkPanelWindow::tray_clicked(Point host_point) {
+    if (sway_) {
+        sway_->tray_clicked(host_point);
+    }
+}
+
 std::optional<std::vector<MonitorArea>> GtkPanelWindow::monitors() {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
     // What sway last told; a placement for an opening asks again, and the panel is placed

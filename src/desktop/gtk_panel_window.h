@@ -55,6 +55,10 @@ public:
     std::optional<Point> pointer() override;
     std::optional<Point> centre() override;
 
+    // A tray host's point of a click on our icon, as it sent it: on sway it may tell which of
+    // the bars holding a tray was clicked (SwayAreaReader::tray_clicked).
+    void tray_clicked(Point host_point);
+
     // The page in the panel has drawn a frame at `width` x `height` points.
     void page_drawn(int width, int height);
 

@@ -165,6 +165,7 @@ struct SniStatusItem::Glue {
             gint32 x = 0;
             gint32 y = 0;
             g_variant_get(parameters, "(ii)", &x, &y);
+            item->host_point_ = Point{static_cast<double>(x), static_cast<double>(y)};
             if (auto point = host_click_point(x, y, display_kind() == DisplayKind::X11,
                                               device_pixels_per_point())) {
                 item->anchor_ = point;

@@ -52,6 +52,9 @@ public:
     // Where the host last said the item was clicked, in points; none before the first click
     // and when the host gave no position.
     std::optional<Point> anchor() const { return anchor_; }
+    // The point the host sent with the last click, as it sent it, whatever its coordinates
+    // (on Wayland swaybar's are the screen's, waybar's the icon's); none before the first.
+    std::optional<Point> host_point() const { return host_point_; }
 
     // The bus name the item owns.
     const std::string& bus_name() const { return bus_name_; }
@@ -96,6 +99,7 @@ private:
     std::string tooltip_;
     std::vector<SniPixmap> pixmaps_;
     std::optional<Point> anchor_;
+    std::optional<Point> host_point_;
 };
 
 } // namespace tessaline::platform::linux_desktop

@@ -140,19 +140,65 @@ Rect without_gaps(const Rect& output, const Rect& workspace, const BarredEdges& 
             moved(barred.bottom, workspace.bottom, output.bottom, 1)};
 }
 
-// What the bars tell of `output` (an element of sway's "get_outputs"): the edges its bars hold
-// and the edge of the first of them that shows the tray there.
-void apply_bars(const nlohmann::json& output, const std::vector<ScreenBar>& bars,
-                BarredEdges& barred, MonitorArea& area) {
+// Whether a tray host's click point is a point on the screen: only where every bar that holds
+// a tray sends its clicks so (swaybar). waybar's point lies inside its icon, the same on every
+// bar, and may fall anywhere on the screen's coordinates.
+bool clicks_tell_the_bar(const std::vector<ScreenBar>& bars) {
+    return std::ranges::all_of(
+        bars, [](const ScreenBar& bar) { return !bar.holds_tray || bar.clicks_on_screen; });
+}
+
+// How far `point` lies from the edge `edge` of `bounds`.
+double distance_from_edge(const Rect& bounds, ScreenEdge edge, Point point) {
+    switch (edge) {
+    case ScreenEdge::Top:
+        return point.y - bounds.top;
+    case ScreenEdge::Bottom:
+        return bounds.bottom - point.y;
+    case ScreenEdge::Left:
+        return point.x - bounds.left;
+    case ScreenEdge::Right:
+        break;
+    }
+    return bounds.right - point.x;
+}
+
+bool contains(const Rect& bounds, Point point) {
+    return point.x >= bounds.left && point.x < bounds.right && point.y >= bounds.top &&
+           point.y < bounds.bottom;
+}
+
+// What the bars tell of `output` (an element of sway's "get_outputs"), whose rectangle is
+// `bounds`: the edges its bars hold, and the edge of the bar that shows the tray there. That is
+// the bar clicked where the tray's last click point (`click`) is on this output and tells it:
+// of the bars that show the tray here, the one at the edge nearest to the point, since a tray
+// is clicked where its bar is. Else it is the first bar that shows the tray here.
+void apply_bars(const nlohmann::json& output, const Rect& bounds,
+                const std::vector<ScreenBar>& bars, std::optional<Point> click, BarredEdges& barred,
+                MonitorArea& area) {
     const std::string name = output.value("name", std::string());
     // waybar also knows an output by its description, as sway gives its parts.
     const std::string identifier = output.value("make", std::string()) + ' ' +
                                    output.value("model", std::string()) + ' ' +
                                    output.value("serial", std::string());
+    if (click && (!contains(bounds, *click) || !clicks_tell_the_bar(bars))) {
+        click.reset();
+    }
+    std::optional<ScreenEdge> clicked;
+    double nearest = 0.0;
     barred = {false, false, false, false};
     for (const ScreenBar& bar : bars) {
-        if (bar.holds_tray && !area.tray_edge && shows_tray_on(bar, name, identifier)) {
-            area.tray_edge = bar.position;
+        if (bar.holds_tray && shows_tray_on(bar, name, identifier)) {
+            if (!area.tray_edge) {
+                area.tray_edge = bar.position;
+            }
+            if (click) {
+                const double distance = distance_from_edge(bounds, bar.position, *click);
+                if (!clicked || distance < nearest) {
+                    clicked = bar.position;
+                    nearest = distance;
+                }
+            }
         }
         if (!bar.takes_room || !shows_on(bar, name, identifier)) {
             continue;
@@ -172,11 +218,14 @@ void apply_bars(const nlohmann::json& output, const std::vector<ScreenBar>& bars
             break;
         }
     }
+    if (clicked) {
+        area.tray_edge = clicked;
+    }
 }
 
 // Each active output with the part its bars leave free, added to `areas`.
 void add_free_areas(const nlohmann::json& output_list, const nlohmann::json& workspace_list,
-                    const std::optional<std::vector<ScreenBar>>& bars,
+                    const std::optional<std::vector<ScreenBar>>& bars, std::optional<Point> click,
                     std::vector<MonitorArea>& areas) {
     for (const auto& output : output_list) {
         const auto name = output.find("name");
@@ -190,7 +239,7 @@ void add_free_areas(const nlohmann::json& output_list, const nlohmann::json& wor
             .bounds = *bounds, .work_area = *bounds, .focused = output.value("focused", false)};
         BarredEdges barred;
         if (bars) {
-            apply_bars(output, *bars, barred, area);
+            apply_bars(output, *bounds, *bars, click, barred, area);
         }
         for (const auto& workspace : workspace_list) {
             if (workspace.is_object() && workspace.value("name", std::string()) == *shown &&
@@ -209,7 +258,8 @@ void add_free_areas(const nlohmann::json& output_list, const nlohmann::json& wor
 } // namespace
 
 std::vector<MonitorArea> sway_free_areas(std::string_view outputs, std::string_view workspaces,
-                                         const std::optional<std::vector<ScreenBar>>& bars) {
+                                         const std::optional<std::vector<ScreenBar>>& bars,
+                                         std::optional<Point> tray_click) {
     const auto output_list = nlohmann::json::parse(outputs, nullptr, false);
     const auto workspace_list = nlohmann::json::parse(workspaces, nullptr, false);
     std::vector<MonitorArea> areas;
@@ -217,7 +267,7 @@ std::vector<MonitorArea> sway_free_areas(std::string_view outputs, std::string_v
         return areas;
     }
     try {
-        add_free_areas(output_list, workspace_list, bars, areas);
+        add_free_areas(output_list, workspace_list, bars, tray_click, areas);
     } catch (const nlohmann::json::exception&) {
         areas.clear(); // a field of another type than sway's: the answer is not sway's
     }
@@ -292,6 +342,7 @@ std::optional<SwaybarBlock> swaybar_block(const nlohmann::json& config) {
     // `tray_output none` leaves the bar without a tray; `tray_output *` is no list.
     block.bar.holds_tray = std::ranges::find(*tray_outputs, "none") == tray_outputs->end();
     block.bar.tray_outputs = std::move(*tray_outputs);
+    block.bar.clicks_on_screen = true;
     // Only a docked bar keeps its room; one that hides shows over the windows while the user
     // holds the modifier, which is when its tray can be clicked.
     block.bar.takes_room = mode == "dock";
@@ -414,6 +465,8 @@ struct SwayAreaReader::State {
     std::optional<WatchedFiles> watched;
     std::optional<SwayAnswer> sway;
     std::optional<std::vector<ScreenBar>> waybars;
+    // The tray host's point of the last click on our icon.
+    std::optional<Point> tray_click;
     std::optional<std::vector<MonitorArea>> areas;
 };
 
@@ -426,7 +479,7 @@ void publish(ReaderState& state) {
     std::optional<std::vector<MonitorArea>> areas;
     if (state.sway) {
         areas = sway_free_areas(state.sway->outputs, state.sway->workspaces,
-                                known_bars(state.sway->swaybars, state.waybars));
+                                known_bars(state.sway->swaybars, state.waybars), state.tray_click);
     }
     if (areas == state.areas) {
         return;
@@ -526,6 +579,12 @@ SwayAreaReader::~SwayAreaReader() {
 std::optional<std::vector<MonitorArea>> SwayAreaReader::areas() const {
     std::lock_guard lock(state_->mutex);
     return state_->areas;
+}
+
+void SwayAreaReader::tray_clicked(Point host_point) {
+    std::lock_guard lock(state_->mutex);
+    state_->tray_click = host_point;
+    publish(*state_);
 }
 
 void SwayAreaReader::refresh() {

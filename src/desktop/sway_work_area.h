@@ -17,11 +17,14 @@ namespace tessaline::platform::linux_desktop {
 // "get_outputs" and "get_workspaces" (JSON texts), each active output's rectangle and the
 // rectangle of the workspace it shows, widened again by the gaps sway keeps on every side.
 // With the bars known (`bars`: waybar's and swaybar's), an edge where no bar that takes room
-// shows on the output has no bar, whatever gap sway keeps there, and the first bar whose tray
-// shows there gives the output its tray edge. sway's focused output is marked. Outputs whose
-// workspace is not listed, and answers that cannot be read, are left out.
+// shows on the output has no bar, whatever gap sway keeps there, and a bar whose tray shows
+// there gives the output its tray edge: the bar a tray host's click point (`tray_click`, as the
+// host sent it) fell on, where the point tells that (every tray is swaybar's, which sends points
+// on the screen, and the point is on this output), else the first. sway's focused output is
+// marked. Outputs whose workspace is not listed, and answers that cannot be read, are left out.
 std::vector<MonitorArea> sway_free_areas(std::string_view outputs, std::string_view workspaces,
-                                         const std::optional<std::vector<ScreenBar>>& bars = {});
+                                         const std::optional<std::vector<ScreenBar>>& bars = {},
+                                         std::optional<Point> tray_click = std::nullopt);
 
 // The bars swaybar draws, from sway's answers to "get_bar_config" for each of its bar blocks
 // (JSON texts): `position`, `outputs`, `tray_outputs` and `mode` (a bar in a mode other than
@@ -69,6 +72,11 @@ public:
     // The last answer: each output of sway with what its bars leave free; none before the
     // first answer and while sway does not answer. Never waits.
     std::optional<std::vector<MonitorArea>> areas() const;
+
+    // A tray host's point of a click on our icon, as the host sent it: the answers from now
+    // on give the tray's edge of the bar it tells (sway_free_areas). Never waits on a reader
+    // but for the moment one holds the answers.
+    void tray_clicked(Point host_point);
 
     // Asks again in the background (sway, which waybars run, and waybar's files where those
     // or the files changed), unless a reader is asking already; then that reader asks once

@@ -34,6 +34,9 @@ struct ScreenBar {
     // Whether the compositor keeps its room free of windows; a bar drawn over the windows
     // (swaybar's modes other than "dock") leaves its edge to them.
     bool takes_room = true;
+    // Whether its tray sends a click as a point on the screen (swaybar's), which tells the bar
+    // clicked, rather than as a point inside the icon (waybar's), which does not.
+    bool clicks_on_screen = false;
 
     bool operator==(const ScreenBar&) const = default;
 };

@@ -21,12 +21,19 @@ QuickPanel::place_on_nearest_monitor(std::optional<platform::Point> anchor,
     if (window_ == nullptr) {
         return std::nullopt;
     }
-    const auto started = std::chrono::steady_clock::now();
-    struct Timed {
-        std::chrono::steady_clock::time_point started;
-        std::chrono::steady_clock::duration& longest;
-        ~Timed() { longest = std::max(longest, std::chrono::steady_clock::now() - started); }
-    } timed{started, longest_placement_};
+#ifdef TESSALINE_TEST_HOOKS
+    struct Counted {
+        ThreadActivityMeter meter;
+        ThreadActivity& total;
+        std::uint64_t& placements;
+        ~Counted() {
+            if (const auto activity = meter.since()) {
+                total += *activity;
+                ++placements;
+            }
+        }
+    } counted{ThreadActivityMeter(), placement_activity_, placements_counted_};
+#endif
     auto monitors = window_->monitors();
     if (!monitors) {
         return std::nullopt;

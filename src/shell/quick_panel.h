@@ -3,6 +3,7 @@
 #include "platform/panel_window.h"
 #include "support/clock.h"
 #include "support/page_text.h"
+#include "support/thread_activity.h"
 
 #include <atomic>
 #include <chrono>
@@ -91,9 +92,12 @@ public:
 
     QuickState& state() { return state_; }
 
-    // The longest time a placement took on the calling (main) thread so far: what a click
-    // waited for the panel to be placed. Test builds report it when the application ends.
-    std::chrono::steady_clock::duration longest_placement() const { return longest_placement_; }
+    // What the placements so far did on the calling (main) thread that could hold it there, and
+    // a click with it: reads (of a file, a socket) and waits. Counted in test builds only, which
+    // report it when the application ends.
+    const ThreadActivity& placement_activity() const { return placement_activity_; }
+    // How many placements that counts.
+    std::uint64_t placements_counted() const { return placements_counted_; }
 
 private:
     // Where the status item is, as far as the host's point can be believed: a point that cannot
@@ -115,7 +119,8 @@ private:
     std::optional<platform::Point> last_item_point_;
     // How the shown panel was opened.
     ShowMode opened_by_ = ShowMode::StatusItem;
-    std::chrono::steady_clock::duration longest_placement_{};
+    ThreadActivity placement_activity_;
+    std::uint64_t placements_counted_ = 0;
     QuickState state_;
 };
 

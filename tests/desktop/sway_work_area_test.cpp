@@ -130,13 +130,16 @@ constexpr const char* kWaybarBlock =
 TEST(SwayWorkArea, SwaybarsAreReadFromSwaysBarBlocks) {
     using Bars = std::vector<ScreenBar>;
     const auto bars = [](std::vector<std::string> configs) { return swaybar_bars(configs); };
-    EXPECT_EQ(bars({kTopBarWithoutTray, kBottomBarWithTray}),
-              (Bars{{.position = ScreenEdge::Top, .tray_outputs = {"none"}},
-                    {.position = ScreenEdge::Bottom, .holds_tray = true}}));
+    // swaybar sends a click on its tray as a point on the screen.
+    EXPECT_EQ(
+        bars({kTopBarWithoutTray, kBottomBarWithTray}),
+        (Bars{{.position = ScreenEdge::Top, .tray_outputs = {"none"}, .clicks_on_screen = true},
+              {.position = ScreenEdge::Bottom, .holds_tray = true, .clicks_on_screen = true}}));
     EXPECT_EQ(bars({}), Bars{});
     // waybar draws a block that runs it as its own file says.
-    EXPECT_EQ(bars({kWaybarBlock, kBottomBarWithTray}),
-              (Bars{{.position = ScreenEdge::Bottom, .holds_tray = true}}));
+    EXPECT_EQ(
+        bars({kWaybarBlock, kBottomBarWithTray}),
+        (Bars{{.position = ScreenEdge::Bottom, .holds_tray = true, .clicks_on_screen = true}}));
     const struct {
         const char* name;
         std::string config;
@@ -147,17 +150,24 @@ TEST(SwayWorkArea, SwaybarsAreReadFromSwaysBarBlocks) {
          Bars{{.position = ScreenEdge::Top,
                .outputs = {"DP-1", "DP-2"},
                .holds_tray = true,
-               .tray_outputs = {"DP-2"}}}},
+               .tray_outputs = {"DP-2"},
+               .clicks_on_screen = true}}},
         {"every output", R"({"position": "top", "outputs": ["*"]})",
-         Bars{{.position = ScreenEdge::Top, .holds_tray = true}}},
+         Bars{{.position = ScreenEdge::Top, .holds_tray = true, .clicks_on_screen = true}}},
         {"hidden until the modifier is held",
          R"({"position": "bottom", "mode": "hide", "hidden_state": "hide"})",
-         Bars{{.position = ScreenEdge::Bottom, .holds_tray = true, .takes_room = false}}},
+         Bars{{.position = ScreenEdge::Bottom,
+               .holds_tray = true,
+               .takes_room = false,
+               .clicks_on_screen = true}}},
         {"over the windows", R"({"position": "bottom", "mode": "overlay"})",
-         Bars{{.position = ScreenEdge::Bottom, .holds_tray = true, .takes_room = false}}},
+         Bars{{.position = ScreenEdge::Bottom,
+               .holds_tray = true,
+               .takes_room = false,
+               .clicks_on_screen = true}}},
         {"never shown", R"({"position": "bottom", "mode": "invisible"})", Bars{}},
         {"swaybar by its path", R"({"position": "top", "swaybar_command": "/usr/bin/swaybar"})",
-         Bars{{.position = ScreenEdge::Top, .holds_tray = true}}},
+         Bars{{.position = ScreenEdge::Top, .holds_tray = true, .clicks_on_screen = true}}},
         {"another program's bar", R"({"position": "top", "swaybar_command": "yambar"})",
          std::nullopt},
         {"a position swaybar has not", R"({"position": "left"})", std::nullopt},
@@ -207,6 +217,80 @@ TEST(SwayWorkArea, SwaybarsTellTheTraysEdgeOnEveryOutput) {
     ASSERT_EQ(hidden.size(), 2u);
     EXPECT_EQ(hidden[0].work_area, (Rect{1280, 0, 3200, 1080}));
     EXPECT_EQ(hidden[0].tray_edge, ScreenEdge::Bottom);
+}
+
+// A tray on both of two bars (sway shows one on every bar without `tray_output`): the point
+// swaybar sends with a click, on the screen, tells which bar was clicked, and the tray's edge
+// on the output clicked is that bar's. waybar's point, inside its icon, tells nothing: where a
+// waybar holds a tray, the first bar's edge stays, as without a click.
+TEST(SwayWorkArea, ASwaybarsClickTellsWhichOfTwoTraysWasClicked) {
+    using Bars = std::vector<ScreenBar>;
+    using Edges = std::vector<std::optional<ScreenEdge>>;
+    constexpr auto kTop = ScreenEdge::Top;
+    constexpr auto kBottom = ScreenEdge::Bottom;
+    const auto swaybars = [](std::vector<std::string> configs) { return *swaybar_bars(configs); };
+    const std::string top = R"({"position": "top"})";
+    const std::string bottom = R"({"position": "bottom"})";
+    const Bars both = swaybars({top, bottom});
+    // As waybar_bars reads two waybars with a tray each.
+    const Bars waybar_top = {{.position = kTop, .holds_tray = true}};
+    const Bars waybar_bottom = {{.position = kBottom, .holds_tray = true}};
+    const auto with = [](Bars bars, const Bars& more) {
+        bars.insert(bars.end(), more.begin(), more.end());
+        return bars;
+    };
+    // 24-point bars at the top and the bottom of both outputs: HEADLESS-1 at 1280..3200 x
+    // 0..1080, HEADLESS-2 at 0..1280 x 0..1024.
+    const std::string workspaces = R"([
+      {"name": "1", "output": "HEADLESS-1", "rect": {"x": 1280, "y": 24, "width": 1920, "height": 1032}},
+      {"name": "2", "output": "HEADLESS-2", "rect": {"x": 0, "y": 24, "width": 1280, "height": 976}}
+    ])";
+    const struct {
+        const char* name;
+        Bars bars;
+        std::optional<Point> click;
+        Edges edges; // HEADLESS-1's, HEADLESS-2's
+    } cases[] = {
+        {"no click yet: the first bar in sway's list", both, std::nullopt, {kTop, kTop}},
+        {"the bottom tray at the bottom right", both, Point{3173, 1066}, {kBottom, kTop}},
+        {"the bottom tray's last row", both, Point{3199, 1079}, {kBottom, kTop}},
+        {"the top tray", both, Point{3173, 12}, {kTop, kTop}},
+        {"the bottom tray of the other output", both, Point{1253, 1010}, {kTop, kBottom}},
+        {"bars listed bottom first, the top tray clicked",
+         swaybars({bottom, top}),
+         Point{3173, 12},
+         {kTop, kBottom}},
+        {"a point off every output", both, Point{5000, 1066}, {kTop, kTop}},
+        {"the top bar without a tray",
+         swaybars({R"({"position": "top", "tray_outputs": ["none"]})", bottom}),
+         Point{3173, 12},
+         {kBottom, kBottom}},
+        {"the bottom bar's tray on the other output only",
+         swaybars({top, R"({"position": "bottom", "tray_outputs": ["HEADLESS-2"]})"}),
+         Point{3173, 1066},
+         {kTop, kTop}},
+        {"a waybar's tray besides: no point tells",
+         with(both, waybar_bottom),
+         Point{3173, 1066},
+         {kTop, kTop}},
+        {"two waybars, a point inside the icon",
+         with(waybar_top, waybar_bottom),
+         Point{11, 15},
+         {kTop, kTop}},
+        {"two waybars listed bottom first",
+         with(waybar_bottom, waybar_top),
+         Point{11, 15},
+         {kBottom, kBottom}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto areas = sway_free_areas(kTwoOutputs, workspaces, c.bars, c.click);
+        Edges edges;
+        for (const MonitorArea& area : areas) {
+            edges.push_back(area.tray_edge);
+        }
+        EXPECT_EQ(edges, c.edges);
+    }
 }
 
 // The bars are known only when both swaybar's and waybar's are, and some bar is drawn.
