@@ -160,9 +160,63 @@ void give_go_ahead(const std::filesystem::path& path) {
     ::close(fd);
 }
 
+// Runs in a copy of this test program, in a mount namespace of its own whose /proc lists nothing.
+constexpr const char* kWithoutProc = "TESSALINE_TEST_WITHOUT_PROC";
+
+void write_text(const char* path, const std::string& text) {
+    std::ofstream(path) << text;
+}
+
+// Covers /proc with an empty file system in a mount namespace of our own, in a user namespace of
+// our own where we may not make one otherwise. Empty, or why it cannot be done.
+std::string hide_proc() {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            return std::string("no namespace of our own: ") + std::strerror(errno);
+        }
+        write_text("/proc/self/setgroups", "deny");
+        // Ourselves inside as outside.
+        write_text("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
+        write_text("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tessaline-no-proc", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                "size=4k") != 0) {
+        return std::string("/proc cannot be covered: ") + std::strerror(errno);
+    }
+    return "";
+}
+
+// Runs in a copy of this test program, in a mount namespace of its own where the /proc entries of
+// a process outside the run block whoever looks there.
+constexpr const char* kOutsiderHeld = "TESSALINE_TEST_OUTSIDER_HELD";
+
+// In a copy run with one of the markers above, enters the copy's namespace: empty, or why it
+// cannot be done.
+std::string enter_the_copys_namespace() {
+    if (std::getenv(kWithoutProc) != nullptr) {
+        return hide_proc();
+    }
+    if (std::getenv(kOutsiderHeld) != nullptr &&
+        (::unshare(CLONE_NEWNS) != 0 ||
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)) {
+        return std::string("no mount namespace of our own: ") + std::strerror(errno);
+    }
+    return "";
+}
+
 class ChildSupervisor : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A copy enters its namespace before anything starts its child launcher: the launcher,
+        // and every supervisor it starts, stays in the namespace it was started in, where what
+        // the copy hides from them would be in plain sight.
+        if (const std::string unavailable = enter_the_copys_namespace(); !unavailable.empty()) {
+            std::cout << "skipped: " << unavailable << std::endl;
+            GTEST_SKIP() << unavailable;
+        }
         prepare_process(); // SIGPIPE ignored, as in the application
         // What a supervisor leaves comes to us, so a test can tell that it was left.
         ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
@@ -464,35 +518,6 @@ TEST_F(ChildSupervisor, EndsAfterItsKillsWhenTheKernelHoldsPartOfTheRun) {
     }
 }
 
-// Runs in a copy of this test program, in a mount namespace of its own whose /proc lists nothing.
-constexpr const char* kWithoutProc = "TESSALINE_TEST_WITHOUT_PROC";
-
-void write_text(const char* path, const std::string& text) {
-    std::ofstream(path) << text;
-}
-
-// Covers /proc with an empty file system in a mount namespace of our own, in a user namespace of
-// our own where we may not make one otherwise. Empty, or why it cannot be done.
-std::string hide_proc() {
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    if (::unshare(CLONE_NEWNS) != 0) {
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-            return std::string("no namespace of our own: ") + std::strerror(errno);
-        }
-        write_text("/proc/self/setgroups", "deny");
-        // Ourselves inside as outside.
-        write_text("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
-        write_text("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tessaline-no-proc", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
-                "size=4k") != 0) {
-        return std::string("/proc cannot be covered: ") + std::strerror(errno);
-    }
-    return "";
-}
-
 // Runs the test `name` again in a copy of this program, with `marker` set in its environment, and
 // fails when the copy fails; a copy that printed "skipped: why" skips this test.
 void run_in_a_copy(const char* name, const char* marker) {
@@ -516,11 +541,6 @@ void run_in_a_copy(const char* name, const char* marker) {
 TEST_F(ChildSupervisor, WithoutProcItStillReapsTheTool) {
     if (std::getenv(kWithoutProc) != nullptr) {
         // The copy, where the supervisor can find the tool only by its pid.
-        const std::string unavailable = hide_proc();
-        if (!unavailable.empty()) {
-            std::cout << "skipped: " << unavailable << std::endl;
-            GTEST_SKIP() << unavailable;
-        }
         ChildProcess child = start_supervised(kTool, {"--print-pid", "--sleep", "600000"});
         const auto pids = read_pids(child.stdout_fd(), 1);
         ASSERT_EQ(pids.count("pid"), 1U) << "the tool did not start";
@@ -537,10 +557,6 @@ TEST_F(ChildSupervisor, WithoutProcItStillReapsTheTool) {
     run_in_a_copy("ChildSupervisor.WithoutProcItStillReapsTheTool", kWithoutProc);
 }
 
-// Runs in a copy of this test program, in a mount namespace of its own where the /proc entries of
-// a process outside the run block whoever looks there.
-constexpr const char* kOutsiderHeld = "TESSALINE_TEST_OUTSIDER_HELD";
-
 // The ends of a run never read /proc entries of processes outside it: they may block (a program
 // held by a hung network file system), and the end would overrun its grace and be killed, leaving
 // the helpers it had to end. Here an outsider's entries are covered by a file system that stopped
@@ -556,10 +572,6 @@ TEST_F(ChildSupervisor, EndsTheRunWithoutReadingTheProcEntriesOfProcessesOutside
         std::cout << "skipped: " << why << std::endl;
         GTEST_SKIP() << why;
     };
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return skip(std::string("no mount namespace of our own: ") + std::strerror(errno));
-    }
     testing::HungFile hung;
     if (!hung.unavailable().empty()) {
         return skip("a file system that stops answering needs FUSE: " + hung.unavailable());
