@@ -553,7 +553,10 @@ void start_update_checks(Application& app) {
         .current_version = std::string(app.context.version),
         .executable = *executable,
         .arguments = {executable->string()},
-        .exit_cleanup = end_child_processes,
+        // The new executable starts in this process, once every other thread of it has ended:
+        // one held by the kernel holds the exec too, so everything a next start needs is given
+        // back first.
+        .exit_cleanup = release_for_next_start,
     });
     app.update_checks =
         std::make_unique<shell::UpdateChecks>(*app.self_updater, *app.message_dialogs,

@@ -32,9 +32,9 @@ namespace {
 constexpr std::size_t kMaxThreadsLooked = 1024;
 constexpr std::size_t kProcFileLimit = 1 << 20;
 constexpr std::size_t kMaxDescriptorsLooked = 1 << 16;
-// WebKit's processes (web, network, GPU) are named so.
+// WebKit's processes (web, network, GPU) run programs named "WebKit...Process", whose names
+// the kernel keeps cut to 15 characters ("WebKitNetworkPr").
 constexpr std::string_view kPageProcessPrefix = "WebKit";
-constexpr std::string_view kPageProcessSuffix = "Process";
 
 std::optional<std::string> read_proc_file(const fs::path& path) {
     auto text = read_file_limited(path, kProcFileLimit);
@@ -69,29 +69,32 @@ std::vector<pid_t> own_child_processes() {
     return children;
 }
 
-// The fields of /proc/<pid>/stat after the command name, which may itself hold spaces and
-// parentheses: the state first, then the parent.
-std::optional<std::string> stat_after_name(pid_t pid) {
-    auto text = read_proc_file(fs::path("/proc") / std::to_string(pid) / "stat");
+// The text of field `key` ("PPid", "State", "Name") in /proc/<pid>/status. Only status is read of
+// another process: its stat, exe, environ and wchan block their reader while it is held in its
+// exec (its program, or a file its exec closes, on a file system that stopped answering), and
+// our children and an earlier instance's holder may be held so.
+std::optional<std::string> status_field(pid_t pid, std::string_view key) {
+    const auto text = read_proc_file(fs::path("/proc") / std::to_string(pid) / "status");
     if (!text) {
         return std::nullopt;
     }
-    const auto close = text->rfind(')');
-    if (close == std::string::npos || close + 2 >= text->size()) {
-        return std::nullopt;
+    // "Key:\tvalue\n", one a line; a name with a line break in it is written escaped.
+    std::istringstream lines(*text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == ':') {
+            const auto value = line.find_first_not_of(" \t", key.size() + 1);
+            return value == std::string::npos ? std::string() : line.substr(value);
+        }
     }
-    return text->substr(close + 2);
+    return std::nullopt;
 }
 
 std::optional<pid_t> parent_of(pid_t pid) {
-    const auto fields = stat_after_name(pid);
-    if (!fields) {
-        return std::nullopt;
-    }
-    std::istringstream words(*fields);
-    char state = 0;
+    const auto field = status_field(pid, "PPid");
     pid_t parent = 0;
-    if (!(words >> state >> parent)) {
+    if (!field ||
+        std::from_chars(field->data(), field->data() + field->size(), parent).ec != std::errc()) {
         return std::nullopt;
     }
     return parent;
@@ -101,13 +104,10 @@ int open_pidfd(pid_t pid) {
     return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }
 
-// Whether process `pid` runs one of WebKit's programs.
+// Whether process `pid` runs one of WebKit's programs, by the name the kernel keeps for it.
 bool is_page_process(pid_t pid) {
-    std::error_code error;
-    const std::string program =
-        fs::read_symlink(fs::path("/proc") / std::to_string(pid) / "exe", error).filename();
-    return !error && program.starts_with(kPageProcessPrefix) &&
-           program.ends_with(kPageProcessSuffix);
+    const auto name = status_field(pid, "Name");
+    return name && name->starts_with(kPageProcessPrefix);
 }
 
 } // namespace
@@ -247,10 +247,10 @@ std::optional<pid_t> flock_holder(int fd) {
 }
 
 bool process_is_ending(pid_t pid) {
-    const auto fields = stat_after_name(pid);
+    const auto state = status_field(pid, "State");
     // A process that holds a lock has a thread left: a zombie of it is one whose main thread
     // has exited.
-    return fields && !fields->empty() && (*fields)[0] == 'Z';
+    return state && state->starts_with('Z');
 }
 
 } // namespace tessaline::app

@@ -22,8 +22,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include <glib.h>
+#include <pthread.h>
 
 namespace tessaline::app {
 namespace {
@@ -99,18 +102,33 @@ void run_on_main_loop_after(std::chrono::milliseconds delay, std::function<void(
         [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+// Removes what earlier runs left in the temporary folders, on a thread of its own that nobody
+// waits for: a folder on a drive that stopped answering, or a leftover's owner held in the
+// kernel, holds that thread, never the start. A read that starts meanwhile loses nothing: only
+// what a process that has ended made is removed, never what this one makes.
+void sweep_temporaries_aside() {
+    try {
+        std::thread([] {
+            pthread_setname_np(pthread_self(), "sweeps");
+            // Token sessions that an earlier run left behind when it ended during one may still
+            // hold a token.
+            sweep_stale_token_session_folders(private_temp_dir());
+            // A Claude renewal that a kill interrupted leaves its working folder there too.
+            sweep_abandoned_renewal_workspaces(private_temp_dir());
+            // A read of another tool's database that was killed while it held a copy leaves the
+            // copy, sign-ins included.
+            sweep_abandoned_database_copies(foreign_database_copy_folder());
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread now: the next start sweeps.
+    }
+}
+
 } // namespace
 
 std::expected<void, std::string> setup_app(Application& app, bool updater_enabled) {
     const auto cache_dir = shell::prepare_cache_folder();
-    // Token sessions that an earlier run left behind when it ended during one may still hold a
-    // token. We are the only instance, and no session of ours has started yet.
-    sweep_stale_token_session_folders(private_temp_dir());
-    // A Claude renewal that a kill interrupted leaves its working folder there too.
-    sweep_abandoned_renewal_workspaces(private_temp_dir());
-    // A read of another tool's database that was killed while it held a copy leaves the copy,
-    // sign-ins included.
-    sweep_abandoned_database_copies(foreign_database_copy_folder());
+    sweep_temporaries_aside();
 
     // The built-in and the additional providers' services, registered once for the whole run.
     if (auto built = shell::manage_provider_services(

@@ -1,5 +1,6 @@
 #include "support/abandoned_temporaries.h"
 
+#include "support/held_place.h"
 #include "support/unique_fd.h"
 
 #include <algorithm>
@@ -26,6 +27,10 @@ namespace fs = std::filesystem;
 
 // Two names made in the same nanosecond still differ.
 std::atomic<std::uint64_t> name_counter{0};
+
+// How long a look at another process's start time may take. It takes microseconds; one that
+// takes this long is held in the kernel (see owner_start_time).
+constexpr std::chrono::milliseconds kOwnerLookLimit{2'000};
 
 bool all_digits(std::string_view text) {
     return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
@@ -87,6 +92,19 @@ std::optional<std::uint64_t> process_start_time(pid_t pid) {
         fields.remove_prefix(space + 1);
     }
     return parse_decimal<std::uint64_t>(fields.substr(0, fields.find(' ')));
+}
+
+// The start time of process `pid`, another than this one, read within kOwnerLookLimit on a
+// worker of the process's held places: /proc/<pid>/stat, the only place that tells it, blocks
+// its reader while the process is held in its exec (its program, or a file its exec closes, on a
+// file system that stopped answering), and an owner's id may belong to such a process now. None
+// when it cannot be read in time; a held read keeps its worker until the kernel lets it go, and
+// another look at the same process meanwhile answers none at once.
+std::optional<std::uint64_t> owner_start_time(pid_t pid) {
+    auto started = held_places().run(fmt::format("/proc/{}", pid),
+                                     std::chrono::steady_clock::now() + kOwnerLookLimit,
+                                     [pid] { return process_start_time(pid); });
+    return started ? *started : std::nullopt;
 }
 
 bool is_old_enough(const struct stat& status, std::chrono::seconds min_age) {
@@ -165,13 +183,14 @@ std::optional<TemporaryOwner> temporary_name_owner(std::string_view name,
 }
 
 bool temporary_owner_has_ended(const TemporaryOwner& owner) {
+    // No process has the id: nothing of /proc needs reading.
+    if (::kill(owner.pid, 0) != 0 && errno == ESRCH) {
+        return true;
+    }
     if (owner.start_time) {
-        if (const auto started = process_start_time(owner.pid)) {
+        if (const auto started = owner_start_time(owner.pid)) {
             return *started != *owner.start_time;
         }
-    }
-    if (::kill(owner.pid, 0) != 0) {
-        return errno == ESRCH;
     }
     return false;
 }

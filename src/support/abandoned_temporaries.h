@@ -65,8 +65,9 @@ std::optional<TemporaryOwner> temporary_name_owner(std::string_view name,
 
 // Whether the process that made a temporary has ended. With a start time: no process has the id,
 // or the one that has it started at another time (the id was reused). Without one, or where /proc
-// does not show the process (another user's, on a /proc that hides them): only when no process
-// has the id, since one that has it may be the owner.
+// does not show the process (another user's, on a /proc that hides them) or does not answer in
+// time (a process held in its exec): only when no process has the id, since one that has it may
+// be the owner.
 bool temporary_owner_has_ended(const TemporaryOwner& owner);
 
 // Removes from `folder` the temporaries named as `names` says whose process has ended: regular

@@ -13,7 +13,7 @@ namespace tessaline::process_tree_walk {
 
 namespace {
 
-// One process as /proc/<pid>/stat lists it, for the walk without children files.
+// One process as /proc/<pid>/status lists it, for the walk without children files.
 struct Row {
     pid_t pid = 0;
     pid_t parent = 0;
@@ -47,26 +47,27 @@ pid_t pid_named(const char* name) {
     return pid > 0 && end != name && *end == '\0' ? static_cast<pid_t>(pid) : 0;
 }
 
-// What /proc/<pid>/stat says of the process's parent; false when it cannot be read.
+// What /proc/<pid>/status says of the process's parent; false when it cannot be read. Not
+// /proc/<pid>/stat, which (like exe, environ and wchan) blocks its reader while the process is
+// held in its exec by a file system that stopped answering; status answers all the same.
 bool read_row(pid_t pid, Row& row) {
     char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    char stat[512];
-    const ssize_t got = ::read(fd, stat, sizeof stat - 1);
+    // "PPid:" comes within the first lines, after the name (at most 64 bytes, escaped).
+    char status[1024];
+    const ssize_t got = ::read(fd, status, sizeof status - 1);
     ::close(fd);
     if (got <= 0) {
         return false;
     }
-    stat[got] = '\0';
-    // "pid (name) state ppid ...": the name may hold anything, so read after its last ')'.
-    const char* after_name = std::strrchr(stat, ')');
-    char state = 0;
+    status[got] = '\0';
+    const char* line = std::strstr(status, "\nPPid:");
     int parent = 0;
-    if (after_name == nullptr || std::sscanf(after_name + 1, " %c %d", &state, &parent) != 2) {
+    if (line == nullptr || std::sscanf(line, "\nPPid: %d", &parent) != 1) {
         return false;
     }
     row = Row{pid, static_cast<pid_t>(parent)};

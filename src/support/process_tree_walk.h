@@ -4,7 +4,8 @@
 // it through /proc/<pid>/task/<tid>/children, so that nothing outside that subtree is read: a
 // stranger's /proc entries may block (a program held by a hung network file system), ours are
 // read only where the kernel lists them as children. Only where the kernel keeps no children
-// files is every process /proc lists read instead. Every walk and every kill is bounded.
+// files is every process /proc lists read instead, by its status file alone, which answers even
+// for a process held in its exec. Every walk and every kill is bounded.
 //
 // libc only, without exceptions or allocation beyond malloc, so that the child supervisor
 // (src/child_supervisor/) uses it as Tessaline does.

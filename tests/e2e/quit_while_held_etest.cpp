@@ -13,6 +13,7 @@
 #include "support/json.h"
 #include "support/process.h"
 #include "support/process_setup.h"
+#include "support/unique_fd.h"
 
 #include <algorithm>
 #include <chrono>
@@ -67,13 +68,19 @@ std::vector<std::string> environment(const fs::path& home,
     return env;
 }
 
-// One start of the executable, its standard output and error piped to the test.
+// One start of the executable, its standard output and error piped to the test; through
+// `through` (a shell command line that ends by executing "$1", the executable) when given.
 class Start {
 public:
-    explicit Start(std::vector<std::string> env) {
+    explicit Start(std::vector<std::string> env,
+                   const std::optional<std::vector<std::string>>& through = std::nullopt) {
         prepare_process();
         SpawnOptions options;
         options.program = TESSALINE_APP_BIN;
+        if (through) {
+            options.program = "/bin/sh";
+            options.args = *through;
+        }
         options.env = std::move(env);
         options.pipe_stdout = true;
         options.pipe_stderr = true;
@@ -261,6 +268,91 @@ TEST(QuitWhileHeldTest, QuitDuringAHeldCursorReadLetsTheNextStartRun) {
 
     hung.release();
     EXPECT_TRUE(first.finish().has_value()) << "the first instance did not end with its read";
+}
+
+// The writing end of the FIFO at `path`, once its reader has opened it; none when no reader
+// came within the bound.
+UniqueFd fifo_writer(const fs::path& path) {
+    const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+    for (;;) {
+        UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        if (fd || errno != ENXIO || std::chrono::steady_clock::now() >= deadline) {
+            return fd;
+        }
+        std::this_thread::sleep_for(kLook);
+    }
+}
+
+// Quit with a child held in its exec: a file it closes there is on a file system that stopped
+// answering, and its /proc entries (stat, exe) block every reader meanwhile, so a quit that looked
+// there would never end. The child is the instance's own from its start: the shell that starts
+// the instance leaves a child that holds the file, waits until the test has had it held, then
+// becomes the instance (a process keeps its children through an exec).
+TEST(QuitWhileHeldTest, QuitWithAChildHeldInItsExecEnds) {
+    constexpr std::string_view kHoldingChild = R"py(
+import os, sys
+held = os.open(sys.argv[1], os.O_RDONLY)  # close-on-exec, as Python opens every file
+with open(sys.argv[2], "rb") as go:
+    go.read(1)
+os.execv("/bin/true", ["true"])
+)py";
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << hung.unavailable();
+    }
+    testing::TempDir dir;
+    const fs::path home = make_home(dir);
+    const fs::path child_goes = dir.path() / "child-goes";
+    const fs::path instance_starts = dir.path() / "instance-starts";
+    for (const auto& fifo : {child_goes, instance_starts}) {
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    }
+    Start quitting(environment(home, kReportThenQuit),
+                   std::vector<std::string>{
+                       "-c",
+                       R"(/usr/bin/python3 -c "$2" "$0" "$3" </dev/null >/dev/null 2>&1 &
+                          read started < "$4"; exec "$1")",
+                       hung.path().string(), TESSALINE_APP_BIN, std::string(kHoldingChild),
+                       child_goes.string(), instance_starts.string()});
+    // The child has the file open once it opens its FIFO; from then on nothing is answered, and
+    // the child is told to go on.
+    const UniqueFd go = fifo_writer(child_goes);
+    ASSERT_TRUE(go) << "the child never opened its FIFO";
+    hung.stop_answering();
+    ASSERT_EQ(::write(go.get(), "g", 1), 1);
+    ASSERT_TRUE(hung.read_held_within(kGenerous)) << "the child's exec never closed the file";
+    const UniqueFd start = fifo_writer(instance_starts);
+    ASSERT_TRUE(start) << "the shell never waited to start the instance";
+    ASSERT_EQ(::write(start.get(), "s\n", 2), 2);
+
+    EXPECT_EQ(quitting.next_report(), "ready");
+    EXPECT_EQ(quitting.finish(), 0) << "the quit did not end beside a child held in its exec";
+    EXPECT_EQ(quitting.error_text(), "");
+    hung.release(); // the held exec goes on, and the child ends
+}
+
+// A start whose temporary folder is on a drive that stopped answering shows its page: what
+// earlier runs left there is swept aside, and the sweep held there holds nothing else.
+TEST(QuitWhileHeldTest, AStartWhoseTemporaryFolderStoppedAnsweringRuns) {
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << hung.unavailable();
+    }
+    hung.stop_answering();
+    testing::TempDir dir;
+    const fs::path home = make_home(dir);
+    std::vector<std::string> env = environment(home, kReportThenQuit);
+    env.push_back("TMPDIR=" + hung.folder().string());
+    Start start(std::move(env));
+    EXPECT_EQ(start.next_report(), "ready") << "the start waited on its temporary folder";
+    // The sweep's thread keeps the process until the file system goes; the quit ends the rest.
+    EXPECT_TRUE(within_bound([&] {
+        const char state = state_of(start.pid());
+        return state == 'Z' || state == 0;
+    })) << "the quit did not end the main thread; state "
+        << state_of(start.pid());
+    hung.release();
+    EXPECT_EQ(start.finish(), 0);
 }
 
 // An earlier instance that is ending while a thread of it is held (its main thread has exited)

@@ -9,6 +9,7 @@
 #include "fixtures/process_tree.h"
 #include "providers/cli_discovery.h"
 #include "providers/codex/session_children.h"
+#include "providers/codex/token_session.h"
 #include "support/held_place.h"
 #include "support/json.h"
 #include "support/unique_fd.h"
@@ -561,6 +562,27 @@ TEST(CodexQuotaSession, ATokenReadWhoseTemporaryFolderStoppedAnsweringNamesIt) {
     EXPECT_EQ(read.get(), codex_quota_failed(place_not_answering_text(hung.folder())));
     EXPECT_TRUE(fake.starts().empty());
     hung.release();
+    EXPECT_TRUE(testing::came_true_within([&] { return !held_places().held(hung.folder()); },
+                                          std::chrono::milliseconds(60'000)))
+        << "the held worker did not end once its file system went";
+}
+
+// A token session's folder whose temporary folder stopped answering during the session: its
+// removal, which ends every token read, gives up at its bound and holds one worker there.
+TEST(CodexQuotaSession, ATokenFolderWhoseTemporaryFolderStoppedAnsweringHoldsNoRead) {
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << "a folder that stops answering needs FUSE: " << hung.unavailable();
+    }
+    hung.stop_answering();
+    const TokenSessionFolder folder{hung.folder() / (std::string(kTokenSessionPrefix) + "1.2-3-0"),
+                                    hung.folder()};
+    auto removal = std::async(std::launch::async, [&] { remove_token_session_folder(folder); });
+    const bool answered = removal.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the removal waited for a temporary folder that stopped answering";
+    EXPECT_TRUE(held_places().held(hung.folder()));
+    hung.release();
+    removal.get();
     EXPECT_TRUE(testing::came_true_within([&] { return !held_places().held(hung.folder()); },
                                           std::chrono::milliseconds(60'000)))
         << "the held worker did not end once its file system went";

@@ -1,6 +1,7 @@
 #include "support/abandoned_temporaries.h"
 
 #include "fixtures/adopted_children.h"
+#include "fixtures/hung_file.h"
 #include "fixtures/live_processes.h"
 #include "fixtures/temp_dir.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -315,6 +317,41 @@ TEST(RemoveAbandonedTemporaries, FoldersGoWithTheirContentButNotThroughLinks) {
     EXPECT_TRUE(fs::is_symlink(dir / ("t-" + ended + "-2")));
     EXPECT_TRUE(fs::exists(file));
     EXPECT_TRUE(fs::exists(kept_outside));
+}
+
+// A leftover whose owner's id belongs to a process held in its exec (a file it closes there is
+// on a file system that stopped answering), whose /proc/<pid>/stat then blocks every reader: the
+// sweep answers all the same and keeps the leftover, whose owner it cannot tell; once that
+// process has ended, the leftover goes.
+TEST(RemoveAbandonedTemporaries, AnOwnerHeldInItsExecHoldsNoSweep) {
+    testing::HungFile hung;
+    if (!hung.unavailable().empty()) {
+        GTEST_SKIP() << hung.unavailable();
+    }
+    const pid_t held = hung.hold_a_process_in_its_exec(std::chrono::minutes(1));
+    ASSERT_GT(held, 0) << "no process could be held in its exec";
+    testing::TempDir dir;
+    const TemporaryNames names{.prefix = "t-"};
+    // Another start time than the held process's: a leftover of an owner that had the id before.
+    const auto leftover = dir.write("t-" + std::to_string(held) + ".1-1", "x");
+
+    auto sweeping = std::async(std::launch::async, [&] {
+        remove_abandoned_temporaries(dir.path(), names);
+        return temporary_owner_has_ended(TemporaryOwner{held, 1});
+    });
+    const bool answered = sweeping.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the sweep waited on the held process's /proc entries";
+    if (!answered) {
+        hung.release(); // so that the sweep ends, and the test with it
+    }
+    EXPECT_FALSE(sweeping.get()) << "an owner that could not be told counted as ended";
+    EXPECT_TRUE(fs::exists(leftover));
+
+    hung.release();
+    const auto status = testing::reap_adopted(held, std::chrono::minutes(1));
+    ASSERT_TRUE(status) << "the held process did not end with its file system";
+    remove_abandoned_temporaries(dir.path(), names);
+    EXPECT_FALSE(fs::exists(leftover)) << "the leftover stayed after its owner's id was free";
 }
 
 } // namespace

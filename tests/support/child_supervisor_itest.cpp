@@ -162,9 +162,47 @@ void give_go_ahead(const std::filesystem::path& path) {
     ::close(fd);
 }
 
+// Runs in a copy of this test program, in a mount namespace of its own whose /proc lists nothing.
+constexpr const char* kWithoutProc = "TESSALINE_TEST_WITHOUT_PROC";
+
+// Covers /proc with an empty file system in a mount namespace of our own. Empty, or why it
+// cannot be done.
+std::string hide_proc() {
+    if (std::string unavailable = testing::enter_own_mount_namespace(); !unavailable.empty()) {
+        return unavailable;
+    }
+    if (::mount("tessaline-no-proc", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                "size=4k") != 0) {
+        return std::string("/proc cannot be covered: ") + std::strerror(errno);
+    }
+    return "";
+}
+
+// Runs in a copy of this test program, in a mount namespace of its own where the /proc entries of
+// a process outside the run block whoever looks there.
+constexpr const char* kOutsiderHeld = "TESSALINE_TEST_OUTSIDER_HELD";
+
+// In a copy run with one of the markers above, enters the copy's namespace: empty, or why it
+// cannot be done.
+std::string enter_the_copys_namespace() {
+    if (std::getenv(kWithoutProc) != nullptr) {
+        return hide_proc();
+    }
+    if (std::getenv(kOutsiderHeld) != nullptr) {
+        return testing::enter_own_mount_namespace();
+    }
+    return "";
+}
+
 class ChildSupervisor : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A copy enters its namespace before anything starts its child launcher: the launcher,
+        // and every supervisor it starts, stays in the namespace it was started in, where what
+        // the copy hides from them would be in plain sight.
+        if (const std::string unavailable = enter_the_copys_namespace(); !unavailable.empty()) {
+            GTEST_SKIP() << unavailable;
+        }
         prepare_process(); // SIGPIPE ignored, as in the application
         // What a supervisor leaves comes to us, so a test can tell that it was left.
         ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
@@ -466,22 +504,6 @@ TEST_F(ChildSupervisor, EndsAfterItsKillsWhenTheKernelHoldsPartOfTheRun) {
     }
 }
 
-// Runs in a copy of this test program, in a mount namespace of its own whose /proc lists nothing.
-constexpr const char* kWithoutProc = "TESSALINE_TEST_WITHOUT_PROC";
-
-// Covers /proc with an empty file system in a mount namespace of our own. Empty, or why it
-// cannot be done.
-std::string hide_proc() {
-    if (std::string unavailable = testing::enter_own_mount_namespace(); !unavailable.empty()) {
-        return unavailable;
-    }
-    if (::mount("tessaline-no-proc", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
-                "size=4k") != 0) {
-        return std::string("/proc cannot be covered: ") + std::strerror(errno);
-    }
-    return "";
-}
-
 // Runs the test `name` again in a copy of this program, with `marker` set in its environment, and
 // fails when the copy fails; a copy that skipped skips this test, for the copy's reason.
 void run_in_a_copy(const char* name, const char* marker) {
@@ -505,10 +527,6 @@ void run_in_a_copy(const char* name, const char* marker) {
 TEST_F(ChildSupervisor, WithoutProcItStillReapsTheTool) {
     if (std::getenv(kWithoutProc) != nullptr) {
         // The copy, where the supervisor can find the tool only by its pid.
-        const std::string unavailable = hide_proc();
-        if (!unavailable.empty()) {
-            GTEST_SKIP() << unavailable;
-        }
         ChildProcess child = start_supervised(kTool, {"--print-pid", "--sleep", "600000"});
         const auto pids = read_pids(child.stdout_fd(), 1);
         ASSERT_EQ(pids.count("pid"), 1U) << "the tool did not start";
@@ -525,10 +543,6 @@ TEST_F(ChildSupervisor, WithoutProcItStillReapsTheTool) {
     run_in_a_copy("ChildSupervisor.WithoutProcItStillReapsTheTool", kWithoutProc);
 }
 
-// Runs in a copy of this test program, in a mount namespace of its own where the /proc entries of
-// a process outside the run block whoever looks there.
-constexpr const char* kOutsiderHeld = "TESSALINE_TEST_OUTSIDER_HELD";
-
 // The ends of a run never read /proc entries of processes outside it: they may block (a program
 // held by a hung network file system), and the end would overrun its grace and be killed, leaving
 // the helpers it had to end. Here an outsider's entries are covered by a file system that stopped
@@ -541,10 +555,6 @@ TEST_F(ChildSupervisor, EndsTheRunWithoutReadingTheProcEntriesOfProcessesOutside
     }
     // The copy.
     auto skip = [](const std::string& why) { GTEST_SKIP() << why; };
-    if (const std::string unavailable = testing::enter_own_mount_namespace();
-        !unavailable.empty()) {
-        return skip(unavailable);
-    }
     testing::HungFile hung;
     if (!hung.unavailable().empty()) {
         return skip("a file system that stops answering needs FUSE: " + hung.unavailable());

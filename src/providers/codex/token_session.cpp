@@ -1,6 +1,7 @@
 #include "providers/codex/token_session.h"
 
 #include "support/abandoned_temporaries.h"
+#include "support/held_place.h"
 #include "support/paths.h"
 
 #include <sys/stat.h>
@@ -31,7 +32,9 @@ create_token_session_folder(const std::filesystem::path& temp_folder) {
     return TokenSessionFolder{std::move(path), std::move(*root)};
 }
 
-void remove_token_session_folder(const TokenSessionFolder& folder) {
+namespace {
+
+void remove_now(const TokenSessionFolder& folder) {
     auto resolved = canonical_path(folder.path);
     if (!resolved || !same_path_components(resolved->parent_path(), folder.temp_root)) {
         return;
@@ -42,6 +45,18 @@ void remove_token_session_folder(const TokenSessionFolder& folder) {
     }
     std::error_code ignored;
     std::filesystem::remove_all(*resolved, ignored); // links inside are removed, not followed
+}
+
+} // namespace
+
+void remove_token_session_folder(const TokenSessionFolder& folder) {
+    // The temporary folder may have stopped answering since the session began. A removal held
+    // there goes on on its worker and ends whenever the drive answers again; the next start's
+    // sweep removes what it could not.
+    (void)look_at_folder(folder.temp_root, [folder] {
+        remove_now(folder);
+        return true;
+    });
 }
 
 void sweep_stale_token_session_folders(const std::filesystem::path& temp_folder) {

@@ -31,7 +31,8 @@ create_token_session_folder(const std::filesystem::path& temp_folder);
 
 // Removes the session folder and everything in it, without following links inside it, but
 // only when it still resolves to a folder named with our prefix directly inside the folder it
-// was created in. Never fails.
+// was created in. Never fails, and waits at most kFolderLookLimit (support/held_place.h) for a
+// temporary folder that stopped answering.
 void remove_token_session_folder(const TokenSessionFolder& folder);
 
 // Removes the session folders left in `temp_folder` by a run that ended during a session (a
