@@ -384,11 +384,12 @@ void on_activate(GApplication*, gpointer data) {
     }
 }
 
-// No command-line child outlives us: the Claude Code renewals' process groups, and the Codex
-// app-server sessions, which also refuse to start from now on.
+// No command-line child outlives us: the Claude Code renewals' process groups, the Codex
+// app-server sessions, which also refuse to start from now on, and the child launchers.
 void end_child_processes() {
     kill_child_process_groups();
     kill_codex_session_children();
+    end_child_launchers();
 }
 
 // The event loop is ending. No state is saved here: every store is written when it changes.

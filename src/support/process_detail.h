@@ -161,4 +161,7 @@ void end_launcher_after_next_start_for_testing();
 // The pids of this process's child launchers (the one in use and its spare), for tests.
 std::vector<pid_t> child_launcher_pids();
 
+// Ends this process's child launchers (see end_child_launchers in support/process_setup.h).
+void end_child_launchers();
+
 } // namespace tessaline::process_detail

@@ -457,6 +457,9 @@ constexpr auto kSpareKind = static_cast<std::uint32_t>(lp::RequestKind::spare);
 // launcher that makes it. Only with all of them gone does a launcher come from us.
 constexpr std::size_t kReadyLaunchers = 2;
 
+// How long the end of the program waits for a start under way to hand the launchers back.
+constexpr std::chrono::milliseconds kEndAllWait{500};
+
 // The launchers of this process: the one in use and those kept ready.
 class Launchers {
 public:
@@ -465,6 +468,9 @@ public:
         std::unique_lock lock(mutex_, deadline);
         if (!lock) {
             return std::unexpected(LaunchFailure{true, {}});
+        }
+        if (ended_) {
+            return std::unexpected(LaunchFailure{false, "the program is ending"});
         }
         forget_a_parents();
         std::string request = start_request(start, supervised);
@@ -554,6 +560,26 @@ public:
         end_after_next_start_ = true;
     }
 #endif
+
+    // Ends every launcher, for a program that ends: the one in use first, and once it is dead the
+    // spares it made, of which a reply not yet read is the only word (a spare nobody hears of would
+    // wait for a connection that a process held by the kernel never closes). A start under way
+    // keeps them, and they end with the program.
+    void end_all() {
+        std::unique_lock lock(mutex_, std::chrono::steady_clock::now() + kEndAllWait);
+        if (!lock || owner_ != ::getpid()) {
+            return;
+        }
+        if (active_) {
+            retire_active();
+        }
+        for (Launcher& launcher : ready_) {
+            signal_child(launcher.pidfd.get(), launcher.pid, SIGKILL);
+            reap_later(launcher.pid, std::move(launcher.pidfd));
+        }
+        ready_.clear();
+        ended_ = true;
+    }
 
     // The one in use first, then those kept ready, once every one asked for has come (or a start's
     // limit has passed).
@@ -710,21 +736,21 @@ private:
     // Ends the launcher in use (it stopped answering, or has gone); the reaper reaps it. The
     // spares it made and had told of before are kept.
     void retire_active() {
+        signal_child(active_->pidfd.get(), active_->pid, SIGKILL);
+        // A launcher killed in the middle of a start or of a spare still makes that child, writes
+        // its pid to the page or sends its reply, before it dies: the page and the replies are
+        // read only once it is dead (it holds nothing a file system could stop, so that comes at
+        // once; the bound is for a stranger who stopped it).
+        if (active_->pidfd) {
+            pollfd died{active_->pidfd.get(), POLLIN, 0};
+            (void)::poll(&died, 1, static_cast<int>(kChildEndGrace.count()));
+        }
         while (active_->spares_asked > 0) {
             auto message = receive_message(*active_, SteadyInstant{});
             if (!message) {
                 break;
             }
             take_message(std::move(*message));
-        }
-        signal_child(active_->pidfd.get(), active_->pid, SIGKILL);
-        // A launcher killed in the middle of a start still makes that child, and writes its pid
-        // to the page, before it dies: the page is read for a lost start only once it is dead (it
-        // holds nothing a file system could stop, so that comes at once; the bound is for a
-        // stranger who stopped it).
-        if (active_->pidfd) {
-            pollfd died{active_->pidfd.get(), POLLIN, 0};
-            (void)::poll(&died, 1, static_cast<int>(kChildEndGrace.count()));
         }
         reap_later(active_->pid, std::move(active_->pidfd));
         active_.reset();
@@ -736,6 +762,7 @@ private:
     std::optional<Launcher> active_;
     std::deque<Launcher> ready_; // the spare first, then the reserve
     bool started_any_ = false;   // a launcher came from us before: another one is a last resort
+    bool ended_ = false;         // the program ends: no launcher any more
     UniqueFd started_page_;
     std::atomic<pid_t>* started_pid_ = nullptr; // the page, mapped
 #ifdef TESSALINE_TEST_HOOKS
@@ -771,6 +798,10 @@ void end_launcher_after_next_start_for_testing() {
 
 std::vector<pid_t> child_launcher_pids() {
     return launchers().pids();
+}
+
+void end_child_launchers() {
+    launchers().end_all();
 }
 
 } // namespace tessaline::process_detail

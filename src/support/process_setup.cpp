@@ -38,4 +38,8 @@ void prepare_process() {
     });
 }
 
+void end_child_launchers() {
+    process_detail::end_child_launchers();
+}
+
 } // namespace tessaline

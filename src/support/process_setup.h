@@ -9,4 +9,9 @@ namespace tessaline {
 // tool call it first thing in main, on the main thread.
 void prepare_process();
 
+// Ends the child launchers prepare_process started and those they keep ready, for a program that
+// ends: a launcher ends by itself once our end of its connection closes, which a thread held by
+// the kernel keeps open, and one we never heard of would wait there. Children start no more.
+void end_child_launchers();
+
 } // namespace tessaline
