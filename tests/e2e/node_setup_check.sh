@@ -214,7 +214,9 @@ status=0
 JOBS=1 PATH=$stubs/bin "$stubs/keeper-tree/scripts/test" >"$stubs/out" 2>&1 || status=$?
 [ "$status" = 3 ] || fail "scripts/test as a user with sudo ended with $status, not at the set-up (the keeper never renewed sudo?): $(cat "$stubs/out") $(cat "$sudo_calls" 2>/dev/null)"
 [ "$(head -n 1 "$sudo_calls" | cut -d' ' -f1)" = -v ] || fail "scripts/test did not ask sudo first: $(cat "$sudo_calls")"
-[ "$(grep -c -v '^-n -v ' "$sudo_calls")" = 1 ] || fail "scripts/test asked sudo more than once: $(cat "$sudo_calls")"
+# Only a call without -n may prompt: the keeper's renewals and the stages' non-interactive calls
+# (a private /tmp) never do.
+[ "$(grep -c -v '^-n ' "$sudo_calls")" = 1 ] || fail "scripts/test asked sudo more than once: $(cat "$sudo_calls")"
 grep -q "^sudo is asked once, now" "$stubs/out" || fail "scripts/test did not say that sudo is asked once: $(cat "$stubs/out")"
 keeper=$(grep '^-n -v ' "$sudo_calls" | head -n 1 | cut -d' ' -f3)
 if kill -0 "$keeper" 2>/dev/null; then
