@@ -22,12 +22,15 @@ shift 6
 mapfile -d '' variables <"$environment"
 rm -f "$environment"
 
-# The folders the system keeps in /tmp for every program's sockets (an X server's in .X11-unix),
-# made again in the new one as the system made them: made there by a test's X server instead,
-# they would be the server's user's, and be left behind.
-shared=()
+# The folders a system keeps in /tmp for every program's sockets (an X server's in .X11-unix),
+# made in the new one as the system makes them: made there by a test's X server instead, they
+# would be the server's user's, and be left behind. systemd's tmpfiles makes the four named here
+# at boot, whether or not the real /tmp has them now (a container without systemd has none);
+# others the real /tmp has are made too.
+shared=(.X11-unix .ICE-unix .XIM-unix .font-unix)
 for socket_folder in /tmp/.*-unix; do
-  if [ -d "$socket_folder" ]; then shared+=("$(basename "$socket_folder")"); fi
+  name=$(basename "$socket_folder")
+  if [ -d "$socket_folder" ] && [[ " ${shared[*]} " != *" $name "* ]]; then shared+=("$name"); fi
 done
 # The run's folder, held open: the mount below may cover its path.
 exec 9<"$run_folder"
