@@ -2,8 +2,10 @@
 tests (tests/fixtures/hung_file.h is the same for the C++ tests): a FUSE file system of the
 test's own that answers looking up, the file's attributes and opening it, but never a read. A
 reader waits in uninterruptible sleep until the file system goes (release()), then gets an
-error. Root mounts it directly; a user through the set-uid fusermount3 of Debian's fuse3, which
-opens /dev/fuse, mounts and hands the descriptor back over a socket.
+error. It is mounted on a folder of its own, or over a file of the test's (the file system's root
+is then the file itself). Root mounts it directly; a user through the set-uid fusermount3 of
+Debian's fuse3, which opens /dev/fuse, mounts and hands the descriptor back over a socket, and
+mounts over a file the user owns and may write as over a folder.
 """
 
 import ctypes
@@ -35,20 +37,22 @@ FUSERMOUNT_PATIENCE = 60
 libc = ctypes.CDLL(None, use_errno=True)
 
 
-def attributes(node):
-    directory = node == ROOT
+def attributes(node, root_is_file):
+    directory = node == ROOT and not root_is_file
     mode = 0o040755 if directory else 0o100444
     return ATTR.pack(node, 0 if directory else 4096, 0, 0, 0, 0, 0, 0, 0, mode,
                      2 if directory else 1, os.getuid(), os.getgid(), 0, 4096, 0)
 
 
 class HungFile:
-    """Mounted on a folder of its own; `path` is the file. `unavailable` says why it could not
-    be mounted (empty when it is)."""
+    """Mounted on a folder of its own, or over the file `over`; `path` is the file that never
+    answers a read. `unavailable` says why it could not be mounted (empty when it is)."""
 
-    def __init__(self):
-        self.folder = tempfile.mkdtemp(prefix="tessaline-hung-")
-        self.path = os.path.join(self.folder, NAME.decode())
+    def __init__(self, over=None):
+        self.root_is_file = over is not None
+        self.made_folder = not self.root_is_file
+        self.folder = over if over else tempfile.mkdtemp(prefix="tessaline-hung-")
+        self.path = over if over else os.path.join(self.folder, NAME.decode())
         self.unavailable = ""
         self.mounted = False
         self.held = threading.Event()  # a read has reached the file system
@@ -68,7 +72,8 @@ class HungFile:
             self.device = os.open("/dev/fuse", os.O_RDWR | os.O_CLOEXEC)
         except OSError as error:
             return f"/dev/fuse cannot be opened: {error}"
-        options = (f"fd={self.device},rootmode=40000,user_id={os.getuid()},"
+        root_mode = "100000" if self.root_is_file else "40000"
+        options = (f"fd={self.device},rootmode={root_mode},user_id={os.getuid()},"
                    f"group_id={os.getgid()}").encode()
         if libc.mount(FILE_SYSTEM.encode(), self.folder.encode(),
                       f"fuse.{FILE_SYSTEM}".encode(), MS_NOSUID | MS_NODEV, options) != 0:
@@ -127,9 +132,10 @@ class HungFile:
                     self._reply(unique, ENOENT)
                 else:
                     self._reply(unique, body=struct.pack("<QQQQII", FILE, 1, 0, 0, 0, 0) +
-                                attributes(FILE))
+                                attributes(FILE, self.root_is_file))
             elif opcode == GETATTR:
-                self._reply(unique, body=struct.pack("<QII", 0, 0, 0) + attributes(node))
+                self._reply(unique, body=struct.pack("<QII", 0, 0, 0) +
+                            attributes(node, self.root_is_file))
             elif opcode == OPEN:
                 self._reply(unique, body=struct.pack("<QII", 1, FOPEN_DIRECT_IO, 0))
             elif opcode == READ:
@@ -163,7 +169,8 @@ class HungFile:
         for end in (self.stop_reading, self.stop_writing):
             os.close(end)
         self.stop_reading = self.stop_writing = None
-        try:
-            os.rmdir(self.folder)
-        except OSError:
-            pass  # still mounted: the detached mount goes with its last user
+        if self.made_folder:
+            try:
+                os.rmdir(self.folder)
+            except OSError:
+                pass  # still mounted: the detached mount goes with its last user

@@ -232,16 +232,13 @@ class WaybarFileStopsAnswering(SwayBarsCase):
         area = self.workspaces["HEADLESS-1"]
         self.open_and_close_above_the_bottom_bar("sway-stalled-file-before.png")
 
-        hung = HungFile()
-        self.addCleanup(hung.release)
-        if hung.unavailable:
-            self.skipTest(hung.unavailable)
         # The file itself, under the mount, to change it there.
         underneath = open(self.sway.waybar_config, "a")
         self.addCleanup(underneath.close)
-        subprocess.run(["mount", "--bind", hung.path, self.sway.waybar_config], check=True,
-                       timeout=60)
-        self.addCleanup(subprocess.run, ["umount", "-l", self.sway.waybar_config], timeout=60)
+        hung = HungFile(over=self.sway.waybar_config)
+        self.addCleanup(hung.release)
+        if hung.unavailable:
+            self.skipTest(hung.unavailable)
 
         # A mount changes nothing the application watches: the file is not read again.
         self.twenty_clicks_leave_the_threads(self.threads(), True, "with nothing changed")
