@@ -6,8 +6,10 @@
 
 #include "private_bus.h"
 #include "support/process.h"
+#include "support/process_tree_walk.h"
 
 #include <chrono>
+#include <csignal>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -75,6 +77,26 @@ public:
                 name_ = ":" + *number;
             }
         }
+    }
+
+    // The server is asked to end as an X server ends cleanly, which removes its socket from the
+    // system's /tmp/.X11-unix: killed, it would leave the socket behind. Then it is dropped,
+    // which kills whatever did not end within the patience.
+    ~PrivateDisplay() {
+        if (!server_) {
+            return;
+        }
+        // Started with its supervisor (die_with_parent): the server is what runs below it. Only
+        // the test's own process may ask the supervisor, and what it asks ends the run at once.
+        process_tree_walk::ProcessesBelow below;
+        if (server_->supervised() ? below.read(server_->pid()) : false) {
+            for (std::size_t i = 0; i < below.size(); ++i) {
+                (void)::kill(below[i], SIGTERM);
+            }
+        } else {
+            (void)::kill(server_->pid(), SIGTERM);
+        }
+        (void)server_->wait_until(std::chrono::steady_clock::now() + kPatience);
     }
 
     PrivateDisplay(const PrivateDisplay&) = delete;
