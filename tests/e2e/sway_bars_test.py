@@ -210,7 +210,14 @@ class SwaybarsStartedHere(SwayWithBars):
 
     def start_swaybars(self):
         """Starts swaybar for each bar, once the test's tray (its StatusNotifierWatcher) is on
-        the bus, where swaybar would otherwise take the watcher's name itself."""
+        the bus, where swaybar would otherwise take the watcher's name itself; returns the
+        virtual pointer that clicks the bars, made first. The headless seat has a pointer only
+        from then on, and swaybar asks for its own end of it only when it hears of it: a bar
+        started before would still be asking when a click made at once comes, and sway would
+        give that click to no one. A swaybar started after hears of the pointer when it first
+        binds the seat, before it draws anything: once its tray's icon shows, it gets clicks."""
+        pointer = VirtualPointer(self.display, WIDTH, 1080)
+        self.add_cleanup(pointer.close)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder,
                "XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.display,
                "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"]}
@@ -221,6 +228,7 @@ class SwaybarsStartedHere(SwayWithBars):
                                        stdout=log, stderr=subprocess.STDOUT)
             self.add_cleanup(swaybar.wait, timeout=60)
             self.add_cleanup(swaybar.terminate)
+        return pointer
 
     def swaybar_logs(self):
         """The end of each swaybar's output."""
@@ -252,7 +260,7 @@ class TwoSwaybarsBothWithTheTray(SwayBarsCase):
         return None if not lit else ((lit[0] + lit[-1]) // 2, (rows.start + rows.stop) // 2)
 
     def test_opens_at_the_bar_clicked(self):
-        self.sway.start_swaybars()
+        pointer = self.sway.start_swaybars()
         self.start_app(SHOWN_AND_HIDDEN_SCRIPT)
         pump(lambda: (lambda rect: rect and rect[1] > 0 and rect[3] < 1080)(
             self.sway.workspaces().get("HEADLESS-1")), "swaybar's two bars to take their room")
@@ -270,8 +278,6 @@ class TwoSwaybarsBothWithTheTray(SwayBarsCase):
             raise AssertionError(f"no icon in swaybar's tray: {icons}; "
                                  f"{self.sway.swaybar_logs()}") from None
 
-        pointer = VirtualPointer(self.sway.display, WIDTH, 1080)
-        self.addCleanup(pointer.close)
         for bar, top, bottom in (("bottom", None, area[3]), ("top", area[1] + TOP_MARGIN, None)):
             pointer.move_to(*icons[bar])
             pointer.click()
