@@ -135,12 +135,19 @@ class SwayBarsCase(SwayCase):
         self.click_and_see(shown=False)
 
     def assert_panel(self, picture, area, left, top, right, bottom):
-        """The panel is painted in `area` at (left, top, right, bottom), None for any value."""
+        """The panel is painted in `area` at (left, top, right, bottom), None for any value;
+        else the failure tells where the panel was seen last."""
         expected = (left, top, right, bottom)
+        seen = []
 
         def placed(rect):
+            seen.append(rect)
             return all(want is None or got == want for got, want in zip(rect, expected))
-        _, rect = self.wait_for_panel(picture, placed, area)
+        try:
+            _, rect = self.wait_for_panel(picture, placed, area)
+        except AssertionError as error:
+            raise AssertionError(f"{error}: the panel at {seen[-1] if seen else 'no place'}, "
+                                 f"expected at {expected}") from None
         return rect
 
 
