@@ -6,10 +6,11 @@ tessaline executable of a test build as the first argument and a case as the sec
 sway runs headless as wayland_session_test.py runs it (as an unprivileged user when the test
 runs as root); waybar is started without `-c`, so it reads its configuration where a user keeps
 it, in its configuration folder, and the application finds it there as it finds the running
-waybar. waybar's tray sends a click
-as a point inside its icon, the same on every bar, so this script, the tray, sends waybar's
-points; a virtual pointer moves the pointer as a mouse does. grim's pictures are kept in the
-folder named by TESSALINE_TEST_ARTIFACT_DIR. Exits with SKIP_STATUS when a tool is missing.
+waybar. waybar's tray sends a click as a point inside its icon, the same on every bar, so this
+script, the tray, sends waybar's points; a virtual pointer moves the pointer as a mouse does.
+One case has swaybar draw two bars, each with its tray, and clicks the application's icons
+there with the virtual pointer. grim's pictures are kept in the folder named by
+TESSALINE_TEST_ARTIFACT_DIR. Exits with SKIP_STATUS when a tool is missing.
 """
 
 import json
@@ -25,7 +26,8 @@ from hung_file import HungFile
 from tray_watcher import pump
 from virtual_pointer import VirtualPointer
 from wayland_session_test import (PAGE_HELPERS, PANEL_WIDTH, SHOWN_AND_GROWN_SCRIPT,
-                                  SKIP_STATUS, SWAY_TOOLS, TOP_MARGIN, HeadlessSway, SwayCase)
+                                  SKIP_STATUS, SWAY_TOOLS, TOP_MARGIN, WIDTH, HeadlessSway,
+                                  SwayCase)
 
 # The second output, at the left of the first (1920 x 1080), and the bars' thickness.
 LEFT_WIDTH, LEFT_HEIGHT = 1280, 1024
@@ -133,12 +135,19 @@ class SwayBarsCase(SwayCase):
         self.click_and_see(shown=False)
 
     def assert_panel(self, picture, area, left, top, right, bottom):
-        """The panel is painted in `area` at (left, top, right, bottom), None for any value."""
+        """The panel is painted in `area` at (left, top, right, bottom), None for any value;
+        else the failure tells where the panel was seen last."""
         expected = (left, top, right, bottom)
+        seen = []
 
         def placed(rect):
+            seen.append(rect)
             return all(want is None or got == want for got, want in zip(rect, expected))
-        _, rect = self.wait_for_panel(picture, placed, area)
+        try:
+            _, rect = self.wait_for_panel(picture, placed, area)
+        except AssertionError as error:
+            raise AssertionError(f"{error}: the panel at {seen[-1] if seen else 'no place'}, "
+                                 f"expected at {expected}") from None
         return rect
 
 
@@ -181,6 +190,116 @@ class TwoSwaybarsTrayAtTheBottom(SwayBarsCase):
         self.client.activate(1909, 1070)
         self.assertEqual(self.app.next_report(), "shown")
         self.assert_panel("sway-two-swaybars.png", area, 1920 - PANEL_WIDTH, None, 1920, area[3])
+        self.quit_app()
+
+
+class SwaybarsStartedHere(SwayWithBars):
+    """sway with its own bars, `blocks` (bar id: the lines of its `bar` block), without waybar,
+    each bar drawn by swaybar, which start_swaybars() starts on the test's session bus, where its
+    tray shows the application's item (sway would start it as its own user, whom the session bus
+    of a run as root does not let in). sway's `swaybar_command` for them is a stand-in that ends
+    at once: sway's answers about the bars are those of bars swaybar draws."""
+
+    def __init__(self, blocks, add_cleanup):
+        self.blocks, self.add_cleanup = blocks, add_cleanup
+        super().__init__(None, add_cleanup)
+
+    def _write_config(self, bar):
+        stand_in = os.path.join(self.folder, "bin", "swaybar")
+        os.makedirs(os.path.dirname(stand_in))
+        with open(stand_in, "w") as script:
+            script.write("#!/bin/sh\nexit 0\n")
+        os.chmod(os.path.dirname(stand_in), 0o755)
+        os.chmod(stand_in, 0o755)
+        self.extra = "".join(f"bar {{\n id {name}\n swaybar_command {stand_in}\n{lines}\n}}\n"
+                             for name, lines in self.blocks.items())
+        return super()._write_config(bar)
+
+    def start_swaybars(self):
+        """Starts swaybar for each bar, once the test's tray (its StatusNotifierWatcher) is on
+        the bus, where swaybar would otherwise take the watcher's name itself; returns the
+        virtual pointer that clicks the bars, made first. The headless seat has a pointer only
+        from then on, and swaybar asks for its own end of it only when it hears of it: a bar
+        started before would still be asking when a click made at once comes, and sway would
+        give that click to no one. A swaybar started after hears of the pointer when it first
+        binds the seat, before it draws anything: once its tray's icon shows, it gets clicks."""
+        pointer = VirtualPointer(self.display, WIDTH, 1080)
+        self.add_cleanup(pointer.close)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder,
+               "XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.display,
+               "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"]}
+        for name in self.blocks:
+            log = open(os.path.join(self.folder, f"swaybar-{name}.log"), "w")
+            self.add_cleanup(log.close)
+            swaybar = subprocess.Popen(["swaybar", "-d", "-s", self.ipc, "-b", name], env=env,
+                                       stdout=log, stderr=subprocess.STDOUT)
+            self.add_cleanup(swaybar.wait, timeout=60)
+            self.add_cleanup(swaybar.terminate)
+        return pointer
+
+    def swaybar_logs(self):
+        """The end of each swaybar's output."""
+        logs = []
+        for name in self.blocks:
+            with open(os.path.join(self.folder, f"swaybar-{name}.log")) as log:
+                logs.append(f"swaybar {name}: " + log.read()[-3000:])
+        return "; ".join(logs)
+
+
+class TwoSwaybarsBothWithTheTray(SwayBarsCase):
+    """sway's own bar, twice, at the top and the bottom, neither with a `tray_output`: sway shows
+    the tray on both, and the application's icon in each. A click on the bottom bar's icon, made
+    with a pointer as a mouse makes it (swaybar sends it as a point on the screen), opens the
+    panel above the bottom bar; a click on the top bar's icon, below the top bar."""
+
+    page_script = None
+
+    def start_session(self):
+        self.sway = SwaybarsStartedHere({"top": " position top", "bottom": " position bottom"},
+                                        self.addCleanup)
+        return {"WAYLAND_DISPLAY": self.sway.display, "SWAYSOCK": self.sway.ipc}
+
+    def icon(self, picture, rows):
+        """The middle of the application's icon in the bar drawn over `rows`: the right end of
+        the bar, where swaybar keeps its tray, lit apart from the bar's black; None until then."""
+        lit = [x for x in range(WIDTH - 200, WIDTH)
+               if any(picture.at(x, y) != (0, 0, 0) for y in rows)]
+        return None if not lit else ((lit[0] + lit[-1]) // 2, (rows.start + rows.stop) // 2)
+
+    def test_opens_at_the_bar_clicked(self):
+        pointer = self.sway.start_swaybars()
+        self.start_app(SHOWN_AND_HIDDEN_SCRIPT)
+        pump(lambda: (lambda rect: rect and rect[1] > 0 and rect[3] < 1080)(
+            self.sway.workspaces().get("HEADLESS-1")), "swaybar's two bars to take their room")
+        area = self.sway.workspaces()["HEADLESS-1"]
+        bars = {"top": range(0, area[1]), "bottom": range(area[3], 1080)}
+        icons = {}
+
+        def both_icons_shown():
+            picture = self.sway.picture("sway-two-swaybar-trays.png")
+            icons.update((bar, self.icon(picture, rows)) for bar, rows in bars.items())
+            return all(icons.values())
+        try:
+            pump(both_icons_shown, "the application's icon in both of swaybar's trays")
+        except AssertionError:
+            raise AssertionError(f"no icon in swaybar's tray: {icons}; "
+                                 f"{self.sway.swaybar_logs()}") from None
+
+        for bar, top, bottom in (("bottom", None, area[3]), ("top", area[1] + TOP_MARGIN, None)):
+            pointer.move_to(*icons[bar])
+            pointer.click()
+            try:
+                self.assertEqual(self.app.next_report(), "shown")
+            except AssertionError as error:
+                raise AssertionError(f"{error} after a click on the {bar} bar's icon at "
+                                     f"{icons[bar]}; {self.sway.swaybar_logs()}") from None
+            # Off to the bar's left end, where the pointer's picture keeps clear of the panel.
+            pointer.move_to(20, icons[bar][1])
+            self.assert_panel(f"sway-two-swaybar-trays-{bar}.png", area, WIDTH - PANEL_WIDTH,
+                              top, WIDTH, bottom)
+            pointer.move_to(*icons[bar])
+            pointer.click()
+            self.assertEqual(self.app.next_report(), "hidden")
         self.quit_app()
 
 

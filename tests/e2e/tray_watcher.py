@@ -44,11 +44,15 @@ def pump(condition, what):
 
 
 class Watcher:
-    """A minimal StatusNotifierWatcher that remembers who registered."""
+    """A minimal StatusNotifierWatcher that remembers who registered (`items`: their bus
+    names). It announces each item to hosts as KDE's watcher and swaybar's do, as its bus name
+    and object path: a host (swaybar) takes a bare bus name for an item of the freedesktop
+    interface, which ours is not."""
 
     def __init__(self, bus):
         self.bus = bus
         self.items = []
+        self.paths = {}
         node = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML)
         self.object_id = bus.register_object(
             "/StatusNotifierWatcher", node.interfaces[0], self._call, self._get, None)
@@ -64,16 +68,19 @@ class Watcher:
     def _call(self, bus, sender, path, interface, method, parameters, invocation):
         if method == "RegisterStatusNotifierItem":
             service = parameters.unpack()[0]
+            item_path = ITEM_PATH
             if service.startswith("/"):
-                service = sender
+                service, item_path = sender, service
             self.items.append(service)
+            self.paths[service] = item_path
             bus.emit_signal(None, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
-                            "StatusNotifierItemRegistered", GLib.Variant("(s)", (service,)))
+                            "StatusNotifierItemRegistered",
+                            GLib.Variant("(s)", (service + item_path,)))
         invocation.return_value(None)
 
     def _get(self, bus, sender, path, interface, prop):
         if prop == "RegisteredStatusNotifierItems":
-            return GLib.Variant("as", self.items)
+            return GLib.Variant("as", [item + self.paths[item] for item in self.items])
         if prop == "IsStatusNotifierHostRegistered":
             return GLib.Variant("b", True)
         return GLib.Variant("i", 0)

@@ -13,10 +13,12 @@ PATIENCE = 90.0
 DISPLAY = 1
 REGISTRY = 2
 # Requests: wl_display.sync and get_registry, wl_registry.bind, the manager's
-# create_virtual_pointer, the pointer's motion_absolute and frame. Events: wl_display.error,
-# wl_registry.global, wl_callback.done.
-SYNC, GET_REGISTRY, BIND, CREATE_POINTER, MOTION_ABSOLUTE, FRAME = 0, 1, 0, 0, 1, 4
+# create_virtual_pointer, the pointer's motion_absolute, button and frame. Events:
+# wl_display.error, wl_registry.global, wl_callback.done.
+SYNC, GET_REGISTRY, BIND, CREATE_POINTER, MOTION_ABSOLUTE, BUTTON, FRAME = 0, 1, 0, 0, 1, 2, 4
 ERROR, GLOBAL, DONE = 0, 0, 0
+# The left button (linux/input-event-codes.h), and its states.
+BTN_LEFT, RELEASED, PRESSED = 0x110, 0, 1
 
 
 def _string(text):
@@ -50,6 +52,14 @@ class VirtualPointer:
         self._send(self.pointer, MOTION_ABSOLUTE,
                    struct.pack("<IIIII", stamp, x, y, self.width, self.height))
         self._send(self.pointer, FRAME, b"")
+        self._round_trip()
+
+    def click(self):
+        """Presses the left button where the pointer is and lets it go, as a mouse would."""
+        for state in (PRESSED, RELEASED):
+            stamp = int(time.monotonic() * 1000) & 0xFFFFFFFF
+            self._send(self.pointer, BUTTON, struct.pack("<III", stamp, BTN_LEFT, state))
+            self._send(self.pointer, FRAME, b"")
         self._round_trip()
 
     def close(self):
