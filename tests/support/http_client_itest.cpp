@@ -14,11 +14,13 @@
 #include <fstream>
 #include <future>
 #include <latch>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -581,6 +583,29 @@ TEST(HttpClientConcurrency, ThreadsShareOneClientAndItsConnections) {
     }
     EXPECT_EQ(matched.load(), threads * per_thread);
     EXPECT_EQ(server.request_count(), 2u + threads * per_thread);
+}
+
+// A test server dropped at once, before its thread has begun to listen (a test that never calls
+// it, on a busy machine), still ends. On one processor the new thread runs after its maker
+// yields, so most drops come first there.
+TEST(LoopbackServerFixture, ADroppedServerEndsBeforeItsThreadListened) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    auto dropped = std::make_shared<std::promise<void>>();
+    auto done = dropped->get_future();
+    std::thread dropper([dropped, one] {
+        (void)::sched_setaffinity(0, sizeof one, &one); // the servers' threads inherit it
+        for (int round = 0; round < 200; ++round) {
+            LoopbackServer server;
+        }
+        dropped->set_value();
+    });
+    if (done.wait_for(60s) != std::future_status::ready) {
+        dropper.detach(); // held in a join that never returns: ends with the test program
+        FAIL() << "a server dropped before it listened never ended";
+    }
+    dropper.join();
 }
 
 } // namespace
