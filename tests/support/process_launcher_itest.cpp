@@ -213,6 +213,20 @@ std::map<int, std::string> open_descriptors(pid_t pid) {
     return open;
 }
 
+// What launcher `pid` holds above descriptor `last` once what a start of its own holds there has
+// gone (the read end of a pipe the child's exec closes, which the launcher closes once it sees
+// that, as soon as it runs again): none, or what it still held at `give_up`.
+std::map<int, std::string> held_above(pid_t pid, int last, SteadyInstant give_up) {
+    for (;;) {
+        auto open = open_descriptors(pid);
+        std::erase_if(open, [last](const auto& entry) { return entry.first <= last; });
+        if (open.empty() || std::chrono::steady_clock::now() >= give_up) {
+            return open;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
 // A launcher started from us afresh (every one had ended) holds nothing of ours, not even a
 // descriptor someone left without close-on-exec: only its streams, its connection and the
 // supervisor's program.
@@ -228,9 +242,10 @@ TEST_F(ChildLauncher, ALauncherStartedAfreshHoldsNoneOfOurDescriptors) {
     ASSERT_TRUE(ran) << ran.error();
     const std::vector<pid_t> fresh = launchers();
     ASSERT_FALSE(fresh.empty());
+    const auto give_up = std::chrono::steady_clock::now() + kGenerous;
     for (pid_t launcher : fresh) {
-        for (const auto& [fd, what] : open_descriptors(launcher)) {
-            EXPECT_LE(fd, lp::kSupervisorImageFd) << "launcher " << launcher << " holds " << what;
+        for (const auto& [fd, what] : held_above(launcher, lp::kSupervisorImageFd, give_up)) {
+            ADD_FAILURE() << "launcher " << launcher << " holds " << what << " at " << fd;
         }
     }
 }
@@ -366,9 +381,10 @@ TEST_F(ChildLauncher, ChildrenStartWhereTheSystemRefusesToRunAProgramFromMemory)
             EXPECT_EQ(WEXITSTATUS(*status), 4);
             // Each holds only its streams and its connection: nothing of ours, not even our end
             // of its connection, without which it could never end.
+            const auto give_up = std::chrono::steady_clock::now() + kGenerous;
             for (pid_t launcher : launchers()) {
-                for (const auto& [fd, what] : open_descriptors(launcher)) {
-                    EXPECT_LE(fd, lp::kSocketFd) << "launcher " << launcher << " holds " << what;
+                for (const auto& [fd, what] : held_above(launcher, lp::kSocketFd, give_up)) {
+                    ADD_FAILURE() << "launcher " << launcher << " holds " << what << " at " << fd;
                 }
             }
             // The second round goes to the spare of the copy that served the first.
