@@ -501,7 +501,10 @@ TEST(CodexQuotaSession, AHeldStartNamesTheCliAndTheNextReadAnswersSoAtOnce) {
         ASSERT_NE(failed, nullptr);
         EXPECT_TRUE(testing::is_held_start_text(failed->message, hung.path())) << failed->message;
     }
+    // The held start fails once its file system goes, and its supervisor ends with it.
     hung.release();
+    EXPECT_TRUE(testing::all_children_ended_within(std::chrono::seconds(60)))
+        << "the held start outlived its file system";
 }
 
 // A folder on PATH on a drive that stopped answering: the first read answers at its limit with
