@@ -33,11 +33,18 @@ constexpr const char* kTestReportHandler = "tessalineTest";
 
 // The page tells, by this handler, that it has drawn a frame at its size ([width, height] in
 // points) since it became visible or was resized: two animation frames after that, the first
-// has gone to the screen. Run in every load before the page's own scripts.
+// has gone to the screen. The size counts only where it held from the first of the two frames
+// to the report; otherwise the frames were laid out for another size, and the chain starts
+// again at the new one. Run in every load before the page's own scripts.
 constexpr const char* kDrawnHandler = "tessalineDrawn";
 constexpr const char* kDrawnScript = R"((() => {
-  const drawn = () => requestAnimationFrame(() => requestAnimationFrame(() =>
-    window.webkit.messageHandlers.tessalineDrawn.postMessage([innerWidth, innerHeight])));
+  const drawn = () => {
+    const size = [innerWidth, innerHeight];
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      if (innerWidth !== size[0] || innerHeight !== size[1]) drawn();
+      else window.webkit.messageHandlers.tessalineDrawn.postMessage(size);
+    }));
+  };
   const whenVisible = () => { if (document.visibilityState === 'visible') drawn(); };
   document.addEventListener('visibilitychange', whenVisible);
   window.addEventListener('resize', whenVisible);
@@ -77,6 +84,9 @@ struct WebViewBridge::State {
     std::optional<std::string> test_page_script;
     // Main thread only.
     std::function<void(int, int)> drawn;
+    // The test page script waits for the page's load and for start_test_page_script.
+    bool page_loaded = false;
+    bool test_script_may_start = false;
 
     // Runs `script` in the page on the main thread, if the page is still there.
     static void post_script(const std::weak_ptr<State>& weak, std::string script) {
@@ -204,9 +214,8 @@ gboolean on_test_report(WebKitUserContentManager*, JSCValue* message,
     return TRUE;
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    auto* state = static_cast<WebViewBridge::State*>(data);
-    if (event != WEBKIT_LOAD_FINISHED || !state->test_page_script) {
+void run_test_page_script(WebViewBridge::State* state) {
+    if (!state->page_loaded || !state->test_script_may_start || !state->test_page_script) {
         return;
     }
     const std::string script =
@@ -217,7 +226,15 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
                     "(error) => report({{error: String(error)}})); }})()",
                     kTestReportHandler, *state->test_page_script);
     state->test_page_script.reset(); // once, for the first page load
-    evaluate(view, script);
+    evaluate(state->view, script);
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* state = static_cast<WebViewBridge::State*>(data);
+    if (event == WEBKIT_LOAD_FINISHED) {
+        state->page_loaded = true;
+        run_test_page_script(state);
+    }
 }
 #endif
 
@@ -353,6 +370,13 @@ void WebViewBridge::load_page() {
 
 void WebViewBridge::on_drawn(std::function<void(int width, int height)> drawn) {
     state_->drawn = std::move(drawn);
+}
+
+void WebViewBridge::start_test_page_script() {
+    state_->test_script_may_start = true;
+#ifdef TESSALINE_TEST_HOOKS
+    run_test_page_script(state_.get());
+#endif
 }
 
 std::shared_ptr<platform::PageConnection> WebViewBridge::page() const {
