@@ -365,9 +365,18 @@ void GtkPanelWindow::apply_room() {
         gtk_widget_set_margin_bottom(page, room.bottom);
     }
     if (size_) {
-        // The user cannot resize the panel, so GTK sizes it from its size request.
+        // Exactly this size, which the user cannot change: the smallest and the largest size
+        // the window manager may give. Not by making the window unresizable, which GTK sizes
+        // at least to its content's natural size, and the web view's is the height its page was
+        // last laid out at: a panel once drawn taller never got shorter again.
         const int width = size_->first + room.left + room.right;
         const int height = size_->second + room.top + room.bottom;
+        GdkGeometry exactly{};
+        exactly.min_width = exactly.max_width = width;
+        exactly.min_height = exactly.max_height = height;
+        gtk_window_set_geometry_hints(
+            window_, nullptr, &exactly,
+            static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
         gtk_widget_set_size_request(GTK_WIDGET(window_), width, height);
         gtk_window_resize(window_, width, height);
     }
@@ -454,7 +463,7 @@ void GtkPanelWindow::warm_up() {
     take_keys(false);
     apply_input_shape();
     veil(kWarmUpBound);
-    gtk_widget_show(GTK_WIDGET(window_));
+    map_window();
 }
 
 void GtkPanelWindow::end_warm_up() {
@@ -509,7 +518,7 @@ bool GtkPanelWindow::show() {
     if (gtk_widget_get_visible(widget) == FALSE && drawn_size_ != size_ && can_veil()) {
         veil(kFirstDrawBound);
     }
-    gtk_widget_show(widget);
+    map_window();
     return true;
 }
 
@@ -527,6 +536,19 @@ void GtkPanelWindow::page_drawn(int width, int height) {
     } else {
         reveal();
     }
+}
+
+void GtkPanelWindow::map_window() {
+    GtkWidget* widget = GTK_WIDGET(window_);
+    // GTK sends a hidden window's place as it maps it only where that differs from the last
+    // place it sent at a mapping, and a move of the shown window does not count: a panel moved
+    // while shown (it grew upwards from a bottom corner) and hidden would map where it was
+    // moved to, not where it was last asked to be. The window itself is put there first.
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!layered_ && position_ && window != nullptr && gtk_widget_get_mapped(widget) == FALSE) {
+        gdk_window_move(window, position_->first - room().left, position_->second - room().top);
+    }
+    gtk_widget_show(widget);
 }
 
 void GtkPanelWindow::reveal() {

@@ -108,6 +108,8 @@ private:
     void reveal();
     // Ends the warm-up: unmapped, and the window takes the focus and clicks again.
     void end_warm_up();
+    // Maps the window where it was last asked to be.
+    void map_window();
     // Clicks on the shadow (and, while warming up, on all of the window) go to what lies below.
     void apply_input_shape();
     void tell_warmed_up();
