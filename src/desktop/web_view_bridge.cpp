@@ -1,5 +1,6 @@
 #include "desktop/web_view_bridge.h"
 
+#include "desktop/page_drawn_report.h"
 #include "desktop/page_scheme.h"
 #include "shell/page_message.h"
 #include "shell/reply.h"
@@ -30,27 +31,6 @@ constexpr std::string_view kUsageWakeScript =
 // {"done": value}} or {"pageReport": {"error": text}}.
 constexpr const char* kTestReportHandler = "tessalineTest";
 #endif
-
-// The page tells, by this handler, that it has drawn a frame at its size ([width, height] in
-// points) since it became visible or was resized: two animation frames after that, the first
-// has gone to the screen. The size counts only where it held from the first of the two frames
-// to the report; otherwise the frames were laid out for another size, and the chain starts
-// again at the new one. Run in every load before the page's own scripts.
-constexpr const char* kDrawnHandler = "tessalineDrawn";
-constexpr const char* kDrawnScript = R"((() => {
-  const drawn = () => {
-    const size = [innerWidth, innerHeight];
-    requestAnimationFrame(() => requestAnimationFrame(() => {
-      if (innerWidth !== size[0] || innerHeight !== size[1]) drawn();
-      else window.webkit.messageHandlers.tessalineDrawn.postMessage(size);
-    }));
-  };
-  const whenVisible = () => { if (document.visibilityState === 'visible') drawn(); };
-  document.addEventListener('visibilitychange', whenVisible);
-  window.addEventListener('resize', whenVisible);
-  if (document.readyState === 'complete') whenVisible();
-  else window.addEventListener('load', whenVisible, {once: true});
-})();)";
 
 template <typename To, typename From> To* as(From* object) {
     return reinterpret_cast<To*>(object);
