@@ -592,6 +592,8 @@ void run() {
     if (const char* script = std::getenv("TESSALINE_TEST_PAGE_SCRIPT")) {
         app.test_page_script = script;
     }
+    // A test that clicks while the warm-up is under way: it lasts until the click (or its bound).
+    app.hold_warm_up = std::getenv("TESSALINE_TEST_HOLD_WARM_UP") != nullptr;
 #endif
 
     app.context = build_context_on_thread();

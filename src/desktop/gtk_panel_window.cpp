@@ -523,7 +523,7 @@ bool GtkPanelWindow::show() {
 }
 
 void GtkPanelWindow::page_drawn(int width, int height) {
-    if (gtk_widget_get_mapped(GTK_WIDGET(window_)) == FALSE) {
+    if (gtk_widget_get_mapped(GTK_WIDGET(window_)) == FALSE || (warming_ && warm_up_held_)) {
         return;
     }
     drawn_size_ = std::pair{width, height};
@@ -549,6 +549,10 @@ void GtkPanelWindow::map_window() {
         gdk_window_move(window, position_->first - room().left, position_->second - room().top);
     }
     gtk_widget_show(widget);
+}
+
+void GtkPanelWindow::hold_warm_up() {
+    warm_up_held_ = true;
 }
 
 void GtkPanelWindow::reveal() {

@@ -61,6 +61,9 @@ public:
 
     // The page in the panel has drawn a frame at `width` x `height` points.
     void page_drawn(int width, int height);
+    // Test builds: the warm-up takes the page's frames as not drawn yet, so that it lasts until
+    // a showing or its bound, for a test to click while it is under way.
+    void hold_warm_up();
 
     // How long a showing waits, see-through, for the page to draw at the panel's size before
     // the panel shows anyway.
@@ -143,6 +146,7 @@ private:
     bool warming_ = false;
     bool shown_once_ = false;
     bool warmed_up_told_ = false;
+    bool warm_up_held_ = false;
     // What the shell last asked for, in points: the panel's size and its top-left corner.
     std::optional<std::pair<std::int32_t, std::int32_t>> size_;
     std::optional<std::pair<std::int32_t, std::int32_t>> position_;

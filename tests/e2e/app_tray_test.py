@@ -598,6 +598,58 @@ class FirstOpeningUnderXfwm4(Xfwm4Case):
         self.assertEqual(self.app.exit_status(), 0)
 
 
+# Reports when the page starts (once the panel's warm-up is over) and once it is shown, with the
+# height it is shown at.
+WARM_UP_CLICK_SCRIPT = WHEN_SHOWN + r"""
+report('ready');
+await shown();
+report({shown: innerHeight});
+"""
+
+
+class ClickDuringTheWarmUp(Xfwm4Case):
+    """The warm-up at start maps the panel unseen; here it takes no frame of the page as drawn
+    (the test hook), so it lasts until the click on the icon that comes while it is under way.
+    That click shows the panel: it neither hides the warm-up's window nor leaves the panel
+    unseen, and the page shows once it has drawn, beside the icon."""
+
+    page_script = WARM_UP_CLICK_SCRIPT
+
+    def extra_environment(self):
+        return {"TESSALINE_TEST_HOLD_WARM_UP": "1"}
+
+    def test_a_click_during_the_warm_up_shows_the_panel(self):
+        wait_for_window((True, None, None, None, None), "during the warm-up")
+        # The page script starts once the warm-up is over: it is not yet.
+        self.app._drain()
+        self.assertEqual(self.app.reports, [], "the warm-up was over before the click")
+        # Unseen: where the warm-up's window is, the screen shows the desktop.
+        state = window_state()
+        _, colours, _ = screen_part("panel-warm-up.png", state[3], state[4], state[1], state[2])
+        self.assertEqual(colours, 1, "the warm-up showed the panel")
+
+        self.client.activate(1500, 12)
+        self.assertEqual(self.app.next_report(), "ready")
+        height = self.app.next_report()["shown"]
+        wait_for_window((True, 1300, 0, 400, height + 26), "after the click during the warm-up")
+        # The page, drawn: the dialog's anti-aliased text brings many colours, a blank or
+        # unseen panel one.
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            picture, colours, _ = screen_part("panel-after-warm-up-click.png", 360, height,
+                                              1320, 6)
+            if colours > 16 or time.monotonic() > deadline:
+                break
+        self.assertGreater(colours, 16, f"the page never showed: see {picture}")
+        self.assertTrue(window_state()[0], "the panel hid after the click during the warm-up")
+
+        # Shown, a click hides it as ever.
+        self.client.activate(1500, 12)
+        wait_for_window(False, "after the second click")
+        self.client.click_menu("Quit Tessaline")
+        self.assertEqual(self.app.exit_status(), 0)
+
+
 class FrozenPortalAtStart(ApplicationCase):
     """The desktop portal is on the bus but stopped (SIGSTOP, its name still owned) while the
     application starts, as a portal still busy at login may be: a call to it waits for D-Bus's
