@@ -13,7 +13,6 @@
 #include "shell/command_registration.h"
 #include "shell/display_backend.h"
 #include "shell/self_updater.h"
-#include "shell/web_renderer.h"
 #include "support/clock.h"
 #include "support/paths.h"
 #include "support/process_setup.h"
@@ -146,14 +145,6 @@ void choose_display() {
     }
     if (!choice.gdk_backend.empty()) {
         setenv("GDK_BACKEND", choice.gdk_backend.c_str(), 1);
-    }
-}
-
-// Tells the page's web process, which inherits the environment when WebKit starts it, to paint
-// with the CPU where GL is drawn in software.
-void choose_page_painting() {
-    if (shell::paint_page_on_cpu(shell::graphics_facts())) {
-        setenv(shell::kWebKitCpuPaintingVariable, "1", 1);
     }
 }
 
@@ -585,15 +576,12 @@ void run() {
     // Set after the environment snapshot, so that the programs we start (a browser opened for a
     // provider page) keep the session's own backend.
     choose_display();
-    choose_page_painting();
 
     static Application app; // lives until the process ends
 #ifdef TESSALINE_TEST_HOOKS
     if (const char* script = std::getenv("TESSALINE_TEST_PAGE_SCRIPT")) {
         app.test_page_script = script;
     }
-    // A test that clicks while the warm-up is under way: it lasts until the click (or its bound).
-    app.hold_warm_up = std::getenv("TESSALINE_TEST_HOLD_WARM_UP") != nullptr;
 #endif
 
     app.context = build_context_on_thread();

@@ -73,8 +73,6 @@ struct Application {
     std::unique_ptr<shell::UpdateChecks> update_checks;
     // Test builds: the page script of TESSALINE_TEST_PAGE_SCRIPT.
     std::optional<std::string> test_page_script;
-    // Test builds: the panel's warm-up takes no drawn report (TESSALINE_TEST_HOLD_WARM_UP).
-    bool hold_warm_up = false;
     bool set_up = false;
     int exit_status = 0;
 

@@ -181,13 +181,7 @@ std::expected<void, std::string> setup_app(Application& app, bool updater_enable
         GtkPanelWindow::Events{
             .close_requested = [&app] { app.quick_panel->on_close_requested(); },
             .focus_lost = [&app] { app.quick_panel->on_focus_lost(); },
-            .monitors_changed = [&app] { app.quick_panel->on_monitors_changed(); },
-            .warmed_up = [&app] { app.page_view->start_test_page_script(); }});
-#ifdef TESSALINE_TEST_HOOKS
-    if (app.hold_warm_up) {
-        app.panel_window->hold_warm_up();
-    }
-#endif
+            .monitors_changed = [&app] { app.quick_panel->on_monitors_changed(); }});
     app.quick_panel->attach_window(app.panel_window.get());
     app.page_view->on_drawn(
         [&app](int width, int height) { app.panel_window->page_drawn(width, height); });

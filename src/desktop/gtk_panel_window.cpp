@@ -3,7 +3,6 @@
 #include "desktop/display_kind.h"
 #include "desktop/monitor_areas.h"
 #include "desktop/panel_frame.h"
-#include "desktop/quick_window.h"
 
 #include <gdk/gdkx.h>
 #include <gtk-layer-shell/gtk-layer-shell.h>
@@ -132,15 +131,6 @@ struct GtkPanelWindow::Glue {
         if (!self->framed_) {
             return FALSE;
         }
-        if (self->veiled_ && self->layered_) {
-            // Unseen: nothing but the page, drawn see-through.
-            cairo_save(cr);
-            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            cairo_set_source_rgba(cr, 0.0, 0.0, 0.0, 0.0);
-            cairo_paint(cr);
-            cairo_restore(cr);
-            return FALSE;
-        }
         const ShadowRoom room = self->room();
         const double width = gtk_widget_get_allocated_width(widget) - room.left - room.right;
         const double height = gtk_widget_get_allocated_height(widget) - room.top - room.bottom;
@@ -160,7 +150,7 @@ struct GtkPanelWindow::Glue {
     // After the page drew: its corners cut round, and the shadow around it.
     static gboolean draw_frame(GtkWidget* widget, cairo_t* cr, gpointer data) {
         auto* self = static_cast<GtkPanelWindow*>(data);
-        if (self->framed_ && !(self->veiled_ && self->layered_)) {
+        if (self->framed_) {
             paint_panel_frame(cr, gtk_widget_get_allocated_width(widget),
                               gtk_widget_get_allocated_height(widget), self->room());
         }
@@ -169,9 +159,19 @@ struct GtkPanelWindow::Glue {
 
     // Clicks on the shadow go to whatever lies beneath it, and window managers that read the
     // frame extents treat the panel, not its shadow, as the window.
-    static void allocated(GtkWidget*, GdkRectangle*, gpointer data) {
+    static void allocated(GtkWidget* widget, GdkRectangle* allocation, gpointer data) {
         auto* self = static_cast<GtkPanelWindow*>(data);
-        self->apply_input_shape();
+        const ShadowRoom room = self->room();
+        if (room == kNoShadowRoom) {
+            gtk_widget_input_shape_combine_region(widget, nullptr);
+        } else {
+            const cairo_rectangle_int_t panel{room.left, room.top,
+                                              allocation->width - room.left - room.right,
+                                              allocation->height - room.top - room.bottom};
+            cairo_region_t* region = cairo_region_create_rectangle(&panel);
+            gtk_widget_input_shape_combine_region(widget, region);
+            cairo_region_destroy(region);
+        }
         self->publish_frame_extents();
     }
 
@@ -229,8 +229,8 @@ GtkPanelWindow::GtkPanelWindow(GtkWindow* window, Events events)
 GtkPanelWindow::~GtkPanelWindow() {
     sway_.reset();
     alive_.reset();
-    if (draw_bound_ != 0) {
-        g_source_remove(draw_bound_);
+    if (first_draw_bound_ != 0) {
+        g_source_remove(first_draw_bound_);
     }
     if (height_probe_ != nullptr) {
         g_signal_handler_disconnect(height_probe_, probe_handler_);
@@ -297,25 +297,6 @@ void GtkPanelWindow::place_layer(std::int32_t x, std::int32_t y) {
     set_layer_edges(window_, top, left, vertical, horizontal);
 }
 
-void GtkPanelWindow::apply_input_shape() {
-    GtkWidget* widget = GTK_WIDGET(window_);
-    const ShadowRoom room = this->room();
-    if (!warming_ && room == kNoShadowRoom) {
-        gtk_widget_input_shape_combine_region(widget, nullptr);
-        return;
-    }
-    cairo_region_t* region = cairo_region_create();
-    const cairo_rectangle_int_t panel{
-        room.left, room.top, gtk_widget_get_allocated_width(widget) - room.left - room.right,
-        gtk_widget_get_allocated_height(widget) - room.top - room.bottom};
-    // Before its first allocation the window has no panel in it yet.
-    if (!warming_ && panel.width > 0 && panel.height > 0) {
-        cairo_region_union_rectangle(region, &panel);
-    }
-    gtk_widget_input_shape_combine_region(widget, region);
-    cairo_region_destroy(region);
-}
-
 ShadowRoom GtkPanelWindow::room() const {
     return framed_ ? room_ : kNoShadowRoom;
 }
@@ -365,18 +346,9 @@ void GtkPanelWindow::apply_room() {
         gtk_widget_set_margin_bottom(page, room.bottom);
     }
     if (size_) {
-        // Exactly this size, which the user cannot change: the smallest and the largest size
-        // the window manager may give. Not by making the window unresizable, which GTK sizes
-        // at least to its content's natural size, and the web view's is the height its page was
-        // last laid out at: a panel once drawn taller never got shorter again.
+        // The user cannot resize the panel, so GTK sizes it from its size request.
         const int width = size_->first + room.left + room.right;
         const int height = size_->second + room.top + room.bottom;
-        GdkGeometry exactly{};
-        exactly.min_width = exactly.max_width = width;
-        exactly.min_height = exactly.max_height = height;
-        gtk_window_set_geometry_hints(
-            window_, nullptr, &exactly,
-            static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
         gtk_widget_set_size_request(GTK_WIDGET(window_), width, height);
         gtk_window_resize(window_, width, height);
     }
@@ -400,168 +372,51 @@ void GtkPanelWindow::apply_frame(bool framed) {
 }
 
 std::optional<bool> GtkPanelWindow::is_visible() {
-    // The warm-up's window is mapped, but nobody sees it: the panel is hidden.
-    return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE && !warming_;
-}
-
-bool GtkPanelWindow::opening() {
-    return veiled_ && !warming_ && gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE;
-}
-
-bool GtkPanelWindow::can_veil() const {
-    // Without a compositor a window cannot be see-through.
-    return framed_;
-}
-
-void GtkPanelWindow::set_seen(bool seen) {
-    if (!layered_) {
-        gtk_widget_set_opacity(GTK_WIDGET(window_), seen ? 1.0 : 0.0);
-        return;
-    }
-    // A layer surface has no opacity of its own: the page is drawn see-through into it, and
-    // neither its background nor its frame is drawn (Glue::draw_background).
-    if (GtkWidget* page = gtk_bin_get_child(GTK_BIN(window_))) {
-        gtk_widget_set_opacity(page, seen ? 1.0 : 0.0);
-    }
-    gtk_widget_queue_draw(GTK_WIDGET(window_));
-}
-
-void GtkPanelWindow::veil(std::chrono::milliseconds bound) {
-    veiled_ = true;
-    set_seen(false);
-    if (draw_bound_ != 0) {
-        g_source_remove(draw_bound_);
-    }
-    draw_bound_ = g_timeout_add(
-        static_cast<guint>(bound.count()),
-        [](gpointer data) {
-            auto* self = static_cast<GtkPanelWindow*>(data);
-            self->draw_bound_ = 0;
-            if (self->warming_) {
-                self->end_warm_up();
-            } else {
-                self->reveal();
-            }
-            return G_SOURCE_REMOVE;
-        },
-        this);
-}
-
-void GtkPanelWindow::warm_up() {
-    // The web process pays for its first frame (seconds where it draws in software: the shaders
-    // of its painting and compositing are compiled then) when its page is first drawn, and a
-    // hidden page is never drawn. Mapped unseen once the page has told its height, the panel
-    // pays for it before the first click does, at the size that click opens it at.
-    if (warming_ || shown_once_ || !size_ || drawn_size_ == size_ || !can_veil() ||
-        gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE) {
-        if (!warming_) {
-            tell_warmed_up();
-        }
-        return;
-    }
-    warming_ = true;
-    take_keys(false);
-    apply_input_shape();
-    veil(kWarmUpBound);
-    map_window();
-}
-
-void GtkPanelWindow::end_warm_up() {
-    gtk_widget_hide(GTK_WIDGET(window_));
-    warming_ = false;
-    take_keys(true);
-    apply_input_shape();
-    reveal();
-    tell_warmed_up();
-}
-
-void GtkPanelWindow::take_keys(bool take) {
-    if (layered_) {
-        gtk_layer_set_keyboard_mode(window_,
-                                    take ? panel_keyboard_mode(gtk_layer_get_protocol_version())
-                                         : GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
-        return;
-    }
-    gtk_window_set_accept_focus(window_, take);
-    gtk_window_set_focus_on_map(window_, take);
-}
-
-void GtkPanelWindow::tell_warmed_up() {
-    if (!warmed_up_told_ && events_.warmed_up) {
-        warmed_up_told_ = true;
-        events_.warmed_up();
-    }
+    return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE;
 }
 
 bool GtkPanelWindow::show() {
-    shown_once_ = true;
-    GtkWidget* widget = GTK_WIDGET(window_);
-    if (warming_) {
-        // A click during the warm-up: its window becomes the panel, which shows once the page
-        // has drawn at the size the click placed it at.
-        warming_ = false;
-        take_keys(true);
-        apply_input_shape();
-        tell_warmed_up();
-        if (drawn_size_ == size_) {
-            reveal();
-        } else {
-            veil(kFirstDrawBound);
-        }
-        return true;
+    // At the first showing the web view has never drawn: until its first frame at the panel's
+    // size arrives (which takes seconds on a busy machine) the panel would show empty, then the
+    // page at a size it is leaving. Where a compositor shows see-through windows, the window is
+    // mapped fully see-through, so that the page lays itself out and draws, and made opaque once
+    // it has. Without a compositor a window cannot be see-through, and on Wayland a layer surface
+    // is not: there it shows at once, as before.
+    if (!drawn_once_ && !waiting_for_draw_ && framed_ && !layered_ &&
+        gtk_widget_get_visible(GTK_WIDGET(window_)) == FALSE) {
+        waiting_for_draw_ = true;
+        gtk_widget_set_opacity(GTK_WIDGET(window_), 0.0);
+        first_draw_bound_ = g_timeout_add(
+            static_cast<guint>(kFirstDrawBound.count()),
+            [](gpointer data) {
+                auto* self = static_cast<GtkPanelWindow*>(data);
+                self->first_draw_bound_ = 0;
+                self->reveal();
+                return G_SOURCE_REMOVE;
+            },
+            this);
     }
-    // Until the page's frame at the panel's size arrives (which takes seconds on a busy machine
-    // for the first one, and a moment after a resize) the panel would show empty, then the page
-    // at a size it is leaving: the window is mapped fully see-through, so that the page lays
-    // itself out and draws, and made opaque once it has. Where the window cannot be
-    // see-through it shows at once.
-    if (gtk_widget_get_visible(widget) == FALSE && drawn_size_ != size_ && can_veil()) {
-        veil(kFirstDrawBound);
-    }
-    map_window();
+    gtk_widget_show(GTK_WIDGET(window_));
     return true;
 }
 
 void GtkPanelWindow::page_drawn(int width, int height) {
-    if (gtk_widget_get_mapped(GTK_WIDGET(window_)) == FALSE || (warming_ && warm_up_held_)) {
-        return;
-    }
-    drawn_size_ = std::pair{width, height};
     // A frame at another size than the panel's is the page's before a resize: the next counts.
-    if (!veiled_ || drawn_size_ != size_) {
+    if (!waiting_for_draw_ || gtk_widget_get_mapped(GTK_WIDGET(window_)) == FALSE ||
+        (size_ && *size_ != std::pair{width, height})) {
         return;
     }
-    if (warming_) {
-        end_warm_up();
-    } else {
-        reveal();
-    }
-}
-
-void GtkPanelWindow::map_window() {
-    GtkWidget* widget = GTK_WIDGET(window_);
-    // GTK sends a hidden window's place as it maps it only where that differs from the last
-    // place it sent at a mapping, and a move of the shown window does not count: a panel moved
-    // while shown (it grew upwards from a bottom corner) and hidden would map where it was
-    // moved to, not where it was last asked to be. The window itself is put there first.
-    GdkWindow* window = gtk_widget_get_window(widget);
-    if (!layered_ && position_ && window != nullptr && gtk_widget_get_mapped(widget) == FALSE) {
-        gdk_window_move(window, position_->first - room().left, position_->second - room().top);
-    }
-    gtk_widget_show(widget);
-}
-
-void GtkPanelWindow::hold_warm_up() {
-    warm_up_held_ = true;
+    drawn_once_ = true;
+    reveal();
 }
 
 void GtkPanelWindow::reveal() {
-    if (draw_bound_ != 0) {
-        g_source_remove(draw_bound_);
-        draw_bound_ = 0;
+    if (first_draw_bound_ != 0) {
+        g_source_remove(first_draw_bound_);
+        first_draw_bound_ = 0;
     }
-    veiled_ = false;
-    set_seen(true);
+    waiting_for_draw_ = false;
+    gtk_widget_set_opacity(GTK_WIDGET(window_), 1.0);
 }
 
 bool GtkPanelWindow::focus() {
@@ -581,10 +436,6 @@ bool GtkPanelWindow::focus() {
 }
 
 std::expected<void, std::string> GtkPanelWindow::hide() {
-    if (warming_) {
-        end_warm_up();
-        return {};
-    }
     gtk_widget_hide(GTK_WIDGET(window_));
     // Hidden before its page drew: the next showing waits again.
     reveal();

@@ -31,10 +31,6 @@ public:
         // What the compositor tells of the monitors changed (sway, whose answers come from a
         // reader of their own after the panel was placed with the last ones).
         std::function<void()> monitors_changed;
-        // The warm-up before the first showing is over, or will not be: the page has drawn
-        // once unseen, the bound passed, a click turned it into a showing, or the window cannot
-        // be unseen. Told once.
-        std::function<void()> warmed_up;
     };
 
     GtkPanelWindow(GtkWindow* window, Events events);
@@ -46,8 +42,6 @@ public:
     bool show() override;
     bool focus() override;
     std::expected<void, std::string> hide() override;
-    void warm_up() override;
-    bool opening() override;
     bool set_size(std::int32_t width, std::int32_t height) override;
     bool set_position(std::int32_t x, std::int32_t y) override;
     bool center() override;
@@ -61,18 +55,10 @@ public:
 
     // The page in the panel has drawn a frame at `width` x `height` points.
     void page_drawn(int width, int height);
-    // Test builds: the warm-up takes the page's frames as not drawn yet, so that it lasts until
-    // a showing or its bound, for a test to click while it is under way.
-    void hold_warm_up();
 
-    // How long a showing waits, see-through, for the page to draw at the panel's size before
-    // the panel shows anyway.
+    // How long the first showing waits, see-through, for the page to draw at the panel's size
+    // before the panel shows anyway.
     static constexpr std::chrono::milliseconds kFirstDrawBound{3000};
-    // How long the warm-up keeps the unseen window mapped for the page's first frame. Nobody
-    // waits on it, and the first frame of a web process drawing in software on a busy machine
-    // takes seconds; past this the page is taken not to draw at all (its process hung), and a
-    // click then waits as it would have without the warm-up.
-    static constexpr std::chrono::milliseconds kWarmUpBound{30000};
 
     // Whether the panel is drawn with rounded corners and a shadow now.
     bool framed() const { return framed_; }
@@ -98,24 +84,8 @@ private:
     void apply_frame(bool framed);
     // A layer surface: the corner and the distances from its edges for the panel at (x, y).
     void place_layer(std::int32_t x, std::int32_t y);
-    // Whether the window can be mapped and not seen: see-through where a compositor shows
-    // see-through windows.
-    bool can_veil() const;
-    // Shows what the window draws, or draws it see-through.
-    void set_seen(bool seen);
-    // Whether the window takes the focus and the keys (not while it warms up).
-    void take_keys(bool take);
-    // Makes the mapped window see-through until the page draws at the panel's size, or `bound`.
-    void veil(std::chrono::milliseconds bound);
-    // Ends the wait for the page's frame: the panel shows.
+    // Ends the wait for the page's first frame: the panel shows.
     void reveal();
-    // Ends the warm-up: unmapped, and the window takes the focus and clicks again.
-    void end_warm_up();
-    // Maps the window where it was last asked to be.
-    void map_window();
-    // Clicks on the shadow (and, while warming up, on all of the window) go to what lies below.
-    void apply_input_shape();
-    void tell_warmed_up();
     // A layer surface one point wide that the compositor stretches over the height the output's
     // bars leave free, which tells the panel how tall it may grow there.
     void start_height_probe();
@@ -136,17 +106,11 @@ private:
     gulong probe_handler_ = 0;
     // The height the bars leave free on the probe's output, in points; 0 before it is known.
     int free_height_ = 0;
-    // The size the page last drew a frame at, held from the start of its drawn report to its
-    // end. A showing at another size waits for a frame at its own: the window is mapped but
-    // see-through (`veiled_`), `draw_bound_` pending.
-    std::optional<std::pair<int, int>> drawn_size_;
-    bool veiled_ = false;
-    guint draw_bound_ = 0;
-    // The window is mapped, unseen, for the page's first frame before any showing.
-    bool warming_ = false;
-    bool shown_once_ = false;
-    bool warmed_up_told_ = false;
-    bool warm_up_held_ = false;
+    // Whether the page has been drawn in the shown panel since it was built; while the first
+    // showing waits for that, the window is mapped but see-through, `first_draw_bound_` pending.
+    bool drawn_once_ = false;
+    bool waiting_for_draw_ = false;
+    guint first_draw_bound_ = 0;
     // What the shell last asked for, in points: the panel's size and its top-left corner.
     std::optional<std::pair<std::int32_t, std::int32_t>> size_;
     std::optional<std::pair<std::int32_t, std::int32_t>> position_;

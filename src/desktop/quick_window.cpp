@@ -18,6 +18,7 @@ GtkWidget* build_quick_window(GtkApplication* application, GtkWidget* page) {
     gtk_window_set_default_size(window, kQuickWindowWidth, kQuickWindowHeight);
     gtk_widget_set_size_request(widget, kQuickWindowWidth, kQuickWindowHeight);
     gtk_window_set_decorated(window, FALSE);
+    gtk_window_set_resizable(window, FALSE);
     gtk_window_set_keep_above(window, TRUE);
     gtk_window_stick(window);
     gtk_window_set_skip_taskbar_hint(window, TRUE);

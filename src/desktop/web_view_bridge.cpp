@@ -1,6 +1,5 @@
 #include "desktop/web_view_bridge.h"
 
-#include "desktop/page_drawn_report.h"
 #include "desktop/page_scheme.h"
 #include "shell/page_message.h"
 #include "shell/reply.h"
@@ -31,6 +30,20 @@ constexpr std::string_view kUsageWakeScript =
 // {"done": value}} or {"pageReport": {"error": text}}.
 constexpr const char* kTestReportHandler = "tessalineTest";
 #endif
+
+// The page tells, by this handler, that it has drawn a frame at its size ([width, height] in
+// points) since it became visible or was resized: two animation frames after that, the first
+// has gone to the screen. Run in every load before the page's own scripts.
+constexpr const char* kDrawnHandler = "tessalineDrawn";
+constexpr const char* kDrawnScript = R"((() => {
+  const drawn = () => requestAnimationFrame(() => requestAnimationFrame(() =>
+    window.webkit.messageHandlers.tessalineDrawn.postMessage([innerWidth, innerHeight])));
+  const whenVisible = () => { if (document.visibilityState === 'visible') drawn(); };
+  document.addEventListener('visibilitychange', whenVisible);
+  window.addEventListener('resize', whenVisible);
+  if (document.readyState === 'complete') whenVisible();
+  else window.addEventListener('load', whenVisible, {once: true});
+})();)";
 
 template <typename To, typename From> To* as(From* object) {
     return reinterpret_cast<To*>(object);
@@ -64,9 +77,6 @@ struct WebViewBridge::State {
     std::optional<std::string> test_page_script;
     // Main thread only.
     std::function<void(int, int)> drawn;
-    // The test page script waits for the page's load and for start_test_page_script.
-    bool page_loaded = false;
-    bool test_script_may_start = false;
 
     // Runs `script` in the page on the main thread, if the page is still there.
     static void post_script(const std::weak_ptr<State>& weak, std::string script) {
@@ -194,8 +204,9 @@ gboolean on_test_report(WebKitUserContentManager*, JSCValue* message,
     return TRUE;
 }
 
-void run_test_page_script(WebViewBridge::State* state) {
-    if (!state->page_loaded || !state->test_script_may_start || !state->test_page_script) {
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* state = static_cast<WebViewBridge::State*>(data);
+    if (event != WEBKIT_LOAD_FINISHED || !state->test_page_script) {
         return;
     }
     const std::string script =
@@ -206,15 +217,7 @@ void run_test_page_script(WebViewBridge::State* state) {
                     "(error) => report({{error: String(error)}})); }})()",
                     kTestReportHandler, *state->test_page_script);
     state->test_page_script.reset(); // once, for the first page load
-    evaluate(state->view, script);
-}
-
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    auto* state = static_cast<WebViewBridge::State*>(data);
-    if (event == WEBKIT_LOAD_FINISHED) {
-        state->page_loaded = true;
-        run_test_page_script(state);
-    }
+    evaluate(view, script);
 }
 #endif
 
@@ -350,13 +353,6 @@ void WebViewBridge::load_page() {
 
 void WebViewBridge::on_drawn(std::function<void(int width, int height)> drawn) {
     state_->drawn = std::move(drawn);
-}
-
-void WebViewBridge::start_test_page_script() {
-    state_->test_script_may_start = true;
-#ifdef TESSALINE_TEST_HOOKS
-    run_test_page_script(state_.get());
-#endif
 }
 
 std::shared_ptr<platform::PageConnection> WebViewBridge::page() const {

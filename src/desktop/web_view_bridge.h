@@ -48,9 +48,6 @@ public:
     // `drawn(width, height)` runs on the main thread each time the page has drawn a frame at
     // that size (in points) since it became visible or was resized.
     void on_drawn(std::function<void(int width, int height)> drawn);
-    // Test builds: the test page script runs once the page has loaded and this was called (the
-    // panel's warm-up is over, so that the script sees the page hidden until a click shows it).
-    void start_test_page_script();
 
     // The page as the commands reach it; safe to use from any thread, also after the bridge is
     // gone (it then reports the page unreachable).

@@ -58,14 +58,6 @@ public:
     virtual bool focus() = 0;
     // Unmaps the window; the page inside stays loaded. The error is a text for the log.
     virtual std::expected<void, std::string> hide() = 0;
-    // Before the first showing: maps the window unseen, without the focus and letting clicks
-    // through, so that its content pays for its first frame at the window's size before the user
-    // asks for it; it unmaps again by itself once that frame is drawn. Where the window cannot be
-    // unseen, or has been shown already, nothing happens. Not visible (is_visible) meanwhile.
-    virtual void warm_up() {}
-    // Whether the window is shown but waits, unseen, for its content to draw at its size: an
-    // opening under way.
-    virtual bool opening() { return false; }
     // Size of the content in points.
     virtual bool set_size(std::int32_t width, std::int32_t height) = 0;
     // Position of the window's top-left corner in points.

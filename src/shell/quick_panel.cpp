@@ -164,11 +164,7 @@ void QuickPanel::on_tray_icon_click() {
         return;
     }
     if (window_->is_visible() == true) {
-        // A click while the panel waits, unseen, for its page is a click of a user who sees
-        // nothing yet: it must not take away the panel that is about to show.
-        if (!window_->opening()) {
-            (void)window_->hide();
-        }
+        (void)window_->hide();
         return;
     }
     show_quick_panel(ShowMode::Pointer);
@@ -184,16 +180,7 @@ std::expected<void, std::string> QuickPanel::resize_quick(double height) {
         state_.height = height;
         stored_anchor = state_.anchor;
     }
-    if (window_ == nullptr) {
-        return {};
-    }
-    if (window_->is_visible() != true) {
-        // The page told its height while hidden: the panel takes the size it will open at, and
-        // before its first showing draws the page there unseen, so that the first click shows
-        // it whole at once. The click places it again.
-        if (place_on_nearest_monitor(stored_anchor, std::nullopt, height)) {
-            window_->warm_up();
-        }
+    if (window_ == nullptr || window_->is_visible() != true) {
         return {};
     }
     std::optional<platform::Point> anchor = item_point().point;

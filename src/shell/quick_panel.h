@@ -71,8 +71,8 @@ public:
     void on_close_requested();
     void on_focus_lost();
 
-    // A left click on the status item: hides a visible panel (not one whose opening is under
-    // way), shows a hidden one, except right after the panel hid itself on focus loss.
+    // A left click on the status item: hides a visible panel, shows a hidden one, except right
+    // after the panel hid itself on focus loss.
     void on_tray_icon_click();
 
     // The desktop told more of its monitors than the panel was placed with: a shown panel is
@@ -80,8 +80,7 @@ public:
     void on_monitors_changed();
 
     // resize_quick after its window check: stores the height and, while the panel is shown,
-    // places it again at once; a hidden panel takes the size, and warms up before its first
-    // showing. Errors are the command's rejection texts.
+    // places it again at once. Errors are the command's rejection texts.
     std::expected<void, std::string> resize_quick(double height);
 
     // Sizes and positions the panel for `height`; the reference point used, or none when the

@@ -46,14 +46,22 @@ const shown = () => new Promise((resolve) => {
 """
 
 TRAY_SCRIPT = WHEN_SHOWN + r"""
-// The page's own start-up (its language and menu-bar summary) is sent with its first height,
-// which starts the panel's warm-up, before this script starts once the warm-up is over; the core
-// takes the page's calls in the order they come, so the calls below come last.
+// The page's own start-up (its language and menu-bar summary) runs once it is first painted;
+// the calls below wait until the core has answered both, so that they come last.
 const handler = window.webkit.messageHandlers.tessaline;
 const post = handler.postMessage.bind(handler);
+const answered = {};
+const startUp = ['set_language', 'set_tray_summary'].map(
+  (cmd) => new Promise((resolve) => { answered[cmd] = resolve; }));
+handler.postMessage = (message) => {
+  const reply = post(message);
+  reply.finally(() => answered[message.cmd]?.());
+  return reply;
+};
 const call = (cmd, args) => post({cmd, args});
 report('ready');
 await shown();
+await Promise.all(startUp);
 report(await call('set_language', {language: 'fr'}));
 const claude = {provider: 'claude', remaining: 42, cached: true, demo: false};
 report(await call('set_tray_summary', {summary: 'Claude 42% left', status: claude}));
@@ -486,166 +494,43 @@ def screen_part(name, width, height, x, y):
     return picture, colours, pixel(picture, 0, 0)
 
 
-# The first opening's page: the dialog's title and the panel's height once the dialog is open and
-# has been drawn; then, hidden again, the dialog grows (as it does when the user unfolds one of
-# its documents), and the page reports the height it asked the panel for once the core has
-# answered, and after the next showing the height it was drawn at.
-FIRST_OPENING_SCRIPT = WHEN_SHOWN + r"""
-const handler = window.webkit.messageHandlers.tessaline;
-const post = handler.postMessage.bind(handler);
-let resized = () => undefined;
-handler.postMessage = (message) => {
-  const reply = post(message);
-  if (message.cmd === 'resize_quick') reply.finally(() => resized(message.args.height));
-  return reply;
-};
-const hidden = () => new Promise((resolve) => document.addEventListener('visibilitychange',
-  () => document.visibilityState === 'hidden' && resolve(), {once: true}));
-const frames = () => new Promise((resolve) =>
-  requestAnimationFrame(() => requestAnimationFrame(resolve)));
-report('ready');
-await shown();
-const dialog = document.querySelector('dialog.consent-dialog[open]');
-await frames();
-const focused = document.activeElement.getBoundingClientRect();
-report({title: dialog.querySelector('h2').textContent, height: innerHeight,
-        focus: [focused.left, focused.top, focused.right, focused.bottom].map(Math.round)});
-await hidden();
-const asked = new Promise((resolve) => { resized = resolve; });
-const taller = document.createElement('div');
-taller.style.height = '120px';
-dialog.append(taller);
-report({asked: await asked});
-await shown();
-await frames();
-report({drawn: innerHeight});
-"""
-
-
 class FirstOpeningUnderXfwm4(Xfwm4Case):
-    """The page's web process pays for its first frame (seconds on a busy machine drawing in
-    software) before the first click: the panel warms up unseen at start, and its page reports
-    ready only after that. Here the web process is stopped from then on, and the first click
-    still shows the whole consent dialog at once, as it looks once the process runs again. A
-    later opening at another height than the page last drew at shows nothing until the page has
-    drawn at it, and a click meanwhile does not take the opening away."""
+    """On a busy machine the page's web process takes seconds to draw the panel's first frame;
+    here it is stopped while the panel first opens. The panel shows nothing of itself until the
+    page has drawn at the panel's size: never an empty panel, nor the page at another size."""
 
-    page_script = FIRST_OPENING_SCRIPT
+    page_script = PAINTED_SCRIPT
 
-    def panel_picture(self, name, height):
-        """The panel at (1320, 6), 360 points wide, as the screen shows it."""
-        return screen_part(name, 360, height, 1320, 6)
-
-    def test_first_click_shows_the_whole_page_at_once(self):
+    def test_first_frame_shown_is_the_laid_out_page(self):
         self.assertEqual(self.app.next_report(), "ready")
-        state = window_state()
-        self.assertFalse(state and state[0], "the warm-up left the panel mapped")
         web = web_processes(self.app.process.pid)
         self.assertTrue(web, "no web process of the application was found")
         for pid in web:
             os.kill(pid, signal.SIGSTOP)
         try:
             self.client.activate(1500, 12)
+            # Mapped, with the shadow's room around the panel at (1320, 6).
             wait_for_window((True, 1300, 0, 400, None), "after the first click")
-            height = window_state()[4] - 20 - 6  # less the shadow's room below and above
-            early, colours, _ = self.panel_picture("panel-first-opening-early.png", height)
-        finally:
-            for pid in web:
-                os.kill(pid, signal.SIGCONT)
-        # The dialog's anti-aliased text brings many colours; a blank panel has one.
-        self.assertGreater(colours, 16, f"the first click showed no page: see {early}")
-        shown = self.app.next_report()
-        focus = shown.pop("focus")
-        self.assertEqual(shown, {"title": "Before you connect", "height": height})
-        late, _, _ = self.panel_picture("panel-first-opening-late.png", height)
-        # The same page, but for the ring around the focused control, which the page draws once
-        # the panel has the focus (and here once its web process runs again).
-        self.assertEqual(differing_pixels(early, late, focus), 0,
-                         f"the first opening showed another page than the late one: {early}, {late}")
-
-        # Hidden, the page grows; the panel takes the height while hidden.
-        self.client.activate(1500, 12)
-        wait_for_window(False, "after the second click")
-        grown = self.app.next_report()["asked"]
-        self.assertGreater(grown, height)
-        _, _, desktop = screen_part("panel-regrown-desktop.png", 40, 40, 1100, 300)
-        for pid in web:
-            os.kill(pid, signal.SIGSTOP)
-        try:
-            self.client.activate(1500, 12)
-            wait_for_window((True, 1300, 0, 400, grown + 26), "after the third click")
-            _, colours, inside = self.panel_picture("panel-regrown-at-map.png", grown)
-            # A click while the panel waits for its page keeps it.
-            self.client.activate(1500, 12)
-            mapped = window_state()[0]
+            # Inside the panel, and beside it on the desktop.
+            _, colours, inside = screen_part("panel-first-opening-at-map.png", 300, 200, 1350, 40)
+            _, _, desktop = screen_part("panel-first-opening-desktop.png", 40, 40, 1100, 300)
         finally:
             for pid in web:
                 os.kill(pid, signal.SIGCONT)
         self.assertEqual((colours, inside), (1, desktop),
-                         "the panel showed before its page had drawn at its new height")
-        self.assertTrue(mapped, "a click during the opening hid the panel")
-        self.assertEqual(self.app.next_report(), {"drawn": grown})
-        # Every picture until the page shows is the desktop, never the page at another height.
+                         "the panel showed before its page had drawn")
+
+        self.assertEqual(self.app.next_report(), {"title": "Before you connect", "styled": True})
+        # Every picture until the page shows is the desktop, never an empty panel.
         deadline = time.monotonic() + PATIENCE
         while True:
-            picture, colours, inside = self.panel_picture("panel-regrown.png", grown)
+            picture, colours, inside = screen_part("panel-first-opening.png", 300, 200, 1350, 40)
             if colours > 16 or time.monotonic() > deadline:
                 break
             self.assertEqual((colours, inside), (1, desktop),
-                             "the panel showed before its page had drawn at its new height")
+                             "the panel showed before its page had drawn")
+        # The dialog's anti-aliased text brings many colours; a blank panel has one.
         self.assertGreater(colours, 16, f"the page never showed: see {picture}")
-        self.client.click_menu("Quit Tessaline")
-        self.assertEqual(self.app.exit_status(), 0)
-
-
-# Reports when the page starts (once the panel's warm-up is over) and once it is shown, with the
-# height it is shown at.
-WARM_UP_CLICK_SCRIPT = WHEN_SHOWN + r"""
-report('ready');
-await shown();
-report({shown: innerHeight});
-"""
-
-
-class ClickDuringTheWarmUp(Xfwm4Case):
-    """The warm-up at start maps the panel unseen; here it takes no frame of the page as drawn
-    (the test hook), so it lasts until the click on the icon that comes while it is under way.
-    That click shows the panel: it neither hides the warm-up's window nor leaves the panel
-    unseen, and the page shows once it has drawn, beside the icon."""
-
-    page_script = WARM_UP_CLICK_SCRIPT
-
-    def extra_environment(self):
-        return {"TESSALINE_TEST_HOLD_WARM_UP": "1"}
-
-    def test_a_click_during_the_warm_up_shows_the_panel(self):
-        wait_for_window((True, None, None, None, None), "during the warm-up")
-        # The page script starts once the warm-up is over: it is not yet.
-        self.app._drain()
-        self.assertEqual(self.app.reports, [], "the warm-up was over before the click")
-        # Unseen: where the warm-up's window is, the screen shows the desktop.
-        state = window_state()
-        _, colours, _ = screen_part("panel-warm-up.png", state[3], state[4], state[1], state[2])
-        self.assertEqual(colours, 1, "the warm-up showed the panel")
-
-        self.client.activate(1500, 12)
-        self.assertEqual(self.app.next_report(), "ready")
-        height = self.app.next_report()["shown"]
-        wait_for_window((True, 1300, 0, 400, height + 26), "after the click during the warm-up")
-        # The page, drawn: the dialog's anti-aliased text brings many colours, a blank or
-        # unseen panel one.
-        deadline = time.monotonic() + PATIENCE
-        while True:
-            picture, colours, _ = screen_part("panel-after-warm-up-click.png", 360, height,
-                                              1320, 6)
-            if colours > 16 or time.monotonic() > deadline:
-                break
-        self.assertGreater(colours, 16, f"the page never showed: see {picture}")
-        self.assertTrue(window_state()[0], "the panel hid after the click during the warm-up")
-
-        # Shown, a click hides it as ever.
-        self.client.activate(1500, 12)
-        wait_for_window(False, "after the second click")
         self.client.click_menu("Quit Tessaline")
         self.assertEqual(self.app.exit_status(), 0)
 
@@ -701,22 +586,6 @@ class FrozenPortalAtStart(ApplicationCase):
         self.assertEqual(asked, [], "the start asked the stopped portal before the icon showed")
         # The icon answers its host while the portal is still stopped.
         self.assertEqual(self.client.properties()["Id"], "tessaline")
-
-
-def differing_pixels(first, second, leave_out):
-    """How many pixels of two pictures of one size differ visibly outside the rectangle `leave_out`
-    (left, top, right, bottom) and 4 pixels around it: room for a focus ring."""
-    left, top, right, bottom = leave_out
-    masked = []
-    for picture in (first, second):
-        masked.append(picture[:-len(".png")] + "-compared.png")
-        subprocess.run(["convert", picture, "-fill", "black", "-draw",
-                        f"rectangle {left - 4},{top - 4} {right + 3},{bottom + 3}",
-                        "png:" + masked[-1]], check=True, timeout=60)
-    # A few levels of difference in a soft shadow or an anti-aliased edge are no other page.
-    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "2%", *masked, "null:"],
-                            capture_output=True, text=True, timeout=60)
-    return int(float(result.stderr.split()[0]))
 
 
 if __name__ == "__main__":

@@ -18,14 +18,13 @@ import os
 import pwd
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import threading
 import unittest
 
-from app_tray_test import TASKBAR, TASKBAR_HEIGHT, keep_window_picture, web_processes
+from app_tray_test import TASKBAR, TASKBAR_HEIGHT, keep_window_picture
 from tray_watcher import (Gio, GLib, ItemClient, Program, Watcher, artifact_path, pump,
                           wait_for_window, window_state)
 
@@ -526,72 +525,6 @@ class XWaylandPanel(WaylandCase):
         self.assertEqual(self.app.exit_status(), 0)
 
 
-# The first opening on a fresh HOME: the page, hidden until a click shows it, reports the height
-# it is shown at once its consent dialog has been drawn.
-FIRST_OPENING_SCRIPT = PAGE_HELPERS + r"""
-report('ready');
-await shown(true);
-await until(() => document.querySelector('dialog.consent-dialog[open]'));
-await frames();
-const focused = document.activeElement.getBoundingClientRect();
-report({shown: innerHeight,
-        focus: [focused.left, focused.top, focused.right, focused.bottom].map(Math.round)});
-"""
-
-
-def resume(processes):
-    """Lets stopped processes go on, those that are still there."""
-    for pid in processes:
-        try:
-            os.kill(pid, signal.SIGCONT)
-        except ProcessLookupError:
-            pass
-
-
-def same_pixels(early, late, rect, leave_out):
-    """Whether two pictures show the same pixels in `rect` (left, top, right, bottom) but in
-    `leave_out` (in the same points, from the rectangle's top-left corner) and 4 points around
-    it, room for the ring the page draws around its focused control once it has the focus. A few
-    levels of difference in a soft shadow or an anti-aliased edge are no other page."""
-    left, top, right, bottom = rect
-    out_left, out_top, out_right, out_bottom = leave_out
-
-    def compared(x, y):
-        return not (out_left - 4 <= x - left < out_right + 4 and
-                    out_top - 4 <= y - top < out_bottom + 4)
-    return all(max(abs(a - b) for a, b in zip(early.at(x, y), late.at(x, y))) <= 5
-               for y in range(top, bottom) for x in range(left, right) if compared(x, y))
-
-
-class FirstOpening:
-    """The page's web process pays for its first frame before the first click: the application
-    warms its panel up unseen at start, and its page reports ready only after that. Here the
-    web process is stopped from then on: the first click still shows the whole consent dialog
-    at once, as it looks once the process runs again."""
-
-    def stopped_web_processes(self):
-        web = web_processes(self.app.process.pid)
-        self.assertTrue(web, "no web process of the application was found")
-        for pid in web:
-            os.kill(pid, signal.SIGSTOP)
-        self.addCleanup(resume, web)
-        return web
-
-    def first_opening(self, click, wait_for_panel, late_picture):
-        """Clicks with the web process stopped; `wait_for_panel()` gives the first picture that
-        shows the page painted and the panel's rectangle in it. The early picture and the late
-        one, taken after the page has reported its shown height, must be the same."""
-        web = self.stopped_web_processes()
-        click()
-        early, rect = wait_for_panel()
-        resume(web)
-        shown = self.app.next_report()
-        self.assertEqual(shown["shown"], rect[3] - rect[1])
-        late = late_picture()
-        self.assertTrue(same_pixels(early, late, rect, shown["focus"]),
-                        "the first opening showed another page than the late picture")
-
-
 class SwayCase(WaylandCase):
     """The application on sway without XWayland, with waybar at the edge `bar`."""
 
@@ -671,40 +604,6 @@ class NativeWaylandPanel(SwayCase):
         self.assertEqual(rect, (free_right - PANEL_WIDTH, free_top + TOP_MARGIN, free_right,
                                 free_bottom))
         self.assert_corners_cut_round(picture, rect)
-        self.quit_app()
-
-
-class FirstOpeningOnSway(FirstOpening, SwayCase):
-    """On sway, where the panel is a layer surface: the warm-up shows nothing of it, not even
-    while the application starts."""
-
-    bar = "top"
-    page_script = None
-
-    def test_first_click_shows_the_whole_page_at_once(self):
-        free_area = self.sway.free_area()
-        looking = threading.Event()
-        seen = []
-
-        def look():
-            while not looking.is_set():
-                picture = self.sway.picture("sway-warm-up.png")
-                seen.append(picture.panel(free_area))
-        watcher = threading.Thread(target=look)
-        watcher.start()
-        try:
-            self.start_app(FIRST_OPENING_SCRIPT)
-        finally:
-            looking.set()
-            watcher.join()
-        self.assertTrue(seen)
-        self.assertEqual(set(seen), {None}, "the warm-up showed the panel")
-
-        self.first_opening(
-            lambda: self.client.activate(11, 14),
-            lambda: self.wait_for_panel("sway-first-opening-early.png",
-                                        lambda rect: rect[2] == free_area[2]),
-            lambda: self.sway.picture("sway-first-opening-late.png"))
         self.quit_app()
 
 
@@ -885,14 +784,11 @@ class KWinPanel(KWinCase):
 
     def test_panel_opens_beside_the_icon_in_the_work_area_and_takes_keys(self):
         # Plasma's click on its tray icon near the clock, in screen points: the panel sits
-        # above the taskbar, centred on the icon and kept inside the work area, as tall as its
-        # page asked while hidden.
+        # above the taskbar, centred on the icon and kept inside the work area.
         self.client.activate(1703, 1058)
-        x = 1703 - PANEL_WIDTH // 2
-        _, left, _, width, _ = framed_window(x, 500, None, (0, 0, WIDTH, HEIGHT - TASKBAR_HEIGHT))
-        wait_for_window((True, left, None, width, None), "after a click at (1703, 1058)")
-        state = window_state()
-        self.assertEqual(state[2] + state[4], HEIGHT - TASKBAR_HEIGHT, f"the panel is {state}")
+        x, y = 1703 - PANEL_WIDTH // 2, HEIGHT - TASKBAR_HEIGHT - 440
+        wait_for_window(framed_window(x, y, 440, (0, 0, WIDTH, HEIGHT - TASKBAR_HEIGHT)),
+                        "after a click at (1703, 1058)")
         self.assertEqual(self.app.next_report(), "focused")
         subprocess.run(["xdotool", "type", "--delay", "0", "k"], check=True, timeout=60)
         self.assertEqual(self.app.next_report(), {"key": "k"})
@@ -912,35 +808,6 @@ class KWinPanel(KWinCase):
         self.quit_app()
 
 
-class FirstOpeningOnKWin(FirstOpening, KWinCase):
-    """On KWin, the panel an X11 window of XWayland's."""
-
-    page_script = FIRST_OPENING_SCRIPT
-
-    def test_first_click_shows_the_whole_page_at_once(self):
-        x = 1703 - PANEL_WIDTH // 2
-        bottom = HEIGHT - TASKBAR_HEIGHT
-        found = {}
-
-        def painted():
-            found["picture"] = self.kwin.picture("kwin-first-opening-early.png")
-            state = window_state()
-            if not state or not state[0]:
-                return False
-            # The window less the room for the shadow on every side but the bottom, which ends
-            # at the work area.
-            found["rect"] = (x, state[2] + 20, x + PANEL_WIDTH, bottom)
-            return found["picture"].painted(found["rect"])
-
-        def wait_for_panel():
-            pump(painted, "the page painted in the panel")
-            return found["picture"], found["rect"]
-
-        self.first_opening(lambda: self.client.activate(1703, 1058), wait_for_panel,
-                           lambda: self.kwin.picture("kwin-first-opening-late.png"))
-        self.quit_app()
-
-
 class KWinPanelWidth(KWinCase):
     """KWin keeps a window's visible part as it was when the window's frame extents change: the
     panel's room for its shadow, which differs between the screen's corner and a place beside
@@ -954,9 +821,8 @@ class KWinPanelWidth(KWinCase):
         extents, and the window must still be as it was."""
         _, left, _, width, _ = framed_window(x, area[1] + 100, None, area)
         wait_for_window((True, left, None, width, None), what)
-        # The panel's lowest 300 points, which every page of it fills (its smallest height).
         pump(lambda: self.kwin.picture(picture).painted(
-            (x, area[3] - 300, x + PANEL_WIDTH, area[3])), f"the page painted {what}")
+            (x, area[3] - 200, x + PANEL_WIDTH, area[3])), f"the page painted {what}")
         state = window_state()
         self.assertEqual((state[1], state[3], state[2] + state[4]), (left, width, area[3]),
                          f"{what}: the window is {state}")
@@ -991,13 +857,11 @@ class KWinPanelWidth(KWinCase):
 SWAY_TOOLS = ("sway", "swaymsg", "waybar", "grim", "wtype", "convert", "identify")
 TOOLS = {"NativeWaylandPanel": SWAY_TOOLS, "NativeWaylandPanelAtScaleTwo": SWAY_TOOLS,
          "NativeWaylandPanelAtABottomBar": SWAY_TOOLS, "NativeWaylandPanelWithGaps": SWAY_TOOLS,
-         "NativeWaylandPanelBesideALeftBar": SWAY_TOOLS, "FirstOpeningOnSway": SWAY_TOOLS,
+         "NativeWaylandPanelBesideALeftBar": SWAY_TOOLS,
          "FailedSwayStart": ("sway",),
          "XWaylandPanel": ("mutter", "Xwayland", "xwininfo", "import"),
          "KWinPanel": ("kwin_wayland", "Xwayland", "xwininfo", "xprop", "xdotool", "import"),
-         "KWinPanelWidth": ("kwin_wayland", "Xwayland", "xwininfo", "xprop", "xdotool", "import"),
-         "FirstOpeningOnKWin": ("kwin_wayland", "Xwayland", "xwininfo", "xprop", "xdotool",
-                                "import")}
+         "KWinPanelWidth": ("kwin_wayland", "Xwayland", "xwininfo", "xprop", "xdotool", "import")}
 
 if __name__ == "__main__":
     APP = sys.argv.pop(1)

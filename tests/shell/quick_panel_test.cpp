@@ -28,8 +28,6 @@ public:
     std::optional<Point> pointer_at = Point{800, 600};
     std::optional<Point> centre_at = Point{1000, 300};
     bool refuse_position = false;
-    // Shown, its page not drawn at its size yet.
-    bool waiting_for_page = false;
     std::optional<std::string> hide_error;
     std::vector<std::string> calls;
 
@@ -51,8 +49,6 @@ public:
         visible = false;
         return {};
     }
-    void warm_up() override { calls.push_back("warm up"); }
-    bool opening() override { return visible && waiting_for_page; }
     bool set_size(std::int32_t width, std::int32_t height) override {
         calls.push_back(fmt::format("size {}x{}", width, height));
         return true;
@@ -106,22 +102,6 @@ TEST_F(QuickPanelTest, ClickShowsThePanelAtTheTrayIconAndClickAgainHidesIt) {
     // Hiding by a click is no focus-loss hide: the next click is not swallowed.
     panel.on_tray_icon_click();
     EXPECT_TRUE(window.visible);
-}
-
-TEST_F(QuickPanelTest, ClickWhileTheOpeningWaitsForThePageKeepsThePanel) {
-    auto panel = make_panel();
-    panel.on_tray_icon_click();
-    window.waiting_for_page = true;
-    window.calls.clear();
-    for (int click = 0; click < 2; ++click) {
-        panel.on_tray_icon_click();
-    }
-    EXPECT_TRUE(window.calls.empty());
-    EXPECT_TRUE(window.visible);
-    // Once the page has drawn, a click hides the panel as ever.
-    window.waiting_for_page = false;
-    panel.on_tray_icon_click();
-    EXPECT_EQ(window.calls, (Calls{"hide"}));
 }
 
 TEST_F(QuickPanelTest, ClickSoonAfterAFocusLossHideIsIgnoredOnce) {
@@ -299,15 +279,11 @@ TEST_F(QuickPanelTest, ResizeChecksBoundsAndPlacesAShownPanelAgain) {
         EXPECT_EQ(panel.resize_quick(height),
                   std::unexpected(std::string(kInvalidPanelResizeText)));
     }
-    // Hidden: the panel takes the size it will open at (cut to the work area) and warms up
-    // there, unseen; the next show places it again.
-    ASSERT_TRUE(panel.resize_quick(4096));
-    EXPECT_EQ(window.calls, (Calls{"size 360x1049", "move 1560,31", "warm up"}));
-    EXPECT_FALSE(window.visible);
-    window.calls.clear();
+    // Hidden: only the height is kept, for the next show.
     ASSERT_TRUE(panel.resize_quick(300));
+    EXPECT_TRUE(window.calls.empty());
     panel.show_quick_panel(ShowMode::StatusItem);
-    EXPECT_EQ(window.calls[3], "size 360x300");
+    EXPECT_EQ(window.calls[0], "size 360x300");
 
     // Shown: placed again at once against the stored anchor, which stays as it was.
     window.calls.clear();

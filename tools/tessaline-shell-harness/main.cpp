@@ -110,8 +110,7 @@ int main(int argc, char** argv) {
     GtkPanelWindow panel_window(GTK_WINDOW(window),
                                 {.close_requested = [&panel] { panel.on_close_requested(); },
                                  .focus_lost = [&panel] { panel.on_focus_lost(); },
-                                 .monitors_changed = [&panel] { panel.on_monitors_changed(); },
-                                 .warmed_up = {}});
+                                 .monitors_changed = [&panel] { panel.on_monitors_changed(); }});
     panel.attach_window(&panel_window);
 
     const TrayMenuActions actions{

@@ -101,35 +101,15 @@ export function usePanelHeight(
     const root = rootRef.current!;
     const requests = new HeightRequests((height) => invokeCommand("resize_quick", { height }), failed);
     let frame: number | undefined;
-    let queued = false;
-    const measureNow = () => requests.request(measurePanelHeight(root));
     const measure = () => {
-      // A hidden page runs no animation frames, and it is while hidden that the panel learns
-      // the height it opens at: measured as soon as the changes are in.
-      if (document.visibilityState === "hidden") {
-        if (queued) return;
-        queued = true;
-        queueMicrotask(() => {
-          queued = false;
-          measureNow();
-        });
-        return;
-      }
       if (frame !== undefined) return;
       frame = requestAnimationFrame(() => {
         frame = undefined;
-        measureNow();
+        requests.request(measurePanelHeight(root));
       });
     };
-    // A frame asked for just before the page was hidden does not run until it shows again.
-    const onHidden = () => {
-      if (document.visibilityState !== "hidden" || frame === undefined) return;
-      cancelAnimationFrame(frame);
-      frame = undefined;
-      measure();
-    };
     measureRef.current = measure;
-    measureNow();
+    requests.request(measurePanelHeight(root));
     const sizes = new ResizeObserver(measure);
     for (const name of ["quick-content", "quick-footer", "quick-rail"]) {
       const element = root.querySelector(`.${name}`);
@@ -148,13 +128,7 @@ export function usePanelHeight(
     dialogArrivals.observe(root, { childList: true });
     watchDialogs();
     window.addEventListener("focus", measure);
-    document.addEventListener("visibilitychange", onHidden);
-    // Sizes are observed in animation frames only: while hidden, the content's changes tell.
-    const contentChanges = new MutationObserver(() => document.visibilityState === "hidden" && measure());
-    contentChanges.observe(root, { childList: true, subtree: true, characterData: true });
     return () => {
-      document.removeEventListener("visibilitychange", onHidden);
-      contentChanges.disconnect();
       if (frame !== undefined) cancelAnimationFrame(frame);
       sizes.disconnect();
       railChanges.disconnect();

@@ -93,30 +93,6 @@ describe("consent", () => {
     await panel.close();
   });
 
-  test("a hidden page, which runs no animation frames, asks for the height of the whole consent dialog", async () => {
-    const wanted = async (options) => {
-      const panel = await openPanel(server.url, options);
-      await panel.page.getByRole("button", { name: "Agree and continue" }).waitFor({ state: "attached" });
-      await settle(panel.page);
-      const heights = panel.sent("resize_quick").map((call) => call.args.height);
-      await panel.close();
-      return heights;
-    };
-    const shown = await wanted();
-    // As WebKit keeps a page in a hidden panel: hidden, and no animation frame ever runs.
-    const hidden = await wanted({
-      panelState: "attached",
-      beforeOpen: (page) =>
-        page.addInitScript(() => {
-          Object.defineProperty(Document.prototype, "visibilityState", { get: () => "hidden" });
-          Object.defineProperty(Document.prototype, "hidden", { get: () => true });
-          window.requestAnimationFrame = () => 0;
-        }),
-    });
-    assert.ok(shown.at(-1) > 302, `the dialog wants ${shown.at(-1)}`);
-    assert.equal(hidden.at(-1), shown.at(-1), `hidden, the page asked for ${hidden.join(", ")}`);
-  });
-
   test("quit from the consent dialog sends quit_app and reports a refusal", async () => {
     const panel = await openPanel(server.url, {
       reply: (cmd) => (cmd === "quit_app" ? { ok: false, error: "Tessaline could not quit." } : { ok: true, value: null }),
